@@ -13,1585 +13,859 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum2[] = {-1LL, 0LL, 8LL, 9LL, 10LL, 11LL};
-const long long kEnum3[] = {1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum4[] = {0LL, 1LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 4LL};
-const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL};
-const long long kEnum11[] = {1LL, 2LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum13[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 11LL, 15LL};
-const long long kEnum16[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum17[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
-const long long kEnum19[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum1[] = {1LL, 2LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
+const long long kEnum3[] = {0LL, 1LL};
+const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum6[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL};
+const long long kEnum8[] = {1LL};
+const long long kEnum9[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 4LL, 5LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum16[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
+const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum19[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum20[] = {0LL, 1LL, 2LL, 11LL, 15LL};
+const long long kEnum21[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum22[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
+const long long kEnum23[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
 }  // namespace
 
-// ---- QAbstractScrollArea
-void* as_QAbstractScrollArea(void* receiver) {
-  return static_cast<QAbstractScrollArea*>(static_cast<QObject*>(receiver));
+// ---- QAbstractItemDelegate
+void* as_QAbstractItemDelegate(void* receiver) {
+  return static_cast<QAbstractItemDelegate*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QAbstractScrollArea(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QAbstractScrollArea(a0), c.table, "widgets.QAbstractScrollArea");
+nlohmann::json QAbstractItemDelegate_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  return answerPlain(self->sizeHint(a0, a1));
 }
-nlohmann::json QAbstractScrollArea_VerticalScrollBarPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerEnum(self->verticalScrollBarPolicy());
+nlohmann::json QAbstractItemDelegate_CreateEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
 }
-nlohmann::json QAbstractScrollArea_SetVerticalScrollBarPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum0, 3);
-  self->setVerticalScrollBarPolicy(a0);
+nlohmann::json QAbstractItemDelegate_DestroyEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->destroyEditor(a0, a1);
   return nullptr;
 }
-nlohmann::json QAbstractScrollArea_VerticalScrollBar(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->verticalScrollBar())), c.table, "widgets.QScrollBar");
-}
-nlohmann::json QAbstractScrollArea_SetVerticalScrollBar(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QScrollBar>(c.arg(0), c, "QScrollBar", false, "scrollbar");
-  refuseAncestor(a0, self, "scrollbar");
-  self->setVerticalScrollBar(a0);
+nlohmann::json QAbstractItemDelegate_SetEditorData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->setEditorData(a0, a1);
   return nullptr;
 }
-nlohmann::json QAbstractScrollArea_HorizontalScrollBarPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerEnum(self->horizontalScrollBarPolicy());
-}
-nlohmann::json QAbstractScrollArea_SetHorizontalScrollBarPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum0, 3);
-  self->setHorizontalScrollBarPolicy(a0);
+nlohmann::json QAbstractItemDelegate_SetModelData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->setModelData(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QAbstractScrollArea_HorizontalScrollBar(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->horizontalScrollBar())), c.table, "widgets.QScrollBar");
-}
-nlohmann::json QAbstractScrollArea_SetHorizontalScrollBar(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QScrollBar>(c.arg(0), c, "QScrollBar", false, "scrollbar");
-  refuseAncestor(a0, self, "scrollbar");
-  self->setHorizontalScrollBar(a0);
+nlohmann::json QAbstractItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->updateEditorGeometry(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QAbstractScrollArea_CornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QAbstractScrollArea_SetCornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setCornerWidget(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_AddScrollBarWidget(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  self->addScrollBarWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_ScrollBarWidgets(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  return answerList(self->scrollBarWidgets(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
-}
-nlohmann::json QAbstractScrollArea_Viewport(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->viewport())), c.table, "widgets.QWidget");
-}
-nlohmann::json QAbstractScrollArea_SetViewport(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setViewport(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_MaximumViewportSize(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerValue<QSize>(self->maximumViewportSize(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractScrollArea_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractScrollArea_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractScrollArea_SetupViewport(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "viewport");
-  refuseAncestor(a0, self, "viewport");
-  self->setupViewport(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_SizeAdjustPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerEnum(self->sizeAdjustPolicy());
-}
-nlohmann::json QAbstractScrollArea_SetSizeAdjustPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<QAbstractScrollArea::SizeAdjustPolicy>(c.arg(0), "policy", kEnum0, 3);
-  self->setSizeAdjustPolicy(a0);
-  return nullptr;
-}
-void* as_QAbstractScrollArea_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QAbstractScrollArea*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QAbstractScrollArea[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QAbstractScrollArea_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QAbstractScrollArea_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QAbstractScrollArea_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QAbstractScrollArea_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QAbstractScrollArea_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QAbstractScrollArea_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QAbstractScrollArea_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QAbstractScrollArea_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QAbstractScrollArea_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QAbstractScrollArea_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QAbstractScrollArea_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QAbstractScrollArea = {"widgets.QAbstractScrollArea", kMembers_QAbstractScrollArea, 296, ReceiverKind::Object};
-
-// ---- QBoxLayout
-void* as_QBoxLayout(void* receiver) {
-  return static_cast<QBoxLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QBoxLayout(GeneratedCall& c) {
-  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum1, 4);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QBoxLayout(a0, a1), c.table, "widgets.QBoxLayout");
-}
-nlohmann::json QBoxLayout_Direction(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerEnum(self->direction());
-}
-nlohmann::json QBoxLayout_SetDirection(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum1, 4);
-  self->setDirection(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_AddSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->addSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_AddStretch(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "stretch");
-  self->addStretch(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_AddSpacerItem(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readItem<QSpacerItem, QLayoutItem>(c.arg(0), c, false, "spacerItem");
-  refuseHeldLayoutItem(a0, c.table, "spacerItem");
-  self->addSpacerItem(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_AddStrut(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->addStrut(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
-  refuseHeldLayoutItem(a0, c.table, "a0");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_InsertSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "size");
-  self->insertSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_InsertStretch(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->insertStretch(a0, a1);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_InsertSpacerItem(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readItem<QSpacerItem, QLayoutItem>(c.arg(1), c, false, "spacerItem");
-  refuseHeldLayoutItem(a1, c.table, "spacerItem");
-  self->insertSpacerItem(a0, a1);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readInt<int>(c.arg(2), "stretch");
-  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
-  self->insertWidget(a0, a1, a2, a3);
-  followLayoutWidget(self, a1);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_InsertLayout(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "layout");
-  refuseAncestor(a1, self, "layout");
-  refuseLayoutHoldingAncestor(a1, self, "layout");
-  const auto a2 = readInt<int>(c.arg(2), "stretch");
-  self->insertLayout(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_InsertItem(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readItem<QLayoutItem, QLayoutItem>(c.arg(1), c, false, "a1");
-  refuseHeldLayoutItem(a1, c.table, "a1");
-  self->insertItem(a0, a1);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return nlohmann::json(self->spacing());
-}
-nlohmann::json QBoxLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_SetStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  auto result = self->setStretchFactor(a0, a1);
-  followLayoutWidget(self, a0);
-  return nlohmann::json(result);
-}
-nlohmann::json QBoxLayout_SetStretchFactor2(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "l");
-  refuseAncestor(a0, self, "l");
-  refuseLayoutHoldingAncestor(a0, self, "l");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  return nlohmann::json(self->setStretchFactor(a0, a1));
-}
-nlohmann::json QBoxLayout_SetStretch(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setStretch(a0, a1);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_Stretch(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->stretch(a0));
-}
-nlohmann::json QBoxLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QBoxLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QBoxLayout_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QBoxLayout_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QBoxLayout_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QBoxLayout_MinimumHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->minimumHeightForWidth(a0));
-}
-nlohmann::json QBoxLayout_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QBoxLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QBoxLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QBoxLayout_TakeAt(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QBoxLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QBoxLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-void* as_QBoxLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QBoxLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QBoxLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
-    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
-    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
-    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
-    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QBoxLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
-    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
-    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
-    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
-    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
-    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
-    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
-    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
-    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
-    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
-    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QBoxLayout_to_QLayoutItem, 0},
-    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
-    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QBoxLayout_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QBoxLayout = {"widgets.QBoxLayout", kMembers_QBoxLayout, 80, ReceiverKind::Object};
-
-// ---- QCalendar
-nlohmann::json new_QCalendar(GeneratedCall& c) {
-  return answerValue<QCalendar>(QCalendar(), c.table, "core.QCalendar");
-}
-nlohmann::json new_QCalendar2(GeneratedCall& c) {
-  const auto a0 = readEnum<QCalendar::System>(c.arg(0), "system", kEnum2, 6);
-  return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
-}
-nlohmann::json new_QCalendar3(GeneratedCall& c) {
-  const auto& a0 = readValue<QLatin1String>(c.arg(0), c, "core.QLatin1String", "name");
-  return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
-}
-nlohmann::json new_QCalendar4(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "name");
-  return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
-}
-nlohmann::json QCalendar_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QCalendar_DaysInMonth(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "month");
-  const auto a1 = readInt<int>(c.arg(1), "year");
-  return nlohmann::json(self->daysInMonth(a0, a1));
-}
-nlohmann::json QCalendar_DaysInYear(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  return nlohmann::json(self->daysInYear(a0));
-}
-nlohmann::json QCalendar_MonthsInYear(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  return nlohmann::json(self->monthsInYear(a0));
-}
-nlohmann::json QCalendar_IsDateValid(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  const auto a2 = readInt<int>(c.arg(2), "day");
-  return nlohmann::json(self->isDateValid(a0, a1, a2));
-}
-nlohmann::json QCalendar_IsLeapYear(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  return nlohmann::json(self->isLeapYear(a0));
-}
-nlohmann::json QCalendar_IsGregorian(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->isGregorian());
-}
-nlohmann::json QCalendar_IsLunar(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->isLunar());
-}
-nlohmann::json QCalendar_IsLuniSolar(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->isLuniSolar());
-}
-nlohmann::json QCalendar_IsSolar(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->isSolar());
-}
-nlohmann::json QCalendar_IsProleptic(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->isProleptic());
-}
-nlohmann::json QCalendar_HasYearZero(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->hasYearZero());
-}
-nlohmann::json QCalendar_MaximumDaysInMonth(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->maximumDaysInMonth());
-}
-nlohmann::json QCalendar_MinimumDaysInMonth(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->minimumDaysInMonth());
-}
-nlohmann::json QCalendar_MaximumMonthsInYear(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return nlohmann::json(self->maximumMonthsInYear());
-}
-nlohmann::json QCalendar_Name(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  return answerText(self->name());
-}
-nlohmann::json QCalendar_DateFromParts(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  const auto a2 = readInt<int>(c.arg(2), "day");
-  return answerValue<QDate>(self->dateFromParts(a0, a1, a2), c.table, "core.QDate");
-}
-nlohmann::json QCalendar_DayOfWeek(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  return nlohmann::json(self->dayOfWeek(a0));
-}
-nlohmann::json QCalendar_MonthName(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  const auto a2 = readInt<int>(c.arg(2), "year");
-  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum0, 3);
-  return answerText(self->monthName(a0, a1, a2, a3));
-}
-nlohmann::json QCalendar_StandaloneMonthName(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  const auto a2 = readInt<int>(c.arg(2), "year");
-  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum0, 3);
-  return answerText(self->standaloneMonthName(a0, a1, a2, a3));
-}
-nlohmann::json QCalendar_WeekDayName(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  const auto a1 = readInt<int>(c.arg(1), "day");
-  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum0, 3);
-  return answerText(self->weekDayName(a0, a1, a2));
-}
-nlohmann::json QCalendar_StandaloneWeekDayName(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  const auto a1 = readInt<int>(c.arg(1), "day");
-  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum0, 3);
-  return answerText(self->standaloneWeekDayName(a0, a1, a2));
-}
-nlohmann::json QCalendar_DateTimeToString(GeneratedCall& c) {
-  auto* self = static_cast<QCalendar*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  const auto& a1 = readValue<QDateTime>(c.arg(1), c, "core.QDateTime", "datetime");
-  const auto& a2 = readValue<QDate>(c.arg(2), c, "core.QDate", "dateOnly");
-  const auto& a3 = readValue<QTime>(c.arg(3), c, "core.QTime", "timeOnly");
-  const auto& a4 = readValue<QLocale>(c.arg(4), c, "core.QLocale", "locale");
-  return answerText(self->dateTimeToString(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QCalendar_AvailableCalendars(GeneratedCall&) {
-  return answerTextList(QCalendar::availableCalendars());
-}
-nlohmann::json QCalendar_DestroyQCalendar(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QCalendar[] = {
-    {"DateFromParts", &QCalendar_DateFromParts, nullptr, 3},
-    {"DateTimeToString", &QCalendar_DateTimeToString, nullptr, 5},
-    {"DayOfWeek", &QCalendar_DayOfWeek, nullptr, 1},
-    {"DaysInMonth", &QCalendar_DaysInMonth, nullptr, 2},
-    {"DaysInYear", &QCalendar_DaysInYear, nullptr, 1},
-    {"DestroyQCalendar", &QCalendar_DestroyQCalendar, nullptr, 0},
-    {"HasYearZero", &QCalendar_HasYearZero, nullptr, 0},
-    {"IsDateValid", &QCalendar_IsDateValid, nullptr, 3},
-    {"IsGregorian", &QCalendar_IsGregorian, nullptr, 0},
-    {"IsLeapYear", &QCalendar_IsLeapYear, nullptr, 1},
-    {"IsLunar", &QCalendar_IsLunar, nullptr, 0},
-    {"IsLuniSolar", &QCalendar_IsLuniSolar, nullptr, 0},
-    {"IsProleptic", &QCalendar_IsProleptic, nullptr, 0},
-    {"IsSolar", &QCalendar_IsSolar, nullptr, 0},
-    {"IsValid", &QCalendar_IsValid, nullptr, 0},
-    {"MaximumDaysInMonth", &QCalendar_MaximumDaysInMonth, nullptr, 0},
-    {"MaximumMonthsInYear", &QCalendar_MaximumMonthsInYear, nullptr, 0},
-    {"MinimumDaysInMonth", &QCalendar_MinimumDaysInMonth, nullptr, 0},
-    {"MonthName", &QCalendar_MonthName, nullptr, 4},
-    {"MonthsInYear", &QCalendar_MonthsInYear, nullptr, 1},
-    {"Name", &QCalendar_Name, nullptr, 0},
-    {"StandaloneMonthName", &QCalendar_StandaloneMonthName, nullptr, 4},
-    {"StandaloneWeekDayName", &QCalendar_StandaloneWeekDayName, nullptr, 3},
-    {"WeekDayName", &QCalendar_WeekDayName, nullptr, 3},
-};
-extern const GeneratedClass kClass_QCalendar = {"core.QCalendar", kMembers_QCalendar, 24, ReceiverKind::Value};
-
-// ---- QCalendarWidget
-void* as_QCalendarWidget(void* receiver) {
-  return static_cast<QCalendarWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QCalendarWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QCalendarWidget(a0), c.table, "widgets.QCalendarWidget");
-}
-nlohmann::json QCalendarWidget_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QCalendarWidget_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QCalendarWidget_SelectedDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QDate>(self->selectedDate(), c.table, "core.QDate");
-}
-nlohmann::json QCalendarWidget_YearShown(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->yearShown());
-}
-nlohmann::json QCalendarWidget_MonthShown(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->monthShown());
-}
-nlohmann::json QCalendarWidget_MinimumDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QDate>(self->minimumDate(), c.table, "core.QDate");
-}
-nlohmann::json QCalendarWidget_SetMinimumDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  self->setMinimumDate(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_MaximumDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QDate>(self->maximumDate(), c.table, "core.QDate");
-}
-nlohmann::json QCalendarWidget_SetMaximumDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  self->setMaximumDate(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_FirstDayOfWeek(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerEnum(self->firstDayOfWeek());
-}
-nlohmann::json QCalendarWidget_SetFirstDayOfWeek(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum3, 7);
-  self->setFirstDayOfWeek(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_IsNavigationBarVisible(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->isNavigationBarVisible());
-}
-nlohmann::json QCalendarWidget_IsGridVisible(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->isGridVisible());
-}
-nlohmann::json QCalendarWidget_Calendar(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QCalendar>(self->calendar(), c.table, "core.QCalendar");
-}
-nlohmann::json QCalendarWidget_SetCalendar(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "calendar");
-  self->setCalendar(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SelectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerEnum(self->selectionMode());
-}
-nlohmann::json QCalendarWidget_SetSelectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::SelectionMode>(c.arg(0), "mode", kEnum4, 2);
-  self->setSelectionMode(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_HorizontalHeaderFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerEnum(self->horizontalHeaderFormat());
-}
-nlohmann::json QCalendarWidget_SetHorizontalHeaderFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::HorizontalHeaderFormat>(c.arg(0), "format", kEnum1, 4);
-  self->setHorizontalHeaderFormat(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_VerticalHeaderFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerEnum(self->verticalHeaderFormat());
-}
-nlohmann::json QCalendarWidget_SetVerticalHeaderFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::VerticalHeaderFormat>(c.arg(0), "format", kEnum4, 2);
-  self->setVerticalHeaderFormat(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_HeaderTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QTextCharFormat>(self->headerTextFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QCalendarWidget_SetHeaderTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
-  self->setHeaderTextFormat(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_WeekdayTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum3, 7);
-  return answerValue<QTextCharFormat>(self->weekdayTextFormat(a0), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QCalendarWidget_SetWeekdayTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum3, 7);
-  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
-  self->setWeekdayTextFormat(a0, a1);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_DateTextFormat2(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  return answerValue<QTextCharFormat>(self->dateTextFormat(a0), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QCalendarWidget_SetDateTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
-  self->setDateTextFormat(a0, a1);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_IsDateEditEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->isDateEditEnabled());
-}
-nlohmann::json QCalendarWidget_SetDateEditEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setDateEditEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_DateEditAcceptDelay(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->dateEditAcceptDelay());
-}
-nlohmann::json QCalendarWidget_SetDateEditAcceptDelay(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "delay");
-  self->setDateEditAcceptDelay(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetSelectedDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  self->setSelectedDate(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetDateRange(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "min");
-  const auto& a1 = readValue<QDate>(c.arg(1), c, "core.QDate", "max");
-  self->setDateRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetCurrentPage(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  self->setCurrentPage(a0, a1);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetGridVisible(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "show");
-  self->setGridVisible(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetNavigationBarVisible(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setNavigationBarVisible(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowNextMonth(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showNextMonth();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowPreviousMonth(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showPreviousMonth();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowNextYear(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showNextYear();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowPreviousYear(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showPreviousYear();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowSelectedDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showSelectedDate();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowToday(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showToday();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
+nlohmann::json static_QAbstractItemDelegate_ElidedText(GeneratedCall& c) {
+  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fontMetrics");
+  const auto a1 = readInt<int>(c.arg(1), "width");
+  const auto a2 = readEnum<Qt::TextElideMode>(c.arg(2), "mode", kEnum0, 4);
+  const auto a3 = readText(c.arg(3), "text");
+  return answerText(QAbstractItemDelegate::elidedText(a0, a1, a2, a3));
+}
+nlohmann::json QAbstractItemDelegate_PaintingRoles(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  return answerList(self->paintingRoles(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QAbstractItemDelegate_ConnectCommitData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::selectionChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QAbstractItemDelegate::commitData, self, [deliver, table, self](QWidget* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget")}); });
     });
   });
 }
-nlohmann::json QCalendarWidget_ConnectClicked(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
+nlohmann::json QAbstractItemDelegate_ConnectCloseEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::clicked, self, [deliver, table, self](QDate s0) {
+    return QObject::connect(self, &QAbstractItemDelegate::closeEditor, self, [deliver, table, self](QWidget* s0, QAbstractItemDelegate::EndEditHint s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerEnum(s1)}); });
     });
   });
 }
-nlohmann::json QCalendarWidget_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
+nlohmann::json QAbstractItemDelegate_ConnectSizeHintChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::activated, self, [deliver, table, self](QDate s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
-    });
-  });
-}
-nlohmann::json QCalendarWidget_ConnectCurrentPageChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::currentPageChanged, self, [deliver, table, self](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
-    });
-  });
-}
-void* as_QCalendarWidget_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QCalendarWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QCalendarWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Calendar", &QCalendarWidget_Calendar, as_QCalendarWidget, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QCalendarWidget_to_QPaintDevice, 0},
-    {"ConnectActivated", &QCalendarWidget_ConnectActivated, as_QCalendarWidget, 1},
-    {"ConnectClicked", &QCalendarWidget_ConnectClicked, as_QCalendarWidget, 1},
-    {"ConnectCurrentPageChanged", &QCalendarWidget_ConnectCurrentPageChanged, as_QCalendarWidget, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSelectionChanged", &QCalendarWidget_ConnectSelectionChanged, as_QCalendarWidget, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DateEditAcceptDelay", &QCalendarWidget_DateEditAcceptDelay, as_QCalendarWidget, 0},
-    {"DateTextFormat2", &QCalendarWidget_DateTextFormat2, as_QCalendarWidget, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QCalendarWidget_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QCalendarWidget_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QCalendarWidget_to_QPaintDevice, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentPageChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FirstDayOfWeek", &QCalendarWidget_FirstDayOfWeek, as_QCalendarWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HeaderTextFormat", &QCalendarWidget_HeaderTextFormat, as_QCalendarWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QCalendarWidget_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalHeaderFormat", &QCalendarWidget_HorizontalHeaderFormat, as_QCalendarWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsDateEditEnabled", &QCalendarWidget_IsDateEditEnabled, as_QCalendarWidget, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGridVisible", &QCalendarWidget_IsGridVisible, as_QCalendarWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsNavigationBarVisible", &QCalendarWidget_IsNavigationBarVisible, as_QCalendarWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QCalendarWidget_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QCalendarWidget_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumDate", &QCalendarWidget_MaximumDate, as_QCalendarWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumDate", &QCalendarWidget_MinimumDate, as_QCalendarWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QCalendarWidget_MinimumSizeHint, as_QCalendarWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"MonthShown", &QCalendarWidget_MonthShown, as_QCalendarWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QCalendarWidget_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QCalendarWidget_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QCalendarWidget_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedDate", &QCalendarWidget_SelectedDate, as_QCalendarWidget, 0},
-    {"SelectionMode", &QCalendarWidget_SelectionMode, as_QCalendarWidget, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCalendar", &QCalendarWidget_SetCalendar, as_QCalendarWidget, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentPage", &QCalendarWidget_SetCurrentPage, as_QCalendarWidget, 2},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDateEditAcceptDelay", &QCalendarWidget_SetDateEditAcceptDelay, as_QCalendarWidget, 1},
-    {"SetDateEditEnabled", &QCalendarWidget_SetDateEditEnabled, as_QCalendarWidget, 1},
-    {"SetDateRange", &QCalendarWidget_SetDateRange, as_QCalendarWidget, 2},
-    {"SetDateTextFormat", &QCalendarWidget_SetDateTextFormat, as_QCalendarWidget, 2},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFirstDayOfWeek", &QCalendarWidget_SetFirstDayOfWeek, as_QCalendarWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGridVisible", &QCalendarWidget_SetGridVisible, as_QCalendarWidget, 1},
-    {"SetHeaderTextFormat", &QCalendarWidget_SetHeaderTextFormat, as_QCalendarWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalHeaderFormat", &QCalendarWidget_SetHorizontalHeaderFormat, as_QCalendarWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumDate", &QCalendarWidget_SetMaximumDate, as_QCalendarWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumDate", &QCalendarWidget_SetMinimumDate, as_QCalendarWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNavigationBarVisible", &QCalendarWidget_SetNavigationBarVisible, as_QCalendarWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetSelectedDate", &QCalendarWidget_SetSelectedDate, as_QCalendarWidget, 1},
-    {"SetSelectionMode", &QCalendarWidget_SetSelectionMode, as_QCalendarWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalHeaderFormat", &QCalendarWidget_SetVerticalHeaderFormat, as_QCalendarWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWeekdayTextFormat", &QCalendarWidget_SetWeekdayTextFormat, as_QCalendarWidget, 2},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNextMonth", &QCalendarWidget_ShowNextMonth, as_QCalendarWidget, 0},
-    {"ShowNextYear", &QCalendarWidget_ShowNextYear, as_QCalendarWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowPreviousMonth", &QCalendarWidget_ShowPreviousMonth, as_QCalendarWidget, 0},
-    {"ShowPreviousYear", &QCalendarWidget_ShowPreviousYear, as_QCalendarWidget, 0},
-    {"ShowSelectedDate", &QCalendarWidget_ShowSelectedDate, as_QCalendarWidget, 0},
-    {"ShowToday", &QCalendarWidget_ShowToday, as_QCalendarWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QCalendarWidget_SizeHint, as_QCalendarWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalHeaderFormat", &QCalendarWidget_VerticalHeaderFormat, as_QCalendarWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WeekdayTextFormat", &QCalendarWidget_WeekdayTextFormat, as_QCalendarWidget, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QCalendarWidget_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-    {"YearShown", &QCalendarWidget_YearShown, as_QCalendarWidget, 0},
-};
-extern const GeneratedClass kClass_QCalendarWidget = {"widgets.QCalendarWidget", kMembers_QCalendarWidget, 313, ReceiverKind::Object};
-
-// ---- QColumnView
-void* as_QColumnView(void* receiver) {
-  return static_cast<QColumnView*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QColumnView_ConnectUpdatePreviewWidget(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColumnView::updatePreviewWidget, self, [deliver, table, self](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractItemDelegate::sizeHintChanged, self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
-nlohmann::json new_QColumnView(GeneratedCall& c) {
+const GeneratedMember kMembers_QAbstractItemDelegate[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
+    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
+    {"CreateEditor", &QAbstractItemDelegate_CreateEditor, as_QAbstractItemDelegate, 3},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
+    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
+    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEditorData", &QAbstractItemDelegate_SetEditorData, as_QAbstractItemDelegate, 2},
+    {"SetModelData", &QAbstractItemDelegate_SetModelData, as_QAbstractItemDelegate, 3},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeHint", &QAbstractItemDelegate_SizeHint, as_QAbstractItemDelegate, 2},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UpdateEditorGeometry", &QAbstractItemDelegate_UpdateEditorGeometry, as_QAbstractItemDelegate, 3},
+};
+extern const GeneratedClass kClass_QAbstractItemDelegate = {"widgets.QAbstractItemDelegate", kMembers_QAbstractItemDelegate, 30, ReceiverKind::Object};
+
+// ---- QAbstractItemModel
+void* as_QAbstractItemModel(void* receiver) {
+  return static_cast<QAbstractItemModel*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QAbstractItemModel_HasIndex(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  checkOwner(a2, self, "parent");
+  return nlohmann::json(self->hasIndex(a0, a1, a2));
+}
+nlohmann::json QAbstractItemModel_Index(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  checkOwner(a2, self, "parent");
+  return answerValue<QModelIndex>(self->index(a0, a1, a2), c.table, "core.QModelIndex");
+}
+nlohmann::json QAbstractItemModel_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "child");
+  checkOwner(a0, self, "child");
+  return answerValue<QModelIndex>(self->parent(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QAbstractItemModel_Sibling(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "idx");
+  checkOwner(a2, self, "idx");
+  return answerValue<QModelIndex>(self->sibling(a0, a1, a2), c.table, "core.QModelIndex");
+}
+nlohmann::json QAbstractItemModel_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
+  return nlohmann::json(self->rowCount(a0));
+}
+nlohmann::json QAbstractItemModel_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
+  return nlohmann::json(self->columnCount(a0));
+}
+nlohmann::json QAbstractItemModel_HasChildren(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
+  return nlohmann::json(self->hasChildren(a0));
+}
+nlohmann::json QAbstractItemModel_Data(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
+  const auto a1 = readInt<int>(c.arg(1), "role");
+  return answerVariant(self->data(a0, a1), c.table);
+}
+nlohmann::json QAbstractItemModel_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  const auto a2 = readInt<int>(c.arg(2), "role");
+  return nlohmann::json(self->setData(a0, a1, a2));
+}
+nlohmann::json QAbstractItemModel_HeaderData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "section");
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum1, 2);
+  const auto a2 = readInt<int>(c.arg(2), "role");
+  return answerVariant(self->headerData(a0, a1, a2), c.table);
+}
+nlohmann::json QAbstractItemModel_SetHeaderData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "section");
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum1, 2);
+  const auto a2 = readVariant(c.arg(2), c.table, "value");
+  const auto a3 = readInt<int>(c.arg(3), "role");
+  return nlohmann::json(self->setHeaderData(a0, a1, a2, a3));
+}
+nlohmann::json QAbstractItemModel_MimeTypes(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  return answerTextList(self->mimeTypes());
+}
+nlohmann::json QAbstractItemModel_MimeData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readList<QList<QModelIndex>>(c.arg(0), "indexes", [&](const nlohmann::json& e) { return readValue<QModelIndex>(e, c, "core.QModelIndex", "indexes"); });
+  for (const auto& e : a0) checkOwner(e, self, "indexes");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData(a0))), c.table, "core.QMimeData");
+}
+nlohmann::json QAbstractItemModel_CanDropMimeData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
+  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
+  const auto a2 = readInt<int>(c.arg(2), "row");
+  const auto a3 = readInt<int>(c.arg(3), "column");
+  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
+  checkOwner(a4, self, "parent");
+  return nlohmann::json(self->canDropMimeData(a0, a1, a2, a3, a4));
+}
+nlohmann::json QAbstractItemModel_DropMimeData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
+  refuseAncestor(a0, self, "data");
+  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
+  const auto a2 = readInt<int>(c.arg(2), "row");
+  const auto a3 = readInt<int>(c.arg(3), "column");
+  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
+  checkOwner(a4, self, "parent");
+  return nlohmann::json(self->dropMimeData(a0, a1, a2, a3, a4));
+}
+nlohmann::json QAbstractItemModel_SupportedDropActions(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  return answerFlags(self->supportedDropActions());
+}
+nlohmann::json QAbstractItemModel_SupportedDragActions(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  return answerFlags(self->supportedDragActions());
+}
+nlohmann::json QAbstractItemModel_InsertRows(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "count");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  checkOwner(a2, self, "parent");
+  return nlohmann::json(self->insertRows(a0, a1, a2));
+}
+nlohmann::json QAbstractItemModel_InsertColumns(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "count");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  checkOwner(a2, self, "parent");
+  return nlohmann::json(self->insertColumns(a0, a1, a2));
+}
+nlohmann::json QAbstractItemModel_RemoveRows(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "count");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  checkOwner(a2, self, "parent");
+  return nlohmann::json(self->removeRows(a0, a1, a2));
+}
+nlohmann::json QAbstractItemModel_RemoveColumns(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "count");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  checkOwner(a2, self, "parent");
+  return nlohmann::json(self->removeColumns(a0, a1, a2));
+}
+nlohmann::json QAbstractItemModel_MoveRows(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
+  checkOwner(a0, self, "sourceParent");
+  const auto a1 = readInt<int>(c.arg(1), "sourceRow");
+  const auto a2 = readInt<int>(c.arg(2), "count");
+  const auto& a3 = readValue<QModelIndex>(c.arg(3), c, "core.QModelIndex", "destinationParent");
+  checkOwner(a3, self, "destinationParent");
+  const auto a4 = readInt<int>(c.arg(4), "destinationChild");
+  return nlohmann::json(self->moveRows(a0, a1, a2, a3, a4));
+}
+nlohmann::json QAbstractItemModel_MoveColumns(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
+  checkOwner(a0, self, "sourceParent");
+  const auto a1 = readInt<int>(c.arg(1), "sourceColumn");
+  const auto a2 = readInt<int>(c.arg(2), "count");
+  const auto& a3 = readValue<QModelIndex>(c.arg(3), c, "core.QModelIndex", "destinationParent");
+  checkOwner(a3, self, "destinationParent");
+  const auto a4 = readInt<int>(c.arg(4), "destinationChild");
+  return nlohmann::json(self->moveColumns(a0, a1, a2, a3, a4));
+}
+nlohmann::json QAbstractItemModel_InsertRow(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self, "parent");
+  return nlohmann::json(self->insertRow(a0, a1));
+}
+nlohmann::json QAbstractItemModel_InsertColumn(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self, "parent");
+  return nlohmann::json(self->insertColumn(a0, a1));
+}
+nlohmann::json QAbstractItemModel_RemoveRow(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self, "parent");
+  return nlohmann::json(self->removeRow(a0, a1));
+}
+nlohmann::json QAbstractItemModel_RemoveColumn(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self, "parent");
+  return nlohmann::json(self->removeColumn(a0, a1));
+}
+nlohmann::json QAbstractItemModel_MoveRow(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
+  checkOwner(a0, self, "sourceParent");
+  const auto a1 = readInt<int>(c.arg(1), "sourceRow");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "destinationParent");
+  checkOwner(a2, self, "destinationParent");
+  const auto a3 = readInt<int>(c.arg(3), "destinationChild");
+  return nlohmann::json(self->moveRow(a0, a1, a2, a3));
+}
+nlohmann::json QAbstractItemModel_MoveColumn(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
+  checkOwner(a0, self, "sourceParent");
+  const auto a1 = readInt<int>(c.arg(1), "sourceColumn");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "destinationParent");
+  checkOwner(a2, self, "destinationParent");
+  const auto a3 = readInt<int>(c.arg(3), "destinationChild");
+  return nlohmann::json(self->moveColumn(a0, a1, a2, a3));
+}
+nlohmann::json QAbstractItemModel_FetchMore(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
+  self->fetchMore(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractItemModel_CanFetchMore(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
+  return nlohmann::json(self->canFetchMore(a0));
+}
+nlohmann::json QAbstractItemModel_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
+  return answerFlags(self->flags(a0));
+}
+nlohmann::json QAbstractItemModel_Sort(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum3, 2);
+  self->sort(a0, a1);
+  return nullptr;
+}
+nlohmann::json QAbstractItemModel_Buddy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
+  return answerValue<QModelIndex>(self->buddy(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QAbstractItemModel_Match(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "start");
+  checkOwner(a0, self, "start");
+  const auto a1 = readInt<int>(c.arg(1), "role");
+  const auto a2 = readVariant(c.arg(2), c.table, "value");
+  const auto a3 = readInt<int>(c.arg(3), "hits");
+  const auto a4 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(4), "flags", 127LL);
+  return answerList(self->match(a0, a1, a2, a3, a4), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+}
+nlohmann::json QAbstractItemModel_Span(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
+  return answerPlain(self->span(a0));
+}
+nlohmann::json QAbstractItemModel_CheckIndex(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
+  const auto a1 = readFlags<QFlags<QAbstractItemModel::CheckIndexOption>>(c.arg(1), "options", 7LL);
+  return nlohmann::json(self->checkIndex(a0, a1));
+}
+nlohmann::json QAbstractItemModel_ConnectDataChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::dataChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1, QVector<int> s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex"), answerList(s2, [&](const auto& e) { return nlohmann::json(e); })}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectHeaderDataChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::headerDataChanged, self, [deliver, table, self](Qt::Orientation s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectLayoutChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::layoutChanged, self, [deliver, table, self](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectLayoutAboutToBeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::layoutAboutToBeChanged, self, [deliver, table, self](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeInserted(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeInserted, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectRowsInserted(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::rowsInserted, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeRemoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectRowsRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::rowsRemoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeInserted(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeInserted, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectColumnsInserted(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::columnsInserted, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeRemoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectColumnsRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::columnsRemoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectModelAboutToBeReset(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::modelAboutToBeReset, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectModelReset(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::modelReset, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeMoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeMoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectRowsMoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::rowsMoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeMoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeMoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_ConnectColumnsMoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemModel::columnsMoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemModel_Submit(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  return nlohmann::json(self->submit());
+}
+nlohmann::json QAbstractItemModel_Revert(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemModel*>(c.self);
+  self->revert();
+  return nullptr;
+}
+const GeneratedMember kMembers_QAbstractItemModel[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Buddy", &QAbstractItemModel_Buddy, as_QAbstractItemModel, 1},
+    {"CanDropMimeData", &QAbstractItemModel_CanDropMimeData, as_QAbstractItemModel, 5},
+    {"CanFetchMore", &QAbstractItemModel_CanFetchMore, as_QAbstractItemModel, 1},
+    {"CheckIndex", &QAbstractItemModel_CheckIndex, as_QAbstractItemModel, 2},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ColumnCount", &QAbstractItemModel_ColumnCount, as_QAbstractItemModel, 1},
+    {"ConnectColumnsAboutToBeInserted", &QAbstractItemModel_ConnectColumnsAboutToBeInserted, as_QAbstractItemModel, 1},
+    {"ConnectColumnsAboutToBeMoved", &QAbstractItemModel_ConnectColumnsAboutToBeMoved, as_QAbstractItemModel, 1},
+    {"ConnectColumnsAboutToBeRemoved", &QAbstractItemModel_ConnectColumnsAboutToBeRemoved, as_QAbstractItemModel, 1},
+    {"ConnectColumnsInserted", &QAbstractItemModel_ConnectColumnsInserted, as_QAbstractItemModel, 1},
+    {"ConnectColumnsMoved", &QAbstractItemModel_ConnectColumnsMoved, as_QAbstractItemModel, 1},
+    {"ConnectColumnsRemoved", &QAbstractItemModel_ConnectColumnsRemoved, as_QAbstractItemModel, 1},
+    {"ConnectDataChanged", &QAbstractItemModel_ConnectDataChanged, as_QAbstractItemModel, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHeaderDataChanged", &QAbstractItemModel_ConnectHeaderDataChanged, as_QAbstractItemModel, 1},
+    {"ConnectLayoutAboutToBeChanged", &QAbstractItemModel_ConnectLayoutAboutToBeChanged, as_QAbstractItemModel, 1},
+    {"ConnectLayoutChanged", &QAbstractItemModel_ConnectLayoutChanged, as_QAbstractItemModel, 1},
+    {"ConnectModelAboutToBeReset", &QAbstractItemModel_ConnectModelAboutToBeReset, as_QAbstractItemModel, 1},
+    {"ConnectModelReset", &QAbstractItemModel_ConnectModelReset, as_QAbstractItemModel, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRowsAboutToBeInserted", &QAbstractItemModel_ConnectRowsAboutToBeInserted, as_QAbstractItemModel, 1},
+    {"ConnectRowsAboutToBeMoved", &QAbstractItemModel_ConnectRowsAboutToBeMoved, as_QAbstractItemModel, 1},
+    {"ConnectRowsAboutToBeRemoved", &QAbstractItemModel_ConnectRowsAboutToBeRemoved, as_QAbstractItemModel, 1},
+    {"ConnectRowsInserted", &QAbstractItemModel_ConnectRowsInserted, as_QAbstractItemModel, 1},
+    {"ConnectRowsMoved", &QAbstractItemModel_ConnectRowsMoved, as_QAbstractItemModel, 1},
+    {"ConnectRowsRemoved", &QAbstractItemModel_ConnectRowsRemoved, as_QAbstractItemModel, 1},
+    {"Data", &QAbstractItemModel_Data, as_QAbstractItemModel, 2},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectColumnsAboutToBeInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsAboutToBeMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectDataChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeaderDataChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutAboutToBeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectModelAboutToBeReset", &disconnectSignal, nullptr, 0},
+    {"DisconnectModelReset", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsAboutToBeInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsAboutToBeMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsRemoved", &disconnectSignal, nullptr, 0},
+    {"DropMimeData", &QAbstractItemModel_DropMimeData, as_QAbstractItemModel, 5},
+    {"FetchMore", &QAbstractItemModel_FetchMore, as_QAbstractItemModel, 1},
+    {"Flags", &QAbstractItemModel_Flags, as_QAbstractItemModel, 1},
+    {"HasChildren", &QAbstractItemModel_HasChildren, as_QAbstractItemModel, 1},
+    {"HasIndex", &QAbstractItemModel_HasIndex, as_QAbstractItemModel, 3},
+    {"HeaderData", &QAbstractItemModel_HeaderData, as_QAbstractItemModel, 3},
+    {"Index", &QAbstractItemModel_Index, as_QAbstractItemModel, 3},
+    {"InsertColumn", &QAbstractItemModel_InsertColumn, as_QAbstractItemModel, 2},
+    {"InsertColumns", &QAbstractItemModel_InsertColumns, as_QAbstractItemModel, 3},
+    {"InsertRow", &QAbstractItemModel_InsertRow, as_QAbstractItemModel, 2},
+    {"InsertRows", &QAbstractItemModel_InsertRows, as_QAbstractItemModel, 3},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Match", &QAbstractItemModel_Match, as_QAbstractItemModel, 5},
+    {"MimeData", &QAbstractItemModel_MimeData, as_QAbstractItemModel, 1},
+    {"MimeTypes", &QAbstractItemModel_MimeTypes, as_QAbstractItemModel, 0},
+    {"MoveColumn", &QAbstractItemModel_MoveColumn, as_QAbstractItemModel, 4},
+    {"MoveColumns", &QAbstractItemModel_MoveColumns, as_QAbstractItemModel, 5},
+    {"MoveRow", &QAbstractItemModel_MoveRow, as_QAbstractItemModel, 4},
+    {"MoveRows", &QAbstractItemModel_MoveRows, as_QAbstractItemModel, 5},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QAbstractItemModel_Parent, as_QAbstractItemModel, 1},
+    {"RemoveColumn", &QAbstractItemModel_RemoveColumn, as_QAbstractItemModel, 2},
+    {"RemoveColumns", &QAbstractItemModel_RemoveColumns, as_QAbstractItemModel, 3},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveRow", &QAbstractItemModel_RemoveRow, as_QAbstractItemModel, 2},
+    {"RemoveRows", &QAbstractItemModel_RemoveRows, as_QAbstractItemModel, 3},
+    {"Revert", &QAbstractItemModel_Revert, as_QAbstractItemModel, 0},
+    {"RowCount", &QAbstractItemModel_RowCount, as_QAbstractItemModel, 1},
+    {"SetData", &QAbstractItemModel_SetData, as_QAbstractItemModel, 3},
+    {"SetHeaderData", &QAbstractItemModel_SetHeaderData, as_QAbstractItemModel, 4},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"Sibling", &QAbstractItemModel_Sibling, as_QAbstractItemModel, 3},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Sort", &QAbstractItemModel_Sort, as_QAbstractItemModel, 2},
+    {"Span", &QAbstractItemModel_Span, as_QAbstractItemModel, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Submit", &QAbstractItemModel_Submit, as_QAbstractItemModel, 0},
+    {"SupportedDragActions", &QAbstractItemModel_SupportedDragActions, as_QAbstractItemModel, 0},
+    {"SupportedDropActions", &QAbstractItemModel_SupportedDropActions, as_QAbstractItemModel, 0},
+};
+extern const GeneratedClass kClass_QAbstractItemModel = {"core.QAbstractItemModel", kMembers_QAbstractItemModel, 91, ReceiverKind::Object};
+
+// ---- QDoubleSpinBox
+void* as_QDoubleSpinBox(void* receiver) {
+  return static_cast<QDoubleSpinBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDoubleSpinBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QColumnView(a0), c.table, "widgets.QColumnView");
+  return answerNewObject(new QDoubleSpinBox(a0), c.table, "widgets.QDoubleSpinBox");
 }
-nlohmann::json QColumnView_IndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
+nlohmann::json QDoubleSpinBox_Value(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->value()));
 }
-nlohmann::json QColumnView_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum1, 4);
-  self->scrollTo(a0, a1);
+nlohmann::json QDoubleSpinBox_Prefix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerText(self->prefix());
+}
+nlohmann::json QDoubleSpinBox_SetPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "prefix");
+  self->setPrefix(a0);
   return nullptr;
 }
-nlohmann::json QColumnView_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QDoubleSpinBox_Suffix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerText(self->suffix());
 }
-nlohmann::json QColumnView_VisualRect(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QColumnView_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
+nlohmann::json QDoubleSpinBox_SetSuffix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "suffix");
+  self->setSuffix(a0);
   return nullptr;
 }
-nlohmann::json QColumnView_SetSelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
-  refuseAncestor(a0, self, "selectionModel");
-  self->setSelectionModel(a0);
+nlohmann::json QDoubleSpinBox_CleanText(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerText(self->cleanText());
+}
+nlohmann::json QDoubleSpinBox_SingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->singleStep()));
+}
+nlohmann::json QDoubleSpinBox_SetSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
+  self->setSingleStep(a0);
   return nullptr;
 }
-nlohmann::json QColumnView_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  self->setRootIndex(a0);
+nlohmann::json QDoubleSpinBox_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->minimum()));
+}
+nlohmann::json QDoubleSpinBox_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
+  self->setMinimum(a0);
   return nullptr;
 }
-nlohmann::json QColumnView_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  self->selectAll();
+nlohmann::json QDoubleSpinBox_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->maximum()));
+}
+nlohmann::json QDoubleSpinBox_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
+  self->setMaximum(a0);
   return nullptr;
 }
-nlohmann::json QColumnView_SetResizeGripsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setResizeGripsVisible(a0);
+nlohmann::json QDoubleSpinBox_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
+  self->setRange(a0, a1);
   return nullptr;
 }
-nlohmann::json QColumnView_ResizeGripsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return nlohmann::json(self->resizeGripsVisible());
+nlohmann::json QDoubleSpinBox_StepType(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerEnum(self->stepType());
 }
-nlohmann::json QColumnView_PreviewWidget(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->previewWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QColumnView_SetPreviewWidget(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setPreviewWidget(a0);
+nlohmann::json QDoubleSpinBox_SetStepType(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum3, 2);
+  self->setStepType(a0);
   return nullptr;
 }
-nlohmann::json QColumnView_SetColumnWidths(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
-  self->setColumnWidths(a0);
+nlohmann::json QDoubleSpinBox_Decimals(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(self->decimals());
+}
+nlohmann::json QDoubleSpinBox_SetDecimals(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "prec");
+  self->setDecimals(a0);
   return nullptr;
 }
-nlohmann::json QColumnView_ColumnWidths(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return answerList(self->columnWidths(), [&](const auto& e) { return nlohmann::json(e); });
+nlohmann::json QDoubleSpinBox_ValueFromText(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return nlohmann::json(static_cast<double>(self->valueFromText(a0)));
 }
-void* as_QColumnView_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QColumnView*>(static_cast<QObject*>(receiver)));
+nlohmann::json QDoubleSpinBox_TextFromValue(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
+  return answerText(self->textFromValue(a0));
 }
-const GeneratedMember kMembers_QColumnView[] = {
+nlohmann::json QDoubleSpinBox_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
+  self->setValue(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(double)>(&QDoubleSpinBox::valueChanged), self, [deliver, table, self](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+nlohmann::json QDoubleSpinBox_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDoubleSpinBox::textChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QDoubleSpinBox_ConnectValueChanged2(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(const QString &)>(&QDoubleSpinBox::valueChanged), self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+void* as_QDoubleSpinBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QDoubleSpinBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -1599,73 +873,56 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanText", &QDoubleSpinBox_CleanText, as_QDoubleSpinBox, 0},
+    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QColumnView_to_QPaintDevice, 0},
-    {"ColumnWidths", &QColumnView_ColumnWidths, as_QColumnView, 0},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectUpdatePreviewWidget", &QColumnView_ConnectUpdatePreviewWidget, as_QColumnView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectTextChanged", &QDoubleSpinBox_ConnectTextChanged, as_QDoubleSpinBox, 1},
+    {"ConnectValueChanged", &QDoubleSpinBox_ConnectValueChanged, as_QDoubleSpinBox, 1},
+    {"ConnectValueChanged2", &QDoubleSpinBox_ConnectValueChanged2, as_QDoubleSpinBox, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"Decimals", &QDoubleSpinBox_Decimals, as_QDoubleSpinBox, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QColumnView_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QColumnView_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QColumnView_to_QPaintDevice, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdatePreviewWidget", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged2", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QAbstractItemView_DoItemsLayout, as_QAbstractItemView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -1675,51 +932,44 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QColumnView_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QColumnView_IndexAt, as_QColumnView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
@@ -1728,18 +978,13 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QColumnView_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QColumnView_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -1748,33 +993,31 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QDoubleSpinBox_Maximum, as_QDoubleSpinBox, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"Minimum", &QDoubleSpinBox_Minimum, as_QDoubleSpinBox, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QColumnView_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QColumnView_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QColumnView_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviewWidget", &QColumnView_PreviewWidget, as_QColumnView, 0},
+    {"Prefix", &QDoubleSpinBox_Prefix, as_QDoubleSpinBox, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
@@ -1787,51 +1030,32 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeGripsVisible", &QColumnView_ResizeGripsVisible, as_QColumnView, 0},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QColumnView_ScrollTo, as_QColumnView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QColumnView_SelectAll, as_QColumnView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetColumnWidths", &QColumnView_SetColumnWidths, as_QColumnView, 1},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDecimals", &QDoubleSpinBox_SetDecimals, as_QDoubleSpinBox, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -1843,67 +1067,52 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QDoubleSpinBox_SetMaximum, as_QDoubleSpinBox, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimum", &QDoubleSpinBox_SetMinimum, as_QDoubleSpinBox, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QColumnView_SetModel, as_QColumnView, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPreviewWidget", &QColumnView_SetPreviewWidget, as_QColumnView, 1},
-    {"SetResizeGripsVisible", &QColumnView_SetResizeGripsVisible, as_QColumnView, 1},
-    {"SetRootIndex", &QColumnView_SetRootIndex, as_QColumnView, 1},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QColumnView_SetSelectionModel, as_QColumnView, 1},
+    {"SetPrefix", &QDoubleSpinBox_SetPrefix, as_QDoubleSpinBox, 1},
+    {"SetRange", &QDoubleSpinBox_SetRange, as_QDoubleSpinBox, 2},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSingleStep", &QDoubleSpinBox_SetSingleStep, as_QDoubleSpinBox, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStepType", &QDoubleSpinBox_SetStepType, as_QDoubleSpinBox, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetSuffix", &QDoubleSpinBox_SetSuffix, as_QDoubleSpinBox, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetValue", &QDoubleSpinBox_SetValue, as_QDoubleSpinBox, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -1917,30 +1126,32 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QDoubleSpinBox_SingleStep, as_QDoubleSpinBox, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QColumnView_SizeHint, as_QColumnView, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepType", &QDoubleSpinBox_StepType, as_QDoubleSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"Suffix", &QDoubleSpinBox_Suffix, as_QDoubleSpinBox, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"TextFromValue", &QDoubleSpinBox_TextFromValue, as_QDoubleSpinBox, 1},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -1949,21 +1160,18 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
     {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update", &QWidget_Update, as_QWidget, 0},
     {"Update2", &QWidget_Update2, as_QWidget, 4},
     {"Update3", &QWidget_Update3, as_QWidget, 1},
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"Value", &QDoubleSpinBox_Value, as_QDoubleSpinBox, 0},
+    {"ValueFromText", &QDoubleSpinBox_ValueFromText, as_QDoubleSpinBox, 1},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QColumnView_VisualRect, as_QColumnView, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QColumnView_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -1976,437 +1184,92 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QColumnView = {"widgets.QColumnView", kMembers_QColumnView, 386, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 321, ReceiverKind::Object};
 
-// ---- QDate
-nlohmann::json new_QDate(GeneratedCall& c) {
-  return answerValue<QDate>(QDate(), c.table, "core.QDate");
+// ---- QFontDialog
+void* as_QFontDialog(void* receiver) {
+  return static_cast<QFontDialog*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QDate2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "d");
-  return answerValue<QDate>(QDate(a0, a1, a2), c.table, "core.QDate");
-}
-nlohmann::json new_QDate3(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "d");
-  const auto& a3 = readValue<QCalendar>(c.arg(3), c, "core.QCalendar", "cal");
-  return answerValue<QDate>(QDate(a0, a1, a2, a3), c.table, "core.QDate");
-}
-nlohmann::json QDate_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QDate_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QDate_Year(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->year());
-}
-nlohmann::json QDate_Month(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->month());
-}
-nlohmann::json QDate_Day(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->day());
-}
-nlohmann::json QDate_DayOfWeek(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->dayOfWeek());
-}
-nlohmann::json QDate_DayOfYear(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->dayOfYear());
-}
-nlohmann::json QDate_DaysInMonth(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->daysInMonth());
-}
-nlohmann::json QDate_DaysInYear(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->daysInYear());
-}
-nlohmann::json QDate_WeekNumber(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readAbsent<int *>(c.arg(0), "yearNum");
-  return nlohmann::json(self->weekNumber(a0));
-}
-nlohmann::json QDate_Year2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->year(a0));
-}
-nlohmann::json QDate_Month2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->month(a0));
-}
-nlohmann::json QDate_Day2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->day(a0));
-}
-nlohmann::json QDate_DayOfWeek2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->dayOfWeek(a0));
-}
-nlohmann::json QDate_DayOfYear2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->dayOfYear(a0));
-}
-nlohmann::json QDate_DaysInMonth2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->daysInMonth(a0));
-}
-nlohmann::json QDate_DaysInYear2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->daysInYear(a0));
-}
-nlohmann::json QDate_StartOfDay(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum1, 4);
-  const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
-  return answerValue<QDateTime>(self->startOfDay(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json QDate_EndOfDay(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum1, 4);
-  const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
-  return answerValue<QDateTime>(self->endOfDay(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json QDate_StartOfDay2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "zone");
-  return answerValue<QDateTime>(self->startOfDay(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDate_EndOfDay2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "zone");
-  return answerValue<QDateTime>(self->endOfDay(a0), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDate_ShortMonthName(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "month");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum4, 2);
-  return answerText(QDate::shortMonthName(a0, a1));
-}
-nlohmann::json static_QDate_ShortDayName(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "weekday");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum4, 2);
-  return answerText(QDate::shortDayName(a0, a1));
-}
-nlohmann::json static_QDate_LongMonthName(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "month");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum4, 2);
-  return answerText(QDate::longMonthName(a0, a1));
-}
-nlohmann::json static_QDate_LongDayName(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "weekday");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum4, 2);
-  return answerText(QDate::longDayName(a0, a1));
-}
-nlohmann::json QDate_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum5, 10);
-  return answerText(self->toString(a0));
-}
-nlohmann::json QDate_ToString2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum5, 10);
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QDate_ToString3(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
-  return answerText(self->toString(a0));
-}
-nlohmann::json QDate_ToString4(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QDate_ToString5(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QDate_ToString6(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QDate_SetDate(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  const auto a2 = readInt<int>(c.arg(2), "day");
-  return nlohmann::json(self->setDate(a0, a1, a2));
-}
-nlohmann::json QDate_SetDate2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  const auto a2 = readInt<int>(c.arg(2), "day");
-  const auto& a3 = readValue<QCalendar>(c.arg(3), c, "core.QCalendar", "cal");
-  return nlohmann::json(self->setDate(a0, a1, a2, a3));
-}
-nlohmann::json QDate_AddDays(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "days");
-  return answerValue<QDate>(self->addDays(a0), c.table, "core.QDate");
-}
-nlohmann::json QDate_AddMonths(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "months");
-  return answerValue<QDate>(self->addMonths(a0), c.table, "core.QDate");
-}
-nlohmann::json QDate_AddYears(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "years");
-  return answerValue<QDate>(self->addYears(a0), c.table, "core.QDate");
-}
-nlohmann::json QDate_AddMonths2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "months");
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerValue<QDate>(self->addMonths(a0, a1), c.table, "core.QDate");
-}
-nlohmann::json QDate_AddYears2(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "years");
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerValue<QDate>(self->addYears(a0, a1), c.table, "core.QDate");
-}
-nlohmann::json QDate_DaysTo(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
-  return nlohmann::json(self->daysTo(a0));
-}
-nlohmann::json static_QDate_CurrentDate(GeneratedCall& c) {
-  return answerValue<QDate>(QDate::currentDate(), c.table, "core.QDate");
-}
-nlohmann::json static_QDate_FromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum5, 10);
-  return answerValue<QDate>(QDate::fromString(a0, a1), c.table, "core.QDate");
-}
-nlohmann::json static_QDate_FromString2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  return answerValue<QDate>(QDate::fromString(a0, a1), c.table, "core.QDate");
-}
-nlohmann::json static_QDate_FromString3(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QDate>(QDate::fromString(a0, a1, a2), c.table, "core.QDate");
-}
-nlohmann::json static_QDate_IsValid2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "d");
-  return nlohmann::json(QDate::isValid(a0, a1, a2));
-}
-nlohmann::json static_QDate_IsLeapYear(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  return nlohmann::json(QDate::isLeapYear(a0));
-}
-nlohmann::json static_QDate_FromJulianDay(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "jd_");
-  return answerValue<QDate>(QDate::fromJulianDay(a0), c.table, "core.QDate");
-}
-nlohmann::json QDate_ToJulianDay(GeneratedCall& c) {
-  auto* self = static_cast<QDate*>(c.self);
-  return nlohmann::json(self->toJulianDay());
-}
-nlohmann::json QDate_DestroyQDate(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QDate[] = {
-    {"AddDays", &QDate_AddDays, nullptr, 1},
-    {"AddMonths", &QDate_AddMonths, nullptr, 1},
-    {"AddMonths2", &QDate_AddMonths2, nullptr, 2},
-    {"AddYears", &QDate_AddYears, nullptr, 1},
-    {"AddYears2", &QDate_AddYears2, nullptr, 2},
-    {"Day", &QDate_Day, nullptr, 0},
-    {"Day2", &QDate_Day2, nullptr, 1},
-    {"DayOfWeek", &QDate_DayOfWeek, nullptr, 0},
-    {"DayOfWeek2", &QDate_DayOfWeek2, nullptr, 1},
-    {"DayOfYear", &QDate_DayOfYear, nullptr, 0},
-    {"DayOfYear2", &QDate_DayOfYear2, nullptr, 1},
-    {"DaysInMonth", &QDate_DaysInMonth, nullptr, 0},
-    {"DaysInMonth2", &QDate_DaysInMonth2, nullptr, 1},
-    {"DaysInYear", &QDate_DaysInYear, nullptr, 0},
-    {"DaysInYear2", &QDate_DaysInYear2, nullptr, 1},
-    {"DaysTo", &QDate_DaysTo, nullptr, 1},
-    {"DestroyQDate", &QDate_DestroyQDate, nullptr, 0},
-    {"EndOfDay", &QDate_EndOfDay, nullptr, 2},
-    {"EndOfDay2", &QDate_EndOfDay2, nullptr, 1},
-    {"IsNull", &QDate_IsNull, nullptr, 0},
-    {"IsValid", &QDate_IsValid, nullptr, 0},
-    {"Month", &QDate_Month, nullptr, 0},
-    {"Month2", &QDate_Month2, nullptr, 1},
-    {"SetDate", &QDate_SetDate, nullptr, 3},
-    {"SetDate2", &QDate_SetDate2, nullptr, 4},
-    {"StartOfDay", &QDate_StartOfDay, nullptr, 2},
-    {"StartOfDay2", &QDate_StartOfDay2, nullptr, 1},
-    {"ToJulianDay", &QDate_ToJulianDay, nullptr, 0},
-    {"ToString", &QDate_ToString, nullptr, 1},
-    {"ToString2", &QDate_ToString2, nullptr, 2},
-    {"ToString3", &QDate_ToString3, nullptr, 1},
-    {"ToString4", &QDate_ToString4, nullptr, 2},
-    {"ToString5", &QDate_ToString5, nullptr, 1},
-    {"ToString6", &QDate_ToString6, nullptr, 2},
-    {"WeekNumber", &QDate_WeekNumber, nullptr, 1},
-    {"Year", &QDate_Year, nullptr, 0},
-    {"Year2", &QDate_Year2, nullptr, 1},
-};
-extern const GeneratedClass kClass_QDate = {"core.QDate", kMembers_QDate, 37, ReceiverKind::Value};
-
-// ---- QDockWidget
-void* as_QDockWidget(void* receiver) {
-  return static_cast<QDockWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDockWidget(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  const auto a2 = readWindowFlags(c.arg(2), "flags");
-  return answerNewObject(new QDockWidget(a0, a1, a2), c.table, "widgets.QDockWidget");
-}
-nlohmann::json new_QDockWidget2(GeneratedCall& c) {
+nlohmann::json new_QFontDialog(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerNewObject(new QDockWidget(a0, a1), c.table, "widgets.QDockWidget");
+  return answerNewObject(new QFontDialog(a0), c.table, "widgets.QFontDialog");
 }
-nlohmann::json QDockWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+nlohmann::json new_QFontDialog2(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "initial");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QFontDialog(a0, a1), c.table, "widgets.QFontDialog");
 }
-nlohmann::json QDockWidget_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
+nlohmann::json QFontDialog_SetCurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setCurrentFont(a0);
   return nullptr;
 }
-nlohmann::json QDockWidget_SetFeatures(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readFlags<QFlags<QDockWidget::DockWidgetFeature>>(c.arg(0), "features", 255LL);
-  self->setFeatures(a0);
+nlohmann::json QFontDialog_CurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
+}
+nlohmann::json QFontDialog_SelectedFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  return answerValue<QFont>(self->selectedFont(), c.table, "gui.QFont");
+}
+nlohmann::json QFontDialog_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum4, 6);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
   return nullptr;
 }
-nlohmann::json QDockWidget_Features(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerFlags(self->features());
+nlohmann::json QFontDialog_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum4, 6);
+  return nlohmann::json(self->testOption(a0));
 }
-nlohmann::json QDockWidget_SetFloating(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "floating");
-  self->setFloating(a0);
+nlohmann::json QFontDialog_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QFontDialog::FontDialogOption>>(c.arg(0), "options", 63LL);
+  self->setOptions(a0);
   return nullptr;
 }
-nlohmann::json QDockWidget_IsFloating(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return nlohmann::json(self->isFloating());
+nlohmann::json QFontDialog_Options(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  return answerFlags(self->options());
 }
-nlohmann::json QDockWidget_SetAllowedAreas(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
-  self->setAllowedAreas(a0);
+nlohmann::json QFontDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
   return nullptr;
 }
-nlohmann::json QDockWidget_AllowedAreas(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerFlags(self->allowedAreas());
-}
-nlohmann::json QDockWidget_SetTitleBarWidget(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setTitleBarWidget(a0);
-  return nullptr;
-}
-nlohmann::json QDockWidget_TitleBarWidget(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->titleBarWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QDockWidget_IsAreaAllowed(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum6, 6);
-  return nlohmann::json(self->isAreaAllowed(a0));
-}
-nlohmann::json QDockWidget_ToggleViewAction(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toggleViewAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QDockWidget_ConnectFeaturesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
+nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::featuresChanged, self, [deliver, table, self](QFlags<QDockWidget::DockWidgetFeature> s0) {
+    return QObject::connect(self, &QFontDialog::currentFontChanged, self, [deliver, table, self](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
     });
   });
 }
-nlohmann::json QDockWidget_ConnectTopLevelChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
+nlohmann::json QFontDialog_ConnectFontSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::topLevelChanged, self, [deliver, table, self](bool s0) {
+    return QObject::connect(self, &QFontDialog::fontSelected, self, [deliver, table, self](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
     });
   });
 }
-nlohmann::json QDockWidget_ConnectAllowedAreasChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::allowedAreasChanged, self, [deliver, table, self](QFlags<Qt::DockWidgetArea> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
-    });
-  });
+void* as_QFontDialog_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QFontDialog*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QDockWidget_ConnectVisibilityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::visibilityChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QDockWidget_ConnectDockLocationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::dockLocationChanged, self, [deliver, table, self](Qt::DockWidgetArea s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-void* as_QDockWidget_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QDockWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QDockWidget[] = {
+const GeneratedMember kMembers_QFontDialog[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -2415,7 +1278,6 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AllowedAreas", &QDockWidget_AllowedAreas, as_QDockWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
@@ -2428,15 +1290,15 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QDockWidget_to_QPaintDevice, 0},
-    {"ConnectAllowedAreasChanged", &QDockWidget_ConnectAllowedAreasChanged, as_QDockWidget, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QFontDialog_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCurrentFontChanged", &QFontDialog_ConnectCurrentFontChanged, as_QFontDialog, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDockLocationChanged", &QDockWidget_ConnectDockLocationChanged, as_QDockWidget, 1},
-    {"ConnectFeaturesChanged", &QDockWidget_ConnectFeaturesChanged, as_QDockWidget, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectFontSelected", &QFontDialog_ConnectFontSelected, as_QFontDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTopLevelChanged", &QDockWidget_ConnectTopLevelChanged, as_QDockWidget, 1},
-    {"ConnectVisibilityChanged", &QDockWidget_ConnectVisibilityChanged, as_QDockWidget, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -2444,25 +1306,26 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentFont", &QFontDialog_CurrentFont, as_QFontDialog, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QDockWidget_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QFontDialog_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDockWidget_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDockWidget_to_QPaintDevice, 0},
-    {"DisconnectAllowedAreasChanged", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFontDialog_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFontDialog_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDockLocationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFeaturesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontSelected", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTopLevelChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Features", &QDockWidget_Features, as_QDockWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -2484,7 +1347,7 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QDockWidget_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QFontDialog_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -2494,11 +1357,9 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsAreaAllowed", &QDockWidget_IsAreaAllowed, as_QDockWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFloating", &QDockWidget_IsFloating, as_QDockWidget, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
@@ -2506,6 +1367,7 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -2517,8 +1379,8 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDockWidget_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDockWidget_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFontDialog_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFontDialog_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -2532,7 +1394,7 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -2540,18 +1402,21 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Options", &QFontDialog_Options, as_QFontDialog, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDockWidget_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFontDialog_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDockWidget_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDockWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFontDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFontDialog_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
@@ -2564,14 +1429,15 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectedFont", &QFontDialog_SelectedFont, as_QFontDialog, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAllowedAreas", &QDockWidget_SetAllowedAreas, as_QDockWidget, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
@@ -2580,15 +1446,15 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentFont", &QFontDialog_SetCurrentFont, as_QFontDialog, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFeatures", &QDockWidget_SetFeatures, as_QDockWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFloating", &QDockWidget_SetFloating, as_QDockWidget, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
@@ -2612,11 +1478,17 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QFontDialog_SetOption, as_QFontDialog, 2},
+    {"SetOptions", &QFontDialog_SetOptions, as_QFontDialog, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -2625,13 +1497,11 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTitleBarWidget", &QDockWidget_SetTitleBarWidget, as_QDockWidget, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetVisible", &QFontDialog_SetVisible, as_QFontDialog, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWidget", &QDockWidget_SetWidget, as_QDockWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
@@ -2644,13 +1514,14 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -2659,8 +1530,7 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TitleBarWidget", &QDockWidget_TitleBarWidget, as_QDockWidget, 0},
-    {"ToggleViewAction", &QDockWidget_ToggleViewAction, as_QDockWidget, 0},
+    {"TestOption", &QFontDialog_TestOption, as_QFontDialog, 1},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -2677,9 +1547,8 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QDockWidget_Widget, as_QDockWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QDockWidget_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QFontDialog_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -2695,47 +1564,502 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDockWidget = {"widgets.QDockWidget", kMembers_QDockWidget, 287, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 294, ReceiverKind::Object};
 
-// ---- QGraphicsEffect
-void* as_QGraphicsEffect(void* receiver) {
-  return static_cast<QGraphicsEffect*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsAnchorLayout
+nlohmann::json new_QGraphicsAnchorLayout(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
+  refuseUnless(a0 == nullptr || !a0->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsAnchorLayout(a0), c.table, "widgets.QGraphicsAnchorLayout");
 }
-nlohmann::json QGraphicsEffect_BoundingRectFor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sourceRect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
+nlohmann::json QGraphicsAnchorLayout_AddAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
+  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum5, 6);
+  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
+  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum5, 6);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAnchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
 }
-nlohmann::json QGraphicsEffect_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+nlohmann::json QGraphicsAnchorLayout_Anchor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
+  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum5, 6);
+  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
+  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum5, 6);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->anchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
 }
-nlohmann::json QGraphicsEffect_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json QGraphicsEffect_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setEnabled(a0);
+nlohmann::json QGraphicsAnchorLayout_AddCornerAnchors(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "firstCorner", kEnum0, 4);
+  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
+  const auto a3 = readEnum<Qt::Corner>(c.arg(3), "secondCorner", kEnum0, 4);
+  self->addCornerAnchors(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QGraphicsEffect_Update(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  self->update();
+nlohmann::json QGraphicsAnchorLayout_AddAnchors(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
+  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, false, "secondItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a1), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
+  const auto a2 = readFlags<QFlags<Qt::Orientation>>(c.arg(2), "orientations", 3LL);
+  self->addAnchors(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QGraphicsEffect_ConnectEnabledChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
+nlohmann::json QGraphicsAnchorLayout_SetHorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setHorizontalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchorLayout_SetVerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setVerticalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchorLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchorLayout_HorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->horizontalSpacing()));
+}
+nlohmann::json QGraphicsAnchorLayout_VerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->verticalSpacing()));
+}
+nlohmann::json QGraphicsAnchorLayout_RemoveAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeAt(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchorLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchorLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QGraphicsAnchorLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsAnchorLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchorLayout_DestroyQGraphicsAnchorLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
+    delete self;
+  });
+}
+void* as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout(void* receiver) {
+  return static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
+}
+void* as_QGraphicsAnchorLayout_to_QGraphicsLayout(void* receiver) {
+  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+void* as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsAnchorLayout[] = {
+    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
+    {"AddAnchor", &QGraphicsAnchorLayout_AddAnchor, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
+    {"AddAnchors", &QGraphicsAnchorLayout_AddAnchors, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 3},
+    {"AddCornerAnchors", &QGraphicsAnchorLayout_AddCornerAnchors, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
+    {"Anchor", &QGraphicsAnchorLayout_Anchor, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"Count", &QGraphicsAnchorLayout_Count, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+    {"DestroyQGraphicsAnchorLayout", &QGraphicsAnchorLayout_DestroyQGraphicsAnchorLayout, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"HorizontalSpacing", &QGraphicsAnchorLayout_HorizontalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+    {"Invalidate", &QGraphicsAnchorLayout_Invalidate, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"ItemAt", &QGraphicsAnchorLayout_ItemAt, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"RemoveAt", &QGraphicsAnchorLayout_RemoveAt, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 4},
+    {"SetGeometry", &QGraphicsAnchorLayout_SetGeometry, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SetHorizontalSpacing", &QGraphicsAnchorLayout_SetHorizontalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 3},
+    {"SetSpacing", &QGraphicsAnchorLayout_SetSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SetVerticalSpacing", &QGraphicsAnchorLayout_SetVerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
+    {"VerticalSpacing", &QGraphicsAnchorLayout_VerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+};
+extern const GeneratedClass kClass_QGraphicsAnchorLayout = {"widgets.QGraphicsAnchorLayout", kMembers_QGraphicsAnchorLayout, 50, ReceiverKind::Item};
+
+// ---- QGraphicsLineItem
+nlohmann::json new_QGraphicsLineItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0), c.table, "widgets.QGraphicsLineItem");
+}
+nlohmann::json new_QGraphicsLineItem2(GeneratedCall& c) {
+  const auto a0 = readPlain<QLineF>(c.arg(0), "line");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1), c.table, "widgets.QGraphicsLineItem");
+}
+nlohmann::json new_QGraphicsLineItem3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsLineItem");
+}
+nlohmann::json QGraphicsLineItem_Pen(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
+}
+nlohmann::json QGraphicsLineItem_SetPen(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
+  self->setPen(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLineItem_Line(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerPlain(self->line());
+}
+nlohmann::json QGraphicsLineItem_SetLine(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto a0 = readPlain<QLineF>(c.arg(0), "line");
+  self->setLine(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLineItem_SetLine2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  self->setLine(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsLineItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerPlain(self->boundingRect());
+}
+nlohmann::json QGraphicsLineItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsLineItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsLineItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsLineItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsLineItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsLineItem_DestroyQGraphicsLineItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
+  });
+}
+void* as_QGraphicsLineItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsLineItem_to_QGraphicsLineItem(void* receiver) {
+  return static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsLineItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsLineItem_BoundingRect, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsLineItem_Contains, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsLineItem", &QGraphicsLineItem_DestroyQGraphicsLineItem, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsLineItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsLineItem_IsObscuredBy, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"Line", &QGraphicsLineItem_Line, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsLineItem_OpaqueArea, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Pen", &QGraphicsLineItem_Pen, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetLine", &QGraphicsLineItem_SetLine, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"SetLine2", &QGraphicsLineItem_SetLine2, as_QGraphicsLineItem_to_QGraphicsLineItem, 4},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetPen", &QGraphicsLineItem_SetPen, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsLineItem_Shape, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsLineItem_Type, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsLineItem = {"widgets.QGraphicsLineItem", kMembers_QGraphicsLineItem, 188, ReceiverKind::Item};
+
+// ---- QGraphicsOpacityEffect
+void* as_QGraphicsOpacityEffect(void* receiver) {
+  return static_cast<QGraphicsOpacityEffect*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsOpacityEffect(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QGraphicsOpacityEffect(a0), c.table, "widgets.QGraphicsOpacityEffect");
+}
+nlohmann::json QGraphicsOpacityEffect_Opacity(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->opacity()));
+}
+nlohmann::json QGraphicsOpacityEffect_OpacityMask(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
+  return answerValue<QBrush>(self->opacityMask(), c.table, "gui.QBrush");
+}
+nlohmann::json QGraphicsOpacityEffect_SetOpacity(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "opacity"));
+  self->setOpacity(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsOpacityEffect_SetOpacityMask(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "mask");
+  self->setOpacityMask(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsOpacityEffect_ConnectOpacityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsEffect::enabledChanged, self, [deliver, table, self](bool s0) {
+    return QObject::connect(self, &QGraphicsOpacityEffect::opacityChanged, self, [deliver, table, self](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
-const GeneratedMember kMembers_QGraphicsEffect[] = {
+nlohmann::json QGraphicsOpacityEffect_ConnectOpacityMaskChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsOpacityEffect::opacityMaskChanged, self, [deliver, table, self](QBrush s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QBrush>(s0, t, "gui.QBrush")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsOpacityEffect[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
     {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
@@ -2743,906 +2067,1792 @@ const GeneratedMember kMembers_QGraphicsEffect[] = {
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOpacityChanged", &QGraphicsOpacityEffect_ConnectOpacityChanged, as_QGraphicsOpacityEffect, 1},
+    {"ConnectOpacityMaskChanged", &QGraphicsOpacityEffect_ConnectOpacityMaskChanged, as_QGraphicsOpacityEffect, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityMaskChanged", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QGraphicsOpacityEffect_Opacity, as_QGraphicsOpacityEffect, 0},
+    {"OpacityMask", &QGraphicsOpacityEffect_OpacityMask, as_QGraphicsOpacityEffect, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpacity", &QGraphicsOpacityEffect_SetOpacity, as_QGraphicsOpacityEffect, 1},
+    {"SetOpacityMask", &QGraphicsOpacityEffect_SetOpacityMask, as_QGraphicsOpacityEffect, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
 };
-extern const GeneratedClass kClass_QGraphicsEffect = {"widgets.QGraphicsEffect", kMembers_QGraphicsEffect, 24, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsOpacityEffect = {"widgets.QGraphicsOpacityEffect", kMembers_QGraphicsOpacityEffect, 32, ReceiverKind::Object};
 
-// ---- QGraphicsEllipseItem
-nlohmann::json new_QGraphicsEllipseItem(GeneratedCall& c) {
+// ---- QGraphicsTextItem
+void* as_QGraphicsTextItem(void* receiver) {
+  return static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsTextItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0), c.table, "widgets.QGraphicsEllipseItem");
+  return answerNewObject(new QGraphicsTextItem(a0), c.table, "widgets.QGraphicsTextItem");
 }
-nlohmann::json new_QGraphicsEllipseItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+nlohmann::json new_QGraphicsTextItem2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1), c.table, "widgets.QGraphicsEllipseItem");
+  return answerNewObject(new QGraphicsTextItem(a0, a1), c.table, "widgets.QGraphicsTextItem");
 }
-nlohmann::json new_QGraphicsEllipseItem3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsEllipseItem");
+nlohmann::json QGraphicsTextItem_ToHtml(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerText(self->toHtml());
 }
-nlohmann::json QGraphicsEllipseItem_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsEllipseItem_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setRect(a0);
+nlohmann::json QGraphicsTextItem_SetHtml(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
+  self->setHtml(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsEllipseItem_SetRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setRect(a0, a1, a2, a3);
+nlohmann::json QGraphicsTextItem_ToPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerText(self->toPlainText());
+}
+nlohmann::json QGraphicsTextItem_SetPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setPlainText(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsEllipseItem_StartAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return nlohmann::json(self->startAngle());
+nlohmann::json QGraphicsTextItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
 }
-nlohmann::json QGraphicsEllipseItem_SetStartAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "angle");
-  self->setStartAngle(a0);
+nlohmann::json QGraphicsTextItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsEllipseItem_SpanAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return nlohmann::json(self->spanAngle());
-}
-nlohmann::json QGraphicsEllipseItem_SetSpanAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "angle");
-  self->setSpanAngle(a0);
+nlohmann::json QGraphicsTextItem_SetDefaultTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
+  self->setDefaultTextColor(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsEllipseItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+nlohmann::json QGraphicsTextItem_DefaultTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QColor>(self->defaultTextColor(), c.table, "gui.QColor");
 }
-nlohmann::json QGraphicsEllipseItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+nlohmann::json QGraphicsTextItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerPlain(self->boundingRect());
+}
+nlohmann::json QGraphicsTextItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
   return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsEllipseItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+nlohmann::json QGraphicsTextItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return nlohmann::json(self->contains(a0));
 }
-nlohmann::json QGraphicsEllipseItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+nlohmann::json QGraphicsTextItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
   return nlohmann::json(self->isObscuredBy(a0));
 }
-nlohmann::json QGraphicsEllipseItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+nlohmann::json QGraphicsTextItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
   return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsEllipseItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+nlohmann::json QGraphicsTextItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
   return nlohmann::json(self->type());
 }
-nlohmann::json QGraphicsEllipseItem_DestroyQGraphicsEllipseItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsEllipseItem_to_QGraphicsEllipseItem(void* receiver) {
-  return static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-void* as_QGraphicsEllipseItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsEllipseItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsEllipseItem_BoundingRect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsEllipseItem_Contains, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsEllipseItem", &QGraphicsEllipseItem_DestroyQGraphicsEllipseItem, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsEllipseItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsEllipseItem_IsObscuredBy, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsEllipseItem_OpaqueArea, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Rect", &QGraphicsEllipseItem_Rect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetRect", &QGraphicsEllipseItem_SetRect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"SetRect2", &QGraphicsEllipseItem_SetRect2, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 4},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetSpanAngle", &QGraphicsEllipseItem_SetSpanAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"SetStartAngle", &QGraphicsEllipseItem_SetStartAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsEllipseItem_Shape, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"SpanAngle", &QGraphicsEllipseItem_SpanAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"StartAngle", &QGraphicsEllipseItem_StartAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsEllipseItem_Type, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsEllipseItem = {"widgets.QGraphicsEllipseItem", kMembers_QGraphicsEllipseItem, 194, ReceiverKind::Item};
-
-// ---- QGraphicsItemGroup
-nlohmann::json new_QGraphicsItemGroup(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsItemGroup(a0), c.table, "widgets.QGraphicsItemGroup");
-}
-nlohmann::json QGraphicsItemGroup_AddToGroup(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "item");
-  self->addToGroup(a0);
+nlohmann::json QGraphicsTextItem_SetTextWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setTextWidth(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsItemGroup_RemoveFromGroup(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->removeFromGroup(a0);
+nlohmann::json QGraphicsTextItem_TextWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->textWidth()));
+}
+nlohmann::json QGraphicsTextItem_AdjustSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  self->adjustSize();
   return nullptr;
 }
-nlohmann::json QGraphicsItemGroup_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItemGroup_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsItemGroup_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsItemGroup_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsItemGroup_DestroyQGraphicsItemGroup(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsItemGroup_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsItemGroup*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsItemGroup_to_QGraphicsItemGroup(void* receiver) {
-  return static_cast<QGraphicsItemGroup*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsItemGroup[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"AddToGroup", &QGraphicsItemGroup_AddToGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsItemGroup_BoundingRect, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsItemGroup", &QGraphicsItemGroup_DestroyQGraphicsItemGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsItemGroup_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsItemGroup_IsObscuredBy, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsItemGroup_OpaqueArea, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"RemoveFromGroup", &QGraphicsItemGroup_RemoveFromGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsItem_Shape, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsItemGroup_Type, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsItemGroup = {"widgets.QGraphicsItemGroup", kMembers_QGraphicsItemGroup, 185, ReceiverKind::Item};
-
-// ---- QGraphicsPathItem
-nlohmann::json new_QGraphicsPathItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0), c.table, "widgets.QGraphicsPathItem");
-}
-nlohmann::json new_QGraphicsPathItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0, a1), c.table, "widgets.QGraphicsPathItem");
-}
-nlohmann::json QGraphicsPathItem_Path(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  return answerValue<QPainterPath>(self->path(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsPathItem_SetPath(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  self->setPath(a0);
+nlohmann::json QGraphicsTextItem_SetDocument(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
+  refuseAncestor(a0, self, "document");
+  self->setDocument(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsPathItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+nlohmann::json QGraphicsTextItem_Document(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
 }
-nlohmann::json QGraphicsPathItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+nlohmann::json QGraphicsTextItem_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsPathItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
+nlohmann::json QGraphicsTextItem_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerFlags(self->textInteractionFlags());
 }
-nlohmann::json QGraphicsPathItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
+nlohmann::json QGraphicsTextItem_SetTabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setTabChangesFocus(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsPathItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+nlohmann::json QGraphicsTextItem_TabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(self->tabChangesFocus());
 }
-nlohmann::json QGraphicsPathItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  return nlohmann::json(self->type());
+nlohmann::json QGraphicsTextItem_SetOpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "open");
+  self->setOpenExternalLinks(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsPathItem_DestroyQGraphicsPathItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
-    delete self;
+nlohmann::json QGraphicsTextItem_OpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(self->openExternalLinks());
+}
+nlohmann::json QGraphicsTextItem_SetTextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  checkOwner(a0, self->document(), "cursor");
+  self->setTextCursor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_TextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QGraphicsTextItem_ConnectLinkActivated(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsTextItem::linkActivated, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
   });
 }
-void* as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver)));
+nlohmann::json QGraphicsTextItem_ConnectLinkHovered(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsTextItem::linkHovered, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
 }
-void* as_QGraphicsPathItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsTextItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver)));
 }
-void* as_QGraphicsPathItem_to_QGraphicsPathItem(void* receiver) {
-  return static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsPathItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsPathItem_BoundingRect, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsPathItem_Contains, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsPathItem", &QGraphicsPathItem_DestroyQGraphicsPathItem, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPathItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPathItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsPathItem_IsObscuredBy, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPathItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPathItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPathItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPathItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPathItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPathItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsPathItem_OpaqueArea, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Path", &QGraphicsPathItem_Path, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPathItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetPath", &QGraphicsPathItem_SetPath, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsPathItem_Shape, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsPathItem_Type, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+const GeneratedMember kMembers_QGraphicsTextItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AdjustSize", &QGraphicsTextItem_AdjustSize, as_QGraphicsTextItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsTextItem_BoundingRect, as_QGraphicsTextItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
+    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
+    {"ConnectLinkActivated", &QGraphicsTextItem_ConnectLinkActivated, as_QGraphicsTextItem, 1},
+    {"ConnectLinkHovered", &QGraphicsTextItem_ConnectLinkHovered, as_QGraphicsTextItem, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
+    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
+    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
+    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
+    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
+    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
+    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
+    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
+    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
+    {"Contains", &QGraphicsTextItem_Contains, as_QGraphicsTextItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"DefaultTextColor", &QGraphicsTextItem_DefaultTextColor, as_QGraphicsTextItem, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QGraphicsTextItem_Document, as_QGraphicsTextItem, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsTextItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Font", &QGraphicsTextItem_Font, as_QGraphicsTextItem, 0},
+    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsTextItem_IsObscuredBy, as_QGraphicsTextItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsTextItem_OpaqueArea, as_QGraphicsTextItem, 0},
+    {"OpenExternalLinks", &QGraphicsTextItem_OpenExternalLinks, as_QGraphicsTextItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetDefaultTextColor", &QGraphicsTextItem_SetDefaultTextColor, as_QGraphicsTextItem, 1},
+    {"SetDocument", &QGraphicsTextItem_SetDocument, as_QGraphicsTextItem, 1},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsTextItem_SetFont, as_QGraphicsTextItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetHtml", &QGraphicsTextItem_SetHtml, as_QGraphicsTextItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetOpenExternalLinks", &QGraphicsTextItem_SetOpenExternalLinks, as_QGraphicsTextItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetPlainText", &QGraphicsTextItem_SetPlainText, as_QGraphicsTextItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetTabChangesFocus", &QGraphicsTextItem_SetTabChangesFocus, as_QGraphicsTextItem, 1},
+    {"SetTextCursor", &QGraphicsTextItem_SetTextCursor, as_QGraphicsTextItem, 1},
+    {"SetTextInteractionFlags", &QGraphicsTextItem_SetTextInteractionFlags, as_QGraphicsTextItem, 1},
+    {"SetTextWidth", &QGraphicsTextItem_SetTextWidth, as_QGraphicsTextItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsTextItem_Shape, as_QGraphicsTextItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TabChangesFocus", &QGraphicsTextItem_TabChangesFocus, as_QGraphicsTextItem, 0},
+    {"TextCursor", &QGraphicsTextItem_TextCursor, as_QGraphicsTextItem, 0},
+    {"TextInteractionFlags", &QGraphicsTextItem_TextInteractionFlags, as_QGraphicsTextItem, 0},
+    {"TextWidth", &QGraphicsTextItem_TextWidth, as_QGraphicsTextItem, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ToHtml", &QGraphicsTextItem_ToHtml, as_QGraphicsTextItem, 0},
+    {"ToPlainText", &QGraphicsTextItem_ToPlainText, as_QGraphicsTextItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsTextItem_Type, as_QGraphicsTextItem, 0},
+    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsTextItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsPathItem = {"widgets.QGraphicsPathItem", kMembers_QGraphicsPathItem, 189, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsTextItem = {"widgets.QGraphicsTextItem", kMembers_QGraphicsTextItem, 250, ReceiverKind::Object};
 
-// ---- QGroupBox
-void* as_QGroupBox(void* receiver) {
-  return static_cast<QGroupBox*>(static_cast<QObject*>(receiver));
+// ---- QGridLayout
+void* as_QGridLayout(void* receiver) {
+  return static_cast<QGridLayout*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QGroupBox(GeneratedCall& c) {
+nlohmann::json new_QGridLayout(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerNewObject(new QGridLayout(a0), c.table, "widgets.QGridLayout");
+}
+nlohmann::json new_QGridLayout2(GeneratedCall& c) {
+  return answerNewObject(new QGridLayout(), c.table, "widgets.QGridLayout");
+}
+nlohmann::json QGridLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QGridLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerPlain(self->minimumSize());
+}
+nlohmann::json QGridLayout_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerPlain(self->maximumSize());
+}
+nlohmann::json QGridLayout_SetHorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setHorizontalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_HorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->horizontalSpacing());
+}
+nlohmann::json QGridLayout_SetVerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setVerticalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_VerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->verticalSpacing());
+}
+nlohmann::json QGridLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->spacing());
+}
+nlohmann::json QGridLayout_SetRowStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  checkIndex(a0, kMaxLayoutLines, "row");
+  self->setRowStretch(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGridLayout_SetColumnStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  checkIndex(a0, kMaxLayoutLines, "column");
+  self->setColumnStretch(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGridLayout_RowStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  checkIndex(a0, self->rowCount(), "row");
+  return nlohmann::json(self->rowStretch(a0));
+}
+nlohmann::json QGridLayout_ColumnStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  checkIndex(a0, self->columnCount(), "column");
+  return nlohmann::json(self->columnStretch(a0));
+}
+nlohmann::json QGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "minSize");
+  checkIndex(a0, kMaxLayoutLines, "row");
+  self->setRowMinimumHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "minSize");
+  checkIndex(a0, kMaxLayoutLines, "column");
+  self->setColumnMinimumWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGridLayout_RowMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  checkIndex(a0, self->rowCount(), "row");
+  return nlohmann::json(self->rowMinimumHeight(a0));
+}
+nlohmann::json QGridLayout_ColumnMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  checkIndex(a0, self->columnCount(), "column");
+  return nlohmann::json(self->columnMinimumWidth(a0));
+}
+nlohmann::json QGridLayout_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QGridLayout_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+nlohmann::json QGridLayout_CellRect(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerPlain(self->cellRect(a0, a1));
+}
+nlohmann::json QGridLayout_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QGridLayout_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QGridLayout_MinimumHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->minimumHeightForWidth(a0));
+}
+nlohmann::json QGridLayout_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QGridLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->addWidget(a0);
+  followLayoutWidget(self, a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddWidget2(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
+  self->addWidget(a0, a1, a2, a3);
+  followLayoutWidget(self, a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddWidget3(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
+  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
+  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
+  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
+  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
+  self->addWidget(a0, a1, a2, a3, a4, a5);
+  followLayoutWidget(self, a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  refuseLayoutHoldingAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
+  self->addLayout(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddLayout2(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  refuseLayoutHoldingAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
+  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
+  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
+  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
+  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
+  self->addLayout(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
+nlohmann::json QGridLayout_SetOriginCorner(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "a0", kEnum0, 4);
+  self->setOriginCorner(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_OriginCorner(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return answerEnum(self->originCorner());
+}
+nlohmann::json QGridLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QGridLayout_ItemAtPosition(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerItem<QLayoutItem>(self->itemAtPosition(a0, a1), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QGridLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QGridLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QGridLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
+  refuseHeldLayoutItem(a0, c.table, "item");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
+  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
+  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
+  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
+  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
+  self->addItem(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
+nlohmann::json QGridLayout_SetDefaultPositioning(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "n");
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orient", kEnum1, 2);
+  checkAtMost(a0, kMaxLayoutLines, "n");
+  self->setDefaultPositioning(a0, a1);
+  return nullptr;
+}
+void* as_QGridLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QGridLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGridLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QGridLayout_AddItem, as_QGridLayout, 6},
+    {"AddLayout", &QGridLayout_AddLayout, as_QGridLayout, 4},
+    {"AddLayout2", &QGridLayout_AddLayout2, as_QGridLayout, 6},
+    {"AddWidget", &QGridLayout_AddWidget, as_QGridLayout, 1},
+    {"AddWidget2", &QGridLayout_AddWidget2, as_QGridLayout, 4},
+    {"AddWidget3", &QGridLayout_AddWidget3, as_QGridLayout, 6},
+    {"Alignment", &QLayoutItem_Alignment, as_QGridLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CellRect", &QGridLayout_CellRect, as_QGridLayout, 2},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ColumnCount", &QGridLayout_ColumnCount, as_QGridLayout, 0},
+    {"ColumnMinimumWidth", &QGridLayout_ColumnMinimumWidth, as_QGridLayout, 1},
+    {"ColumnStretch", &QGridLayout_ColumnStretch, as_QGridLayout, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QGridLayout_Count, as_QGridLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QGridLayout_ExpandingDirections, as_QGridLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QGridLayout_HasHeightForWidth, as_QGridLayout, 0},
+    {"HeightForWidth", &QGridLayout_HeightForWidth, as_QGridLayout, 1},
+    {"HorizontalSpacing", &QGridLayout_HorizontalSpacing, as_QGridLayout, 0},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QGridLayout_Invalidate, as_QGridLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QGridLayout_ItemAt, as_QGridLayout, 1},
+    {"ItemAtPosition", &QGridLayout_ItemAtPosition, as_QGridLayout, 2},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QGridLayout_MaximumSize, as_QGridLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QGridLayout_MinimumHeightForWidth, as_QGridLayout, 1},
+    {"MinimumSize", &QGridLayout_MinimumSize, as_QGridLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OriginCorner", &QGridLayout_OriginCorner, as_QGridLayout, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"RowCount", &QGridLayout_RowCount, as_QGridLayout, 0},
+    {"RowMinimumHeight", &QGridLayout_RowMinimumHeight, as_QGridLayout, 1},
+    {"RowStretch", &QGridLayout_RowStretch, as_QGridLayout, 1},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetColumnMinimumWidth", &QGridLayout_SetColumnMinimumWidth, as_QGridLayout, 2},
+    {"SetColumnStretch", &QGridLayout_SetColumnStretch, as_QGridLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDefaultPositioning", &QGridLayout_SetDefaultPositioning, as_QGridLayout, 2},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QGridLayout_SetGeometry, as_QGridLayout, 1},
+    {"SetHorizontalSpacing", &QGridLayout_SetHorizontalSpacing, as_QGridLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOriginCorner", &QGridLayout_SetOriginCorner, as_QGridLayout, 1},
+    {"SetRowMinimumHeight", &QGridLayout_SetRowMinimumHeight, as_QGridLayout, 2},
+    {"SetRowStretch", &QGridLayout_SetRowStretch, as_QGridLayout, 2},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QGridLayout_SetSpacing, as_QGridLayout, 1},
+    {"SetVerticalSpacing", &QGridLayout_SetVerticalSpacing, as_QGridLayout, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QGridLayout_SizeHint, as_QGridLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QGridLayout_to_QLayoutItem, 0},
+    {"Spacing", &QGridLayout_Spacing, as_QGridLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TakeAt", &QGridLayout_TakeAt, as_QGridLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"VerticalSpacing", &QGridLayout_VerticalSpacing, as_QGridLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QGridLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QGridLayout = {"widgets.QGridLayout", kMembers_QGridLayout, 88, ReceiverKind::Object};
+
+// ---- QInputMethod
+void* as_QInputMethod(void* receiver) {
+  return static_cast<QInputMethod*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QInputMethod_InputItemTransform(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QTransform>(self->inputItemTransform(), c.table, "gui.QTransform");
+}
+nlohmann::json QInputMethod_SetInputItemTransform(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "transform");
+  self->setInputItemTransform(a0);
+  return nullptr;
+}
+nlohmann::json QInputMethod_InputItemRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerPlain(self->inputItemRectangle());
+}
+nlohmann::json QInputMethod_SetInputItemRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  self->setInputItemRectangle(a0);
+  return nullptr;
+}
+nlohmann::json QInputMethod_CursorRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerPlain(self->cursorRectangle());
+}
+nlohmann::json QInputMethod_AnchorRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerPlain(self->anchorRectangle());
+}
+nlohmann::json QInputMethod_KeyboardRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerPlain(self->keyboardRectangle());
+}
+nlohmann::json QInputMethod_InputItemClipRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerPlain(self->inputItemClipRectangle());
+}
+nlohmann::json QInputMethod_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QInputMethod_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QInputMethod_IsAnimating(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return nlohmann::json(self->isAnimating());
+}
+nlohmann::json QInputMethod_Locale(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
+}
+nlohmann::json QInputMethod_InputDirection(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerEnum(self->inputDirection());
+}
+nlohmann::json static_QInputMethod_QueryFocusObject(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum6, 19);
+  const auto a1 = readVariant(c.arg(1), c.table, "argument");
+  return answerVariant(QInputMethod::queryFocusObject(a0, a1), c.table);
+}
+nlohmann::json QInputMethod_Show(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->show();
+  return nullptr;
+}
+nlohmann::json QInputMethod_Hide(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->hide();
+  return nullptr;
+}
+nlohmann::json QInputMethod_Update(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::InputMethodQuery>>(c.arg(0), "queries", 4294967295LL);
+  self->update(a0);
+  return nullptr;
+}
+nlohmann::json QInputMethod_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QInputMethod_Commit(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->commit();
+  return nullptr;
+}
+nlohmann::json QInputMethod_InvokeAction(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum3, 2);
+  const auto a1 = readInt<int>(c.arg(1), "cursorPosition");
+  self->invokeAction(a0, a1);
+  return nullptr;
+}
+nlohmann::json QInputMethod_ConnectCursorRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::cursorRectangleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectAnchorRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::anchorRectangleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectKeyboardRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::keyboardRectangleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectInputItemClipRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::inputItemClipRectangleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectVisibleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::visibleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectAnimatingChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::animatingChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectLocaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::localeChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectInputDirectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::inputDirectionChanged, self, [deliver, table, self](Qt::LayoutDirection s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QInputMethod[] = {
+    {"AnchorRectangle", &QInputMethod_AnchorRectangle, as_QInputMethod, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Commit", &QInputMethod_Commit, as_QInputMethod, 0},
+    {"ConnectAnchorRectangleChanged", &QInputMethod_ConnectAnchorRectangleChanged, as_QInputMethod, 1},
+    {"ConnectAnimatingChanged", &QInputMethod_ConnectAnimatingChanged, as_QInputMethod, 1},
+    {"ConnectCursorRectangleChanged", &QInputMethod_ConnectCursorRectangleChanged, as_QInputMethod, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectInputDirectionChanged", &QInputMethod_ConnectInputDirectionChanged, as_QInputMethod, 1},
+    {"ConnectInputItemClipRectangleChanged", &QInputMethod_ConnectInputItemClipRectangleChanged, as_QInputMethod, 1},
+    {"ConnectKeyboardRectangleChanged", &QInputMethod_ConnectKeyboardRectangleChanged, as_QInputMethod, 1},
+    {"ConnectLocaleChanged", &QInputMethod_ConnectLocaleChanged, as_QInputMethod, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectVisibleChanged", &QInputMethod_ConnectVisibleChanged, as_QInputMethod, 1},
+    {"CursorRectangle", &QInputMethod_CursorRectangle, as_QInputMethod, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectAnchorRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectAnimatingChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCursorRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectInputDirectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectInputItemClipRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectKeyboardRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLocaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"Hide", &QInputMethod_Hide, as_QInputMethod, 0},
+    {"InputDirection", &QInputMethod_InputDirection, as_QInputMethod, 0},
+    {"InputItemClipRectangle", &QInputMethod_InputItemClipRectangle, as_QInputMethod, 0},
+    {"InputItemRectangle", &QInputMethod_InputItemRectangle, as_QInputMethod, 0},
+    {"InputItemTransform", &QInputMethod_InputItemTransform, as_QInputMethod, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InvokeAction", &QInputMethod_InvokeAction, as_QInputMethod, 2},
+    {"IsAnimating", &QInputMethod_IsAnimating, as_QInputMethod, 0},
+    {"IsVisible", &QInputMethod_IsVisible, as_QInputMethod, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardRectangle", &QInputMethod_KeyboardRectangle, as_QInputMethod, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Locale", &QInputMethod_Locale, as_QInputMethod, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Reset", &QInputMethod_Reset, as_QInputMethod, 0},
+    {"SetInputItemRectangle", &QInputMethod_SetInputItemRectangle, as_QInputMethod, 1},
+    {"SetInputItemTransform", &QInputMethod_SetInputItemTransform, as_QInputMethod, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetVisible", &QInputMethod_SetVisible, as_QInputMethod, 1},
+    {"Show", &QInputMethod_Show, as_QInputMethod, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QInputMethod_Update, as_QInputMethod, 1},
+};
+extern const GeneratedClass kClass_QInputMethod = {"gui.QInputMethod", kMembers_QInputMethod, 52, ReceiverKind::Object};
+
+// ---- QItemDelegate
+void* as_QItemDelegate(void* receiver) {
+  return static_cast<QItemDelegate*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QItemDelegate(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QItemDelegate(a0), c.table, "widgets.QItemDelegate");
+}
+nlohmann::json QItemDelegate_HasClipping(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  return nlohmann::json(self->hasClipping());
+}
+nlohmann::json QItemDelegate_SetClipping(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readBool(c.arg(0), "clip");
+  self->setClipping(a0);
+  return nullptr;
+}
+nlohmann::json QItemDelegate_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  return answerPlain(self->sizeHint(a0, a1));
+}
+nlohmann::json QItemDelegate_CreateEditor(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
+}
+nlohmann::json QItemDelegate_SetEditorData(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->setEditorData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QItemDelegate_SetModelData(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->setModelData(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->updateEditorGeometry(a0, a1, a2);
+  return nullptr;
+}
+const GeneratedMember kMembers_QItemDelegate[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
+    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
+    {"CreateEditor", &QItemDelegate_CreateEditor, as_QItemDelegate, 3},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
+    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
+    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
+    {"HasClipping", &QItemDelegate_HasClipping, as_QItemDelegate, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetClipping", &QItemDelegate_SetClipping, as_QItemDelegate, 1},
+    {"SetEditorData", &QItemDelegate_SetEditorData, as_QItemDelegate, 2},
+    {"SetModelData", &QItemDelegate_SetModelData, as_QItemDelegate, 3},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeHint", &QItemDelegate_SizeHint, as_QItemDelegate, 2},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UpdateEditorGeometry", &QItemDelegate_UpdateEditorGeometry, as_QItemDelegate, 3},
+};
+extern const GeneratedClass kClass_QItemDelegate = {"widgets.QItemDelegate", kMembers_QItemDelegate, 32, ReceiverKind::Object};
+
+// ---- QMarginsF
+extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", nullptr, 0, ReceiverKind::Object};
+
+// ---- QMdiArea
+void* as_QMdiArea(void* receiver) {
+  return static_cast<QMdiArea*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMdiArea(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QGroupBox(a0), c.table, "widgets.QGroupBox");
+  return answerNewObject(new QMdiArea(a0), c.table, "widgets.QMdiArea");
 }
-nlohmann::json new_QGroupBox2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QGroupBox(a0, a1), c.table, "widgets.QGroupBox");
+nlohmann::json QMdiArea_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerPlain(self->sizeHint());
 }
-nlohmann::json QGroupBox_Title(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return answerText(self->title());
+nlohmann::json QMdiArea_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerPlain(self->minimumSizeHint());
 }
-nlohmann::json QGroupBox_SetTitle(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setTitle(a0);
+nlohmann::json QMdiArea_CurrentSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentSubWindow())), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_ActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeSubWindow())), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_SubWindowList(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum7, 3);
+  return answerList(self->subWindowList(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QMdiSubWindow"); });
+}
+nlohmann::json QMdiArea_AddSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSubWindow(a0, a1))), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_RemoveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeSubWindow(a0);
   return nullptr;
 }
-nlohmann::json QGroupBox_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return answerFlags(self->alignment());
+nlohmann::json QMdiArea_Background(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
 }
-nlohmann::json QGroupBox_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "alignment");
-  self->setAlignment(a0);
+nlohmann::json QMdiArea_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "background");
+  self->setBackground(a0);
   return nullptr;
 }
-nlohmann::json QGroupBox_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+nlohmann::json QMdiArea_ActivationOrder(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->activationOrder());
 }
-nlohmann::json QGroupBox_IsFlat(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return nlohmann::json(self->isFlat());
-}
-nlohmann::json QGroupBox_SetFlat(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "flat");
-  self->setFlat(a0);
+nlohmann::json QMdiArea_SetActivationOrder(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum7, 3);
+  self->setActivationOrder(a0);
   return nullptr;
 }
-nlohmann::json QGroupBox_IsCheckable(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return nlohmann::json(self->isCheckable());
-}
-nlohmann::json QGroupBox_SetCheckable(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "checkable");
-  self->setCheckable(a0);
+nlohmann::json QMdiArea_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum8, 1);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
   return nullptr;
 }
-nlohmann::json QGroupBox_IsChecked(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return nlohmann::json(self->isChecked());
+nlohmann::json QMdiArea_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum8, 1);
+  return nlohmann::json(self->testOption(a0));
 }
-nlohmann::json QGroupBox_SetChecked(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "checked");
-  self->setChecked(a0);
+nlohmann::json QMdiArea_SetViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::ViewMode>(c.arg(0), "mode", kEnum3, 2);
+  self->setViewMode(a0);
   return nullptr;
 }
-nlohmann::json QGroupBox_ConnectClicked(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
+nlohmann::json QMdiArea_ViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->viewMode());
+}
+nlohmann::json QMdiArea_DocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->documentMode());
+}
+nlohmann::json QMdiArea_SetDocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setDocumentMode(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_SetTabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "closable");
+  self->setTabsClosable(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->tabsClosable());
+}
+nlohmann::json QMdiArea_SetTabsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setTabsMovable(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->tabsMovable());
+}
+nlohmann::json QMdiArea_SetTabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "shape", kEnum3, 2);
+  self->setTabShape(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->tabShape());
+}
+nlohmann::json QMdiArea_SetTabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum0, 4);
+  self->setTabPosition(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->tabPosition());
+}
+nlohmann::json QMdiArea_ConnectSubWindowActivated(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGroupBox::clicked, self, [deliver, table, self](bool s0) {
+    return QObject::connect(self, &QMdiArea::subWindowActivated, self, [deliver, table, self](QMdiSubWindow* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QMdiSubWindow")}); });
     });
   });
 }
-nlohmann::json QGroupBox_ConnectToggled(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
+nlohmann::json QMdiArea_SetActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QMdiSubWindow>(c.arg(0), c, "QMdiSubWindow", false, "window");
+  refuseAncestor(a0, self, "window");
+  self->setActiveSubWindow(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TileSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->tileSubWindows();
+  return nullptr;
+}
+nlohmann::json QMdiArea_CascadeSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->cascadeSubWindows();
+  return nullptr;
+}
+nlohmann::json QMdiArea_CloseActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->closeActiveSubWindow();
+  return nullptr;
+}
+nlohmann::json QMdiArea_CloseAllSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->closeAllSubWindows();
+  return nullptr;
+}
+nlohmann::json QMdiArea_ActivateNextSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->activateNextSubWindow();
+  return nullptr;
+}
+nlohmann::json QMdiArea_ActivatePreviousSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->activatePreviousSubWindow();
+  return nullptr;
+}
+void* as_QMdiArea_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMdiArea*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QMdiArea[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateNextSubWindow", &QMdiArea_ActivateNextSubWindow, as_QMdiArea, 0},
+    {"ActivatePreviousSubWindow", &QMdiArea_ActivatePreviousSubWindow, as_QMdiArea, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"ActivationOrder", &QMdiArea_ActivationOrder, as_QMdiArea, 0},
+    {"ActiveSubWindow", &QMdiArea_ActiveSubWindow, as_QMdiArea, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AddSubWindow", &QMdiArea_AddSubWindow, as_QMdiArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"Background", &QMdiArea_Background, as_QMdiArea, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CascadeSubWindows", &QMdiArea_CascadeSubWindows, as_QMdiArea, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"CloseActiveSubWindow", &QMdiArea_CloseActiveSubWindow, as_QMdiArea, 0},
+    {"CloseAllSubWindows", &QMdiArea_CloseAllSubWindows, as_QMdiArea, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMdiArea_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSubWindowActivated", &QMdiArea_ConnectSubWindowActivated, as_QMdiArea, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentSubWindow", &QMdiArea_CurrentSubWindow, as_QMdiArea, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMdiArea_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMdiArea_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMdiArea_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSubWindowActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DocumentMode", &QMdiArea_DocumentMode, as_QMdiArea, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMdiArea_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMdiArea_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMdiArea_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QMdiArea_MinimumSizeHint, as_QMdiArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMdiArea_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMdiArea_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMdiArea_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSubWindow", &QMdiArea_RemoveSubWindow, as_QMdiArea, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetActivationOrder", &QMdiArea_SetActivationOrder, as_QMdiArea, 1},
+    {"SetActiveSubWindow", &QMdiArea_SetActiveSubWindow, as_QMdiArea, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackground", &QMdiArea_SetBackground, as_QMdiArea, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDocumentMode", &QMdiArea_SetDocumentMode, as_QMdiArea, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QMdiArea_SetOption, as_QMdiArea, 2},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabPosition", &QMdiArea_SetTabPosition, as_QMdiArea, 1},
+    {"SetTabShape", &QMdiArea_SetTabShape, as_QMdiArea, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTabsClosable", &QMdiArea_SetTabsClosable, as_QMdiArea, 1},
+    {"SetTabsMovable", &QMdiArea_SetTabsMovable, as_QMdiArea, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewMode", &QMdiArea_SetViewMode, as_QMdiArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QMdiArea_SizeHint, as_QMdiArea, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SubWindowList", &QMdiArea_SubWindowList, as_QMdiArea, 1},
+    {"TabPosition", &QMdiArea_TabPosition, as_QMdiArea, 0},
+    {"TabShape", &QMdiArea_TabShape, as_QMdiArea, 0},
+    {"TabsClosable", &QMdiArea_TabsClosable, as_QMdiArea, 0},
+    {"TabsMovable", &QMdiArea_TabsMovable, as_QMdiArea, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QMdiArea_TestOption, as_QMdiArea, 1},
+    {"TileSubWindows", &QMdiArea_TileSubWindows, as_QMdiArea, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"ViewMode", &QMdiArea_ViewMode, as_QMdiArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMdiArea_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 327, ReceiverKind::Object};
+
+// ---- QMdiSubWindow
+void* as_QMdiSubWindow(void* receiver) {
+  return static_cast<QMdiSubWindow*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMdiSubWindow(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerNewObject(new QMdiSubWindow(a0, a1), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiSubWindow_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QMdiSubWindow_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerPlain(self->minimumSizeHint());
+}
+nlohmann::json QMdiSubWindow_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QMdiSubWindow_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QMdiSubWindow_MaximizedButtonsWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->maximizedButtonsWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QMdiSubWindow_MaximizedSystemMenuIconWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->maximizedSystemMenuIconWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QMdiSubWindow_IsShaded(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return nlohmann::json(self->isShaded());
+}
+nlohmann::json QMdiSubWindow_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "option", kEnum9, 4);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMdiSubWindow_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "a0", kEnum9, 4);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QMdiSubWindow_SetKeyboardSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "step");
+  self->setKeyboardSingleStep(a0);
+  return nullptr;
+}
+nlohmann::json QMdiSubWindow_KeyboardSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return nlohmann::json(self->keyboardSingleStep());
+}
+nlohmann::json QMdiSubWindow_SetKeyboardPageStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "step");
+  self->setKeyboardPageStep(a0);
+  return nullptr;
+}
+nlohmann::json QMdiSubWindow_KeyboardPageStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return nlohmann::json(self->keyboardPageStep());
+}
+nlohmann::json QMdiSubWindow_SetSystemMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "systemMenu");
+  refuseAncestor(a0, self, "systemMenu");
+  self->setSystemMenu(a0);
+  return nullptr;
+}
+nlohmann::json QMdiSubWindow_SystemMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->systemMenu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QMdiSubWindow_MdiArea(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mdiArea())), c.table, "widgets.QMdiArea");
+}
+nlohmann::json QMdiSubWindow_ConnectWindowStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGroupBox::toggled, self, [deliver, table, self](bool s0) {
+    return QObject::connect(self, &QMdiSubWindow::windowStateChanged, self, [deliver, table, self](QFlags<Qt::WindowState> s0, QFlags<Qt::WindowState> s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0), answerFlags(s1)}); });
     });
   });
 }
-void* as_QGroupBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QGroupBox*>(static_cast<QObject*>(receiver)));
+nlohmann::json QMdiSubWindow_ConnectAboutToActivate(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMdiSubWindow::aboutToActivate, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QGroupBox[] = {
+nlohmann::json QMdiSubWindow_ShowSystemMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  self->showSystemMenu();
+  return nullptr;
+}
+nlohmann::json QMdiSubWindow_ShowShaded(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  self->showShaded();
+  return nullptr;
+}
+void* as_QMdiSubWindow_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMdiSubWindow*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QMdiSubWindow[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -3651,7 +3861,6 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QGroupBox_Alignment, as_QGroupBox, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
@@ -3664,14 +3873,14 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QGroupBox_to_QPaintDevice, 0},
-    {"ConnectClicked", &QGroupBox_ConnectClicked, as_QGroupBox, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"ConnectAboutToActivate", &QMdiSubWindow_ConnectAboutToActivate, as_QMdiSubWindow, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectToggled", &QGroupBox_ConnectToggled, as_QGroupBox, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowStateChanged", &QMdiSubWindow_ConnectWindowStateChanged, as_QMdiSubWindow, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
@@ -3679,17 +3888,17 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QGroupBox_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMdiSubWindow_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QGroupBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QGroupBox_to_QPaintDevice, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"DisconnectAboutToActivate", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowStateChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
@@ -3713,7 +3922,7 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QGroupBox_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMdiSubWindow_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -3723,12 +3932,9 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QGroupBox_IsCheckable, as_QGroupBox, 0},
-    {"IsChecked", &QGroupBox_IsChecked, as_QGroupBox, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFlat", &QGroupBox_IsFlat, as_QGroupBox, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
@@ -3736,6 +3942,7 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsShaded", &QMdiSubWindow_IsShaded, as_QMdiSubWindow, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -3743,12 +3950,14 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardPageStep", &QMdiSubWindow_KeyboardPageStep, as_QMdiSubWindow, 0},
+    {"KeyboardSingleStep", &QMdiSubWindow_KeyboardSingleStep, as_QMdiSubWindow, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QGroupBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QGroupBox_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMdiSubWindow_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -3757,12 +3966,15 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximizedButtonsWidget", &QMdiSubWindow_MaximizedButtonsWidget, as_QMdiSubWindow, 0},
+    {"MaximizedSystemMenuIconWidget", &QMdiSubWindow_MaximizedSystemMenuIconWidget, as_QMdiSubWindow, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MdiArea", &QMdiSubWindow_MdiArea, as_QMdiSubWindow, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QGroupBox_MinimumSizeHint, as_QGroupBox, 0},
+    {"MinimumSizeHint", &QMdiSubWindow_MinimumSizeHint, as_QMdiSubWindow, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -3772,12 +3984,12 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QGroupBox_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMdiSubWindow_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QGroupBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QGroupBox_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMdiSubWindow_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -3801,14 +4013,11 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QGroupBox_SetAlignment, as_QGroupBox, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QGroupBox_SetCheckable, as_QGroupBox, 1},
-    {"SetChecked", &QGroupBox_SetChecked, as_QGroupBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
@@ -3819,7 +4028,6 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlat", &QGroupBox_SetFlat, as_QGroupBox, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
@@ -3831,6 +4039,8 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardPageStep", &QMdiSubWindow_SetKeyboardPageStep, as_QMdiSubWindow, 1},
+    {"SetKeyboardSingleStep", &QMdiSubWindow_SetKeyboardSingleStep, as_QMdiSubWindow, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -3845,6 +4055,7 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QMdiSubWindow_SetOption, as_QMdiSubWindow, 2},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -3855,13 +4066,14 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSystemMenu", &QMdiSubWindow_SetSystemMenu, as_QMdiSubWindow, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTitle", &QGroupBox_SetTitle, as_QGroupBox, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QMdiSubWindow_SetWidget, as_QMdiSubWindow, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
@@ -3878,9 +4090,11 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowShaded", &QMdiSubWindow_ShowShaded, as_QMdiSubWindow, 0},
+    {"ShowSystemMenu", &QMdiSubWindow_ShowSystemMenu, as_QMdiSubWindow, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeHint", &QMdiSubWindow_SizeHint, as_QMdiSubWindow, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -3888,8 +4102,9 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SystemMenu", &QMdiSubWindow_SystemMenu, as_QMdiSubWindow, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Title", &QGroupBox_Title, as_QGroupBox, 0},
+    {"TestOption", &QMdiSubWindow_TestOption, as_QMdiSubWindow, 1},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -3906,8 +4121,9 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QMdiSubWindow_Widget, as_QMdiSubWindow, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QGroupBox_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMdiSubWindow_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -3923,82 +4139,203 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QGroupBox = {"widgets.QGroupBox", kMembers_QGroupBox, 279, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMdiSubWindow = {"widgets.QMdiSubWindow", kMembers_QMdiSubWindow, 285, ReceiverKind::Object};
 
-// ---- QItemEditorCreatorBase
-extern const GeneratedClass kClass_QItemEditorCreatorBase = {"widgets.QItemEditorCreatorBase", nullptr, 0, ReceiverKind::Object};
-
-// ---- QMargins
-nlohmann::json new_QMargins(GeneratedCall& c) {
-  return answerValue<QMargins>(QMargins(), c.table, "core.QMargins");
+// ---- QModelIndex
+nlohmann::json new_QModelIndex(GeneratedCall& c) {
+  return answerValue<QModelIndex>(QModelIndex(), c.table, "core.QModelIndex");
 }
-nlohmann::json new_QMargins2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "right");
-  const auto a3 = readInt<int>(c.arg(3), "bottom");
-  return answerValue<QMargins>(QMargins(a0, a1, a2, a3), c.table, "core.QMargins");
+nlohmann::json QModelIndex_Row(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->row());
 }
-nlohmann::json QMargins_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->isNull());
+nlohmann::json QModelIndex_Column(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->column());
 }
-nlohmann::json QMargins_Left(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->left());
+nlohmann::json QModelIndex_InternalId(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->internalId());
 }
-nlohmann::json QMargins_Top(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->top());
+nlohmann::json QModelIndex_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerValue<QModelIndex>(self->parent(), c.table, "core.QModelIndex");
 }
-nlohmann::json QMargins_Right(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->right());
+nlohmann::json QModelIndex_Sibling(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerValue<QModelIndex>(self->sibling(a0, a1), c.table, "core.QModelIndex");
 }
-nlohmann::json QMargins_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->bottom());
+nlohmann::json QModelIndex_SiblingAtColumn(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QModelIndex>(self->siblingAtColumn(a0), c.table, "core.QModelIndex");
 }
-nlohmann::json QMargins_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  self->setLeft(a0);
-  return nullptr;
+nlohmann::json QModelIndex_SiblingAtRow(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerValue<QModelIndex>(self->siblingAtRow(a0), c.table, "core.QModelIndex");
 }
-nlohmann::json QMargins_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "top");
-  self->setTop(a0);
-  return nullptr;
+nlohmann::json QModelIndex_Child(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerValue<QModelIndex>(self->child(a0, a1), c.table, "core.QModelIndex");
 }
-nlohmann::json QMargins_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "right");
-  self->setRight(a0);
-  return nullptr;
+nlohmann::json QModelIndex_Data(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  return answerVariant(self->data(a0), c.table);
 }
-nlohmann::json QMargins_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "bottom");
-  self->setBottom(a0);
-  return nullptr;
+nlohmann::json QModelIndex_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerFlags(self->flags());
 }
-nlohmann::json QMargins_DestroyQMargins(GeneratedCall& c) {
+nlohmann::json QModelIndex_Model(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QModelIndex_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QModelIndex_DestroyQModelIndex(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QMargins[] = {
-    {"Bottom", &QMargins_Bottom, nullptr, 0},
-    {"DestroyQMargins", &QMargins_DestroyQMargins, nullptr, 0},
-    {"IsNull", &QMargins_IsNull, nullptr, 0},
-    {"Left", &QMargins_Left, nullptr, 0},
-    {"Right", &QMargins_Right, nullptr, 0},
-    {"SetBottom", &QMargins_SetBottom, nullptr, 1},
-    {"SetLeft", &QMargins_SetLeft, nullptr, 1},
-    {"SetRight", &QMargins_SetRight, nullptr, 1},
-    {"SetTop", &QMargins_SetTop, nullptr, 1},
-    {"Top", &QMargins_Top, nullptr, 0},
+const GeneratedMember kMembers_QModelIndex[] = {
+    {"Child", &QModelIndex_Child, nullptr, 2},
+    {"Column", &QModelIndex_Column, nullptr, 0},
+    {"Data", &QModelIndex_Data, nullptr, 1},
+    {"DestroyQModelIndex", &QModelIndex_DestroyQModelIndex, nullptr, 0},
+    {"Flags", &QModelIndex_Flags, nullptr, 0},
+    {"InternalId", &QModelIndex_InternalId, nullptr, 0},
+    {"IsValid", &QModelIndex_IsValid, nullptr, 0},
+    {"Model", &QModelIndex_Model, nullptr, 0},
+    {"Parent", &QModelIndex_Parent, nullptr, 0},
+    {"Row", &QModelIndex_Row, nullptr, 0},
+    {"Sibling", &QModelIndex_Sibling, nullptr, 2},
+    {"SiblingAtColumn", &QModelIndex_SiblingAtColumn, nullptr, 1},
+    {"SiblingAtRow", &QModelIndex_SiblingAtRow, nullptr, 1},
 };
-extern const GeneratedClass kClass_QMargins = {"core.QMargins", kMembers_QMargins, 10, ReceiverKind::Value};
+extern const GeneratedClass kClass_QModelIndex = {"core.QModelIndex", kMembers_QModelIndex, 13, ReceiverKind::Value};
+
+// ---- QObject
+void* as_QObject(void* receiver) {
+  return static_cast<QObject*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QObject(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QObject(a0), c.table, "core.QObject");
+}
+nlohmann::json QObject_ObjectName(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return answerText(self->objectName());
+}
+nlohmann::json QObject_SetObjectName(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  self->setObjectName(a0);
+  return nullptr;
+}
+nlohmann::json QObject_IsWidgetType(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return nlohmann::json(self->isWidgetType());
+}
+nlohmann::json QObject_IsWindowType(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return nlohmann::json(self->isWindowType());
+}
+nlohmann::json QObject_SignalsBlocked(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return nlohmann::json(self->signalsBlocked());
+}
+nlohmann::json QObject_BlockSignals(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  return nlohmann::json(self->blockSignals(a0));
+}
+nlohmann::json QObject_StartTimer(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "interval");
+  const auto a1 = readEnum<Qt::TimerType>(c.arg(1), "timerType", kEnum7, 3);
+  return nlohmann::json(self->startTimer(a0, a1));
+}
+nlohmann::json QObject_KillTimer(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->killTimer(a0);
+  return nullptr;
+}
+nlohmann::json QObject_Children(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return answerList(self->children(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QObject"); });
+}
+nlohmann::json QObject_InstallEventFilter(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "filterObj");
+  refuseAncestor(a0, self, "filterObj");
+  self->installEventFilter(a0);
+  return nullptr;
+}
+nlohmann::json QObject_RemoveEventFilter(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "obj");
+  refuseAncestor(a0, self, "obj");
+  self->removeEventFilter(a0);
+  return nullptr;
+}
+nlohmann::json static_QObject_RegisterUserData(GeneratedCall&) {
+  return nlohmann::json(QObject::registerUserData());
+}
+nlohmann::json QObject_ConnectDestroyed(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QObject::destroyed, self, [deliver, table, self](QObject* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
+    });
+  });
+}
+nlohmann::json QObject_ConnectObjectNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QObject::objectNameChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QObject_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parent())), c.table, "core.QObject");
+}
+nlohmann::json QObject_DeleteLater(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return releaseObject(c, self);
+}
+const GeneratedMember kMembers_QObject[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QObject = {"core.QObject", kMembers_QObject, 17, ReceiverKind::Object};
 
 // ---- QOpenGLContext
 void* as_QOpenGLContext(void* receiver) {
@@ -4145,381 +4482,436 @@ const GeneratedMember kMembers_QOpenGLContext[] = {
 };
 extern const GeneratedClass kClass_QOpenGLContext = {"gui.QOpenGLContext", kMembers_QOpenGLContext, 34, ReceiverKind::Object};
 
-// ---- QRegExp
-nlohmann::json new_QRegExp(GeneratedCall& c) {
-  return answerValue<QRegExp>(QRegExp(), c.table, "core.QRegExp");
+// ---- QPalette
+nlohmann::json new_QPalette(GeneratedCall& c) {
+  return answerValue<QPalette>(QPalette(), c.table, "gui.QPalette");
 }
-nlohmann::json new_QRegExp2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "pattern");
-  const auto a1 = readEnum<Qt::CaseSensitivity>(c.arg(1), "cs", kEnum4, 2);
-  const auto a2 = readEnum<QRegExp::PatternSyntax>(c.arg(2), "syntax", kEnum7, 6);
-  return answerValue<QRegExp>(QRegExp(a0, a1, a2), c.table, "core.QRegExp");
+nlohmann::json new_QPalette2(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
+  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
 }
-nlohmann::json QRegExp_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return nlohmann::json(self->isEmpty());
+nlohmann::json new_QPalette3(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum10, 20);
+  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
 }
-nlohmann::json QRegExp_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return nlohmann::json(self->isValid());
+nlohmann::json new_QPalette4(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
+  return answerValue<QPalette>(QPalette(a0, a1), c.table, "gui.QPalette");
 }
-nlohmann::json QRegExp_Pattern(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return answerText(self->pattern());
+nlohmann::json new_QPalette5(GeneratedCall& c) {
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "windowText");
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "button");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "light");
+  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "dark");
+  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "mid");
+  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "text");
+  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "bright_text");
+  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "base");
+  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "window");
+  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QPalette");
 }
-nlohmann::json QRegExp_SetPattern(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readText(c.arg(0), "pattern");
-  self->setPattern(a0);
+nlohmann::json new_QPalette6(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "windowText");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "light");
+  const auto& a3 = readValue<QColor>(c.arg(3), c, "gui.QColor", "dark");
+  const auto& a4 = readValue<QColor>(c.arg(4), c, "gui.QColor", "mid");
+  const auto& a5 = readValue<QColor>(c.arg(5), c, "gui.QColor", "text");
+  const auto& a6 = readValue<QColor>(c.arg(6), c, "gui.QColor", "base");
+  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6), c.table, "gui.QPalette");
+}
+nlohmann::json QPalette_CurrentColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerEnum(self->currentColorGroup());
+}
+nlohmann::json QPalette_SetCurrentColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
+  refuseUnless(a0 < QPalette::NColorGroups, "the current colour group must be Active, Disabled or Inactive");
+  self->setCurrentColorGroup(a0);
   return nullptr;
 }
-nlohmann::json QRegExp_CaseSensitivity(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return answerEnum(self->caseSensitivity());
+nlohmann::json QPalette_Color(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
+  return answerValue<QColor>(self->color(a0, a1), c.table, "gui.QColor");
 }
-nlohmann::json QRegExp_SetCaseSensitivity(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "cs", kEnum4, 2);
-  self->setCaseSensitivity(a0);
+nlohmann::json QPalette_Brush(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
+  return answerValue<QBrush>(self->brush(a0, a1), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
+  self->setColor(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QRegExp_PatternSyntax(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return answerEnum(self->patternSyntax());
-}
-nlohmann::json QRegExp_SetPatternSyntax(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readEnum<QRegExp::PatternSyntax>(c.arg(0), "syntax", kEnum7, 6);
-  self->setPatternSyntax(a0);
+nlohmann::json QPalette_SetColor2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  self->setColor(a0, a1);
   return nullptr;
 }
-nlohmann::json QRegExp_IsMinimal(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return nlohmann::json(self->isMinimal());
-}
-nlohmann::json QRegExp_SetMinimal(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readBool(c.arg(0), "minimal");
-  self->setMinimal(a0);
+nlohmann::json QPalette_SetBrush(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
+  self->setBrush(a0, a1);
   return nullptr;
 }
-nlohmann::json QRegExp_ExactMatch(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  return nlohmann::json(self->exactMatch(a0));
+nlohmann::json QPalette_IsBrushSet(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
+  return nlohmann::json(self->isBrushSet(a0, a1));
 }
-nlohmann::json QRegExp_IndexIn(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum0, 3);
-  return nlohmann::json(self->indexIn(a0, a1, a2));
+nlohmann::json QPalette_SetBrush2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
+  self->setBrush(a0, a1, a2);
+  return nullptr;
 }
-nlohmann::json QRegExp_LastIndexIn(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum0, 3);
-  return nlohmann::json(self->lastIndexIn(a0, a1, a2));
+nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum11, 5);
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "windowText");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "button");
+  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "light");
+  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "dark");
+  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "mid");
+  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "text");
+  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "bright_text");
+  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "base");
+  const auto& a9 = readValue<QBrush>(c.arg(9), c, "gui.QBrush", "window");
+  self->setColorGroup(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+  return nullptr;
 }
-nlohmann::json QRegExp_MatchedLength(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  self->captureCount();
-  return nlohmann::json(self->matchedLength());
+nlohmann::json QPalette_IsEqual(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum11, 5);
+  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum11, 5);
+  return nlohmann::json(self->isEqual(a0, a1));
 }
-nlohmann::json QRegExp_CaptureCount(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return nlohmann::json(self->captureCount());
+nlohmann::json QPalette_Color2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
+  return answerValue<QColor>(self->color(a0), c.table, "gui.QColor");
 }
-nlohmann::json QRegExp_CapturedTexts(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return answerTextList(self->capturedTexts());
+nlohmann::json QPalette_Brush2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
+  return answerValue<QBrush>(self->brush(a0), c.table, "gui.QBrush");
 }
-nlohmann::json QRegExp_CapturedTexts2(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return answerTextList(self->capturedTexts());
+nlohmann::json QPalette_WindowText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->windowText(), c.table, "gui.QBrush");
 }
-nlohmann::json QRegExp_Cap(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "nth");
-  return answerText(self->cap(a0));
+nlohmann::json QPalette_Button(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->button(), c.table, "gui.QBrush");
 }
-nlohmann::json QRegExp_Cap2(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "nth");
-  return answerText(self->cap(a0));
+nlohmann::json QPalette_Light(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->light(), c.table, "gui.QBrush");
 }
-nlohmann::json QRegExp_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "nth");
-  self->captureCount();
-  return nlohmann::json(self->pos(a0));
+nlohmann::json QPalette_Dark(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->dark(), c.table, "gui.QBrush");
 }
-nlohmann::json QRegExp_Pos2(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "nth");
-  return nlohmann::json(self->pos(a0));
+nlohmann::json QPalette_Mid(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->mid(), c.table, "gui.QBrush");
 }
-nlohmann::json QRegExp_ErrorString(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return answerText(self->errorString());
+nlohmann::json QPalette_Text(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->text(), c.table, "gui.QBrush");
 }
-nlohmann::json QRegExp_ErrorString2(GeneratedCall& c) {
-  auto* self = static_cast<QRegExp*>(c.self);
-  return answerText(self->errorString());
+nlohmann::json QPalette_Base(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->base(), c.table, "gui.QBrush");
 }
-nlohmann::json static_QRegExp_Escape(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  return answerText(QRegExp::escape(a0));
+nlohmann::json QPalette_AlternateBase(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->alternateBase(), c.table, "gui.QBrush");
 }
-nlohmann::json QRegExp_DestroyQRegExp(GeneratedCall& c) {
+nlohmann::json QPalette_ToolTipBase(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->toolTipBase(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_ToolTipText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->toolTipText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Window(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->window(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Midlight(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->midlight(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_BrightText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->brightText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->buttonText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Shadow(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->shadow(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Highlight(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->highlight(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_HighlightedText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->highlightedText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Link(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->link(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_LinkVisited(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->linkVisited(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_PlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->placeholderText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Background(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_IsCopyOf(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "p");
+  return nlohmann::json(self->isCopyOf(a0));
+}
+nlohmann::json QPalette_CacheKey(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return nlohmann::json(self->cacheKey());
+}
+nlohmann::json QPalette_Resolve(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
+  return answerValue<QPalette>(self->resolve(a0), c.table, "gui.QPalette");
+}
+nlohmann::json QPalette_Resolve2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return nlohmann::json(self->resolve());
+}
+nlohmann::json QPalette_Resolve3(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "mask");
+  self->resolve(a0);
+  return nullptr;
+}
+nlohmann::json QPalette_DestroyQPalette(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QRegExp[] = {
-    {"Cap", &QRegExp_Cap, nullptr, 1},
-    {"Cap2", &QRegExp_Cap2, nullptr, 1},
-    {"CaptureCount", &QRegExp_CaptureCount, nullptr, 0},
-    {"CapturedTexts", &QRegExp_CapturedTexts, nullptr, 0},
-    {"CapturedTexts2", &QRegExp_CapturedTexts2, nullptr, 0},
-    {"CaseSensitivity", &QRegExp_CaseSensitivity, nullptr, 0},
-    {"DestroyQRegExp", &QRegExp_DestroyQRegExp, nullptr, 0},
-    {"ErrorString", &QRegExp_ErrorString, nullptr, 0},
-    {"ErrorString2", &QRegExp_ErrorString2, nullptr, 0},
-    {"ExactMatch", &QRegExp_ExactMatch, nullptr, 1},
-    {"IndexIn", &QRegExp_IndexIn, nullptr, 3},
-    {"IsEmpty", &QRegExp_IsEmpty, nullptr, 0},
-    {"IsMinimal", &QRegExp_IsMinimal, nullptr, 0},
-    {"IsValid", &QRegExp_IsValid, nullptr, 0},
-    {"LastIndexIn", &QRegExp_LastIndexIn, nullptr, 3},
-    {"MatchedLength", &QRegExp_MatchedLength, nullptr, 0},
-    {"Pattern", &QRegExp_Pattern, nullptr, 0},
-    {"PatternSyntax", &QRegExp_PatternSyntax, nullptr, 0},
-    {"Pos", &QRegExp_Pos, nullptr, 1},
-    {"Pos2", &QRegExp_Pos2, nullptr, 1},
-    {"SetCaseSensitivity", &QRegExp_SetCaseSensitivity, nullptr, 1},
-    {"SetMinimal", &QRegExp_SetMinimal, nullptr, 1},
-    {"SetPattern", &QRegExp_SetPattern, nullptr, 1},
-    {"SetPatternSyntax", &QRegExp_SetPatternSyntax, nullptr, 1},
+const GeneratedMember kMembers_QPalette[] = {
+    {"AlternateBase", &QPalette_AlternateBase, nullptr, 0},
+    {"Background", &QPalette_Background, nullptr, 0},
+    {"Base", &QPalette_Base, nullptr, 0},
+    {"BrightText", &QPalette_BrightText, nullptr, 0},
+    {"Brush", &QPalette_Brush, nullptr, 2},
+    {"Brush2", &QPalette_Brush2, nullptr, 1},
+    {"Button", &QPalette_Button, nullptr, 0},
+    {"ButtonText", &QPalette_ButtonText, nullptr, 0},
+    {"CacheKey", &QPalette_CacheKey, nullptr, 0},
+    {"Color", &QPalette_Color, nullptr, 2},
+    {"Color2", &QPalette_Color2, nullptr, 1},
+    {"CurrentColorGroup", &QPalette_CurrentColorGroup, nullptr, 0},
+    {"Dark", &QPalette_Dark, nullptr, 0},
+    {"DestroyQPalette", &QPalette_DestroyQPalette, nullptr, 0},
+    {"Foreground", &QPalette_Foreground, nullptr, 0},
+    {"Highlight", &QPalette_Highlight, nullptr, 0},
+    {"HighlightedText", &QPalette_HighlightedText, nullptr, 0},
+    {"IsBrushSet", &QPalette_IsBrushSet, nullptr, 2},
+    {"IsCopyOf", &QPalette_IsCopyOf, nullptr, 1},
+    {"IsEqual", &QPalette_IsEqual, nullptr, 2},
+    {"Light", &QPalette_Light, nullptr, 0},
+    {"Link", &QPalette_Link, nullptr, 0},
+    {"LinkVisited", &QPalette_LinkVisited, nullptr, 0},
+    {"Mid", &QPalette_Mid, nullptr, 0},
+    {"Midlight", &QPalette_Midlight, nullptr, 0},
+    {"PlaceholderText", &QPalette_PlaceholderText, nullptr, 0},
+    {"Resolve", &QPalette_Resolve, nullptr, 1},
+    {"Resolve2", &QPalette_Resolve2, nullptr, 0},
+    {"Resolve3", &QPalette_Resolve3, nullptr, 1},
+    {"SetBrush", &QPalette_SetBrush, nullptr, 2},
+    {"SetBrush2", &QPalette_SetBrush2, nullptr, 3},
+    {"SetColor", &QPalette_SetColor, nullptr, 3},
+    {"SetColor2", &QPalette_SetColor2, nullptr, 2},
+    {"SetColorGroup", &QPalette_SetColorGroup, nullptr, 10},
+    {"SetCurrentColorGroup", &QPalette_SetCurrentColorGroup, nullptr, 1},
+    {"Shadow", &QPalette_Shadow, nullptr, 0},
+    {"Text", &QPalette_Text, nullptr, 0},
+    {"ToolTipBase", &QPalette_ToolTipBase, nullptr, 0},
+    {"ToolTipText", &QPalette_ToolTipText, nullptr, 0},
+    {"Window", &QPalette_Window, nullptr, 0},
+    {"WindowText", &QPalette_WindowText, nullptr, 0},
 };
-extern const GeneratedClass kClass_QRegExp = {"core.QRegExp", kMembers_QRegExp, 24, ReceiverKind::Value};
+extern const GeneratedClass kClass_QPalette = {"gui.QPalette", kMembers_QPalette, 41, ReceiverKind::Value};
 
-// ---- QRegion
-nlohmann::json new_QRegion(GeneratedCall& c) {
-  return answerValue<QRegion>(QRegion(), c.table, "gui.QRegion");
+// ---- QProgressBar
+void* as_QProgressBar(void* receiver) {
+  return static_cast<QProgressBar*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QRegion2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  const auto a4 = readEnum<QRegion::RegionType>(c.arg(4), "t", kEnum4, 2);
-  checkRegionShape(QRect(a0, a1, a2, a3), a4, "t");
-  return answerValue<QRegion>(QRegion(a0, a1, a2, a3, a4), c.table, "gui.QRegion");
+nlohmann::json new_QProgressBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QProgressBar(a0), c.table, "widgets.QProgressBar");
 }
-nlohmann::json new_QRegion3(GeneratedCall& c) {
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readEnum<QRegion::RegionType>(c.arg(1), "t", kEnum4, 2);
-  checkRegionShape(a0, a1, "t");
-  return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
+nlohmann::json QProgressBar_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->minimum());
 }
-nlohmann::json new_QRegion4(GeneratedCall& c) {
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "pa");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum4, 2);
-  checkRegionPolygon(a0, "pa");
-  return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
+nlohmann::json QProgressBar_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->maximum());
 }
-nlohmann::json new_QRegion7(GeneratedCall& c) {
-  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
-  checkRegionBitmap(a0.size(), "bitmap");
-  return answerValue<QRegion>(QRegion(a0), c.table, "gui.QRegion");
+nlohmann::json QProgressBar_Value(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->value());
 }
-nlohmann::json QRegion_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  return nlohmann::json(self->isEmpty());
+nlohmann::json QProgressBar_Text(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerText(self->text());
 }
-nlohmann::json QRegion_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QRegion_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QRegion_Contains2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QRegion_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  self->translate(a0, a1);
+nlohmann::json QProgressBar_SetTextVisible(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setTextVisible(a0);
   return nullptr;
 }
-nlohmann::json QRegion_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->translate(a0);
+nlohmann::json QProgressBar_IsTextVisible(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->isTextVisible());
+}
+nlohmann::json QProgressBar_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QProgressBar_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setAlignment(a0);
   return nullptr;
 }
-nlohmann::json QRegion_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  return answerValue<QRegion>(self->translated(a0, a1), c.table, "gui.QRegion");
+nlohmann::json QProgressBar_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerPlain(self->sizeHint());
 }
-nlohmann::json QRegion_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QRegion>(self->translated(a0), c.table, "gui.QRegion");
+nlohmann::json QProgressBar_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerPlain(self->minimumSizeHint());
 }
-nlohmann::json QRegion_United(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  checkRegionOperands(*self, QRegion(a0), "r");
-  return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
+nlohmann::json QProgressBar_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerEnum(self->orientation());
 }
-nlohmann::json QRegion_United2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  checkRegionOperands(*self, QRegion(a0), "r");
-  return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  checkRegionOperands(*self, QRegion(a0), "r");
-  return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_Intersected2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  checkRegionOperands(*self, QRegion(a0), "r");
-  return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_Subtracted(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  checkRegionOperands(*self, QRegion(a0), "r");
-  return answerValue<QRegion>(self->subtracted(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_Xored(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  checkRegionOperands(*self, QRegion(a0), "r");
-  return answerValue<QRegion>(self->xored(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  checkRegionOperands(*self, QRegion(a0), "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QRegion_Intersects2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  checkRegionOperands(*self, QRegion(a0), "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QRegion_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  return answerValue<QRect>(self->boundingRect(), c.table, "core.QRect");
-}
-nlohmann::json QRegion_Rects(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  return answerList(self->rects(), [&](const auto& e) { return answerValue<QRect>(e, c.table, "core.QRect"); });
-}
-nlohmann::json QRegion_RectCount(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  return nlohmann::json(self->rectCount());
-}
-nlohmann::json QRegion_DestroyQRegion(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QRegion[] = {
-    {"BoundingRect", &QRegion_BoundingRect, nullptr, 0},
-    {"Contains", &QRegion_Contains, nullptr, 1},
-    {"Contains2", &QRegion_Contains2, nullptr, 1},
-    {"DestroyQRegion", &QRegion_DestroyQRegion, nullptr, 0},
-    {"Intersected", &QRegion_Intersected, nullptr, 1},
-    {"Intersected2", &QRegion_Intersected2, nullptr, 1},
-    {"Intersects", &QRegion_Intersects, nullptr, 1},
-    {"Intersects2", &QRegion_Intersects2, nullptr, 1},
-    {"IsEmpty", &QRegion_IsEmpty, nullptr, 0},
-    {"IsNull", &QRegion_IsNull, nullptr, 0},
-    {"RectCount", &QRegion_RectCount, nullptr, 0},
-    {"Rects", &QRegion_Rects, nullptr, 0},
-    {"Subtracted", &QRegion_Subtracted, nullptr, 1},
-    {"Translate", &QRegion_Translate, nullptr, 2},
-    {"Translate2", &QRegion_Translate2, nullptr, 1},
-    {"Translated", &QRegion_Translated, nullptr, 2},
-    {"Translated2", &QRegion_Translated2, nullptr, 1},
-    {"United", &QRegion_United, nullptr, 1},
-    {"United2", &QRegion_United2, nullptr, 1},
-    {"Xored", &QRegion_Xored, nullptr, 1},
-};
-extern const GeneratedClass kClass_QRegion = {"gui.QRegion", kMembers_QRegion, 20, ReceiverKind::Value};
-
-// ---- QRubberBand
-void* as_QRubberBand(void* receiver) {
-  return static_cast<QRubberBand*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QRubberBand(GeneratedCall& c) {
-  const auto a0 = readEnum<QRubberBand::Shape>(c.arg(0), "a0", kEnum4, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "a1");
-  return answerNewObject(new QRubberBand(a0, a1), c.table, "widgets.QRubberBand");
-}
-nlohmann::json QRubberBand_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  return answerEnum(self->shape());
-}
-nlohmann::json QRubberBand_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  self->setGeometry(a0);
+nlohmann::json QProgressBar_SetInvertedAppearance(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "invert");
+  self->setInvertedAppearance(a0);
   return nullptr;
 }
-nlohmann::json QRubberBand_SetGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  self->setGeometry(a0, a1, a2, a3);
+nlohmann::json QProgressBar_InvertedAppearance(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->invertedAppearance());
+}
+nlohmann::json QProgressBar_SetTextDirection(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readEnum<QProgressBar::Direction>(c.arg(0), "textDirection", kEnum3, 2);
+  self->setTextDirection(a0);
   return nullptr;
 }
-nlohmann::json QRubberBand_Move(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  self->move(a0, a1);
+nlohmann::json QProgressBar_TextDirection(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerEnum(self->textDirection());
+}
+nlohmann::json QProgressBar_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "format");
+  self->setFormat(a0);
   return nullptr;
 }
-nlohmann::json QRubberBand_Move2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->move(a0);
+nlohmann::json QProgressBar_ResetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  self->resetFormat();
   return nullptr;
 }
-nlohmann::json QRubberBand_Resize(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  self->resize(a0, a1);
+nlohmann::json QProgressBar_Format(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerText(self->format());
+}
+nlohmann::json QProgressBar_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  self->reset();
   return nullptr;
 }
-nlohmann::json QRubberBand_Resize2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  self->resize(a0);
+nlohmann::json QProgressBar_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minimum");
+  const auto a1 = readInt<int>(c.arg(1), "maximum");
+  self->setRange(a0, a1);
   return nullptr;
 }
-void* as_QRubberBand_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QRubberBand*>(static_cast<QObject*>(receiver)));
+nlohmann::json QProgressBar_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minimum");
+  self->setMinimum(a0);
+  return nullptr;
 }
-const GeneratedMember kMembers_QRubberBand[] = {
+nlohmann::json QProgressBar_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maximum");
+  self->setMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "value");
+  self->setValue(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum1, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QProgressBar::valueChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+void* as_QProgressBar_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QProgressBar*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QProgressBar[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -4528,6 +4920,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QProgressBar_Alignment, as_QProgressBar, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
@@ -4540,10 +4933,11 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QRubberBand_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QProgressBar_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectValueChanged", &QProgressBar_ConnectValueChanged, as_QProgressBar, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -4553,13 +4947,14 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QRubberBand_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QProgressBar_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QRubberBand_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QRubberBand_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QProgressBar_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QProgressBar_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -4571,6 +4966,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"Format", &QProgressBar_Format, as_QProgressBar, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
@@ -4585,7 +4981,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QRubberBand_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QProgressBar_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -4593,6 +4989,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QProgressBar_InvertedAppearance, as_QProgressBar, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
@@ -4605,6 +5002,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTextVisible", &QProgressBar_IsTextVisible, as_QProgressBar, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -4616,8 +5014,8 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QRubberBand_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QRubberBand_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QProgressBar_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QProgressBar_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -4626,27 +5024,30 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QProgressBar_Maximum, as_QProgressBar, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QProgressBar_Minimum, as_QProgressBar, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumSizeHint", &QProgressBar_MinimumSizeHint, as_QProgressBar, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QRubberBand_Move, as_QRubberBand, 2},
-    {"Move2", &QRubberBand_Move2, as_QRubberBand, 1},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QProgressBar_Orientation, as_QProgressBar, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QRubberBand_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QProgressBar_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QRubberBand_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QRubberBand_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QProgressBar_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QProgressBar_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -4660,8 +5061,10 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QRubberBand_Resize, as_QRubberBand, 2},
-    {"Resize2", &QRubberBand_Resize2, as_QRubberBand, 1},
+    {"Reset", &QProgressBar_Reset, as_QProgressBar, 0},
+    {"ResetFormat", &QProgressBar_ResetFormat, as_QProgressBar, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
@@ -4670,6 +5073,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QProgressBar_SetAlignment, as_QProgressBar, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
@@ -4691,26 +5095,32 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QRubberBand_SetGeometry, as_QRubberBand, 1},
-    {"SetGeometry2", &QRubberBand_SetGeometry2, as_QRubberBand, 4},
+    {"SetFormat", &QProgressBar_SetFormat, as_QProgressBar, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QProgressBar_SetInvertedAppearance, as_QProgressBar, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QProgressBar_SetMaximum, as_QProgressBar, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QProgressBar_SetMinimum, as_QProgressBar, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QProgressBar_SetOrientation, as_QProgressBar, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QProgressBar_SetRange, as_QProgressBar, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -4721,9 +5131,12 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextDirection", &QProgressBar_SetTextDirection, as_QProgressBar, 1},
+    {"SetTextVisible", &QProgressBar_SetTextVisible, as_QProgressBar, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QProgressBar_SetValue, as_QProgressBar, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -4737,7 +5150,6 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shape", &QRubberBand_Shape, as_QRubberBand, 0},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
@@ -4745,7 +5157,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeHint", &QProgressBar_SizeHint, as_QProgressBar, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -4754,6 +5166,8 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QProgressBar_Text, as_QProgressBar, 0},
+    {"TextDirection", &QProgressBar_TextDirection, as_QProgressBar, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -4768,10 +5182,11 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QProgressBar_Value, as_QProgressBar, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QRubberBand_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QProgressBar_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -4787,42 +5202,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QRubberBand = {"widgets.QRubberBand", kMembers_QRubberBand, 266, ReceiverKind::Object};
-
-// ---- QScrollerProperties
-nlohmann::json new_QScrollerProperties(GeneratedCall& c) {
-  return answerValue<QScrollerProperties>(QScrollerProperties(), c.table, "widgets.QScrollerProperties");
-}
-nlohmann::json static_QScrollerProperties_SetDefaultScrollerProperties(GeneratedCall& c) {
-  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "sp");
-  QScrollerProperties::setDefaultScrollerProperties(a0);
-  return nullptr;
-}
-nlohmann::json static_QScrollerProperties_UnsetDefaultScrollerProperties(GeneratedCall&) {
-  QScrollerProperties::unsetDefaultScrollerProperties();
-  return nullptr;
-}
-nlohmann::json QScrollerProperties_ScrollMetric(GeneratedCall& c) {
-  auto* self = static_cast<QScrollerProperties*>(c.self);
-  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum8, 21);
-  return answerVariant(self->scrollMetric(a0), c.table);
-}
-nlohmann::json QScrollerProperties_SetScrollMetric(GeneratedCall& c) {
-  auto* self = static_cast<QScrollerProperties*>(c.self);
-  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum8, 21);
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setScrollMetric(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScrollerProperties_DestroyQScrollerProperties(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QScrollerProperties[] = {
-    {"DestroyQScrollerProperties", &QScrollerProperties_DestroyQScrollerProperties, nullptr, 0},
-    {"ScrollMetric", &QScrollerProperties_ScrollMetric, nullptr, 1},
-    {"SetScrollMetric", &QScrollerProperties_SetScrollMetric, nullptr, 2},
-};
-extern const GeneratedClass kClass_QScrollerProperties = {"widgets.QScrollerProperties", kMembers_QScrollerProperties, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QProgressBar = {"widgets.QProgressBar", kMembers_QProgressBar, 289, ReceiverKind::Object};
 
 // ---- QSizeGrip
 void* as_QSizeGrip(void* receiver) {
@@ -4834,7 +5214,7 @@ nlohmann::json new_QSizeGrip(GeneratedCall& c) {
 }
 nlohmann::json QSizeGrip_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QSizeGrip*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QSizeGrip_SetVisible(GeneratedCall& c) {
   auto* self = static_cast<QSizeGrip*>(c.self);
@@ -5126,1366 +5506,443 @@ const GeneratedMember kMembers_QStyleHintReturnVariant[] = {
 };
 extern const GeneratedClass kClass_QStyleHintReturnVariant = {"widgets.QStyleHintReturnVariant", kMembers_QStyleHintReturnVariant, 1, ReceiverKind::Value};
 
-// ---- QStyleOptionFrame
-nlohmann::json new_QStyleOptionFrame(GeneratedCall& c) {
-  return answerValue<QStyleOptionFrame>(QStyleOptionFrame(), c.table, "widgets.QStyleOptionFrame");
+// ---- QStyleOption
+nlohmann::json new_QStyleOption(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "version");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerValue<QStyleOption>(QStyleOption(a0, a1), c.table, "widgets.QStyleOption");
 }
-nlohmann::json QStyleOptionFrame_DestroyQStyleOptionFrame(GeneratedCall& c) {
+nlohmann::json QStyleOption_Init(GeneratedCall& c) {
+  auto* self = static_cast<QStyleOption*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  self->init(a0);
+  return nullptr;
+}
+nlohmann::json QStyleOption_InitFrom(GeneratedCall& c) {
+  auto* self = static_cast<QStyleOption*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  self->initFrom(a0);
+  return nullptr;
+}
+nlohmann::json QStyleOption_DestroyQStyleOption(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionFrame_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionFrame*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionFrame[] = {
-    {"DestroyQStyleOptionFrame", &QStyleOptionFrame_DestroyQStyleOptionFrame, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionFrame_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFrame_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOption[] = {
+    {"DestroyQStyleOption", &QStyleOption_DestroyQStyleOption, nullptr, 0},
+    {"Init", &QStyleOption_Init, nullptr, 1},
+    {"InitFrom", &QStyleOption_InitFrom, nullptr, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionFrame = {"widgets.QStyleOptionFrame", kMembers_QStyleOptionFrame, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOption = {"widgets.QStyleOption", kMembers_QStyleOption, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionSpinBox
-nlohmann::json new_QStyleOptionSpinBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionSpinBox>(QStyleOptionSpinBox(), c.table, "widgets.QStyleOptionSpinBox");
+// ---- QStyleOptionGroupBox
+nlohmann::json new_QStyleOptionGroupBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionGroupBox>(QStyleOptionGroupBox(), c.table, "widgets.QStyleOptionGroupBox");
 }
-nlohmann::json QStyleOptionSpinBox_DestroyQStyleOptionSpinBox(GeneratedCall& c) {
+nlohmann::json QStyleOptionGroupBox_DestroyQStyleOptionGroupBox(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionSpinBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionSpinBox*>(receiver));
+void* as_QStyleOptionGroupBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionGroupBox*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionSpinBox[] = {
-    {"DestroyQStyleOptionSpinBox", &QStyleOptionSpinBox_DestroyQStyleOptionSpinBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionSpinBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSpinBox_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionGroupBox[] = {
+    {"DestroyQStyleOptionGroupBox", &QStyleOptionGroupBox_DestroyQStyleOptionGroupBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionGroupBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGroupBox_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionSpinBox = {"widgets.QStyleOptionSpinBox", kMembers_QStyleOptionSpinBox, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionGroupBox = {"widgets.QStyleOptionGroupBox", kMembers_QStyleOptionGroupBox, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionToolButton
-nlohmann::json new_QStyleOptionToolButton(GeneratedCall& c) {
-  return answerValue<QStyleOptionToolButton>(QStyleOptionToolButton(), c.table, "widgets.QStyleOptionToolButton");
+// ---- QStyleOptionTab
+nlohmann::json new_QStyleOptionTab(GeneratedCall& c) {
+  return answerValue<QStyleOptionTab>(QStyleOptionTab(), c.table, "widgets.QStyleOptionTab");
 }
-nlohmann::json QStyleOptionToolButton_DestroyQStyleOptionToolButton(GeneratedCall& c) {
+nlohmann::json QStyleOptionTab_DestroyQStyleOptionTab(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionToolButton_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolButton*>(receiver));
+void* as_QStyleOptionTab_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTab*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionToolButton[] = {
-    {"DestroyQStyleOptionToolButton", &QStyleOptionToolButton_DestroyQStyleOptionToolButton, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionToolButton_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolButton_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionTab[] = {
+    {"DestroyQStyleOptionTab", &QStyleOptionTab_DestroyQStyleOptionTab, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTab_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTab_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionToolButton = {"widgets.QStyleOptionToolButton", kMembers_QStyleOptionToolButton, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionTab = {"widgets.QStyleOptionTab", kMembers_QStyleOptionTab, 3, ReceiverKind::Value};
 
-// ---- QSurfaceFormat
-nlohmann::json new_QSurfaceFormat(GeneratedCall& c) {
-  return answerValue<QSurfaceFormat>(QSurfaceFormat(), c.table, "gui.QSurfaceFormat");
+// ---- QStyleOptionViewItem
+nlohmann::json new_QStyleOptionViewItem(GeneratedCall& c) {
+  return answerValue<QStyleOptionViewItem>(QStyleOptionViewItem(), c.table, "widgets.QStyleOptionViewItem");
 }
-nlohmann::json new_QSurfaceFormat2(GeneratedCall& c) {
-  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "options", 15LL);
-  return answerValue<QSurfaceFormat>(QSurfaceFormat(a0), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QSurfaceFormat_SetDepthBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setDepthBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_DepthBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->depthBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetStencilBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setStencilBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_StencilBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->stencilBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetRedBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setRedBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_RedBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->redBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetGreenBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setGreenBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_GreenBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->greenBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetBlueBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setBlueBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_BlueBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->blueBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetAlphaBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setAlphaBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_AlphaBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->alphaBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetSamples(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "numSamples");
-  self->setSamples(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_Samples(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->samples());
-}
-nlohmann::json QSurfaceFormat_SetSwapBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::SwapBehavior>(c.arg(0), "behavior", kEnum1, 4);
-  self->setSwapBehavior(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_SwapBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerEnum(self->swapBehavior());
-}
-nlohmann::json QSurfaceFormat_HasAlpha(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->hasAlpha());
-}
-nlohmann::json QSurfaceFormat_SetProfile(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::OpenGLContextProfile>(c.arg(0), "profile", kEnum0, 3);
-  self->setProfile(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_Profile(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerEnum(self->profile());
-}
-nlohmann::json QSurfaceFormat_SetRenderableType(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::RenderableType>(c.arg(0), "type", kEnum9, 4);
-  self->setRenderableType(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_RenderableType(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerEnum(self->renderableType());
-}
-nlohmann::json QSurfaceFormat_SetMajorVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "majorVersion");
-  self->setMajorVersion(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_MajorVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->majorVersion());
-}
-nlohmann::json QSurfaceFormat_SetMinorVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minorVersion");
-  self->setMinorVersion(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_MinorVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->minorVersion());
-}
-nlohmann::json QSurfaceFormat_SetVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "major");
-  const auto a1 = readInt<int>(c.arg(1), "minor");
-  self->setVersion(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_Stereo(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->stereo());
-}
-nlohmann::json QSurfaceFormat_SetStereo(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setStereo(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "opt", 15LL);
-  self->setOption(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "opt", 15LL);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QSurfaceFormat_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "options", 15LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_SetOption2(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum10, 4);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_TestOption2(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum10, 4);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QSurfaceFormat_Options(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QSurfaceFormat_SwapInterval(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->swapInterval());
-}
-nlohmann::json QSurfaceFormat_SetSwapInterval(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "interval");
-  self->setSwapInterval(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_ColorSpace(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerEnum(self->colorSpace());
-}
-nlohmann::json QSurfaceFormat_SetColorSpace(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::ColorSpace>(c.arg(0), "colorSpace", kEnum4, 2);
-  self->setColorSpace(a0);
-  return nullptr;
-}
-nlohmann::json static_QSurfaceFormat_SetDefaultFormat(GeneratedCall& c) {
-  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
-  QSurfaceFormat::setDefaultFormat(a0);
-  return nullptr;
-}
-nlohmann::json static_QSurfaceFormat_DefaultFormat(GeneratedCall& c) {
-  return answerValue<QSurfaceFormat>(QSurfaceFormat::defaultFormat(), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QSurfaceFormat_DestroyQSurfaceFormat(GeneratedCall& c) {
+nlohmann::json QStyleOptionViewItem_DestroyQStyleOptionViewItem(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QSurfaceFormat[] = {
-    {"AlphaBufferSize", &QSurfaceFormat_AlphaBufferSize, nullptr, 0},
-    {"BlueBufferSize", &QSurfaceFormat_BlueBufferSize, nullptr, 0},
-    {"ColorSpace", &QSurfaceFormat_ColorSpace, nullptr, 0},
-    {"DepthBufferSize", &QSurfaceFormat_DepthBufferSize, nullptr, 0},
-    {"DestroyQSurfaceFormat", &QSurfaceFormat_DestroyQSurfaceFormat, nullptr, 0},
-    {"GreenBufferSize", &QSurfaceFormat_GreenBufferSize, nullptr, 0},
-    {"HasAlpha", &QSurfaceFormat_HasAlpha, nullptr, 0},
-    {"MajorVersion", &QSurfaceFormat_MajorVersion, nullptr, 0},
-    {"MinorVersion", &QSurfaceFormat_MinorVersion, nullptr, 0},
-    {"Options", &QSurfaceFormat_Options, nullptr, 0},
-    {"Profile", &QSurfaceFormat_Profile, nullptr, 0},
-    {"RedBufferSize", &QSurfaceFormat_RedBufferSize, nullptr, 0},
-    {"RenderableType", &QSurfaceFormat_RenderableType, nullptr, 0},
-    {"Samples", &QSurfaceFormat_Samples, nullptr, 0},
-    {"SetAlphaBufferSize", &QSurfaceFormat_SetAlphaBufferSize, nullptr, 1},
-    {"SetBlueBufferSize", &QSurfaceFormat_SetBlueBufferSize, nullptr, 1},
-    {"SetColorSpace", &QSurfaceFormat_SetColorSpace, nullptr, 1},
-    {"SetDepthBufferSize", &QSurfaceFormat_SetDepthBufferSize, nullptr, 1},
-    {"SetGreenBufferSize", &QSurfaceFormat_SetGreenBufferSize, nullptr, 1},
-    {"SetMajorVersion", &QSurfaceFormat_SetMajorVersion, nullptr, 1},
-    {"SetMinorVersion", &QSurfaceFormat_SetMinorVersion, nullptr, 1},
-    {"SetOption", &QSurfaceFormat_SetOption, nullptr, 1},
-    {"SetOption2", &QSurfaceFormat_SetOption2, nullptr, 2},
-    {"SetOptions", &QSurfaceFormat_SetOptions, nullptr, 1},
-    {"SetProfile", &QSurfaceFormat_SetProfile, nullptr, 1},
-    {"SetRedBufferSize", &QSurfaceFormat_SetRedBufferSize, nullptr, 1},
-    {"SetRenderableType", &QSurfaceFormat_SetRenderableType, nullptr, 1},
-    {"SetSamples", &QSurfaceFormat_SetSamples, nullptr, 1},
-    {"SetStencilBufferSize", &QSurfaceFormat_SetStencilBufferSize, nullptr, 1},
-    {"SetStereo", &QSurfaceFormat_SetStereo, nullptr, 1},
-    {"SetSwapBehavior", &QSurfaceFormat_SetSwapBehavior, nullptr, 1},
-    {"SetSwapInterval", &QSurfaceFormat_SetSwapInterval, nullptr, 1},
-    {"SetVersion", &QSurfaceFormat_SetVersion, nullptr, 2},
-    {"StencilBufferSize", &QSurfaceFormat_StencilBufferSize, nullptr, 0},
-    {"Stereo", &QSurfaceFormat_Stereo, nullptr, 0},
-    {"SwapBehavior", &QSurfaceFormat_SwapBehavior, nullptr, 0},
-    {"SwapInterval", &QSurfaceFormat_SwapInterval, nullptr, 0},
-    {"TestOption", &QSurfaceFormat_TestOption, nullptr, 1},
-    {"TestOption2", &QSurfaceFormat_TestOption2, nullptr, 1},
-};
-extern const GeneratedClass kClass_QSurfaceFormat = {"gui.QSurfaceFormat", kMembers_QSurfaceFormat, 39, ReceiverKind::Value};
-
-// ---- QTimer
-void* as_QTimer(void* receiver) {
-  return static_cast<QTimer*>(static_cast<QObject*>(receiver));
+void* as_QStyleOptionViewItem_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionViewItem*>(receiver));
 }
-nlohmann::json new_QTimer(GeneratedCall& c) {
+const GeneratedMember kMembers_QStyleOptionViewItem[] = {
+    {"DestroyQStyleOptionViewItem", &QStyleOptionViewItem_DestroyQStyleOptionViewItem, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionViewItem_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionViewItem_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionViewItem = {"widgets.QStyleOptionViewItem", kMembers_QStyleOptionViewItem, 3, ReceiverKind::Value};
+
+// ---- QStylePainter
+extern const GeneratedClass kClass_QStylePainter = {"widgets.QStylePainter", nullptr, 0, ReceiverKind::Object};
+
+// ---- QSwipeGesture
+void* as_QSwipeGesture(void* receiver) {
+  return static_cast<QSwipeGesture*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSwipeGesture(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QTimer(a0), c.table, "core.QTimer");
+  return answerNewObject(new QSwipeGesture(a0), c.table, "widgets.QSwipeGesture");
 }
-nlohmann::json QTimer_IsActive(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->isActive());
+nlohmann::json QSwipeGesture_HorizontalDirection(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  return answerEnum(self->horizontalDirection());
 }
-nlohmann::json QTimer_TimerId(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->timerId());
+nlohmann::json QSwipeGesture_VerticalDirection(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  return answerEnum(self->verticalDirection());
 }
-nlohmann::json QTimer_SetInterval(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  self->setInterval(a0);
+nlohmann::json QSwipeGesture_SwipeAngle(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->swipeAngle()));
+}
+nlohmann::json QSwipeGesture_SetSwipeAngle(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setSwipeAngle(a0);
   return nullptr;
 }
-nlohmann::json QTimer_Interval(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->interval());
-}
-nlohmann::json QTimer_RemainingTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->remainingTime());
-}
-nlohmann::json QTimer_SetTimerType(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readEnum<Qt::TimerType>(c.arg(0), "atype", kEnum0, 3);
-  self->setTimerType(a0);
-  return nullptr;
-}
-nlohmann::json QTimer_TimerType(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return answerEnum(self->timerType());
-}
-nlohmann::json QTimer_SetSingleShot(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readBool(c.arg(0), "singleShot");
-  self->setSingleShot(a0);
-  return nullptr;
-}
-nlohmann::json QTimer_IsSingleShot(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->isSingleShot());
-}
-nlohmann::json QTimer_Start(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  self->start(a0);
-  return nullptr;
-}
-nlohmann::json QTimer_Start2(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  self->start();
-  return nullptr;
-}
-nlohmann::json QTimer_Stop(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  self->stop();
-  return nullptr;
-}
-nlohmann::json QTimer_ConnectTimeout(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimer::timeout, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QTimer[] = {
+const GeneratedMember kMembers_QSwipeGesture[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTimeout", &QTimer_ConnectTimeout, as_QTimer, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTimeout", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HorizontalDirection", &QSwipeGesture_HorizontalDirection, as_QSwipeGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Interval", &QTimer_Interval, as_QTimer, 0},
-    {"IsActive", &QTimer_IsActive, as_QTimer, 0},
-    {"IsSingleShot", &QTimer_IsSingleShot, as_QTimer, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemainingTime", &QTimer_RemainingTime, as_QTimer, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetInterval", &QTimer_SetInterval, as_QTimer, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSingleShot", &QTimer_SetSingleShot, as_QTimer, 1},
-    {"SetTimerType", &QTimer_SetTimerType, as_QTimer, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Start", &QTimer_Start, as_QTimer, 1},
-    {"Start2", &QTimer_Start2, as_QTimer, 0},
-    {"Stop", &QTimer_Stop, as_QTimer, 0},
-    {"TimerId", &QTimer_TimerId, as_QTimer, 0},
-    {"TimerType", &QTimer_TimerType, as_QTimer, 0},
-};
-extern const GeneratedClass kClass_QTimer = {"core.QTimer", kMembers_QTimer, 29, ReceiverKind::Object};
-
-// ---- QToolBar
-void* as_QToolBar(void* receiver) {
-  return static_cast<QToolBar*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QToolBar(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QToolBar(a0, a1), c.table, "widgets.QToolBar");
-}
-nlohmann::json new_QToolBar2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QToolBar(a0), c.table, "widgets.QToolBar");
-}
-nlohmann::json QToolBar_SetMovable(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setMovable(a0);
-  return nullptr;
-}
-nlohmann::json QToolBar_IsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return nlohmann::json(self->isMovable());
-}
-nlohmann::json QToolBar_SetAllowedAreas(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ToolBarArea>>(c.arg(0), "areas", 15LL);
-  self->setAllowedAreas(a0);
-  return nullptr;
-}
-nlohmann::json QToolBar_AllowedAreas(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return answerFlags(self->allowedAreas());
-}
-nlohmann::json QToolBar_IsAreaAllowed(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum6, 6);
-  return nlohmann::json(self->isAreaAllowed(a0));
-}
-nlohmann::json QToolBar_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum11, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QToolBar_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QToolBar_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QToolBar_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_AddAction2(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_AddSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_InsertSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addWidget(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertWidget(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_ActionGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QToolBar_ActionAt(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_ActionAt2(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_ToggleViewAction(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toggleViewAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_IconSize(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
-}
-nlohmann::json QToolBar_ToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return answerEnum(self->toolButtonStyle());
-}
-nlohmann::json QToolBar_WidgetForAction(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widgetForAction(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QToolBar_IsFloatable(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return nlohmann::json(self->isFloatable());
-}
-nlohmann::json QToolBar_SetFloatable(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "floatable");
-  self->setFloatable(a0);
-  return nullptr;
-}
-nlohmann::json QToolBar_IsFloating(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return nlohmann::json(self->isFloating());
-}
-nlohmann::json QToolBar_SetIconSize(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "iconSize");
-  self->setIconSize(a0);
-  return nullptr;
-}
-nlohmann::json QToolBar_SetToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum12, 5);
-  self->setToolButtonStyle(a0);
-  return nullptr;
-}
-nlohmann::json QToolBar_ConnectActionTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::actionTriggered, self, [deliver, table, self](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-nlohmann::json QToolBar_ConnectMovableChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::movableChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QToolBar_ConnectAllowedAreasChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::allowedAreasChanged, self, [deliver, table, self](QFlags<Qt::ToolBarArea> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
-    });
-  });
-}
-nlohmann::json QToolBar_ConnectOrientationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::orientationChanged, self, [deliver, table, self](Qt::Orientation s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QToolBar_ConnectIconSizeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::iconSizeChanged, self, [deliver, table, self](QSize s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
-    });
-  });
-}
-nlohmann::json QToolBar_ConnectToolButtonStyleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::toolButtonStyleChanged, self, [deliver, table, self](Qt::ToolButtonStyle s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QToolBar_ConnectTopLevelChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::topLevelChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QToolBar_ConnectVisibilityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::visibilityChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-void* as_QToolBar_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QToolBar*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QToolBar[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"ActionAt", &QToolBar_ActionAt, as_QToolBar, 1},
-    {"ActionAt2", &QToolBar_ActionAt2, as_QToolBar, 2},
-    {"ActionGeometry", &QToolBar_ActionGeometry, as_QToolBar, 1},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QToolBar_AddAction, as_QToolBar, 1},
-    {"AddAction2", &QToolBar_AddAction2, as_QToolBar, 2},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddSeparator", &QToolBar_AddSeparator, as_QToolBar, 0},
-    {"AddWidget", &QToolBar_AddWidget, as_QToolBar, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AllowedAreas", &QToolBar_AllowedAreas, as_QToolBar, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QToolBar_Clear, as_QToolBar, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QToolBar_to_QPaintDevice, 0},
-    {"ConnectActionTriggered", &QToolBar_ConnectActionTriggered, as_QToolBar, 1},
-    {"ConnectAllowedAreasChanged", &QToolBar_ConnectAllowedAreasChanged, as_QToolBar, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIconSizeChanged", &QToolBar_ConnectIconSizeChanged, as_QToolBar, 1},
-    {"ConnectMovableChanged", &QToolBar_ConnectMovableChanged, as_QToolBar, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrientationChanged", &QToolBar_ConnectOrientationChanged, as_QToolBar, 1},
-    {"ConnectToolButtonStyleChanged", &QToolBar_ConnectToolButtonStyleChanged, as_QToolBar, 1},
-    {"ConnectTopLevelChanged", &QToolBar_ConnectTopLevelChanged, as_QToolBar, 1},
-    {"ConnectVisibilityChanged", &QToolBar_ConnectVisibilityChanged, as_QToolBar, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QToolBar_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QToolBar_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QToolBar_to_QPaintDevice, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectAllowedAreasChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMovableChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrientationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToolButtonStyleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTopLevelChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QToolBar_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IconSize", &QToolBar_IconSize, as_QToolBar, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertSeparator", &QToolBar_InsertSeparator, as_QToolBar, 1},
-    {"InsertWidget", &QToolBar_InsertWidget, as_QToolBar, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsAreaAllowed", &QToolBar_IsAreaAllowed, as_QToolBar, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFloatable", &QToolBar_IsFloatable, as_QToolBar, 0},
-    {"IsFloating", &QToolBar_IsFloating, as_QToolBar, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsMovable", &QToolBar_IsMovable, as_QToolBar, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QToolBar_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QToolBar_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QToolBar_Orientation, as_QToolBar, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QToolBar_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QToolBar_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QToolBar_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAllowedAreas", &QToolBar_SetAllowedAreas, as_QToolBar, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFloatable", &QToolBar_SetFloatable, as_QToolBar, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIconSize", &QToolBar_SetIconSize, as_QToolBar, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovable", &QToolBar_SetMovable, as_QToolBar, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QToolBar_SetOrientation, as_QToolBar, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolButtonStyle", &QToolBar_SetToolButtonStyle, as_QToolBar, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SetSwipeAngle", &QSwipeGesture_SetSwipeAngle, as_QSwipeGesture, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToggleViewAction", &QToolBar_ToggleViewAction, as_QToolBar, 0},
-    {"ToolButtonStyle", &QToolBar_ToolButtonStyle, as_QToolBar, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"WidgetForAction", &QToolBar_WidgetForAction, as_QToolBar, 1},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QToolBar_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"SwipeAngle", &QSwipeGesture_SwipeAngle, as_QSwipeGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+    {"VerticalDirection", &QSwipeGesture_VerticalDirection, as_QSwipeGesture, 0},
 };
-extern const GeneratedClass kClass_QToolBar = {"widgets.QToolBar", kMembers_QToolBar, 306, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSwipeGesture = {"widgets.QSwipeGesture", kMembers_QSwipeGesture, 29, ReceiverKind::Object};
 
-// ---- QTreeWidget
-void* as_QTreeWidget(void* receiver) {
-  return static_cast<QTreeWidget*>(static_cast<QObject*>(receiver));
+// ---- QTableView
+void* as_QTableView(void* receiver) {
+  return static_cast<QTableView*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTreeWidget(GeneratedCall& c) {
+nlohmann::json new_QTableView(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  auto* object = new QTreeWidget(a0);
-  object->setHeaderItem(new TrackedQTreeWidgetItem(*object->headerItem()));
-  return answerNewObject(object, c.table, "widgets.QTreeWidget");
+  return answerNewObject(new QTableView(a0), c.table, "widgets.QTableView");
 }
-nlohmann::json QTreeWidget_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  return nlohmann::json(self->columnCount());
-}
-nlohmann::json QTreeWidget_SetColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "columns");
-  checkAtMost(a0, kMaxColumns, "columns");
-  self->setColumnCount(a0);
+nlohmann::json QTableView_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidget_InvisibleRootItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  return answerItem<QTreeWidgetItem>(self->invisibleRootItem(), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json QTreeWidget_TopLevelItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QTreeWidgetItem>(self->topLevelItem(a0), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json QTreeWidget_TopLevelItemCount(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  return nlohmann::json(self->topLevelItemCount());
-}
-nlohmann::json QTreeWidget_InsertTopLevelItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "item");
-  self->insertTopLevelItem(a0, a1);
+nlohmann::json QTableView_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->setRootIndex(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidget_AddTopLevelItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  self->addTopLevelItem(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_TakeTopLevelItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QTreeWidgetItem>(self->takeTopLevelItem(a0), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json QTreeWidget_IndexOfTopLevelItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->indexOfTopLevelItem(a0));
-}
-nlohmann::json QTreeWidget_InsertTopLevelItems(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readList<QList<QTreeWidgetItem *>>(c.arg(1), "items", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "items"); });
-  refuseRepeatedItems(a1, "items");
-  self->insertTopLevelItems(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_AddTopLevelItems(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readList<QList<QTreeWidgetItem *>>(c.arg(0), "items", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "items"); });
-  refuseRepeatedItems(a0, "items");
-  self->addTopLevelItems(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_HeaderItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  return answerItem<QTreeWidgetItem>(self->headerItem(), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json QTreeWidget_SetHeaderItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  refuseHeldItem(a0, "item");
-  self->setHeaderItem(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_SetHeaderLabels(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "labels");
-  self->setHeaderLabels(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_SetHeaderLabel(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readText(c.arg(0), "label");
-  self->setHeaderLabel(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_CurrentItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  return answerItem<QTreeWidgetItem>(self->currentItem(), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json QTreeWidget_CurrentColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  return nlohmann::json(self->currentColumn());
-}
-nlohmann::json QTreeWidget_SetCurrentItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  self->setCurrentItem(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_SetCurrentItem2(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  self->setCurrentItem(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_SetCurrentItem3(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  const auto a2 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(2), "command", 127LL);
-  self->setCurrentItem(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerItem<QTreeWidgetItem>(self->itemAt(a0), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json QTreeWidget_ItemAt2(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerItem<QTreeWidgetItem>(self->itemAt(a0, a1), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json QTreeWidget_VisualItemRect(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  return answerValue<QRect>(self->visualItemRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QTreeWidget_SortColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  return nlohmann::json(self->sortColumn());
-}
-nlohmann::json QTreeWidget_SortItems(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum4, 2);
-  self->sortItems(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_EditItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  self->editItem(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_OpenPersistentEditor(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  self->openPersistentEditor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_ClosePersistentEditor(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  self->closePersistentEditor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_IsPersistentEditorOpen(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return nlohmann::json(self->isPersistentEditorOpen(a0, a1));
-}
-nlohmann::json QTreeWidget_ItemWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemWidget(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json QTreeWidget_SetItemWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
-  refuseAncestor(a2, self, "widget");
-  self->setItemWidget(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_RemoveItemWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  self->removeItemWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_IsItemSelected(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isItemSelected(a0));
-}
-nlohmann::json QTreeWidget_SetItemSelected(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readBool(c.arg(1), "select");
-  self->setItemSelected(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_SelectedItems(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QTreeWidgetItem>(e, c.table, "widgets.QTreeWidgetItem"); });
-}
-nlohmann::json QTreeWidget_FindItems(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(1), "flags", 127LL);
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  return answerList(self->findItems(a0, a1, a2), [&](const auto& e) { return answerItem<QTreeWidgetItem>(e, c.table, "widgets.QTreeWidgetItem"); });
-}
-nlohmann::json QTreeWidget_IsItemHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isItemHidden(a0));
-}
-nlohmann::json QTreeWidget_SetItemHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readBool(c.arg(1), "hide");
-  self->setItemHidden(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_IsItemExpanded(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isItemExpanded(a0));
-}
-nlohmann::json QTreeWidget_SetItemExpanded(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readBool(c.arg(1), "expand");
-  self->setItemExpanded(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_IsFirstItemColumnSpanned(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isFirstItemColumnSpanned(a0));
-}
-nlohmann::json QTreeWidget_SetFirstItemColumnSpanned(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readBool(c.arg(1), "span");
-  self->setFirstItemColumnSpanned(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidget_ItemAbove(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  return answerItem<QTreeWidgetItem>(self->itemAbove(a0), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json QTreeWidget_ItemBelow(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  return answerItem<QTreeWidgetItem>(self->itemBelow(a0), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json QTreeWidget_SetSelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
+nlohmann::json QTableView_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
   refuseAncestor(a0, self, "selectionModel");
   self->setSelectionModel(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidget_ScrollToItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum1, 4);
-  self->scrollToItem(a0, a1);
+nlohmann::json QTableView_DoItemsLayout(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  self->doItemsLayout();
   return nullptr;
 }
-nlohmann::json QTreeWidget_ExpandItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  self->expandItem(a0);
+nlohmann::json QTableView_HorizontalHeader(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->horizontalHeader())), c.table, "widgets.QHeaderView");
+}
+nlohmann::json QTableView_VerticalHeader(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->verticalHeader())), c.table, "widgets.QHeaderView");
+}
+nlohmann::json QTableView_SetHorizontalHeader(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
+  refuseAncestor(a0, self, "header");
+  self->setHorizontalHeader(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidget_CollapseItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  self->collapseItem(a0);
+nlohmann::json QTableView_SetVerticalHeader(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
+  refuseAncestor(a0, self, "header");
+  self->setVerticalHeader(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidget_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  self->clear();
+nlohmann::json QTableView_RowViewportPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->rowViewportPosition(a0));
+}
+nlohmann::json QTableView_RowAt(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  return nlohmann::json(self->rowAt(a0));
+}
+nlohmann::json QTableView_SetRowHeight(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "height");
+  self->setRowHeight(a0, a1);
   return nullptr;
 }
-nlohmann::json QTreeWidget_ConnectItemPressed(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemPressed, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
-    });
-  });
+nlohmann::json QTableView_RowHeight(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->rowHeight(a0));
 }
-nlohmann::json QTreeWidget_ConnectItemClicked(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemClicked, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
-    });
-  });
+nlohmann::json QTableView_ColumnViewportPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->columnViewportPosition(a0));
 }
-nlohmann::json QTreeWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemDoubleClicked, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
-    });
-  });
+nlohmann::json QTableView_ColumnAt(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  return nlohmann::json(self->columnAt(a0));
 }
-nlohmann::json QTreeWidget_ConnectItemActivated(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemActivated, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
-    });
-  });
+nlohmann::json QTableView_SetColumnWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "width");
+  self->setColumnWidth(a0, a1);
+  return nullptr;
 }
-nlohmann::json QTreeWidget_ConnectItemEntered(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemEntered, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
-    });
-  });
+nlohmann::json QTableView_ColumnWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->columnWidth(a0));
 }
-nlohmann::json QTreeWidget_ConnectItemChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemChanged, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
-    });
-  });
+nlohmann::json QTableView_IsRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->isRowHidden(a0));
 }
-nlohmann::json QTreeWidget_ConnectItemExpanded(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemExpanded, self, [deliver, table, self](QTreeWidgetItem* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}); });
-    });
-  });
+nlohmann::json QTableView_SetRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setRowHidden(a0, a1);
+  return nullptr;
 }
-nlohmann::json QTreeWidget_ConnectItemCollapsed(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemCollapsed, self, [deliver, table, self](QTreeWidgetItem* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}); });
-    });
-  });
+nlohmann::json QTableView_IsColumnHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->isColumnHidden(a0));
 }
-nlohmann::json QTreeWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::currentItemChanged, self, [deliver, table, self](QTreeWidgetItem* s0, QTreeWidgetItem* s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), answerItem<QTreeWidgetItem>(s1, t, "widgets.QTreeWidgetItem")}); });
-    });
-  });
+nlohmann::json QTableView_SetColumnHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setColumnHidden(a0, a1);
+  return nullptr;
 }
-nlohmann::json QTreeWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemSelectionChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json QTableView_SetSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setSortingEnabled(a0);
+  return nullptr;
 }
-void* as_QTreeWidget_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QTreeWidget*>(static_cast<QObject*>(receiver)));
+nlohmann::json QTableView_IsSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return nlohmann::json(self->isSortingEnabled());
 }
-const GeneratedMember kMembers_QTreeWidget[] = {
+nlohmann::json QTableView_ShowGrid(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return nlohmann::json(self->showGrid());
+}
+nlohmann::json QTableView_GridStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return answerEnum(self->gridStyle());
+}
+nlohmann::json QTableView_SetGridStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum13, 8);
+  self->setGridStyle(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_SetWordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setWordWrap(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_WordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return nlohmann::json(self->wordWrap());
+}
+nlohmann::json QTableView_SetCornerButtonEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setCornerButtonEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_IsCornerButtonEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  return nlohmann::json(self->isCornerButtonEnabled());
+}
+nlohmann::json QTableView_VisualRect(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  return answerPlain(self->visualRect(a0));
+}
+nlohmann::json QTableView_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
+  self->scrollTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableView_IndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QTableView_SetSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto a2 = readInt<int>(c.arg(2), "rowSpan");
+  const auto a3 = readInt<int>(c.arg(3), "columnSpan");
+  checkAtMost(a2, kMaxCells, "rowSpan");
+  checkAtMost(a3, kMaxCells, "columnSpan");
+  self->setSpan(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QTableView_RowSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return nlohmann::json(self->rowSpan(a0, a1));
+}
+nlohmann::json QTableView_ColumnSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return nlohmann::json(self->columnSpan(a0, a1));
+}
+nlohmann::json QTableView_ClearSpans(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  self->clearSpans();
+  return nullptr;
+}
+nlohmann::json QTableView_SelectRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->selectRow(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_SelectColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->selectColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_HideRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->hideRow(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_HideColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->hideColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_ShowRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->showRow(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_ShowColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->showColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_ResizeRowToContents(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->resizeRowToContents(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_ResizeRowsToContents(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  self->resizeRowsToContents();
+  return nullptr;
+}
+nlohmann::json QTableView_ResizeColumnToContents(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->resizeColumnToContents(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_ResizeColumnsToContents(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  self->resizeColumnsToContents();
+  return nullptr;
+}
+nlohmann::json QTableView_SortByColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->sortByColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTableView_SortByColumn2(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum3, 2);
+  self->sortByColumn(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableView_SetShowGrid(GeneratedCall& c) {
+  auto* self = static_cast<QTableView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setShowGrid(a0);
+  return nullptr;
+}
+void* as_QTableView_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTableView*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QTableView[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -6494,12 +5951,8 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AddTopLevelItem", &QTreeWidget_AddTopLevelItem, as_QTreeWidget, 1},
-    {"AddTopLevelItems", &QTreeWidget_AddTopLevelItems, as_QTreeWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AllColumnsShowFocus", &QTreeView_AllColumnsShowFocus, as_QTreeView, 0},
     {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoExpandDelay", &QTreeView_AutoExpandDelay, as_QTreeView, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
@@ -6510,39 +5963,24 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QTreeWidget_Clear, as_QTreeWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"ClearSpans", &QTableView_ClearSpans, as_QTableView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QTreeWidget_ClosePersistentEditor, as_QTreeWidget, 2},
-    {"Collapse", &QTreeView_Collapse, as_QTreeView, 1},
-    {"CollapseAll", &QTreeView_CollapseAll, as_QTreeView, 0},
-    {"CollapseItem", &QTreeWidget_CollapseItem, as_QTreeWidget, 1},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QTreeWidget_to_QPaintDevice, 0},
-    {"ColumnAt", &QTreeView_ColumnAt, as_QTreeView, 1},
-    {"ColumnCount", &QTreeWidget_ColumnCount, as_QTreeWidget, 0},
-    {"ColumnViewportPosition", &QTreeView_ColumnViewportPosition, as_QTreeView, 1},
-    {"ColumnWidth", &QTreeView_ColumnWidth, as_QTreeView, 1},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTableView_to_QPaintDevice, 0},
+    {"ColumnAt", &QTableView_ColumnAt, as_QTableView, 1},
+    {"ColumnSpan", &QTableView_ColumnSpan, as_QTableView, 2},
+    {"ColumnViewportPosition", &QTableView_ColumnViewportPosition, as_QTableView, 1},
+    {"ColumnWidth", &QTableView_ColumnWidth, as_QTableView, 1},
     {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
     {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCollapsed", &QTreeView_ConnectCollapsed, as_QTreeView, 1},
-    {"ConnectCurrentItemChanged", &QTreeWidget_ConnectCurrentItemChanged, as_QTreeWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
     {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectExpanded", &QTreeView_ConnectExpanded, as_QTreeView, 1},
     {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectItemActivated", &QTreeWidget_ConnectItemActivated, as_QTreeWidget, 1},
-    {"ConnectItemChanged", &QTreeWidget_ConnectItemChanged, as_QTreeWidget, 1},
-    {"ConnectItemClicked", &QTreeWidget_ConnectItemClicked, as_QTreeWidget, 1},
-    {"ConnectItemCollapsed", &QTreeWidget_ConnectItemCollapsed, as_QTreeWidget, 1},
-    {"ConnectItemDoubleClicked", &QTreeWidget_ConnectItemDoubleClicked, as_QTreeWidget, 1},
-    {"ConnectItemEntered", &QTreeWidget_ConnectItemEntered, as_QTreeWidget, 1},
-    {"ConnectItemExpanded", &QTreeWidget_ConnectItemExpanded, as_QTreeWidget, 1},
-    {"ConnectItemPressed", &QTreeWidget_ConnectItemPressed, as_QTreeWidget, 1},
-    {"ConnectItemSelectionChanged", &QTreeWidget_ConnectItemSelectionChanged, as_QTreeWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
     {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
@@ -6554,57 +5992,34 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentColumn", &QTreeWidget_CurrentColumn, as_QTreeWidget, 0},
     {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"CurrentItem", &QTreeWidget_CurrentItem, as_QTreeWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DataChanged", &QTreeView_DataChanged, as_QTreeView, 3},
     {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QTreeWidget_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTableView_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTreeWidget_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTreeWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTableView_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTableView_to_QPaintDevice, 0},
     {"DisconnectActivated", &disconnectSignal, nullptr, 0},
     {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCollapsed", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentItemChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectExpanded", &disconnectSignal, nullptr, 0},
     {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemCollapsed", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemExpanded", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectPressed", &disconnectSignal, nullptr, 0},
     {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QTreeView_DoItemsLayout, as_QTreeView, 0},
+    {"DoItemsLayout", &QTableView_DoItemsLayout, as_QTableView, 0},
     {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
     {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
     {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
     {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditItem", &QTreeWidget_EditItem, as_QTreeWidget, 2},
     {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Expand", &QTreeView_Expand, as_QTreeView, 1},
-    {"ExpandAll", &QTreeView_ExpandAll, as_QTreeView, 0},
-    {"ExpandItem", &QTreeWidget_ExpandItem, as_QTreeWidget, 1},
-    {"ExpandRecursively", &QTreeView_ExpandRecursively, as_QTreeView, 2},
-    {"ExpandToDepth", &QTreeView_ExpandToDepth, as_QTreeView, 1},
-    {"ExpandsOnDoubleClick", &QTreeView_ExpandsOnDoubleClick, as_QTreeView, 0},
-    {"FindItems", &QTreeWidget_FindItems, as_QTreeWidget, 3},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -6625,61 +6040,48 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"GridStyle", &QTableView_GridStyle, as_QTableView, 0},
     {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Header", &QTreeView_Header, as_QTreeView, 0},
-    {"HeaderItem", &QTreeWidget_HeaderItem, as_QTreeWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QTreeWidget_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTableView_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HideColumn", &QTreeView_HideColumn, as_QTreeView, 1},
+    {"HideColumn", &QTableView_HideColumn, as_QTableView, 1},
+    {"HideRow", &QTableView_HideRow, as_QTableView, 1},
+    {"HorizontalHeader", &QTableView_HorizontalHeader, as_QTableView, 0},
     {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
     {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
     {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
     {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"Indentation", &QTreeView_Indentation, as_QTreeView, 0},
-    {"IndexAbove", &QTreeView_IndexAbove, as_QTreeView, 1},
-    {"IndexAt", &QTreeView_IndexAt, as_QTreeView, 1},
-    {"IndexBelow", &QTreeView_IndexBelow, as_QTreeView, 1},
-    {"IndexOfTopLevelItem", &QTreeWidget_IndexOfTopLevelItem, as_QTreeWidget, 1},
+    {"IndexAt", &QTableView_IndexAt, as_QTableView, 1},
     {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertTopLevelItem", &QTreeWidget_InsertTopLevelItem, as_QTreeWidget, 2},
-    {"InsertTopLevelItems", &QTreeWidget_InsertTopLevelItems, as_QTreeWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvisibleRootItem", &QTreeWidget_InvisibleRootItem, as_QTreeWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsAnimated", &QTreeView_IsAnimated, as_QTreeView, 0},
-    {"IsColumnHidden", &QTreeView_IsColumnHidden, as_QTreeView, 1},
+    {"IsColumnHidden", &QTableView_IsColumnHidden, as_QTableView, 1},
+    {"IsCornerButtonEnabled", &QTableView_IsCornerButtonEnabled, as_QTableView, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsExpanded", &QTreeView_IsExpanded, as_QTreeView, 1},
-    {"IsFirstColumnSpanned", &QTreeView_IsFirstColumnSpanned, as_QTreeView, 2},
-    {"IsFirstItemColumnSpanned", &QTreeWidget_IsFirstItemColumnSpanned, as_QTreeWidget, 1},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHeaderHidden", &QTreeView_IsHeaderHidden, as_QTreeView, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsItemExpanded", &QTreeWidget_IsItemExpanded, as_QTreeWidget, 1},
-    {"IsItemHidden", &QTreeWidget_IsItemHidden, as_QTreeWidget, 1},
-    {"IsItemSelected", &QTreeWidget_IsItemSelected, as_QTreeWidget, 1},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QTreeWidget_IsPersistentEditorOpen, as_QTreeWidget, 2},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsRowHidden", &QTreeView_IsRowHidden, as_QTreeView, 2},
-    {"IsSortingEnabled", &QTreeView_IsSortingEnabled, as_QTreeView, 0},
+    {"IsRowHidden", &QTableView_IsRowHidden, as_QTableView, 1},
+    {"IsSortingEnabled", &QTableView_IsSortingEnabled, as_QTableView, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -6687,24 +6089,18 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAbove", &QTreeWidget_ItemAbove, as_QTreeWidget, 1},
-    {"ItemAt", &QTreeWidget_ItemAt, as_QTreeWidget, 1},
-    {"ItemAt2", &QTreeWidget_ItemAt2, as_QTreeWidget, 2},
-    {"ItemBelow", &QTreeWidget_ItemBelow, as_QTreeWidget, 1},
     {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
     {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
     {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
     {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"ItemWidget", &QTreeWidget_ItemWidget, as_QTreeWidget, 2},
-    {"ItemsExpandable", &QTreeView_ItemsExpandable, as_QTreeView, 0},
-    {"KeyboardSearch", &QTreeView_KeyboardSearch, as_QTreeView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTreeWidget_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTreeWidget_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTableView_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTableView_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -6729,15 +6125,15 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QTreeWidget_OpenPersistentEditor, as_QTreeWidget, 2},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTreeWidget_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTableView_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTreeWidget_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTreeWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTableView_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTableView_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -6747,60 +6143,58 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItemWidget", &QTreeWidget_RemoveItemWidget, as_QTreeWidget, 2},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QTreeView_Reset, as_QTreeView, 0},
+    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
     {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetIndentation", &QTreeView_ResetIndentation, as_QTreeView, 0},
     {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeColumnToContents", &QTreeView_ResizeColumnToContents, as_QTreeView, 1},
+    {"ResizeColumnToContents", &QTableView_ResizeColumnToContents, as_QTableView, 1},
+    {"ResizeColumnsToContents", &QTableView_ResizeColumnsToContents, as_QTableView, 0},
+    {"ResizeRowToContents", &QTableView_ResizeRowToContents, as_QTableView, 1},
+    {"ResizeRowsToContents", &QTableView_ResizeRowsToContents, as_QTableView, 0},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
     {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"RootIsDecorated", &QTreeView_RootIsDecorated, as_QTreeView, 0},
+    {"RowAt", &QTableView_RowAt, as_QTableView, 1},
+    {"RowHeight", &QTableView_RowHeight, as_QTableView, 1},
+    {"RowSpan", &QTableView_RowSpan, as_QTableView, 2},
+    {"RowViewportPosition", &QTableView_RowViewportPosition, as_QTableView, 1},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
     {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QTreeView_ScrollTo, as_QTreeView, 2},
+    {"ScrollTo", &QTableView_ScrollTo, as_QTableView, 2},
     {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToItem", &QTreeWidget_ScrollToItem, as_QTreeWidget, 2},
     {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QTreeView_SelectAll, as_QTreeView, 0},
-    {"SelectedItems", &QTreeWidget_SelectedItems, as_QTreeWidget, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectColumn", &QTableView_SelectColumn, as_QTableView, 1},
+    {"SelectRow", &QTableView_SelectRow, as_QTableView, 1},
     {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
     {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
     {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAllColumnsShowFocus", &QTreeView_SetAllColumnsShowFocus, as_QTreeView, 1},
     {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAnimated", &QTreeView_SetAnimated, as_QTreeView, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExpandDelay", &QTreeView_SetAutoExpandDelay, as_QTreeView, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
     {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetColumnCount", &QTreeWidget_SetColumnCount, as_QTreeWidget, 1},
-    {"SetColumnHidden", &QTreeView_SetColumnHidden, as_QTreeView, 2},
-    {"SetColumnWidth", &QTreeView_SetColumnWidth, as_QTreeView, 2},
+    {"SetColumnHidden", &QTableView_SetColumnHidden, as_QTableView, 2},
+    {"SetColumnWidth", &QTableView_SetColumnWidth, as_QTableView, 2},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerButtonEnabled", &QTableView_SetCornerButtonEnabled, as_QTableView, 1},
     {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
     {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCurrentItem", &QTreeWidget_SetCurrentItem, as_QTreeWidget, 1},
-    {"SetCurrentItem2", &QTreeWidget_SetCurrentItem2, as_QTreeWidget, 2},
-    {"SetCurrentItem3", &QTreeWidget_SetCurrentItem3, as_QTreeWidget, 3},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
@@ -6810,10 +6204,6 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
     {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExpanded", &QTreeView_SetExpanded, as_QTreeView, 2},
-    {"SetExpandsOnDoubleClick", &QTreeView_SetExpandsOnDoubleClick, as_QTreeView, 1},
-    {"SetFirstColumnSpanned", &QTreeView_SetFirstColumnSpanned, as_QTreeView, 3},
-    {"SetFirstItemColumnSpanned", &QTreeWidget_SetFirstItemColumnSpanned, as_QTreeWidget, 2},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -6831,27 +6221,18 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHeader", &QTreeView_SetHeader, as_QTreeView, 1},
-    {"SetHeaderHidden", &QTreeView_SetHeaderHidden, as_QTreeView, 1},
-    {"SetHeaderItem", &QTreeWidget_SetHeaderItem, as_QTreeWidget, 1},
-    {"SetHeaderLabel", &QTreeWidget_SetHeaderLabel, as_QTreeWidget, 1},
-    {"SetHeaderLabels", &QTreeWidget_SetHeaderLabels, as_QTreeWidget, 1},
+    {"SetGridStyle", &QTableView_SetGridStyle, as_QTableView, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalHeader", &QTableView_SetHorizontalHeader, as_QTableView, 1},
     {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
     {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
     {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndentation", &QTreeView_SetIndentation, as_QTreeView, 1},
     {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
     {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
     {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetItemExpanded", &QTreeWidget_SetItemExpanded, as_QTreeWidget, 2},
-    {"SetItemHidden", &QTreeWidget_SetItemHidden, as_QTreeWidget, 2},
-    {"SetItemSelected", &QTreeWidget_SetItemSelected, as_QTreeWidget, 2},
-    {"SetItemWidget", &QTreeWidget_SetItemWidget, as_QTreeWidget, 3},
-    {"SetItemsExpandable", &QTreeView_SetItemsExpandable, as_QTreeView, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -6866,23 +6247,26 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QTableView_SetModel, as_QTableView, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRootIndex", &QTreeView_SetRootIndex, as_QTreeView, 1},
-    {"SetRootIsDecorated", &QTreeView_SetRootIsDecorated, as_QTreeView, 1},
-    {"SetRowHidden", &QTreeView_SetRowHidden, as_QTreeView, 3},
+    {"SetRootIndex", &QTableView_SetRootIndex, as_QTableView, 1},
+    {"SetRowHeight", &QTableView_SetRowHeight, as_QTableView, 2},
+    {"SetRowHidden", &QTableView_SetRowHidden, as_QTableView, 2},
     {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
     {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QTreeWidget_SetSelectionModel, as_QTreeWidget, 1},
+    {"SetSelectionModel", &QTableView_SetSelectionModel, as_QTableView, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetShowGrid", &QTableView_SetShowGrid, as_QTableView, 1},
     {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSortingEnabled", &QTreeView_SetSortingEnabled, as_QTreeView, 1},
+    {"SetSortingEnabled", &QTableView_SetSortingEnabled, as_QTableView, 1},
+    {"SetSpan", &QTableView_SetSpan, as_QTableView, 4},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
@@ -6891,9 +6275,8 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTreePosition", &QTreeView_SetTreePosition, as_QTreeView, 1},
-    {"SetUniformRowHeights", &QTreeView_SetUniformRowHeights, as_QTreeView, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalHeader", &QTableView_SetVerticalHeader, as_QTableView, 1},
     {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
     {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
@@ -6911,45 +6294,39 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QTreeView_SetWordWrap, as_QTreeView, 1},
+    {"SetWordWrap", &QTableView_SetWordWrap, as_QTableView, 1},
     {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowColumn", &QTreeView_ShowColumn, as_QTreeView, 1},
+    {"ShowColumn", &QTableView_ShowColumn, as_QTableView, 1},
     {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowGrid", &QTableView_ShowGrid, as_QTableView, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowRow", &QTableView_ShowRow, as_QTableView, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
     {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
     {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
     {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SortByColumn", &QTreeView_SortByColumn, as_QTreeView, 1},
-    {"SortByColumn2", &QTreeView_SortByColumn2, as_QTreeView, 2},
-    {"SortColumn", &QTreeWidget_SortColumn, as_QTreeWidget, 0},
-    {"SortItems", &QTreeWidget_SortItems, as_QTreeWidget, 2},
+    {"SortByColumn", &QTableView_SortByColumn, as_QTableView, 1},
+    {"SortByColumn2", &QTableView_SortByColumn2, as_QTableView, 2},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TakeTopLevelItem", &QTreeWidget_TakeTopLevelItem, as_QTreeWidget, 1},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
     {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelItem", &QTreeWidget_TopLevelItem, as_QTreeWidget, 1},
-    {"TopLevelItemCount", &QTreeWidget_TopLevelItemCount, as_QTreeWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TreePosition", &QTreeView_TreePosition, as_QTreeView, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UniformRowHeights", &QTreeView_UniformRowHeights, as_QTreeView, 0},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
     {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
@@ -6959,16 +6336,16 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalHeader", &QTableView_VerticalHeader, as_QTableView, 0},
     {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
     {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
     {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
     {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualItemRect", &QTreeWidget_VisualItemRect, as_QTreeWidget, 1},
-    {"VisualRect", &QTreeView_VisualRect, as_QTreeView, 1},
+    {"VisualRect", &QTableView_VisualRect, as_QTableView, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QTreeWidget_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTableView_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -6981,470 +6358,491 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QTreeView_WordWrap, as_QTreeView, 0},
+    {"WordWrap", &QTableView_WordWrap, as_QTableView, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTreeWidget = {"widgets.QTreeWidget", kMembers_QTreeWidget, 498, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTableView = {"widgets.QTableView", kMembers_QTableView, 418, ReceiverKind::Object};
 
-// ---- QTreeWidgetItem
-nlohmann::json new_QTreeWidgetItem(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0), c.table, "widgets.QTreeWidgetItem");
+// ---- QTextCharFormat
+nlohmann::json new_QTextCharFormat(GeneratedCall& c) {
+  return answerValue<QTextCharFormat>(QTextCharFormat(), c.table, "gui.QTextCharFormat");
 }
-nlohmann::json new_QTreeWidgetItem2(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "strings");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
+nlohmann::json QTextCharFormat_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->isValid());
 }
-nlohmann::json new_QTreeWidgetItem3(GeneratedCall& c) {
-  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json new_QTreeWidgetItem4(GeneratedCall& c) {
-  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
-  const auto a1 = readTextList(c.arg(1), "strings");
-  const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json new_QTreeWidgetItem5(GeneratedCall& c) {
-  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
-  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "after");
-  const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json new_QTreeWidgetItem6(GeneratedCall& c) {
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json new_QTreeWidgetItem7(GeneratedCall& c) {
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
-  const auto a1 = readTextList(c.arg(1), "strings");
-  const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json new_QTreeWidgetItem8(GeneratedCall& c) {
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
-  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "after");
-  const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json QTreeWidgetItem_Clone(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return answerItem<QTreeWidgetItem>(self->clone(), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json QTreeWidgetItem_TreeWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->treeWidget())), c.table, "widgets.QTreeWidget");
-}
-nlohmann::json QTreeWidgetItem_SetSelected(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "select");
-  self->setSelected(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_IsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->isSelected());
-}
-nlohmann::json QTreeWidgetItem_SetHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "hide");
-  self->setHidden(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_IsHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->isHidden());
-}
-nlohmann::json QTreeWidgetItem_SetExpanded(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "expand");
-  self->setExpanded(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_IsExpanded(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->isExpanded());
-}
-nlohmann::json QTreeWidgetItem_SetFirstColumnSpanned(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "span");
-  self->setFirstColumnSpanned(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_IsFirstColumnSpanned(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->isFirstColumnSpanned());
-}
-nlohmann::json QTreeWidgetItem_SetDisabled(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "disabled");
-  self->setDisabled(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_IsDisabled(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->isDisabled());
-}
-nlohmann::json QTreeWidgetItem_SetChildIndicatorPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readEnum<QTreeWidgetItem::ChildIndicatorPolicy>(c.arg(0), "policy", kEnum0, 3);
-  self->setChildIndicatorPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_ChildIndicatorPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return answerEnum(self->childIndicatorPolicy());
-}
-nlohmann::json QTreeWidgetItem_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QTreeWidgetItem_SetFlags(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
-  self->setFlags(a0);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_Text(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerText(self->text(a0));
-}
-nlohmann::json QTreeWidgetItem_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  checkAtMost(a0, kMaxColumns, "column");
-  self->setText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QIcon>(self->icon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json QTreeWidgetItem_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  checkAtMost(a0, kMaxColumns, "column");
-  self->setIcon(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_StatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerText(self->statusTip(a0));
-}
-nlohmann::json QTreeWidgetItem_SetStatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readText(c.arg(1), "statusTip");
-  checkAtMost(a0, kMaxColumns, "column");
-  self->setStatusTip(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerText(self->toolTip(a0));
-}
-nlohmann::json QTreeWidgetItem_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readBoundedText(c.arg(1), "toolTip", TextBound::RichText);
-  checkAtMost(a0, kMaxColumns, "column");
-  self->setToolTip(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_WhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerText(self->whatsThis(a0));
-}
-nlohmann::json QTreeWidgetItem_SetWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readBoundedText(c.arg(1), "whatsThis", TextBound::RichText);
-  checkAtMost(a0, kMaxColumns, "column");
-  self->setWhatsThis(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeWidgetItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QFont>(self->font(a0), c.table, "gui.QFont");
-}
-nlohmann::json QTreeWidgetItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
-  checkAtMost(a0, kMaxColumns, "column");
+nlohmann::json QTextCharFormat_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  const auto a1 = readEnum<QTextCharFormat::FontPropertiesInheritanceBehavior>(c.arg(1), "behavior", kEnum3, 2);
   self->setFont(a0, a1);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_TextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->textAlignment(a0));
-}
-nlohmann::json QTreeWidgetItem_SetTextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "alignment");
-  checkAtMost(a0, kMaxColumns, "column");
-  self->setTextAlignment(a0, a1);
+nlohmann::json QTextCharFormat_SetFont2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_BackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QColor>(self->backgroundColor(a0), c.table, "gui.QColor");
+nlohmann::json QTextCharFormat_Font(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
 }
-nlohmann::json QTreeWidgetItem_SetBackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  checkAtMost(a0, kMaxColumns, "column");
-  self->setBackgroundColor(a0, a1);
+nlohmann::json QTextCharFormat_SetFontFamily(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readText(c.arg(0), "family");
+  self->setFontFamily(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_Background(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QBrush>(self->background(a0), c.table, "gui.QBrush");
+nlohmann::json QTextCharFormat_FontFamily(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerText(self->fontFamily());
 }
-nlohmann::json QTreeWidgetItem_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
-  checkAtMost(a0, kMaxColumns, "column");
-  self->setBackground(a0, a1);
+nlohmann::json QTextCharFormat_SetFontFamilies(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "families");
+  self->setFontFamilies(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_TextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QColor>(self->textColor(a0), c.table, "gui.QColor");
+nlohmann::json QTextCharFormat_FontFamilies(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerVariant(self->fontFamilies(), c.table);
 }
-nlohmann::json QTreeWidgetItem_SetTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  checkAtMost(a0, kMaxColumns, "column");
-  self->setTextColor(a0, a1);
+nlohmann::json QTextCharFormat_SetFontStyleName(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readText(c.arg(0), "styleName");
+  self->setFontStyleName(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QBrush>(self->foreground(a0), c.table, "gui.QBrush");
+nlohmann::json QTextCharFormat_FontStyleName(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerVariant(self->fontStyleName(), c.table);
 }
-nlohmann::json QTreeWidgetItem_SetForeground(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
-  checkAtMost(a0, kMaxColumns, "column");
-  self->setForeground(a0, a1);
+nlohmann::json QTextCharFormat_SetFontPointSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "size"));
+  self->setFontPointSize(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_CheckState(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerEnum(self->checkState(a0));
+nlohmann::json QTextCharFormat_FontPointSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontPointSize()));
 }
-nlohmann::json QTreeWidgetItem_SetCheckState(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::CheckState>(c.arg(1), "state", kEnum0, 3);
-  checkAtMost(a0, kMaxColumns, "column");
-  self->setCheckState(a0, a1);
+nlohmann::json QTextCharFormat_SetFontWeight(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "weight");
+  self->setFontWeight(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QSize>(self->sizeHint(a0), c.table, "core.QSize");
+nlohmann::json QTextCharFormat_FontWeight(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontWeight());
 }
-nlohmann::json QTreeWidgetItem_SetSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  checkAtMost(a0, kMaxColumns, "column");
-  self->setSizeHint(a0, a1);
+nlohmann::json QTextCharFormat_SetFontItalic(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "italic");
+  self->setFontItalic(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_Data(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "role");
-  return answerVariant(self->data(a0, a1), c.table);
+nlohmann::json QTextCharFormat_FontItalic(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontItalic());
 }
-nlohmann::json QTreeWidgetItem_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "role");
-  const auto a2 = readVariant(c.arg(2), c.table, "value");
-  checkAtMost(a0, kMaxColumns, "column");
-  self->setData(a0, a1, a2);
+nlohmann::json QTextCharFormat_SetFontCapitalization(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "capitalization", kEnum14, 5);
+  self->setFontCapitalization(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_Parent(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return answerItem<QTreeWidgetItem>(self->parent(), c.table, "widgets.QTreeWidgetItem");
+nlohmann::json QTextCharFormat_FontCapitalization(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontCapitalization());
 }
-nlohmann::json QTreeWidgetItem_Child(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QTreeWidgetItem>(self->child(a0), c.table, "widgets.QTreeWidgetItem");
-}
-nlohmann::json QTreeWidgetItem_ChildCount(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->childCount());
-}
-nlohmann::json QTreeWidgetItem_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->columnCount());
-}
-nlohmann::json QTreeWidgetItem_IndexOfChild(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "child");
-  return nlohmann::json(self->indexOfChild(a0));
-}
-nlohmann::json QTreeWidgetItem_AddChild(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "child");
-  refuseItemAncestor(static_cast<QTreeWidgetItem*>(a0), static_cast<QTreeWidgetItem*>(self), "child");
-  self->addChild(a0);
+nlohmann::json QTextCharFormat_SetFontLetterSpacingType(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "letterSpacingType", kEnum3, 2);
+  self->setFontLetterSpacingType(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_InsertChild(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "child");
-  refuseItemAncestor(static_cast<QTreeWidgetItem*>(a1), static_cast<QTreeWidgetItem*>(self), "child");
-  self->insertChild(a0, a1);
+nlohmann::json QTextCharFormat_FontLetterSpacingType(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontLetterSpacingType());
+}
+nlohmann::json QTextCharFormat_SetFontLetterSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setFontLetterSpacing(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_RemoveChild(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "child");
-  self->removeChild(a0);
+nlohmann::json QTextCharFormat_FontLetterSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontLetterSpacing()));
+}
+nlohmann::json QTextCharFormat_SetFontWordSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setFontWordSpacing(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_TakeChild(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QTreeWidgetItem>(self->takeChild(a0), c.table, "widgets.QTreeWidgetItem");
+nlohmann::json QTextCharFormat_FontWordSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontWordSpacing()));
 }
-nlohmann::json QTreeWidgetItem_AddChildren(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readList<QList<QTreeWidgetItem *>>(c.arg(0), "children", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "children"); });
-  refuseRepeatedItems(a0, "children");
-  for (auto* e : a0) refuseItemAncestor(static_cast<QTreeWidgetItem*>(e), static_cast<QTreeWidgetItem*>(self), "children");
-  self->addChildren(a0);
+nlohmann::json QTextCharFormat_SetFontUnderline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "underline");
+  self->setFontUnderline(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_InsertChildren(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readList<QList<QTreeWidgetItem *>>(c.arg(1), "children", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "children"); });
-  refuseRepeatedItems(a1, "children");
-  for (auto* e : a1) refuseItemAncestor(static_cast<QTreeWidgetItem*>(e), static_cast<QTreeWidgetItem*>(self), "children");
-  self->insertChildren(a0, a1);
+nlohmann::json QTextCharFormat_FontUnderline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontUnderline());
+}
+nlohmann::json QTextCharFormat_SetFontOverline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "overline");
+  self->setFontOverline(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_TakeChildren(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return answerList(self->takeChildren(), [&](const auto& e) { return answerItem<QTreeWidgetItem>(e, c.table, "widgets.QTreeWidgetItem"); });
+nlohmann::json QTextCharFormat_FontOverline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontOverline());
 }
-nlohmann::json QTreeWidgetItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QTreeWidgetItem_SortChildren(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum4, 2);
-  self->sortChildren(a0, a1);
+nlohmann::json QTextCharFormat_SetFontStrikeOut(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "strikeOut");
+  self->setFontStrikeOut(a0);
   return nullptr;
 }
-nlohmann::json QTreeWidgetItem_DestroyQTreeWidgetItem(GeneratedCall& c) {
-  auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QTreeWidgetItem*>(self));
-    delete self;
-  });
+nlohmann::json QTextCharFormat_FontStrikeOut(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontStrikeOut());
 }
-void* as_QTreeWidgetItem_to_QTreeWidgetItem(void* receiver) {
-  return static_cast<QTreeWidgetItem*>(static_cast<QTreeWidgetItem*>(receiver));
+nlohmann::json QTextCharFormat_SetUnderlineColor(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setUnderlineColor(a0);
+  return nullptr;
 }
-const GeneratedMember kMembers_QTreeWidgetItem[] = {
-    {"AddChild", &QTreeWidgetItem_AddChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"AddChildren", &QTreeWidgetItem_AddChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"Background", &QTreeWidgetItem_Background, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"BackgroundColor", &QTreeWidgetItem_BackgroundColor, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"CheckState", &QTreeWidgetItem_CheckState, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"Child", &QTreeWidgetItem_Child, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"ChildCount", &QTreeWidgetItem_ChildCount, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"ChildIndicatorPolicy", &QTreeWidgetItem_ChildIndicatorPolicy, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"Clone", &QTreeWidgetItem_Clone, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"ColumnCount", &QTreeWidgetItem_ColumnCount, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"Data", &QTreeWidgetItem_Data, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"DestroyQTreeWidgetItem", &QTreeWidgetItem_DestroyQTreeWidgetItem, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"Flags", &QTreeWidgetItem_Flags, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"Font", &QTreeWidgetItem_Font, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"Foreground", &QTreeWidgetItem_Foreground, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"Icon", &QTreeWidgetItem_Icon, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"IndexOfChild", &QTreeWidgetItem_IndexOfChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"InsertChild", &QTreeWidgetItem_InsertChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"InsertChildren", &QTreeWidgetItem_InsertChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"IsDisabled", &QTreeWidgetItem_IsDisabled, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"IsExpanded", &QTreeWidgetItem_IsExpanded, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"IsFirstColumnSpanned", &QTreeWidgetItem_IsFirstColumnSpanned, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"IsHidden", &QTreeWidgetItem_IsHidden, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"IsSelected", &QTreeWidgetItem_IsSelected, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"Parent", &QTreeWidgetItem_Parent, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"RemoveChild", &QTreeWidgetItem_RemoveChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"SetBackground", &QTreeWidgetItem_SetBackground, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"SetBackgroundColor", &QTreeWidgetItem_SetBackgroundColor, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"SetCheckState", &QTreeWidgetItem_SetCheckState, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"SetChildIndicatorPolicy", &QTreeWidgetItem_SetChildIndicatorPolicy, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"SetData", &QTreeWidgetItem_SetData, as_QTreeWidgetItem_to_QTreeWidgetItem, 3},
-    {"SetDisabled", &QTreeWidgetItem_SetDisabled, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"SetExpanded", &QTreeWidgetItem_SetExpanded, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"SetFirstColumnSpanned", &QTreeWidgetItem_SetFirstColumnSpanned, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"SetFlags", &QTreeWidgetItem_SetFlags, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"SetFont", &QTreeWidgetItem_SetFont, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"SetForeground", &QTreeWidgetItem_SetForeground, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"SetHidden", &QTreeWidgetItem_SetHidden, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"SetIcon", &QTreeWidgetItem_SetIcon, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"SetSelected", &QTreeWidgetItem_SetSelected, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"SetSizeHint", &QTreeWidgetItem_SetSizeHint, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"SetStatusTip", &QTreeWidgetItem_SetStatusTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"SetText", &QTreeWidgetItem_SetText, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"SetTextAlignment", &QTreeWidgetItem_SetTextAlignment, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"SetTextColor", &QTreeWidgetItem_SetTextColor, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"SetToolTip", &QTreeWidgetItem_SetToolTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"SetWhatsThis", &QTreeWidgetItem_SetWhatsThis, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"SizeHint", &QTreeWidgetItem_SizeHint, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"SortChildren", &QTreeWidgetItem_SortChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
-    {"StatusTip", &QTreeWidgetItem_StatusTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"TakeChild", &QTreeWidgetItem_TakeChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"TakeChildren", &QTreeWidgetItem_TakeChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"Text", &QTreeWidgetItem_Text, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"TextAlignment", &QTreeWidgetItem_TextAlignment, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"TextColor", &QTreeWidgetItem_TextColor, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"ToolTip", &QTreeWidgetItem_ToolTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
-    {"TreeWidget", &QTreeWidgetItem_TreeWidget, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"Type", &QTreeWidgetItem_Type, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
-    {"WhatsThis", &QTreeWidgetItem_WhatsThis, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+nlohmann::json QTextCharFormat_UnderlineColor(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerValue<QColor>(self->underlineColor(), c.table, "gui.QColor");
+}
+nlohmann::json QTextCharFormat_SetFontFixedPitch(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "fixedPitch");
+  self->setFontFixedPitch(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontFixedPitch(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontFixedPitch());
+}
+nlohmann::json QTextCharFormat_SetFontStretch(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "factor");
+  self->setFontStretch(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontStretch(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontStretch());
+}
+nlohmann::json QTextCharFormat_SetFontStyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "hint", kEnum15, 9);
+  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "strategy", kEnum16, 14);
+  self->setFontStyleHint(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_SetFontStyleStrategy(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "strategy", kEnum16, 14);
+  self->setFontStyleStrategy(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontStyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontStyleHint());
+}
+nlohmann::json QTextCharFormat_FontStyleStrategy(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontStyleStrategy());
+}
+nlohmann::json QTextCharFormat_SetFontHintingPreference(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum0, 4);
+  self->setFontHintingPreference(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontHintingPreference(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontHintingPreference());
+}
+nlohmann::json QTextCharFormat_SetFontKerning(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setFontKerning(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontKerning(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontKerning());
+}
+nlohmann::json QTextCharFormat_SetUnderlineStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QTextCharFormat::UnderlineStyle>(c.arg(0), "style", kEnum17, 8);
+  self->setUnderlineStyle(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_UnderlineStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->underlineStyle());
+}
+nlohmann::json QTextCharFormat_SetVerticalAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QTextCharFormat::VerticalAlignment>(c.arg(0), "alignment", kEnum18, 7);
+  self->setVerticalAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_VerticalAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->verticalAlignment());
+}
+nlohmann::json QTextCharFormat_SetTextOutline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
+  self->setTextOutline(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_TextOutline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerValue<QPen>(self->textOutline(), c.table, "gui.QPen");
+}
+nlohmann::json QTextCharFormat_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QTextCharFormat_SetAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "anchor");
+  self->setAnchor(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_IsAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->isAnchor());
+}
+nlohmann::json QTextCharFormat_SetAnchorHref(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readText(c.arg(0), "value");
+  self->setAnchorHref(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_AnchorHref(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerText(self->anchorHref());
+}
+nlohmann::json QTextCharFormat_SetAnchorName(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  self->setAnchorName(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_AnchorName(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerText(self->anchorName());
+}
+nlohmann::json QTextCharFormat_SetAnchorNames(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "names");
+  self->setAnchorNames(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_AnchorNames(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerTextList(self->anchorNames());
+}
+nlohmann::json QTextCharFormat_SetTableCellRowSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "tableCellRowSpan");
+  self->setTableCellRowSpan(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_TableCellRowSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->tableCellRowSpan());
+}
+nlohmann::json QTextCharFormat_SetTableCellColumnSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "tableCellColumnSpan");
+  self->setTableCellColumnSpan(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_TableCellColumnSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->tableCellColumnSpan());
+}
+nlohmann::json QTextCharFormat_DestroyQTextCharFormat(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QTextCharFormat_to_QTextFormat(void* receiver) {
+  return static_cast<QTextFormat*>(static_cast<QTextCharFormat*>(receiver));
+}
+const GeneratedMember kMembers_QTextCharFormat[] = {
+    {"AnchorHref", &QTextCharFormat_AnchorHref, nullptr, 0},
+    {"AnchorName", &QTextCharFormat_AnchorName, nullptr, 0},
+    {"AnchorNames", &QTextCharFormat_AnchorNames, nullptr, 0},
+    {"Background", &QTextFormat_Background, as_QTextCharFormat_to_QTextFormat, 0},
+    {"BoolProperty", &QTextFormat_BoolProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"BrushProperty", &QTextFormat_BrushProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"ClearBackground", &QTextFormat_ClearBackground, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ClearForeground", &QTextFormat_ClearForeground, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ClearProperty", &QTextFormat_ClearProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"ColorProperty", &QTextFormat_ColorProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"DestroyQTextCharFormat", &QTextCharFormat_DestroyQTextCharFormat, nullptr, 0},
+    {"DoubleProperty", &QTextFormat_DoubleProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"Font", &QTextCharFormat_Font, nullptr, 0},
+    {"FontCapitalization", &QTextCharFormat_FontCapitalization, nullptr, 0},
+    {"FontFamilies", &QTextCharFormat_FontFamilies, nullptr, 0},
+    {"FontFamily", &QTextCharFormat_FontFamily, nullptr, 0},
+    {"FontFixedPitch", &QTextCharFormat_FontFixedPitch, nullptr, 0},
+    {"FontHintingPreference", &QTextCharFormat_FontHintingPreference, nullptr, 0},
+    {"FontItalic", &QTextCharFormat_FontItalic, nullptr, 0},
+    {"FontKerning", &QTextCharFormat_FontKerning, nullptr, 0},
+    {"FontLetterSpacing", &QTextCharFormat_FontLetterSpacing, nullptr, 0},
+    {"FontLetterSpacingType", &QTextCharFormat_FontLetterSpacingType, nullptr, 0},
+    {"FontOverline", &QTextCharFormat_FontOverline, nullptr, 0},
+    {"FontPointSize", &QTextCharFormat_FontPointSize, nullptr, 0},
+    {"FontStretch", &QTextCharFormat_FontStretch, nullptr, 0},
+    {"FontStrikeOut", &QTextCharFormat_FontStrikeOut, nullptr, 0},
+    {"FontStyleHint", &QTextCharFormat_FontStyleHint, nullptr, 0},
+    {"FontStyleName", &QTextCharFormat_FontStyleName, nullptr, 0},
+    {"FontStyleStrategy", &QTextCharFormat_FontStyleStrategy, nullptr, 0},
+    {"FontUnderline", &QTextCharFormat_FontUnderline, nullptr, 0},
+    {"FontWeight", &QTextCharFormat_FontWeight, nullptr, 0},
+    {"FontWordSpacing", &QTextCharFormat_FontWordSpacing, nullptr, 0},
+    {"Foreground", &QTextFormat_Foreground, as_QTextCharFormat_to_QTextFormat, 0},
+    {"HasProperty", &QTextFormat_HasProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"IntProperty", &QTextFormat_IntProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"IsAnchor", &QTextCharFormat_IsAnchor, nullptr, 0},
+    {"IsBlockFormat", &QTextFormat_IsBlockFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsCharFormat", &QTextFormat_IsCharFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsEmpty", &QTextFormat_IsEmpty, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsFrameFormat", &QTextFormat_IsFrameFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsImageFormat", &QTextFormat_IsImageFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsListFormat", &QTextFormat_IsListFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsTableFormat", &QTextFormat_IsTableFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsValid", &QTextCharFormat_IsValid, nullptr, 0},
+    {"LayoutDirection", &QTextFormat_LayoutDirection, as_QTextCharFormat_to_QTextFormat, 0},
+    {"LengthProperty", &QTextFormat_LengthProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"Merge", &QTextFormat_Merge, as_QTextCharFormat_to_QTextFormat, 1},
+    {"ObjectIndex", &QTextFormat_ObjectIndex, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ObjectType", &QTextFormat_ObjectType, as_QTextCharFormat_to_QTextFormat, 0},
+    {"PenProperty", &QTextFormat_PenProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"Property", &QTextFormat_Property, as_QTextCharFormat_to_QTextFormat, 1},
+    {"PropertyCount", &QTextFormat_PropertyCount, as_QTextCharFormat_to_QTextFormat, 0},
+    {"SetAnchor", &QTextCharFormat_SetAnchor, nullptr, 1},
+    {"SetAnchorHref", &QTextCharFormat_SetAnchorHref, nullptr, 1},
+    {"SetAnchorName", &QTextCharFormat_SetAnchorName, nullptr, 1},
+    {"SetAnchorNames", &QTextCharFormat_SetAnchorNames, nullptr, 1},
+    {"SetBackground", &QTextFormat_SetBackground, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetFont", &QTextCharFormat_SetFont, nullptr, 2},
+    {"SetFont2", &QTextCharFormat_SetFont2, nullptr, 1},
+    {"SetFontCapitalization", &QTextCharFormat_SetFontCapitalization, nullptr, 1},
+    {"SetFontFamilies", &QTextCharFormat_SetFontFamilies, nullptr, 1},
+    {"SetFontFamily", &QTextCharFormat_SetFontFamily, nullptr, 1},
+    {"SetFontFixedPitch", &QTextCharFormat_SetFontFixedPitch, nullptr, 1},
+    {"SetFontHintingPreference", &QTextCharFormat_SetFontHintingPreference, nullptr, 1},
+    {"SetFontItalic", &QTextCharFormat_SetFontItalic, nullptr, 1},
+    {"SetFontKerning", &QTextCharFormat_SetFontKerning, nullptr, 1},
+    {"SetFontLetterSpacing", &QTextCharFormat_SetFontLetterSpacing, nullptr, 1},
+    {"SetFontLetterSpacingType", &QTextCharFormat_SetFontLetterSpacingType, nullptr, 1},
+    {"SetFontOverline", &QTextCharFormat_SetFontOverline, nullptr, 1},
+    {"SetFontPointSize", &QTextCharFormat_SetFontPointSize, nullptr, 1},
+    {"SetFontStretch", &QTextCharFormat_SetFontStretch, nullptr, 1},
+    {"SetFontStrikeOut", &QTextCharFormat_SetFontStrikeOut, nullptr, 1},
+    {"SetFontStyleHint", &QTextCharFormat_SetFontStyleHint, nullptr, 2},
+    {"SetFontStyleName", &QTextCharFormat_SetFontStyleName, nullptr, 1},
+    {"SetFontStyleStrategy", &QTextCharFormat_SetFontStyleStrategy, nullptr, 1},
+    {"SetFontUnderline", &QTextCharFormat_SetFontUnderline, nullptr, 1},
+    {"SetFontWeight", &QTextCharFormat_SetFontWeight, nullptr, 1},
+    {"SetFontWordSpacing", &QTextCharFormat_SetFontWordSpacing, nullptr, 1},
+    {"SetForeground", &QTextFormat_SetForeground, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetObjectIndex", &QTextFormat_SetObjectIndex, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetObjectType", &QTextFormat_SetObjectType, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetProperty", &QTextFormat_SetProperty, as_QTextCharFormat_to_QTextFormat, 2},
+    {"SetProperty2", &QTextFormat_SetProperty2, as_QTextCharFormat_to_QTextFormat, 2},
+    {"SetTableCellColumnSpan", &QTextCharFormat_SetTableCellColumnSpan, nullptr, 1},
+    {"SetTableCellRowSpan", &QTextCharFormat_SetTableCellRowSpan, nullptr, 1},
+    {"SetTextOutline", &QTextCharFormat_SetTextOutline, nullptr, 1},
+    {"SetToolTip", &QTextCharFormat_SetToolTip, nullptr, 1},
+    {"SetUnderlineColor", &QTextCharFormat_SetUnderlineColor, nullptr, 1},
+    {"SetUnderlineStyle", &QTextCharFormat_SetUnderlineStyle, nullptr, 1},
+    {"SetVerticalAlignment", &QTextCharFormat_SetVerticalAlignment, nullptr, 1},
+    {"StringProperty", &QTextFormat_StringProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"TableCellColumnSpan", &QTextCharFormat_TableCellColumnSpan, nullptr, 0},
+    {"TableCellRowSpan", &QTextCharFormat_TableCellRowSpan, nullptr, 0},
+    {"TextOutline", &QTextCharFormat_TextOutline, nullptr, 0},
+    {"ToBlockFormat", &QTextFormat_ToBlockFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToCharFormat", &QTextFormat_ToCharFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToFrameFormat", &QTextFormat_ToFrameFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToImageFormat", &QTextFormat_ToImageFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToListFormat", &QTextFormat_ToListFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToTableFormat", &QTextFormat_ToTableFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToolTip", &QTextCharFormat_ToolTip, nullptr, 0},
+    {"Type", &QTextFormat_Type, as_QTextCharFormat_to_QTextFormat, 0},
+    {"UnderlineColor", &QTextCharFormat_UnderlineColor, nullptr, 0},
+    {"UnderlineStyle", &QTextCharFormat_UnderlineStyle, nullptr, 0},
+    {"VerticalAlignment", &QTextCharFormat_VerticalAlignment, nullptr, 0},
 };
-extern const GeneratedClass kClass_QTreeWidgetItem = {"widgets.QTreeWidgetItem", kMembers_QTreeWidgetItem, 59, ReceiverKind::Item};
+extern const GeneratedClass kClass_QTextCharFormat = {"gui.QTextCharFormat", kMembers_QTextCharFormat, 109, ReceiverKind::Value};
+
+// ---- QWhatsThis
+nlohmann::json static_QWhatsThis_EnterWhatsThisMode(GeneratedCall&) {
+  QWhatsThis::enterWhatsThisMode();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_InWhatsThisMode(GeneratedCall&) {
+  return nlohmann::json(QWhatsThis::inWhatsThisMode());
+}
+nlohmann::json static_QWhatsThis_LeaveWhatsThisMode(GeneratedCall&) {
+  QWhatsThis::leaveWhatsThisMode();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  QWhatsThis::showText(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_HideText(GeneratedCall&) {
+  QWhatsThis::hideText();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_CreateAction(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QWhatsThis::createAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QWhatsThis_DestroyQWhatsThis(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QWhatsThis[] = {
+    {"DestroyQWhatsThis", &QWhatsThis_DestroyQWhatsThis, nullptr, 0},
+};
+extern const GeneratedClass kClass_QWhatsThis = {"widgets.QWhatsThis", kMembers_QWhatsThis, 1, ReceiverKind::Value};
 
 // ---- QWidget
 void* as_QWidget(void* receiver) {
@@ -7497,7 +6895,7 @@ nlohmann::json QWidget_WindowModality(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetWindowModality(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum0, 3);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum7, 3);
   self->setWindowModality(a0);
   return nullptr;
 }
@@ -7534,15 +6932,15 @@ nlohmann::json QWidget_SetWindowModified(GeneratedCall& c) {
 }
 nlohmann::json QWidget_FrameGeometry(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QRect>(self->frameGeometry(), c.table, "core.QRect");
+  return answerPlain(self->frameGeometry());
 }
 nlohmann::json QWidget_Geometry(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+  return answerPlain(self->geometry());
 }
 nlohmann::json QWidget_NormalGeometry(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QRect>(self->normalGeometry(), c.table, "core.QRect");
+  return answerPlain(self->normalGeometry());
 }
 nlohmann::json QWidget_X(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -7554,15 +6952,15 @@ nlohmann::json QWidget_Y(GeneratedCall& c) {
 }
 nlohmann::json QWidget_Pos(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QPoint>(self->pos(), c.table, "core.QPoint");
+  return answerPlain(self->pos());
 }
 nlohmann::json QWidget_FrameSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->frameSize(), c.table, "core.QSize");
+  return answerPlain(self->frameSize());
 }
 nlohmann::json QWidget_Size(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+  return answerPlain(self->size());
 }
 nlohmann::json QWidget_Width(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -7574,11 +6972,11 @@ nlohmann::json QWidget_Height(GeneratedCall& c) {
 }
 nlohmann::json QWidget_Rect(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
+  return answerPlain(self->rect());
 }
 nlohmann::json QWidget_ChildrenRect(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QRect>(self->childrenRect(), c.table, "core.QRect");
+  return answerPlain(self->childrenRect());
 }
 nlohmann::json QWidget_ChildrenRegion(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -7586,11 +6984,11 @@ nlohmann::json QWidget_ChildrenRegion(GeneratedCall& c) {
 }
 nlohmann::json QWidget_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QWidget_MaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+  return answerPlain(self->maximumSize());
 }
 nlohmann::json QWidget_MinimumWidth(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -7610,7 +7008,7 @@ nlohmann::json QWidget_MaximumHeight(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetMinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   self->setMinimumSize(a0);
   return nullptr;
 }
@@ -7623,7 +7021,7 @@ nlohmann::json QWidget_SetMinimumSize2(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetMaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   self->setMaximumSize(a0);
   return nullptr;
 }
@@ -7660,11 +7058,11 @@ nlohmann::json QWidget_SetMaximumHeight(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SizeIncrement(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->sizeIncrement(), c.table, "core.QSize");
+  return answerPlain(self->sizeIncrement());
 }
 nlohmann::json QWidget_SetSizeIncrement(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   self->setSizeIncrement(a0);
   return nullptr;
 }
@@ -7677,11 +7075,11 @@ nlohmann::json QWidget_SetSizeIncrement2(GeneratedCall& c) {
 }
 nlohmann::json QWidget_BaseSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->baseSize(), c.table, "core.QSize");
+  return answerPlain(self->baseSize());
 }
 nlohmann::json QWidget_SetBaseSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   self->setBaseSize(a0);
   return nullptr;
 }
@@ -7694,7 +7092,7 @@ nlohmann::json QWidget_SetBaseSize2(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetFixedSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   self->setFixedSize(a0);
   return nullptr;
 }
@@ -7719,37 +7117,37 @@ nlohmann::json QWidget_SetFixedHeight(GeneratedCall& c) {
 }
 nlohmann::json QWidget_MapToGlobal(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerValue<QPoint>(self->mapToGlobal(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
+  return answerPlain(self->mapToGlobal(a0));
 }
 nlohmann::json QWidget_MapFromGlobal(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerValue<QPoint>(self->mapFromGlobal(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
+  return answerPlain(self->mapFromGlobal(a0));
 }
 nlohmann::json QWidget_MapToParent(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerValue<QPoint>(self->mapToParent(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
+  return answerPlain(self->mapToParent(a0));
 }
 nlohmann::json QWidget_MapFromParent(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerValue<QPoint>(self->mapFromParent(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
+  return answerPlain(self->mapFromParent(a0));
 }
 nlohmann::json QWidget_MapTo(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "a1");
+  const auto a1 = readPlain<QPoint>(c.arg(1), "a1");
   refuseUnless(isOnParentChain<QWidget>(self, a0), "the widget is not the receiver or a parent of it");
-  return answerValue<QPoint>(self->mapTo(a0, a1), c.table, "core.QPoint");
+  return answerPlain(self->mapTo(a0, a1));
 }
 nlohmann::json QWidget_MapFrom(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "a1");
+  const auto a1 = readPlain<QPoint>(c.arg(1), "a1");
   refuseUnless(isOnParentChain<QWidget>(self, a0), "the widget is not the receiver or a parent of it");
-  return answerValue<QPoint>(self->mapFrom(a0, a1), c.table, "core.QPoint");
+  return answerPlain(self->mapFrom(a0, a1));
 }
 nlohmann::json QWidget_Window(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -7775,7 +7173,7 @@ nlohmann::json QWidget_SetPalette(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetBackgroundRole(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum8, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum12, 21);
   self->setBackgroundRole(a0);
   return nullptr;
 }
@@ -7785,7 +7183,7 @@ nlohmann::json QWidget_BackgroundRole(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetForegroundRole(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum8, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum12, 21);
   self->setForegroundRole(a0);
   return nullptr;
 }
@@ -7873,7 +7271,7 @@ nlohmann::json QWidget_ClearMask(GeneratedCall& c) {
 }
 nlohmann::json QWidget_Grab(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rectangle");
+  const auto a0 = readPlain<QRect>(c.arg(0), "rectangle");
   refuseUnless(isGrabbable(a0), "the rectangle to grab must lie within 4096 pixels of the widget");
   return answerValue<QPixmap>(self->grab(a0), c.table, "gui.QPixmap");
 }
@@ -7890,14 +7288,14 @@ nlohmann::json QWidget_SetGraphicsEffect(GeneratedCall& c) {
 }
 nlohmann::json QWidget_GrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum13, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum19, 7);
   const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
   self->grabGesture(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_UngrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum13, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum19, 7);
   self->ungrabGesture(a0);
   return nullptr;
 }
@@ -8037,7 +7435,7 @@ nlohmann::json QWidget_SetAccessibleDescription(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetLayoutDirection(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum0, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum7, 3);
   self->setLayoutDirection(a0);
   return nullptr;
 }
@@ -8094,7 +7492,7 @@ nlohmann::json QWidget_ClearFocus(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetFocus2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "reason", kEnum14, 9);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "reason", kEnum15, 9);
   self->setFocus(a0);
   return nullptr;
 }
@@ -8104,7 +7502,7 @@ nlohmann::json QWidget_FocusPolicy(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetFocusPolicy(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum15, 5);
+  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum20, 5);
   self->setFocusPolicy(a0);
   return nullptr;
 }
@@ -8135,7 +7533,7 @@ nlohmann::json QWidget_ContextMenuPolicy(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetContextMenuPolicy(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::ContextMenuPolicy>(c.arg(0), "policy", kEnum12, 5);
+  const auto a0 = readEnum<Qt::ContextMenuPolicy>(c.arg(0), "policy", kEnum14, 5);
   self->setContextMenuPolicy(a0);
   return nullptr;
 }
@@ -8151,8 +7549,8 @@ nlohmann::json QWidget_ReleaseKeyboard(GeneratedCall& c) {
 }
 nlohmann::json QWidget_GrabShortcut(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
-  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum1, 4);
+  const auto a0 = readKeySequence(c.arg(0), c.table, "key");
+  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum0, 4);
   return nlohmann::json(self->grabShortcut(a0, a1));
 }
 nlohmann::json QWidget_ReleaseShortcut(GeneratedCall& c) {
@@ -8216,7 +7614,7 @@ nlohmann::json QWidget_Update2(GeneratedCall& c) {
 }
 nlohmann::json QWidget_Update3(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
   self->update(a0);
   return nullptr;
 }
@@ -8237,7 +7635,7 @@ nlohmann::json QWidget_Repaint2(GeneratedCall& c) {
 }
 nlohmann::json QWidget_Repaint3(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
   self->repaint(a0);
   return nullptr;
 }
@@ -8319,7 +7717,7 @@ nlohmann::json QWidget_Move(GeneratedCall& c) {
 }
 nlohmann::json QWidget_Move2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
   self->move(a0);
   return nullptr;
 }
@@ -8332,7 +7730,7 @@ nlohmann::json QWidget_Resize(GeneratedCall& c) {
 }
 nlohmann::json QWidget_Resize2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   self->resize(a0);
   return nullptr;
 }
@@ -8347,7 +7745,7 @@ nlohmann::json QWidget_SetGeometry(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetGeometry2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -8408,11 +7806,11 @@ nlohmann::json QWidget_OverrideWindowState(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QWidget_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QWidget_SizePolicy(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -8426,8 +7824,8 @@ nlohmann::json QWidget_SetSizePolicy(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetSizePolicy2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum16, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum16, 7);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum21, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum21, 7);
   self->setSizePolicy(a0, a1);
   return nullptr;
 }
@@ -8455,17 +7853,17 @@ nlohmann::json QWidget_SetContentsMargins(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetContentsMargins2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  const auto a0 = readPlain<QMargins>(c.arg(0), "margins");
   self->setContentsMargins(a0);
   return nullptr;
 }
 nlohmann::json QWidget_ContentsMargins(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QMargins>(self->contentsMargins(), c.table, "core.QMargins");
+  return answerPlain(self->contentsMargins());
 }
 nlohmann::json QWidget_ContentsRect(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QRect>(self->contentsRect(), c.table, "core.QRect");
+  return answerPlain(self->contentsRect());
 }
 nlohmann::json QWidget_Layout(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -8487,7 +7885,7 @@ nlohmann::json QWidget_Scroll2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "dx");
   const auto a1 = readInt<int>(c.arg(1), "dy");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "a2");
+  const auto a2 = readPlain<QRect>(c.arg(2), "a2");
   self->scroll(a0, a1, a2);
   return nullptr;
 }
@@ -8570,7 +7968,7 @@ nlohmann::json QWidget_WindowFlags(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetWindowFlag(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum17, 37);
+  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum22, 37);
   const auto a1 = readBool(c.arg(1), "on");
   self->setWindowFlag(a0, a1);
   return nullptr;
@@ -8593,19 +7991,19 @@ nlohmann::json QWidget_ChildAt(GeneratedCall& c) {
 }
 nlohmann::json QWidget_ChildAt2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->childAt(a0))), c.table, "widgets.QWidget");
 }
 nlohmann::json QWidget_SetAttribute(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum18, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum23, 112);
   const auto a1 = readBool(c.arg(1), "on");
   self->setAttribute(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_TestAttribute(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum18, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum23, 112);
   return nlohmann::json(self->testAttribute(a0));
 }
 nlohmann::json QWidget_EnsurePolished(GeneratedCall& c) {
@@ -8672,13 +8070,13 @@ nlohmann::json QWidget_ConnectCustomContextMenuRequested(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWidget::customContextMenuRequested, self, [deliver, table, self](QPoint s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPoint>(s0, t, "core.QPoint")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
 nlohmann::json QWidget_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum19, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum6, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QWidget_InputMethodHints(GeneratedCall& c) {
@@ -8966,15 +8364,15 @@ extern const GeneratedClass kClass_QWidget = {"widgets.QWidget", kMembers_QWidge
 // ---- QWidgetItem
 nlohmann::json QWidgetItem_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QWidgetItem_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QWidgetItem_MaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+  return answerPlain(self->maximumSize());
 }
 nlohmann::json QWidgetItem_ExpandingDirections(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
@@ -8986,13 +8384,13 @@ nlohmann::json QWidgetItem_IsEmpty(GeneratedCall& c) {
 }
 nlohmann::json QWidgetItem_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
   self->setGeometry(a0);
   return nullptr;
 }
 nlohmann::json QWidgetItem_Geometry(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+  return answerPlain(self->geometry());
 }
 nlohmann::json QWidgetItem_Widget(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
@@ -9037,53 +8435,5 @@ const GeneratedMember kMembers_QWidgetItem[] = {
     {"Widget", &QWidgetItem_Widget, as_QWidgetItem_to_QWidgetItem, 0},
 };
 extern const GeneratedClass kClass_QWidgetItem = {"widgets.QWidgetItem", kMembers_QWidgetItem, 17, ReceiverKind::Item};
-
-// ---- QWidgetItemV2
-nlohmann::json QWidgetItemV2_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItemV2*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QWidgetItemV2_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItemV2*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QWidgetItemV2_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItemV2*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QWidgetItemV2_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItemV2*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-void* as_QWidgetItemV2_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver)));
-}
-void* as_QWidgetItemV2_to_QWidgetItem(void* receiver) {
-  return static_cast<QWidgetItem*>(static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver)));
-}
-void* as_QWidgetItemV2_to_QWidgetItemV2(void* receiver) {
-  return static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QWidgetItemV2[] = {
-    {"Alignment", &QLayoutItem_Alignment, as_QWidgetItemV2_to_QLayoutItem, 0},
-    {"ControlTypes", &QWidgetItem_ControlTypes, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"ExpandingDirections", &QWidgetItem_ExpandingDirections, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"Geometry", &QWidgetItem_Geometry, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"HasHeightForWidth", &QWidgetItem_HasHeightForWidth, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"HeightForWidth", &QWidgetItemV2_HeightForWidth, as_QWidgetItemV2_to_QWidgetItemV2, 1},
-    {"Invalidate", &QLayoutItem_Invalidate, as_QWidgetItemV2_to_QLayoutItem, 0},
-    {"IsEmpty", &QWidgetItem_IsEmpty, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"Layout", &QLayoutItem_Layout, as_QWidgetItemV2_to_QLayoutItem, 0},
-    {"MaximumSize", &QWidgetItemV2_MaximumSize, as_QWidgetItemV2_to_QWidgetItemV2, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QWidgetItemV2_to_QLayoutItem, 1},
-    {"MinimumSize", &QWidgetItemV2_MinimumSize, as_QWidgetItemV2_to_QWidgetItemV2, 0},
-    {"SetAlignment", &QLayoutItem_SetAlignment, as_QWidgetItemV2_to_QLayoutItem, 1},
-    {"SetGeometry", &QWidgetItem_SetGeometry, as_QWidgetItemV2_to_QWidgetItem, 1},
-    {"SizeHint", &QWidgetItemV2_SizeHint, as_QWidgetItemV2_to_QWidgetItemV2, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QWidgetItemV2_to_QLayoutItem, 0},
-    {"Widget", &QWidgetItem_Widget, as_QWidgetItemV2_to_QWidgetItem, 0},
-};
-extern const GeneratedClass kClass_QWidgetItemV2 = {"widgets.QWidgetItemV2", kMembers_QWidgetItemV2, 17, ReceiverKind::Item};
 
 }  // namespace vorn::uihost::generated

@@ -13,25 +13,1199 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 24LL, 25LL};
-const long long kEnum1[] = {0LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 31LL, 256LL, 512LL, 1024LL, 1792LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum4[] = {1LL, 2LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
-const long long kEnum6[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum7[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum11[] = {0LL, 1LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 255LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum17[] = {-8LL, -7LL, -6LL, -5LL, -4LL, -3LL, -2LL, -1LL, 0LL};
+const long long kEnum0[] = {0LL, 1LL, 2LL};
+const long long kEnum1[] = {0LL, 1LL};
+const long long kEnum2[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 31LL, 256LL, 512LL, 1024LL, 1792LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum5[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum9[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum10[] = {-769LL, 0LL, 256LL, 512LL, 768LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 255LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum13[] = {-8LL, -7LL, -6LL, -5LL, -4LL, -3LL, -2LL, -1LL, 0LL};
 }  // namespace
+
+// ---- QAbstractButton
+void* as_QAbstractButton(void* receiver) {
+  return static_cast<QAbstractButton*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QAbstractButton_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_Text(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QAbstractButton_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QAbstractButton_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return answerPlain(self->iconSize());
+}
+nlohmann::json QAbstractButton_SetShortcut(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readKeySequence(c.arg(0), c.table, "key");
+  self->setShortcut(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_Shortcut(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return answerKeySequence(self->shortcut());
+}
+nlohmann::json QAbstractButton_SetCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setCheckable(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_IsCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return nlohmann::json(self->isCheckable());
+}
+nlohmann::json QAbstractButton_IsChecked(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return nlohmann::json(self->isChecked());
+}
+nlohmann::json QAbstractButton_SetDown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setDown(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_IsDown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return nlohmann::json(self->isDown());
+}
+nlohmann::json QAbstractButton_SetAutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setAutoRepeat(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_AutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return nlohmann::json(self->autoRepeat());
+}
+nlohmann::json QAbstractButton_SetAutoRepeatDelay(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setAutoRepeatDelay(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_AutoRepeatDelay(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return nlohmann::json(self->autoRepeatDelay());
+}
+nlohmann::json QAbstractButton_SetAutoRepeatInterval(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setAutoRepeatInterval(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_AutoRepeatInterval(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return nlohmann::json(self->autoRepeatInterval());
+}
+nlohmann::json QAbstractButton_SetAutoExclusive(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setAutoExclusive(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_AutoExclusive(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return nlohmann::json(self->autoExclusive());
+}
+nlohmann::json QAbstractButton_Group(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->group())), c.table, "widgets.QButtonGroup");
+}
+nlohmann::json QAbstractButton_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
+  self->setIconSize(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_AnimateClick(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->animateClick(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_Click(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  self->click();
+  return nullptr;
+}
+nlohmann::json QAbstractButton_Toggle(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  self->toggle();
+  return nullptr;
+}
+nlohmann::json QAbstractButton_SetChecked(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setChecked(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractButton_ConnectPressed(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractButton::pressed, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractButton_ConnectReleased(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractButton::released, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractButton_ConnectClicked(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractButton::clicked, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QAbstractButton_ConnectToggled(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractButton*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractButton::toggled, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+void* as_QAbstractButton_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QAbstractButton*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QAbstractButton[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QAbstractButton_to_QPaintDevice, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QAbstractButton_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QAbstractButton_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QAbstractButton_to_QPaintDevice, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QAbstractButton_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QAbstractButton_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QAbstractButton_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QAbstractButton_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QAbstractButton_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QAbstractButton_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QAbstractButton_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QAbstractButton = {"widgets.QAbstractButton", kMembers_QAbstractButton, 299, ReceiverKind::Object};
+
+// ---- QAbstractGraphicsShapeItem
+nlohmann::json QAbstractGraphicsShapeItem_Pen(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
+}
+nlohmann::json QAbstractGraphicsShapeItem_SetPen(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
+  self->setPen(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractGraphicsShapeItem_Brush(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  return answerValue<QBrush>(self->brush(), c.table, "gui.QBrush");
+}
+nlohmann::json QAbstractGraphicsShapeItem_SetBrush(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBrush(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractGraphicsShapeItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QAbstractGraphicsShapeItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+void* as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+void* as_QAbstractGraphicsShapeItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+const GeneratedMember kMembers_QAbstractGraphicsShapeItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QAbstractGraphicsShapeItem_IsObscuredBy, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QAbstractGraphicsShapeItem_OpaqueArea, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsItem_Shape, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsItem_Type, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QAbstractGraphicsShapeItem = {"widgets.QAbstractGraphicsShapeItem", kMembers_QAbstractGraphicsShapeItem, 186, ReceiverKind::Item};
+
+// ---- QAbstractSpinBox
+void* as_QAbstractSpinBox(void* receiver) {
+  return static_cast<QAbstractSpinBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QAbstractSpinBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QAbstractSpinBox(a0), c.table, "widgets.QAbstractSpinBox");
+}
+nlohmann::json QAbstractSpinBox_ButtonSymbols(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerEnum(self->buttonSymbols());
+}
+nlohmann::json QAbstractSpinBox_SetButtonSymbols(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readEnum<QAbstractSpinBox::ButtonSymbols>(c.arg(0), "bs", kEnum0, 3);
+  self->setButtonSymbols(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_SetCorrectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readEnum<QAbstractSpinBox::CorrectionMode>(c.arg(0), "cm", kEnum1, 2);
+  self->setCorrectionMode(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_CorrectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerEnum(self->correctionMode());
+}
+nlohmann::json QAbstractSpinBox_HasAcceptableInput(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->hasAcceptableInput());
+}
+nlohmann::json QAbstractSpinBox_Text(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QAbstractSpinBox_SpecialValueText(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerText(self->specialValueText());
+}
+nlohmann::json QAbstractSpinBox_SetSpecialValueText(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "txt");
+  self->setSpecialValueText(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_Wrapping(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->wrapping());
+}
+nlohmann::json QAbstractSpinBox_SetWrapping(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "w");
+  self->setWrapping(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_SetReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "r");
+  self->setReadOnly(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_IsReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->isReadOnly());
+}
+nlohmann::json QAbstractSpinBox_SetKeyboardTracking(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "kt");
+  self->setKeyboardTracking(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_KeyboardTracking(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->keyboardTracking());
+}
+nlohmann::json QAbstractSpinBox_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "flag", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QAbstractSpinBox_SetFrame(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setFrame(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_HasFrame(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->hasFrame());
+}
+nlohmann::json QAbstractSpinBox_SetAccelerated(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setAccelerated(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_IsAccelerated(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->isAccelerated());
+}
+nlohmann::json QAbstractSpinBox_SetGroupSeparatorShown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "shown");
+  self->setGroupSeparatorShown(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_IsGroupSeparatorShown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->isGroupSeparatorShown());
+}
+nlohmann::json QAbstractSpinBox_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QAbstractSpinBox_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerPlain(self->minimumSizeHint());
+}
+nlohmann::json QAbstractSpinBox_InterpretText(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->interpretText();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum2, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QAbstractSpinBox_StepBy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "steps");
+  self->stepBy(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_StepUp(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->stepUp();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_StepDown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->stepDown();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->selectAll();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_ConnectEditingFinished(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractSpinBox::editingFinished, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QAbstractSpinBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QAbstractSpinBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QAbstractSpinBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QAbstractSpinBox = {"widgets.QAbstractSpinBox", kMembers_QAbstractSpinBox, 295, ReceiverKind::Object};
 
 // ---- QBitmap
 nlohmann::json new_QBitmap(GeneratedCall& c) {
@@ -47,7 +1221,7 @@ nlohmann::json new_QBitmap3(GeneratedCall& c) {
   return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
 }
 nlohmann::json new_QBitmap4(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   refuseLargePixelSize(a0.width(), a0.height(), "a0");
   return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
 }
@@ -134,454 +1308,291 @@ const GeneratedMember kMembers_QBitmap[] = {
 };
 extern const GeneratedClass kClass_QBitmap = {"gui.QBitmap", kMembers_QBitmap, 45, ReceiverKind::Value};
 
-// ---- QCursor
-nlohmann::json new_QCursor(GeneratedCall& c) {
-  return answerValue<QCursor>(QCursor(), c.table, "gui.QCursor");
+// ---- QCompleter
+void* as_QCompleter(void* receiver) {
+  return static_cast<QCompleter*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QCursor2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "shape", kEnum0, 24);
-  return answerValue<QCursor>(QCursor(a0), c.table, "gui.QCursor");
+nlohmann::json new_QCompleter(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QCompleter(a0), c.table, "widgets.QCompleter");
 }
-nlohmann::json new_QCursor3(GeneratedCall& c) {
-  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
-  const auto& a1 = readValue<QBitmap>(c.arg(1), c, "gui.QBitmap", "mask");
-  const auto a2 = readInt<int>(c.arg(2), "hotX");
-  const auto a3 = readInt<int>(c.arg(3), "hotY");
-  return answerValue<QCursor>(QCursor(a0, a1, a2, a3), c.table, "gui.QCursor");
+nlohmann::json new_QCompleter2(GeneratedCall& c) {
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerNewObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
 }
-nlohmann::json new_QCursor4(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readInt<int>(c.arg(1), "hotX");
-  const auto a2 = readInt<int>(c.arg(2), "hotY");
-  return answerValue<QCursor>(QCursor(a0, a1, a2), c.table, "gui.QCursor");
+nlohmann::json new_QCompleter3(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "completions");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerNewObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
 }
-nlohmann::json QCursor_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  return answerEnum(self->shape());
-}
-nlohmann::json QCursor_SetShape(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "newShape", kEnum0, 24);
-  self->setShape(a0);
+nlohmann::json QCompleter_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
   return nullptr;
 }
-nlohmann::json QCursor_Bitmap2(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum1, 1);
-  return answerValue<QBitmap>(self->bitmap(a0), c.table, "gui.QBitmap");
+nlohmann::json QCompleter_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QCursor_Mask2(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum1, 1);
-  return answerValue<QBitmap>(self->mask(a0), c.table, "gui.QBitmap");
+nlohmann::json QCompleter_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "c");
+  refuseAncestor(a0, self, "c");
+  refuseUnless(a0 == nullptr || a0 != self->completionModel(), "a completer's own completion model is no source for it");
+  self->setModel(a0);
+  return nullptr;
 }
-nlohmann::json QCursor_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
+nlohmann::json QCompleter_Model(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
 }
-nlohmann::json QCursor_HotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  return answerValue<QPoint>(self->hotSpot(), c.table, "core.QPoint");
+nlohmann::json QCompleter_SetCompletionMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readEnum<QCompleter::CompletionMode>(c.arg(0), "mode", kEnum0, 3);
+  self->setCompletionMode(a0);
+  return nullptr;
 }
-nlohmann::json static_QCursor_Pos(GeneratedCall& c) {
-  return answerValue<QPoint>(QCursor::pos(), c.table, "core.QPoint");
+nlohmann::json QCompleter_CompletionMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerEnum(self->completionMode());
 }
-nlohmann::json static_QCursor_Pos2(GeneratedCall& c) {
-  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
-  return answerValue<QPoint>(QCursor::pos(a0), c.table, "core.QPoint");
+nlohmann::json QCompleter_SetFilterMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(0), "filterMode", 127LL);
+  self->setFilterMode(a0);
+  return nullptr;
 }
-nlohmann::json QCursor_DestroyQCursor(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QCompleter_FilterMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerFlags(self->filterMode());
 }
-const GeneratedMember kMembers_QCursor[] = {
-    {"Bitmap2", &QCursor_Bitmap2, nullptr, 1},
-    {"DestroyQCursor", &QCursor_DestroyQCursor, nullptr, 0},
-    {"HotSpot", &QCursor_HotSpot, nullptr, 0},
-    {"Mask2", &QCursor_Mask2, nullptr, 1},
-    {"Pixmap", &QCursor_Pixmap, nullptr, 0},
-    {"SetShape", &QCursor_SetShape, nullptr, 1},
-    {"Shape", &QCursor_Shape, nullptr, 0},
-};
-extern const GeneratedClass kClass_QCursor = {"gui.QCursor", kMembers_QCursor, 7, ReceiverKind::Value};
-
-// ---- QDateEdit
-void* as_QDateEdit(void* receiver) {
-  return static_cast<QDateEdit*>(static_cast<QObject*>(receiver));
+nlohmann::json QCompleter_Popup(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->popup())), c.table, "widgets.QAbstractItemView");
 }
-nlohmann::json new_QDateEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QDateEdit(a0), c.table, "widgets.QDateEdit");
+nlohmann::json QCompleter_SetPopup(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readObject<QAbstractItemView>(c.arg(0), c, "QAbstractItemView", false, "popup");
+  refuseAncestor(a0, self, "popup");
+  self->setPopup(a0);
+  return nullptr;
 }
-nlohmann::json new_QDateEdit2(GeneratedCall& c) {
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QDateEdit(a0, a1), c.table, "widgets.QDateEdit");
+nlohmann::json QCompleter_SetCaseSensitivity(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "caseSensitivity", kEnum1, 2);
+  self->setCaseSensitivity(a0);
+  return nullptr;
 }
-nlohmann::json QDateEdit_ConnectUserDateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDateEdit*>(c.self);
+nlohmann::json QCompleter_CaseSensitivity(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerEnum(self->caseSensitivity());
+}
+nlohmann::json QCompleter_SetModelSorting(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readEnum<QCompleter::ModelSorting>(c.arg(0), "sorting", kEnum0, 3);
+  self->setModelSorting(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_ModelSorting(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerEnum(self->modelSorting());
+}
+nlohmann::json QCompleter_SetCompletionColumn(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->setCompletionColumn(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionColumn(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->completionColumn());
+}
+nlohmann::json QCompleter_SetCompletionRole(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  self->setCompletionRole(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionRole(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->completionRole());
+}
+nlohmann::json QCompleter_WrapAround(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->wrapAround());
+}
+nlohmann::json QCompleter_MaxVisibleItems(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->maxVisibleItems());
+}
+nlohmann::json QCompleter_SetMaxVisibleItems(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maxItems");
+  self->setMaxVisibleItems(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionCount(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->completionCount());
+}
+nlohmann::json QCompleter_SetCurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->setCurrentRow(a0));
+}
+nlohmann::json QCompleter_CurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->currentRow());
+}
+nlohmann::json QCompleter_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QCompleter_CurrentCompletion(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerText(self->currentCompletion());
+}
+nlohmann::json QCompleter_CompletionModel(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completionModel())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QCompleter_CompletionPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerText(self->completionPrefix());
+}
+nlohmann::json QCompleter_SetCompletionPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readText(c.arg(0), "prefix");
+  self->setCompletionPrefix(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_Complete(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
+  refuseUnless(self->widget() != nullptr || self->completionMode() == QCompleter::InlineCompletion, "a completer without a widget has nowhere to show its completions");
+  self->complete(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_SetWrapAround(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readBool(c.arg(0), "wrap");
+  self->setWrapAround(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_PathFromIndex(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerText(self->pathFromIndex(a0));
+}
+nlohmann::json QCompleter_SplitPath(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readText(c.arg(0), "path");
+  return answerTextList(self->splitPath(a0));
+}
+nlohmann::json QCompleter_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDateEdit::userDateChanged, self, [deliver, table, self](QDate s0) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::activated), self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
-void* as_QDateEdit_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QDateEdit*>(static_cast<QObject*>(receiver)));
+nlohmann::json QCompleter_ConnectActivated2(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::activated), self, [deliver, table, self](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QDateEdit[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+nlohmann::json QCompleter_ConnectHighlighted(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::highlighted), self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QCompleter_ConnectHighlighted2(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::highlighted), self, [deliver, table, self](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QCompleter[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
-    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
-    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"CaseSensitivity", &QCompleter_CaseSensitivity, as_QCompleter, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
-    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
-    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QDateEdit_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
-    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
+    {"Complete", &QCompleter_Complete, as_QCompleter, 1},
+    {"CompletionColumn", &QCompleter_CompletionColumn, as_QCompleter, 0},
+    {"CompletionCount", &QCompleter_CompletionCount, as_QCompleter, 0},
+    {"CompletionMode", &QCompleter_CompletionMode, as_QCompleter, 0},
+    {"CompletionModel", &QCompleter_CompletionModel, as_QCompleter, 0},
+    {"CompletionPrefix", &QCompleter_CompletionPrefix, as_QCompleter, 0},
+    {"CompletionRole", &QCompleter_CompletionRole, as_QCompleter, 0},
+    {"ConnectActivated", &QCompleter_ConnectActivated, as_QCompleter, 1},
+    {"ConnectActivated2", &QCompleter_ConnectActivated2, as_QCompleter, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectHighlighted", &QCompleter_ConnectHighlighted, as_QCompleter, 1},
+    {"ConnectHighlighted2", &QCompleter_ConnectHighlighted2, as_QCompleter, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
-    {"ConnectUserDateChanged", &QDateEdit_ConnectUserDateChanged, as_QDateEdit, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
-    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
-    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
+    {"CurrentCompletion", &QCompleter_CurrentCompletion, as_QCompleter, 0},
+    {"CurrentIndex", &QCompleter_CurrentIndex, as_QCompleter, 0},
+    {"CurrentRow", &QCompleter_CurrentRow, as_QCompleter, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QDateEdit_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDateEdit_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDateEdit_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated2", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted2", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUserDateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
-    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QDateEdit_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"FilterMode", &QCompleter_FilterMode, as_QCompleter, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDateEdit_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDateEdit_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
-    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
-    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"MaxVisibleItems", &QCompleter_MaxVisibleItems, as_QCompleter, 0},
+    {"Model", &QCompleter_Model, as_QCompleter, 0},
+    {"ModelSorting", &QCompleter_ModelSorting, as_QCompleter, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDateEdit_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDateEdit_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDateEdit_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"PathFromIndex", &QCompleter_PathFromIndex, as_QCompleter, 1},
+    {"Popup", &QCompleter_Popup, as_QCompleter, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
-    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
-    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
-    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
-    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
-    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
-    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
-    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
-    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
-    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
-    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetCaseSensitivity", &QCompleter_SetCaseSensitivity, as_QCompleter, 1},
+    {"SetCompletionColumn", &QCompleter_SetCompletionColumn, as_QCompleter, 1},
+    {"SetCompletionMode", &QCompleter_SetCompletionMode, as_QCompleter, 1},
+    {"SetCompletionPrefix", &QCompleter_SetCompletionPrefix, as_QCompleter, 1},
+    {"SetCompletionRole", &QCompleter_SetCompletionRole, as_QCompleter, 1},
+    {"SetCurrentRow", &QCompleter_SetCurrentRow, as_QCompleter, 1},
+    {"SetFilterMode", &QCompleter_SetFilterMode, as_QCompleter, 1},
+    {"SetMaxVisibleItems", &QCompleter_SetMaxVisibleItems, as_QCompleter, 1},
+    {"SetModel", &QCompleter_SetModel, as_QCompleter, 1},
+    {"SetModelSorting", &QCompleter_SetModelSorting, as_QCompleter, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
-    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
-    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SetPopup", &QCompleter_SetPopup, as_QCompleter, 1},
+    {"SetWidget", &QCompleter_SetWidget, as_QCompleter, 1},
+    {"SetWrapAround", &QCompleter_SetWrapAround, as_QCompleter, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"SplitPath", &QCompleter_SplitPath, as_QCompleter, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
-    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QDateEdit_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"Widget", &QCompleter_Widget, as_QCompleter, 0},
+    {"WrapAround", &QCompleter_WrapAround, as_QCompleter, 0},
 };
-extern const GeneratedClass kClass_QDateEdit = {"widgets.QDateEdit", kMembers_QDateEdit, 349, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCompleter = {"widgets.QCompleter", kMembers_QCompleter, 58, ReceiverKind::Object};
 
 // ---- QDateTimeEdit
 void* as_QDateTimeEdit(void* receiver) {
@@ -754,7 +1765,7 @@ nlohmann::json QDateTimeEdit_SectionAt(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetCurrentSection(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum2, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum3, 11);
   self->setCurrentSection(a0);
   return nullptr;
 }
@@ -785,13 +1796,13 @@ nlohmann::json QDateTimeEdit_SectionCount(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetSelectedSection(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum2, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum3, 11);
   self->setSelectedSection(a0);
   return nullptr;
 }
 nlohmann::json QDateTimeEdit_SectionText(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum2, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum3, 11);
   return answerText(self->sectionText(a0));
 }
 nlohmann::json QDateTimeEdit_DisplayFormat(GeneratedCall& c) {
@@ -820,13 +1831,13 @@ nlohmann::json QDateTimeEdit_TimeSpec(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetTimeSpec(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum3, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum4, 4);
   self->setTimeSpec(a0);
   return nullptr;
 }
 nlohmann::json QDateTimeEdit_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QDateTimeEdit_Clear(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
@@ -1241,1268 +2252,6 @@ const GeneratedMember kMembers_QDateTimeEdit[] = {
 };
 extern const GeneratedClass kClass_QDateTimeEdit = {"widgets.QDateTimeEdit", kMembers_QDateTimeEdit, 347, ReceiverKind::Object};
 
-// ---- QDialog
-void* as_QDialog(void* receiver) {
-  return static_cast<QDialog*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerNewObject(new QDialog(a0, a1), c.table, "widgets.QDialog");
-}
-nlohmann::json QDialog_Result(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return nlohmann::json(self->result());
-}
-nlohmann::json QDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum4, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QDialog_SetExtension(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "extension");
-  refuseAncestor(a0, self, "extension");
-  self->setExtension(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_Extension(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->extension())), c.table, "widgets.QWidget");
-}
-nlohmann::json QDialog_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDialog_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDialog_SetSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setSizeGripEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_IsSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return nlohmann::json(self->isSizeGripEnabled());
-}
-nlohmann::json QDialog_SetModal(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "modal");
-  self->setModal(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_SetResult(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "r");
-  self->setResult(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_ConnectFinished(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::finished, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QDialog_ConnectAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::accepted, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QDialog_ConnectRejected(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::rejected, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QDialog_Open(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  self->open();
-  return nullptr;
-}
-nlohmann::json QDialog_Done(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->done(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  self->accept();
-  return nullptr;
-}
-nlohmann::json QDialog_Reject(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  self->reject();
-  return nullptr;
-}
-nlohmann::json QDialog_ShowExtension(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->showExtension(a0);
-  return nullptr;
-}
-void* as_QDialog_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QDialog*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QDialog_to_QPaintDevice, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QDialog_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDialog_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDialog_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Done", &QDialog_Done, as_QDialog, 1},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QDialog_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDialog_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDialog_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Open", &QDialog_Open, as_QDialog, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDialog_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDialog_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDialog_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QDialog_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 285, ReceiverKind::Object};
-
-// ---- QErrorMessage
-void* as_QErrorMessage(void* receiver) {
-  return static_cast<QErrorMessage*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QErrorMessage(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QErrorMessage(a0), c.table, "widgets.QErrorMessage");
-}
-nlohmann::json QErrorMessage_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QErrorMessage*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "message", TextBound::RichText);
-  self->showMessage(a0);
-  return nullptr;
-}
-nlohmann::json QErrorMessage_ShowMessage2(GeneratedCall& c) {
-  auto* self = static_cast<QErrorMessage*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "message", TextBound::RichText);
-  const auto a1 = readBoundedText(c.arg(1), "type", TextBound::RichText);
-  self->showMessage(a0, a1);
-  return nullptr;
-}
-void* as_QErrorMessage_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QErrorMessage*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QErrorMessage[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QErrorMessage_to_QPaintDevice, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QErrorMessage_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QErrorMessage_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QErrorMessage_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QErrorMessage_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QErrorMessage_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QErrorMessage_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Open", &QDialog_Open, as_QDialog, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QErrorMessage_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QErrorMessage_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QErrorMessage_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMessage", &QErrorMessage_ShowMessage, as_QErrorMessage, 1},
-    {"ShowMessage2", &QErrorMessage_ShowMessage2, as_QErrorMessage, 2},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QErrorMessage_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 286, ReceiverKind::Object};
-
-// ---- QFontComboBox
-void* as_QFontComboBox(void* receiver) {
-  return static_cast<QFontComboBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFontComboBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QFontComboBox(a0), c.table, "widgets.QFontComboBox");
-}
-nlohmann::json QFontComboBox_SetWritingSystem(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum5, 35);
-  self->setWritingSystem(a0);
-  return nullptr;
-}
-nlohmann::json QFontComboBox_WritingSystem(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerEnum(self->writingSystem());
-}
-nlohmann::json QFontComboBox_SetFontFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto a0 = readFlags<QFlags<QFontComboBox::FontFilter>>(c.arg(0), "filters", 15LL);
-  self->setFontFilters(a0);
-  return nullptr;
-}
-nlohmann::json QFontComboBox_FontFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerFlags(self->fontFilters());
-}
-nlohmann::json QFontComboBox_CurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
-}
-nlohmann::json QFontComboBox_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QFontComboBox_SetCurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "f");
-  self->setCurrentFont(a0);
-  return nullptr;
-}
-nlohmann::json QFontComboBox_ConnectCurrentFontChanged(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontComboBox::currentFontChanged, self, [deliver, table, self](QFont s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
-    });
-  });
-}
-void* as_QFontComboBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QFontComboBox*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QFontComboBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddItem", &QComboBox_AddItem, as_QComboBox, 2},
-    {"AddItem2", &QComboBox_AddItem2, as_QComboBox, 3},
-    {"AddItems", &QComboBox_AddItems, as_QComboBox, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoCompletion", &QComboBox_AutoCompletion, as_QComboBox, 0},
-    {"AutoCompletionCaseSensitivity", &QComboBox_AutoCompletionCaseSensitivity, as_QComboBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QComboBox_Clear, as_QComboBox, 0},
-    {"ClearEditText", &QComboBox_ClearEditText, as_QComboBox, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QFontComboBox_to_QPaintDevice, 0},
-    {"Completer", &QComboBox_Completer, as_QComboBox, 0},
-    {"ConnectActivated", &QComboBox_ConnectActivated, as_QComboBox, 1},
-    {"ConnectActivated2", &QComboBox_ConnectActivated2, as_QComboBox, 1},
-    {"ConnectCurrentFontChanged", &QFontComboBox_ConnectCurrentFontChanged, as_QFontComboBox, 1},
-    {"ConnectCurrentIndexChanged", &QComboBox_ConnectCurrentIndexChanged, as_QComboBox, 1},
-    {"ConnectCurrentIndexChanged2", &QComboBox_ConnectCurrentIndexChanged2, as_QComboBox, 1},
-    {"ConnectCurrentTextChanged", &QComboBox_ConnectCurrentTextChanged, as_QComboBox, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditTextChanged", &QComboBox_ConnectEditTextChanged, as_QComboBox, 1},
-    {"ConnectHighlighted", &QComboBox_ConnectHighlighted, as_QComboBox, 1},
-    {"ConnectHighlighted2", &QComboBox_ConnectHighlighted2, as_QComboBox, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTextActivated", &QComboBox_ConnectTextActivated, as_QComboBox, 1},
-    {"ConnectTextHighlighted", &QComboBox_ConnectTextHighlighted, as_QComboBox, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QComboBox_Count, as_QComboBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentData", &QComboBox_CurrentData, as_QComboBox, 1},
-    {"CurrentFont", &QFontComboBox_CurrentFont, as_QFontComboBox, 0},
-    {"CurrentIndex", &QComboBox_CurrentIndex, as_QComboBox, 0},
-    {"CurrentText", &QComboBox_CurrentText, as_QComboBox, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QFontComboBox_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFontComboBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFontComboBox_to_QPaintDevice, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated2", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentIndexChanged2", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
-    {"DisconnectHighlighted2", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextHighlighted", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DuplicatesEnabled", &QComboBox_DuplicatesEnabled, as_QComboBox, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FindData", &QComboBox_FindData, as_QComboBox, 3},
-    {"FindText", &QComboBox_FindText, as_QComboBox, 2},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontFilters", &QFontComboBox_FontFilters, as_QFontComboBox, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QComboBox_HasFrame, as_QComboBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QFontComboBox_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HidePopup", &QComboBox_HidePopup, as_QComboBox, 0},
-    {"IconSize", &QComboBox_IconSize, as_QComboBox, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QComboBox_InputMethodQuery, as_QComboBox, 1},
-    {"InputMethodQuery2", &QComboBox_InputMethodQuery2, as_QComboBox, 2},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertItem", &QComboBox_InsertItem, as_QComboBox, 3},
-    {"InsertItem2", &QComboBox_InsertItem2, as_QComboBox, 4},
-    {"InsertItems", &QComboBox_InsertItems, as_QComboBox, 2},
-    {"InsertPolicy", &QComboBox_InsertPolicy, as_QComboBox, 0},
-    {"InsertSeparator", &QComboBox_InsertSeparator, as_QComboBox, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEditable", &QComboBox_IsEditable, as_QComboBox, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemData", &QComboBox_ItemData, as_QComboBox, 2},
-    {"ItemDelegate", &QComboBox_ItemDelegate, as_QComboBox, 0},
-    {"ItemIcon", &QComboBox_ItemIcon, as_QComboBox, 1},
-    {"ItemText", &QComboBox_ItemText, as_QComboBox, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineEdit", &QComboBox_LineEdit, as_QComboBox, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFontComboBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFontComboBox_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaxCount", &QComboBox_MaxCount, as_QComboBox, 0},
-    {"MaxVisibleItems", &QComboBox_MaxVisibleItems, as_QComboBox, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumContentsLength", &QComboBox_MinimumContentsLength, as_QComboBox, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QComboBox_MinimumSizeHint, as_QComboBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QComboBox_Model, as_QComboBox, 0},
-    {"ModelColumn", &QComboBox_ModelColumn, as_QComboBox, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFontComboBox_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFontComboBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFontComboBox_to_QPaintDevice, 0},
-    {"PlaceholderText", &QComboBox_PlaceholderText, as_QComboBox, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QComboBox_RemoveItem, as_QComboBox, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootModelIndex", &QComboBox_RootModelIndex, as_QComboBox, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoCompletion", &QComboBox_SetAutoCompletion, as_QComboBox, 1},
-    {"SetAutoCompletionCaseSensitivity", &QComboBox_SetAutoCompletionCaseSensitivity, as_QComboBox, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCompleter", &QComboBox_SetCompleter, as_QComboBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentFont", &QFontComboBox_SetCurrentFont, as_QFontComboBox, 1},
-    {"SetCurrentIndex", &QComboBox_SetCurrentIndex, as_QComboBox, 1},
-    {"SetCurrentText", &QComboBox_SetCurrentText, as_QComboBox, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDuplicatesEnabled", &QComboBox_SetDuplicatesEnabled, as_QComboBox, 1},
-    {"SetEditText", &QComboBox_SetEditText, as_QComboBox, 1},
-    {"SetEditable", &QComboBox_SetEditable, as_QComboBox, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetFontFilters", &QFontComboBox_SetFontFilters, as_QFontComboBox, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QComboBox_SetFrame, as_QComboBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIconSize", &QComboBox_SetIconSize, as_QComboBox, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInsertPolicy", &QComboBox_SetInsertPolicy, as_QComboBox, 1},
-    {"SetItemData", &QComboBox_SetItemData, as_QComboBox, 3},
-    {"SetItemDelegate", &QComboBox_SetItemDelegate, as_QComboBox, 1},
-    {"SetItemIcon", &QComboBox_SetItemIcon, as_QComboBox, 2},
-    {"SetItemText", &QComboBox_SetItemText, as_QComboBox, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineEdit", &QComboBox_SetLineEdit, as_QComboBox, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaxCount", &QComboBox_SetMaxCount, as_QComboBox, 1},
-    {"SetMaxVisibleItems", &QComboBox_SetMaxVisibleItems, as_QComboBox, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumContentsLength", &QComboBox_SetMinimumContentsLength, as_QComboBox, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QComboBox_SetModel, as_QComboBox, 1},
-    {"SetModelColumn", &QComboBox_SetModelColumn, as_QComboBox, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPlaceholderText", &QComboBox_SetPlaceholderText, as_QComboBox, 1},
-    {"SetRootModelIndex", &QComboBox_SetRootModelIndex, as_QComboBox, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QComboBox_SetSizeAdjustPolicy, as_QComboBox, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValidator", &QComboBox_SetValidator, as_QComboBox, 1},
-    {"SetView", &QComboBox_SetView, as_QComboBox, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWritingSystem", &QFontComboBox_SetWritingSystem, as_QFontComboBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowPopup", &QComboBox_ShowPopup, as_QComboBox, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QComboBox_SizeAdjustPolicy, as_QComboBox, 0},
-    {"SizeHint", &QFontComboBox_SizeHint, as_QFontComboBox, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Validator", &QComboBox_Validator, as_QComboBox, 0},
-    {"View", &QComboBox_View, as_QComboBox, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QFontComboBox_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WritingSystem", &QFontComboBox_WritingSystem, as_QFontComboBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 361, ReceiverKind::Object};
-
-// ---- QGestureEvent
-nlohmann::json QGestureEvent_Gestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->gestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
-}
-nlohmann::json QGestureEvent_Gesture(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum6, 7);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->gesture(a0))), c.table, "widgets.QGesture");
-}
-nlohmann::json QGestureEvent_ActiveGestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->activeGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
-}
-nlohmann::json QGestureEvent_CanceledGestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->canceledGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
-}
-nlohmann::json QGestureEvent_SetAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setAccepted(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  self->accept(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Ignore(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  self->ignore(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_IsAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  return nlohmann::json(self->isAccepted(a0));
-}
-nlohmann::json QGestureEvent_SetAccepted2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum6, 7);
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setAccepted(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Accept2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum6, 7);
-  self->accept(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Ignore2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum6, 7);
-  self->ignore(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_IsAccepted2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum6, 7);
-  return nlohmann::json(self->isAccepted(a0));
-}
-nlohmann::json QGestureEvent_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  self->setWidget(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QGestureEvent_MapToGraphicsScene(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "gesturePoint");
-  return answerValue<QPointF>(self->mapToGraphicsScene(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGestureEvent_DestroyQGestureEvent(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QGestureEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGestureEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGestureEvent[] = {
-    {"Accept", &QGestureEvent_Accept, nullptr, 1},
-    {"Accept2", &QGestureEvent_Accept2, nullptr, 1},
-    {"ActiveGestures", &QGestureEvent_ActiveGestures, nullptr, 0},
-    {"CanceledGestures", &QGestureEvent_CanceledGestures, nullptr, 0},
-    {"DestroyQGestureEvent", &QGestureEvent_DestroyQGestureEvent, nullptr, 0},
-    {"Gesture", &QGestureEvent_Gesture, nullptr, 1},
-    {"Gestures", &QGestureEvent_Gestures, nullptr, 0},
-    {"Ignore", &QGestureEvent_Ignore, nullptr, 1},
-    {"Ignore2", &QGestureEvent_Ignore2, nullptr, 1},
-    {"IsAccepted", &QGestureEvent_IsAccepted, nullptr, 1},
-    {"IsAccepted2", &QGestureEvent_IsAccepted2, nullptr, 1},
-    {"MapToGraphicsScene", &QGestureEvent_MapToGraphicsScene, nullptr, 1},
-    {"SetAccepted", &QGestureEvent_SetAccepted, nullptr, 2},
-    {"SetAccepted2", &QGestureEvent_SetAccepted2, nullptr, 2},
-    {"SetWidget", &QGestureEvent_SetWidget, nullptr, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGestureEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGestureEvent_to_QEvent, 0},
-    {"Widget", &QGestureEvent_Widget, nullptr, 0},
-};
-extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMembers_QGestureEvent, 18, ReceiverKind::Value};
-
 // ---- QGraphicsItem
 nlohmann::json QGraphicsItem_Scene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -2584,7 +2333,7 @@ nlohmann::json QGraphicsItem_Flags(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetFlag(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::GraphicsItemFlag>(c.arg(0), "flag", kEnum7, 20);
+  const auto a0 = readEnum<QGraphicsItem::GraphicsItemFlag>(c.arg(0), "flag", kEnum5, 20);
   const auto a1 = readBool(c.arg(1), "enabled");
   self->setFlag(a0, a1);
   return nullptr;
@@ -2601,8 +2350,8 @@ nlohmann::json QGraphicsItem_CacheMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetCacheMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::CacheMode>(c.arg(0), "mode", kEnum8, 3);
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "cacheSize");
+  const auto a0 = readEnum<QGraphicsItem::CacheMode>(c.arg(0), "mode", kEnum0, 3);
+  const auto a1 = readPlain<QSize>(c.arg(1), "cacheSize");
   self->setCacheMode(a0, a1);
   return nullptr;
 }
@@ -2612,7 +2361,7 @@ nlohmann::json QGraphicsItem_PanelModality(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetPanelModality(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::PanelModality>(c.arg(0), "panelModality", kEnum8, 3);
+  const auto a0 = readEnum<QGraphicsItem::PanelModality>(c.arg(0), "panelModality", kEnum0, 3);
   self->setPanelModality(a0);
   return nullptr;
 }
@@ -2795,7 +2544,7 @@ nlohmann::json QGraphicsItem_HasFocus(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetFocus(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum9, 9);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum6, 9);
   self->setFocus(a0);
   return nullptr;
 }
@@ -2844,7 +2593,7 @@ nlohmann::json QGraphicsItem_UngrabKeyboard(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+  return answerPlain(self->pos());
 }
 nlohmann::json QGraphicsItem_X(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -2868,11 +2617,11 @@ nlohmann::json QGraphicsItem_SetY(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_ScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+  return answerPlain(self->scenePos());
 }
 nlohmann::json QGraphicsItem_SetPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setPos(a0);
   return nullptr;
 }
@@ -2892,7 +2641,7 @@ nlohmann::json QGraphicsItem_MoveBy(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_EnsureVisible(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readInt<int>(c.arg(1), "xmargin");
   const auto a2 = readInt<int>(c.arg(2), "ymargin");
   self->ensureVisible(a0, a1, a2);
@@ -2992,11 +2741,11 @@ nlohmann::json QGraphicsItem_SetTransformations(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_TransformOriginPoint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QPointF>(self->transformOriginPoint(), c.table, "core.QPointF");
+  return answerPlain(self->transformOriginPoint());
 }
 nlohmann::json QGraphicsItem_SetTransformOriginPoint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "origin");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "origin");
   self->setTransformOriginPoint(a0);
   return nullptr;
 }
@@ -3031,15 +2780,15 @@ nlohmann::json QGraphicsItem_StackBefore(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QGraphicsItem_ChildrenBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QRectF>(self->childrenBoundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->childrenBoundingRect());
 }
 nlohmann::json QGraphicsItem_SceneBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QRectF>(self->sceneBoundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->sceneBoundingRect());
 }
 nlohmann::json QGraphicsItem_Shape(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -3055,29 +2804,29 @@ nlohmann::json QGraphicsItem_ClipPath(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_Contains(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QGraphicsItem_CollidesWithItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "other");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum3, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum4, 4);
   return nlohmann::json(self->collidesWithItem(a0, a1));
 }
 nlohmann::json QGraphicsItem_CollidesWithPath(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum3, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum4, 4);
   return nlohmann::json(self->collidesWithPath(a0, a1));
 }
 nlohmann::json QGraphicsItem_CollidingItems(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum3, 4);
+  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum4, 4);
   return answerList(self->collidingItems(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsItem_IsObscured(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return nlohmann::json(self->isObscured(a0));
 }
 nlohmann::json QGraphicsItem_IsObscured2(GeneratedCall& c) {
@@ -3114,7 +2863,7 @@ nlohmann::json QGraphicsItem_SetBoundingRegionGranularity(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_Update(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->update(a0);
   return nullptr;
 }
@@ -3131,57 +2880,57 @@ nlohmann::json QGraphicsItem_Scroll(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  const auto& a2 = readValue<QRectF>(c.arg(2), c, "core.QRectF", "rect");
+  const auto a2 = readPlain<QRectF>(c.arg(2), "rect");
   self->scroll(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json QGraphicsItem_MapToItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapToItem(a0, a1), c.table, "core.QPointF");
+  const auto a1 = readPlain<QPointF>(c.arg(1), "point");
+  return answerPlain(self->mapToItem(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapToParent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapToParent(a0), c.table, "core.QPointF");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return answerPlain(self->mapToParent(a0));
 }
 nlohmann::json QGraphicsItem_MapToScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapToScene(a0), c.table, "core.QPointF");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return answerPlain(self->mapToScene(a0));
 }
 nlohmann::json QGraphicsItem_MapToItem2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
+  const auto a1 = readPlain<QRectF>(c.arg(1), "rect");
   return answerValue<QPolygonF>(self->mapToItem(a0, a1), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsItem_MapToParent2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return answerValue<QPolygonF>(self->mapToParent(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsItem_MapToScene2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsItem_MapRectToItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectToItem(a0, a1), c.table, "core.QRectF");
+  const auto a1 = readPlain<QRectF>(c.arg(1), "rect");
+  return answerPlain(self->mapRectToItem(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapRectToParent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectToParent(a0), c.table, "core.QRectF");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  return answerPlain(self->mapRectToParent(a0));
 }
 nlohmann::json QGraphicsItem_MapRectToScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectToScene(a0), c.table, "core.QRectF");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  return answerPlain(self->mapRectToScene(a0));
 }
 nlohmann::json QGraphicsItem_MapToItem3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -3218,50 +2967,50 @@ nlohmann::json QGraphicsItem_MapToScene4(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_MapFromItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapFromItem(a0, a1), c.table, "core.QPointF");
+  const auto a1 = readPlain<QPointF>(c.arg(1), "point");
+  return answerPlain(self->mapFromItem(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapFromParent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapFromParent(a0), c.table, "core.QPointF");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return answerPlain(self->mapFromParent(a0));
 }
 nlohmann::json QGraphicsItem_MapFromScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapFromScene(a0), c.table, "core.QPointF");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return answerPlain(self->mapFromScene(a0));
 }
 nlohmann::json QGraphicsItem_MapFromItem2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
+  const auto a1 = readPlain<QRectF>(c.arg(1), "rect");
   return answerValue<QPolygonF>(self->mapFromItem(a0, a1), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsItem_MapFromParent2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return answerValue<QPolygonF>(self->mapFromParent(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsItem_MapFromScene2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return answerValue<QPolygonF>(self->mapFromScene(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsItem_MapRectFromItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectFromItem(a0, a1), c.table, "core.QRectF");
+  const auto a1 = readPlain<QRectF>(c.arg(1), "rect");
+  return answerPlain(self->mapRectFromItem(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapRectFromParent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectFromParent(a0), c.table, "core.QRectF");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  return answerPlain(self->mapRectFromParent(a0));
 }
 nlohmann::json QGraphicsItem_MapRectFromScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectFromScene(a0), c.table, "core.QRectF");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  return answerPlain(self->mapRectFromScene(a0));
 }
 nlohmann::json QGraphicsItem_MapFromItem3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -3300,19 +3049,19 @@ nlohmann::json QGraphicsItem_MapToItem5(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
-  return answerValue<QPointF>(self->mapToItem(a0, a1, a2), c.table, "core.QPointF");
+  return answerPlain(self->mapToItem(a0, a1, a2));
 }
 nlohmann::json QGraphicsItem_MapToParent5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPointF>(self->mapToParent(a0, a1), c.table, "core.QPointF");
+  return answerPlain(self->mapToParent(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapToScene5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPointF>(self->mapToScene(a0, a1), c.table, "core.QPointF");
+  return answerPlain(self->mapToScene(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapToItem6(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -3346,7 +3095,7 @@ nlohmann::json QGraphicsItem_MapRectToItem2(GeneratedCall& c) {
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "w"));
   const auto a4 = static_cast<double>(readFloat(c.arg(4), "h"));
-  return answerValue<QRectF>(self->mapRectToItem(a0, a1, a2, a3, a4), c.table, "core.QRectF");
+  return answerPlain(self->mapRectToItem(a0, a1, a2, a3, a4));
 }
 nlohmann::json QGraphicsItem_MapRectToParent2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -3354,7 +3103,7 @@ nlohmann::json QGraphicsItem_MapRectToParent2(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QRectF>(self->mapRectToParent(a0, a1, a2, a3), c.table, "core.QRectF");
+  return answerPlain(self->mapRectToParent(a0, a1, a2, a3));
 }
 nlohmann::json QGraphicsItem_MapRectToScene2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -3362,26 +3111,26 @@ nlohmann::json QGraphicsItem_MapRectToScene2(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QRectF>(self->mapRectToScene(a0, a1, a2, a3), c.table, "core.QRectF");
+  return answerPlain(self->mapRectToScene(a0, a1, a2, a3));
 }
 nlohmann::json QGraphicsItem_MapFromItem5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
-  return answerValue<QPointF>(self->mapFromItem(a0, a1, a2), c.table, "core.QPointF");
+  return answerPlain(self->mapFromItem(a0, a1, a2));
 }
 nlohmann::json QGraphicsItem_MapFromParent5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPointF>(self->mapFromParent(a0, a1), c.table, "core.QPointF");
+  return answerPlain(self->mapFromParent(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapFromScene5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPointF>(self->mapFromScene(a0, a1), c.table, "core.QPointF");
+  return answerPlain(self->mapFromScene(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapFromItem6(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -3415,7 +3164,7 @@ nlohmann::json QGraphicsItem_MapRectFromItem2(GeneratedCall& c) {
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "w"));
   const auto a4 = static_cast<double>(readFloat(c.arg(4), "h"));
-  return answerValue<QRectF>(self->mapRectFromItem(a0, a1, a2, a3, a4), c.table, "core.QRectF");
+  return answerPlain(self->mapRectFromItem(a0, a1, a2, a3, a4));
 }
 nlohmann::json QGraphicsItem_MapRectFromParent2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -3423,7 +3172,7 @@ nlohmann::json QGraphicsItem_MapRectFromParent2(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QRectF>(self->mapRectFromParent(a0, a1, a2, a3), c.table, "core.QRectF");
+  return answerPlain(self->mapRectFromParent(a0, a1, a2, a3));
 }
 nlohmann::json QGraphicsItem_MapRectFromScene2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -3431,7 +3180,7 @@ nlohmann::json QGraphicsItem_MapRectFromScene2(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QRectF>(self->mapRectFromScene(a0, a1, a2, a3), c.table, "core.QRectF");
+  return answerPlain(self->mapRectFromScene(a0, a1, a2, a3));
 }
 nlohmann::json QGraphicsItem_IsAncestorOf(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -3674,1416 +3423,981 @@ const GeneratedMember kMembers_QGraphicsItem[] = {
 };
 extern const GeneratedClass kClass_QGraphicsItem = {"widgets.QGraphicsItem", kMembers_QGraphicsItem, 182, ReceiverKind::Item};
 
-// ---- QGraphicsRotation
-void* as_QGraphicsRotation(void* receiver) {
-  return static_cast<QGraphicsRotation*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsPathItem
+nlohmann::json new_QGraphicsPathItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0), c.table, "widgets.QGraphicsPathItem");
 }
-nlohmann::json new_QGraphicsRotation(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsRotation(a0), c.table, "widgets.QGraphicsRotation");
+nlohmann::json new_QGraphicsPathItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0, a1), c.table, "widgets.QGraphicsPathItem");
 }
-nlohmann::json QGraphicsRotation_Origin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return answerValue<QVector3D>(self->origin(), c.table, "gui.QVector3D");
+nlohmann::json QGraphicsPathItem_Path(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return answerValue<QPainterPath>(self->path(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsRotation_SetOrigin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  self->setOrigin(a0);
+nlohmann::json QGraphicsPathItem_SetPath(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  self->setPath(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsRotation_Angle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return nlohmann::json(static_cast<double>(self->angle()));
+nlohmann::json QGraphicsPathItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return answerPlain(self->boundingRect());
 }
-nlohmann::json QGraphicsRotation_SetAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setAngle(a0);
-  return nullptr;
+nlohmann::json QGraphicsPathItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsRotation_Axis(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return answerValue<QVector3D>(self->axis(), c.table, "gui.QVector3D");
+nlohmann::json QGraphicsPathItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return nlohmann::json(self->contains(a0));
 }
-nlohmann::json QGraphicsRotation_SetAxis(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "axis");
-  self->setAxis(a0);
-  return nullptr;
+nlohmann::json QGraphicsPathItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
 }
-nlohmann::json QGraphicsRotation_SetAxis2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto a0 = readEnum<Qt::Axis>(c.arg(0), "axis", kEnum8, 3);
-  self->setAxis(a0);
-  return nullptr;
+nlohmann::json QGraphicsPathItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsRotation_ConnectOriginChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::originChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
+nlohmann::json QGraphicsPathItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsPathItem_DestroyQGraphicsPathItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
   });
 }
-nlohmann::json QGraphicsRotation_ConnectAngleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::angleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+void* as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-nlohmann::json QGraphicsRotation_ConnectAxisChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::axisChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+void* as_QGraphicsPathItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-const GeneratedMember kMembers_QGraphicsRotation[] = {
-    {"Angle", &QGraphicsRotation_Angle, as_QGraphicsRotation, 0},
-    {"Axis", &QGraphicsRotation_Axis, as_QGraphicsRotation, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAngleChanged", &QGraphicsRotation_ConnectAngleChanged, as_QGraphicsRotation, 1},
-    {"ConnectAxisChanged", &QGraphicsRotation_ConnectAxisChanged, as_QGraphicsRotation, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOriginChanged", &QGraphicsRotation_ConnectOriginChanged, as_QGraphicsRotation, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectAngleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectAxisChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOriginChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Origin", &QGraphicsRotation_Origin, as_QGraphicsRotation, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetAngle", &QGraphicsRotation_SetAngle, as_QGraphicsRotation, 1},
-    {"SetAxis", &QGraphicsRotation_SetAxis, as_QGraphicsRotation, 1},
-    {"SetAxis2", &QGraphicsRotation_SetAxis2, as_QGraphicsRotation, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrigin", &QGraphicsRotation_SetOrigin, as_QGraphicsRotation, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+void* as_QGraphicsPathItem_to_QGraphicsPathItem(void* receiver) {
+  return static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsPathItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsPathItem_BoundingRect, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsPathItem_Contains, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsPathItem", &QGraphicsPathItem_DestroyQGraphicsPathItem, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPathItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPathItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsPathItem_IsObscuredBy, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPathItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPathItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPathItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPathItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPathItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPathItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsPathItem_OpaqueArea, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Path", &QGraphicsPathItem_Path, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPathItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetPath", &QGraphicsPathItem_SetPath, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsPathItem_Shape, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsPathItem_Type, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPathItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsRotation = {"widgets.QGraphicsRotation", kMembers_QGraphicsRotation, 30, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsPathItem = {"widgets.QGraphicsPathItem", kMembers_QGraphicsPathItem, 189, ReceiverKind::Item};
 
-// ---- QGraphicsSceneHelpEvent
-nlohmann::json new_QGraphicsSceneHelpEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum10, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
+// ---- QGraphicsProxyWidget
+void* as_QGraphicsProxyWidget(void* receiver) {
+  return static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QGraphicsSceneHelpEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+nlohmann::json new_QGraphicsProxyWidget(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
+  return answerNewObject(new QGraphicsProxyWidget(a0, a1), c.table, "widgets.QGraphicsProxyWidget");
 }
-nlohmann::json QGraphicsSceneHelpEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+nlohmann::json QGraphicsProxyWidget_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsProxyWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QGraphicsProxyWidget_SubWidgetRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerPlain(self->subWidgetRect(a0));
+}
+nlohmann::json QGraphicsProxyWidget_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsProxyWidget_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsProxyWidget_CreateProxyForChildWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "child");
+  refuseAncestor(a0, self, "child");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createProxyForChildWidget(a0))), c.table, "widgets.QGraphicsProxyWidget");
+}
+void* as_QGraphicsProxyWidget_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
+}
+void* as_QGraphicsProxyWidget_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
+    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
+    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
+    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
+    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
+    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
+    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
+    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
+    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
+    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
+    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
+    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
+    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
+    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
+    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"CreateProxyForChildWidget", &QGraphicsProxyWidget_CreateProxyForChildWidget, as_QGraphicsProxyWidget, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsProxyWidget_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
+    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
+    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QGraphicsWidget_Layout, as_QGraphicsWidget, 0},
+    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
+    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
+    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
+    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
+    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
+    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
+    {"SetGeometry", &QGraphicsProxyWidget_SetGeometry, as_QGraphicsProxyWidget, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetLayout", &QGraphicsWidget_SetLayout, as_QGraphicsWidget, 1},
+    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
+    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 3},
+    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetWidget", &QGraphicsProxyWidget_SetWidget, as_QGraphicsProxyWidget, 1},
+    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
+    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
+    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
+    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
+    {"SubWidgetRect", &QGraphicsProxyWidget_SubWidgetRect, as_QGraphicsProxyWidget, 1},
+    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsProxyWidget_Type, as_QGraphicsProxyWidget, 0},
+    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
+    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"Widget", &QGraphicsProxyWidget_Widget, as_QGraphicsProxyWidget, 0},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
+    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
+    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
+    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
+    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsProxyWidget = {"widgets.QGraphicsProxyWidget", kMembers_QGraphicsProxyWidget, 312, ReceiverKind::Object};
+
+// ---- QGraphicsSceneContextMenuEvent
+nlohmann::json new_QGraphicsSceneContextMenuEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum7, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneContextMenuEvent(a0), c.table, "widgets.QGraphicsSceneContextMenuEvent");
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerPlain(self->pos());
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerPlain(self->scenePos());
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setScenePos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneHelpEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+nlohmann::json QGraphicsSceneContextMenuEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerPlain(self->screenPos());
 }
-nlohmann::json QGraphicsSceneHelpEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+nlohmann::json QGraphicsSceneContextMenuEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   self->setScreenPos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+nlohmann::json QGraphicsSceneContextMenuEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_Reason(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerEnum(self->reason());
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetReason(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto a0 = readEnum<QGraphicsSceneContextMenuEvent::Reason>(c.arg(0), "reason", kEnum0, 3);
+  self->setReason(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
   return destroyItem(c, [self] {
     refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
     delete self;
   });
 }
-void* as_QGraphicsSceneHelpEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSceneContextMenuEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent(void* receiver) {
+  return static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
 }
-void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent(void* receiver) {
-  return static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+void* as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-const GeneratedMember kMembers_QGraphicsSceneHelpEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneHelpEvent", &QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"ScenePos", &QGraphicsSceneHelpEvent_ScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
-    {"ScreenPos", &QGraphicsSceneHelpEvent_ScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 1},
-    {"SetScenePos", &QGraphicsSceneHelpEvent_SetScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneHelpEvent_SetScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 0},
+const GeneratedMember kMembers_QGraphicsSceneContextMenuEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneContextMenuEvent", &QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"Modifiers", &QGraphicsSceneContextMenuEvent_Modifiers, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"Pos", &QGraphicsSceneContextMenuEvent_Pos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"Reason", &QGraphicsSceneContextMenuEvent_Reason, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"ScenePos", &QGraphicsSceneContextMenuEvent_ScenePos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"ScreenPos", &QGraphicsSceneContextMenuEvent_ScreenPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 1},
+    {"SetModifiers", &QGraphicsSceneContextMenuEvent_SetModifiers, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetPos", &QGraphicsSceneContextMenuEvent_SetPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetReason", &QGraphicsSceneContextMenuEvent_SetReason, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetScenePos", &QGraphicsSceneContextMenuEvent_SetScenePos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneContextMenuEvent_SetScreenPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent, 0},
 };
-extern const GeneratedClass kClass_QGraphicsSceneHelpEvent = {"widgets.QGraphicsSceneHelpEvent", kMembers_QGraphicsSceneHelpEvent, 12, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsSceneContextMenuEvent = {"widgets.QGraphicsSceneContextMenuEvent", kMembers_QGraphicsSceneContextMenuEvent, 18, ReceiverKind::Item};
 
-// ---- QItemSelectionModel
-void* as_QItemSelectionModel(void* receiver) {
-  return static_cast<QItemSelectionModel*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsSceneHoverEvent
+nlohmann::json new_QGraphicsSceneHoverEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum7, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHoverEvent(a0), c.table, "widgets.QGraphicsSceneHoverEvent");
 }
-nlohmann::json new_QItemSelectionModel(GeneratedCall& c) {
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", true, "model");
-  return answerNewObject(new QItemSelectionModel(a0), c.table, "core.QItemSelectionModel");
+nlohmann::json QGraphicsSceneHoverEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerPlain(self->pos());
 }
-nlohmann::json new_QItemSelectionModel2(GeneratedCall& c) {
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "parent");
-  return answerNewObject(new QItemSelectionModel(a0, a1), c.table, "core.QItemSelectionModel");
-}
-nlohmann::json QItemSelectionModel_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QItemSelectionModel_IsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  return nlohmann::json(self->isSelected(a0));
-}
-nlohmann::json QItemSelectionModel_IsRowSelected(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self->model(), "parent");
-  return nlohmann::json(self->isRowSelected(a0, a1));
-}
-nlohmann::json QItemSelectionModel_IsColumnSelected(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self->model(), "parent");
-  return nlohmann::json(self->isColumnSelected(a0, a1));
-}
-nlohmann::json QItemSelectionModel_RowIntersectsSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self->model(), "parent");
-  return nlohmann::json(self->rowIntersectsSelection(a0, a1));
-}
-nlohmann::json QItemSelectionModel_ColumnIntersectsSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self->model(), "parent");
-  return nlohmann::json(self->columnIntersectsSelection(a0, a1));
-}
-nlohmann::json QItemSelectionModel_HasSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return nlohmann::json(self->hasSelection());
-}
-nlohmann::json QItemSelectionModel_SelectedIndexes(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerList(self->selectedIndexes(), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
-}
-nlohmann::json QItemSelectionModel_SelectedRows(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerList(self->selectedRows(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
-}
-nlohmann::json QItemSelectionModel_SelectedColumns(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerList(self->selectedColumns(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
-}
-nlohmann::json QItemSelectionModel_Selection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerValue<QItemSelection>(self->selection(), c.table, "core.QItemSelection");
-}
-nlohmann::json QItemSelectionModel_Model(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QItemSelectionModel_Model2(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QItemSelectionModel_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
+nlohmann::json QGraphicsSceneHoverEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setPos(a0);
   return nullptr;
 }
-nlohmann::json QItemSelectionModel_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->setCurrentIndex(a0, a1);
+nlohmann::json QGraphicsSceneHoverEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerPlain(self->scenePos());
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setScenePos(a0);
   return nullptr;
 }
-nlohmann::json QItemSelectionModel_Select(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->select(a0, a1);
+nlohmann::json QGraphicsSceneHoverEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerPlain(self->screenPos());
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  self->setScreenPos(a0);
   return nullptr;
 }
-nlohmann::json QItemSelectionModel_Select2(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->select(a0, a1);
+nlohmann::json QGraphicsSceneHoverEvent_LastPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerPlain(self->lastPos());
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetLastPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setLastPos(a0);
   return nullptr;
 }
-nlohmann::json QItemSelectionModel_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->clear();
+nlohmann::json QGraphicsSceneHoverEvent_LastScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerPlain(self->lastScenePos());
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetLastScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setLastScenePos(a0);
   return nullptr;
 }
-nlohmann::json QItemSelectionModel_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->reset();
+nlohmann::json QGraphicsSceneHoverEvent_LastScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerPlain(self->lastScreenPos());
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetLastScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  self->setLastScreenPos(a0);
   return nullptr;
 }
-nlohmann::json QItemSelectionModel_ClearSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->clearSelection();
+nlohmann::json QGraphicsSceneHoverEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
   return nullptr;
 }
-nlohmann::json QItemSelectionModel_ClearCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->clearCurrentIndex();
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::selectionChanged, self, [deliver, table, self](QItemSelection s0, QItemSelection s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QItemSelection>(s0, t, "core.QItemSelection"), answerValue<QItemSelection>(s1, t, "core.QItemSelection")}); });
-    });
+nlohmann::json QGraphicsSceneHoverEvent_DestroyQGraphicsSceneHoverEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
   });
 }
-nlohmann::json QItemSelectionModel_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
-    });
+void* as_QGraphicsSceneHoverEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneHoverEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneHoverEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneHoverEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent(void* receiver) {
+  return static_cast<QGraphicsSceneHoverEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneHoverEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneHoverEvent", &QGraphicsSceneHoverEvent_DestroyQGraphicsSceneHoverEvent, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"LastPos", &QGraphicsSceneHoverEvent_LastPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"LastScenePos", &QGraphicsSceneHoverEvent_LastScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"LastScreenPos", &QGraphicsSceneHoverEvent_LastScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"Modifiers", &QGraphicsSceneHoverEvent_Modifiers, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"Pos", &QGraphicsSceneHoverEvent_Pos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"ScenePos", &QGraphicsSceneHoverEvent_ScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"ScreenPos", &QGraphicsSceneHoverEvent_ScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHoverEvent_to_QEvent, 1},
+    {"SetLastPos", &QGraphicsSceneHoverEvent_SetLastPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetLastScenePos", &QGraphicsSceneHoverEvent_SetLastScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetLastScreenPos", &QGraphicsSceneHoverEvent_SetLastScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetModifiers", &QGraphicsSceneHoverEvent_SetModifiers, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetPos", &QGraphicsSceneHoverEvent_SetPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetScenePos", &QGraphicsSceneHoverEvent_SetScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneHoverEvent_SetScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneHoverEvent = {"widgets.QGraphicsSceneHoverEvent", kMembers_QGraphicsSceneHoverEvent, 22, ReceiverKind::Item};
+
+// ---- QGraphicsSceneResizeEvent
+nlohmann::json new_QGraphicsSceneResizeEvent(GeneratedCall& c) {
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneResizeEvent(), c.table, "widgets.QGraphicsSceneResizeEvent");
+}
+nlohmann::json QGraphicsSceneResizeEvent_OldSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  return answerPlain(self->oldSize());
+}
+nlohmann::json QGraphicsSceneResizeEvent_SetOldSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  const auto a0 = readPlain<QSizeF>(c.arg(0), "size");
+  self->setOldSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneResizeEvent_NewSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  return answerPlain(self->newSize());
+}
+nlohmann::json QGraphicsSceneResizeEvent_SetNewSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  const auto a0 = readPlain<QSizeF>(c.arg(0), "size");
+  self->setNewSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
   });
 }
-nlohmann::json QItemSelectionModel_ConnectCurrentRowChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentRowChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
-    });
-  });
+void* as_QGraphicsSceneResizeEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-nlohmann::json QItemSelectionModel_ConnectCurrentColumnChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentColumnChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
-    });
-  });
+void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-nlohmann::json QItemSelectionModel_ConnectModelChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::modelChanged, self, [deliver, table, self](QAbstractItemModel* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QAbstractItemModel")}); });
-    });
-  });
+void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent(void* receiver) {
+  return static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
 }
-const GeneratedMember kMembers_QItemSelectionModel[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QItemSelectionModel_Clear, as_QItemSelectionModel, 0},
-    {"ClearCurrentIndex", &QItemSelectionModel_ClearCurrentIndex, as_QItemSelectionModel, 0},
-    {"ClearSelection", &QItemSelectionModel_ClearSelection, as_QItemSelectionModel, 0},
-    {"ColumnIntersectsSelection", &QItemSelectionModel_ColumnIntersectsSelection, as_QItemSelectionModel, 2},
-    {"ConnectCurrentChanged", &QItemSelectionModel_ConnectCurrentChanged, as_QItemSelectionModel, 1},
-    {"ConnectCurrentColumnChanged", &QItemSelectionModel_ConnectCurrentColumnChanged, as_QItemSelectionModel, 1},
-    {"ConnectCurrentRowChanged", &QItemSelectionModel_ConnectCurrentRowChanged, as_QItemSelectionModel, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectModelChanged", &QItemSelectionModel_ConnectModelChanged, as_QItemSelectionModel, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSelectionChanged", &QItemSelectionModel_ConnectSelectionChanged, as_QItemSelectionModel, 1},
-    {"CurrentIndex", &QItemSelectionModel_CurrentIndex, as_QItemSelectionModel, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentColumnChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectModelChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"HasSelection", &QItemSelectionModel_HasSelection, as_QItemSelectionModel, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsColumnSelected", &QItemSelectionModel_IsColumnSelected, as_QItemSelectionModel, 2},
-    {"IsRowSelected", &QItemSelectionModel_IsRowSelected, as_QItemSelectionModel, 2},
-    {"IsSelected", &QItemSelectionModel_IsSelected, as_QItemSelectionModel, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Model", &QItemSelectionModel_Model, as_QItemSelectionModel, 0},
-    {"Model2", &QItemSelectionModel_Model2, as_QItemSelectionModel, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Reset", &QItemSelectionModel_Reset, as_QItemSelectionModel, 0},
-    {"RowIntersectsSelection", &QItemSelectionModel_RowIntersectsSelection, as_QItemSelectionModel, 2},
-    {"Select", &QItemSelectionModel_Select, as_QItemSelectionModel, 2},
-    {"Select2", &QItemSelectionModel_Select2, as_QItemSelectionModel, 2},
-    {"SelectedColumns", &QItemSelectionModel_SelectedColumns, as_QItemSelectionModel, 1},
-    {"SelectedIndexes", &QItemSelectionModel_SelectedIndexes, as_QItemSelectionModel, 0},
-    {"SelectedRows", &QItemSelectionModel_SelectedRows, as_QItemSelectionModel, 1},
-    {"Selection", &QItemSelectionModel_Selection, as_QItemSelectionModel, 0},
-    {"SetCurrentIndex", &QItemSelectionModel_SetCurrentIndex, as_QItemSelectionModel, 2},
-    {"SetModel", &QItemSelectionModel_SetModel, as_QItemSelectionModel, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+const GeneratedMember kMembers_QGraphicsSceneResizeEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneResizeEvent", &QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"NewSize", &QGraphicsSceneResizeEvent_NewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
+    {"OldSize", &QGraphicsSceneResizeEvent_OldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 1},
+    {"SetNewSize", &QGraphicsSceneResizeEvent_SetNewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
+    {"SetOldSize", &QGraphicsSceneResizeEvent_SetOldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent, 0},
 };
-extern const GeneratedClass kClass_QItemSelectionModel = {"core.QItemSelectionModel", kMembers_QItemSelectionModel, 48, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsSceneResizeEvent = {"widgets.QGraphicsSceneResizeEvent", kMembers_QGraphicsSceneResizeEvent, 12, ReceiverKind::Item};
 
-// ---- QKeySequence
-nlohmann::json new_QKeySequence(GeneratedCall& c) {
-  return answerValue<QKeySequence>(QKeySequence(), c.table, "gui.QKeySequence");
-}
-nlohmann::json new_QKeySequence2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "key");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum11, 2);
-  return answerValue<QKeySequence>(QKeySequence(a0, a1), c.table, "gui.QKeySequence");
-}
-nlohmann::json new_QKeySequence3(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "k1");
-  const auto a1 = readInt<int>(c.arg(1), "k2");
-  const auto a2 = readInt<int>(c.arg(2), "k3");
-  const auto a3 = readInt<int>(c.arg(3), "k4");
-  return answerValue<QKeySequence>(QKeySequence(a0, a1, a2, a3), c.table, "gui.QKeySequence");
-}
-nlohmann::json new_QKeySequence5(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum12, 71);
-  return answerValue<QKeySequence>(QKeySequence(a0), c.table, "gui.QKeySequence");
-}
-nlohmann::json QKeySequence_Count(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QKeySequence_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QKeySequence_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  const auto a0 = readEnum<QKeySequence::SequenceFormat>(c.arg(0), "format", kEnum11, 2);
-  return answerText(self->toString(a0));
-}
-nlohmann::json static_QKeySequence_FromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum11, 2);
-  return answerValue<QKeySequence>(QKeySequence::fromString(a0, a1), c.table, "gui.QKeySequence");
-}
-nlohmann::json static_QKeySequence_ListFromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum11, 2);
-  return answerList(QKeySequence::listFromString(a0, a1), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
-}
-nlohmann::json static_QKeySequence_ListToString(GeneratedCall& c) {
-  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "list"); });
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum11, 2);
-  return answerText(QKeySequence::listToString(a0, a1));
-}
-nlohmann::json QKeySequence_Matches(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "seq");
-  return answerEnum(self->matches(a0));
-}
-nlohmann::json static_QKeySequence_Mnemonic(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  return answerValue<QKeySequence>(QKeySequence::mnemonic(a0), c.table, "gui.QKeySequence");
-}
-nlohmann::json static_QKeySequence_KeyBindings(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum12, 71);
-  return answerList(QKeySequence::keyBindings(a0), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
-}
-nlohmann::json QKeySequence_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QKeySequence_DestroyQKeySequence(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QKeySequence[] = {
-    {"Count", &QKeySequence_Count, nullptr, 0},
-    {"DestroyQKeySequence", &QKeySequence_DestroyQKeySequence, nullptr, 0},
-    {"IsDetached", &QKeySequence_IsDetached, nullptr, 0},
-    {"IsEmpty", &QKeySequence_IsEmpty, nullptr, 0},
-    {"Matches", &QKeySequence_Matches, nullptr, 1},
-    {"ToString", &QKeySequence_ToString, nullptr, 1},
-};
-extern const GeneratedClass kClass_QKeySequence = {"gui.QKeySequence", kMembers_QKeySequence, 6, ReceiverKind::Value};
-
-// ---- QLayout
-void* as_QLayout(void* receiver) {
-  return static_cast<QLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QLayout_Margin(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->margin());
-}
-nlohmann::json QLayout_SetMargin(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMargin(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->spacing());
-}
-nlohmann::json QLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_SetContentsMargins(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "right");
-  const auto a3 = readInt<int>(c.arg(3), "bottom");
-  self->setContentsMargins(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QLayout_SetContentsMargins2(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  self->setContentsMargins(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_ContentsRect(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QRect>(self->contentsRect(), c.table, "core.QRect");
-}
-nlohmann::json QLayout_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  auto result = self->setAlignment(a0, a1);
-  followLayoutWidget(self, a0);
-  return nlohmann::json(result);
-}
-nlohmann::json QLayout_SetAlignment2(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "l");
-  refuseAncestor(a0, self, "l");
-  refuseLayoutHoldingAncestor(a0, self, "l");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  return nlohmann::json(self->setAlignment(a0, a1));
-}
-nlohmann::json QLayout_SetSizeConstraint(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readEnum<QLayout::SizeConstraint>(c.arg(0), "a0", kEnum13, 6);
-  self->setSizeConstraint(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_SizeConstraint(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerEnum(self->sizeConstraint());
-}
-nlohmann::json QLayout_SetMenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setMenuBar(a0);
-  followLayoutWidget(self, a0);
-  return nullptr;
-}
-nlohmann::json QLayout_MenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuBar())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLayout_ParentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QLayout_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QLayout_Activate(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->activate());
-}
-nlohmann::json QLayout_Update(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  self->update();
-  return nullptr;
-}
-nlohmann::json QLayout_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->addWidget(a0);
-  followLayoutWidget(self, a0);
-  return nullptr;
-}
-nlohmann::json QLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
-  refuseHeldLayoutItem(a0, c.table, "a0");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->removeWidget(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
-  self->removeItem(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QLayout_TakeAt(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QLayout_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QLayout_IndexOf2(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QLayout_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QLayout_ControlTypes(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerFlags(self->controlTypes());
-}
-nlohmann::json QLayout_ReplaceWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "from");
-  refuseAncestor(a0, self, "from");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "to");
-  refuseAncestor(a1, self, "to");
-  const auto a2 = readFlags<QFlags<Qt::FindChildOption>>(c.arg(2), "options", 1LL);
-  return answerItem<QLayoutItem>(self->replaceWidget(a0, a1, a2), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QLayout_TotalHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  return nlohmann::json(self->totalHeightForWidth(a0));
-}
-nlohmann::json QLayout_TotalMinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalMinimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_TotalMaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalMaximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_TotalSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_Layout(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
-}
-nlohmann::json QLayout_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json static_QLayout_ClosestAcceptableSize(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "s");
-  return answerValue<QSize>(QLayout::closestAcceptableSize(a0, a1), c.table, "core.QSize");
-}
-void* as_QLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QLayout_AddItem, as_QLayout, 1},
-    {"AddWidget", &QLayout_AddWidget, as_QLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QLayout_Count, as_QLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayout_to_QLayoutItem, 0},
-    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayout_to_QLayoutItem, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QLayout_Invalidate, as_QLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QLayout_ItemAt, as_QLayout, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayout_to_QLayoutItem, 1},
-    {"MinimumSize", &QLayout_MinimumSize, as_QLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QLayout_SetGeometry, as_QLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QLayout_SetSpacing, as_QLayout, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QLayoutItem_SizeHint, as_QLayout_to_QLayoutItem, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayout_to_QLayoutItem, 0},
-    {"Spacing", &QLayout_Spacing, as_QLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TakeAt", &QLayout_TakeAt, as_QLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QLayout_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QLayout = {"widgets.QLayout", kMembers_QLayout, 65, ReceiverKind::Object};
-
-// ---- QLayoutItem
-nlohmann::json QLayoutItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLayoutItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayoutItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayoutItem_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QLayoutItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QLayoutItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QLayoutItem_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QLayoutItem_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QLayoutItem_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QLayoutItem_MinimumHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->minimumHeightForWidth(a0));
-}
-nlohmann::json QLayoutItem_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QLayoutItem_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLayoutItem_Layout(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
-}
-nlohmann::json QLayoutItem_SpacerItem(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
-}
-nlohmann::json QLayoutItem_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QLayoutItem_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QLayoutItem_ControlTypes(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->controlTypes());
-}
-void* as_QLayoutItem_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QLayoutItem[] = {
-    {"Alignment", &QLayoutItem_Alignment, as_QLayoutItem_to_QLayoutItem, 0},
-    {"ControlTypes", &QLayoutItem_ControlTypes, as_QLayoutItem_to_QLayoutItem, 0},
-    {"ExpandingDirections", &QLayoutItem_ExpandingDirections, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Geometry", &QLayoutItem_Geometry, as_QLayoutItem_to_QLayoutItem, 0},
-    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayoutItem_to_QLayoutItem, 0},
-    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
-    {"Invalidate", &QLayoutItem_Invalidate, as_QLayoutItem_to_QLayoutItem, 0},
-    {"IsEmpty", &QLayoutItem_IsEmpty, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Layout", &QLayoutItem_Layout, as_QLayoutItem_to_QLayoutItem, 0},
-    {"MaximumSize", &QLayoutItem_MaximumSize, as_QLayoutItem_to_QLayoutItem, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
-    {"MinimumSize", &QLayoutItem_MinimumSize, as_QLayoutItem_to_QLayoutItem, 0},
-    {"SetAlignment", &QLayoutItem_SetAlignment, as_QLayoutItem_to_QLayoutItem, 1},
-    {"SetGeometry", &QLayoutItem_SetGeometry, as_QLayoutItem_to_QLayoutItem, 1},
-    {"SizeHint", &QLayoutItem_SizeHint, as_QLayoutItem_to_QLayoutItem, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Widget", &QLayoutItem_Widget, as_QLayoutItem_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QLayoutItem = {"widgets.QLayoutItem", kMembers_QLayoutItem, 17, ReceiverKind::Item};
-
-// ---- QMatrix
-nlohmann::json new_QMatrix(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum1, 1);
-  return answerValue<QMatrix>(QMatrix(a0), c.table, "gui.QMatrix");
-}
-nlohmann::json new_QMatrix2(GeneratedCall& c) {
-  return answerValue<QMatrix>(QMatrix(), c.table, "gui.QMatrix");
-}
-nlohmann::json new_QMatrix3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m21"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m22"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
-  return answerValue<QMatrix>(QMatrix(a0, a1, a2, a3, a4, a5), c.table, "gui.QMatrix");
-}
-nlohmann::json QMatrix_SetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m21"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m22"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
-  self->setMatrix(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QMatrix_M11(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m11()));
-}
-nlohmann::json QMatrix_M12(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m12()));
-}
-nlohmann::json QMatrix_M21(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m21()));
-}
-nlohmann::json QMatrix_M22(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m22()));
-}
-nlohmann::json QMatrix_Dx(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dx()));
-}
-nlohmann::json QMatrix_Dy(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dy()));
-}
-nlohmann::json QMatrix_MapRect(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  return answerValue<QRect>(self->mapRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QMatrix_MapRect2(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "a0");
-  return answerValue<QRectF>(self->mapRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QMatrix_Map3(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPoint>(self->map(a0), c.table, "core.QPoint");
-}
-nlohmann::json QMatrix_Map4(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QPointF>(self->map(a0), c.table, "core.QPointF");
-}
-nlohmann::json QMatrix_Map5(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "l");
-  return answerValue<QLine>(self->map(a0), c.table, "core.QLine");
-}
-nlohmann::json QMatrix_Map6(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return answerValue<QLineF>(self->map(a0), c.table, "core.QLineF");
-}
-nlohmann::json QMatrix_Map7(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "a");
-  return answerValue<QPolygonF>(self->map(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QMatrix_Map8(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
-  return answerValue<QPolygon>(self->map(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QMatrix_Map9(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QMatrix_Map10(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
-  return answerValue<QPainterPath>(self->map(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QMatrix_MapToPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QMatrix_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QMatrix_IsIdentity(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(self->isIdentity());
-}
-nlohmann::json QMatrix_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QMatrix>(self->translate(a0, a1), c.table, "gui.QMatrix");
-}
-nlohmann::json QMatrix_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
-  return answerValue<QMatrix>(self->scale(a0, a1), c.table, "gui.QMatrix");
-}
-nlohmann::json QMatrix_Shear(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
-  return answerValue<QMatrix>(self->shear(a0, a1), c.table, "gui.QMatrix");
-}
-nlohmann::json QMatrix_Rotate(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  return answerValue<QMatrix>(self->rotate(a0), c.table, "gui.QMatrix");
-}
-nlohmann::json QMatrix_IsInvertible(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(self->isInvertible());
-}
-nlohmann::json QMatrix_Determinant(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->determinant()));
-}
-nlohmann::json QMatrix_Inverted(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = readAbsent<bool *>(c.arg(0), "invertible");
-  return answerValue<QMatrix>(self->inverted(a0), c.table, "gui.QMatrix");
-}
-nlohmann::json QMatrix_DestroyQMatrix(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QMatrix[] = {
-    {"DestroyQMatrix", &QMatrix_DestroyQMatrix, nullptr, 0},
-    {"Determinant", &QMatrix_Determinant, nullptr, 0},
-    {"Dx", &QMatrix_Dx, nullptr, 0},
-    {"Dy", &QMatrix_Dy, nullptr, 0},
-    {"Inverted", &QMatrix_Inverted, nullptr, 1},
-    {"IsIdentity", &QMatrix_IsIdentity, nullptr, 0},
-    {"IsInvertible", &QMatrix_IsInvertible, nullptr, 0},
-    {"M11", &QMatrix_M11, nullptr, 0},
-    {"M12", &QMatrix_M12, nullptr, 0},
-    {"M21", &QMatrix_M21, nullptr, 0},
-    {"M22", &QMatrix_M22, nullptr, 0},
-    {"Map10", &QMatrix_Map10, nullptr, 1},
-    {"Map3", &QMatrix_Map3, nullptr, 1},
-    {"Map4", &QMatrix_Map4, nullptr, 1},
-    {"Map5", &QMatrix_Map5, nullptr, 1},
-    {"Map6", &QMatrix_Map6, nullptr, 1},
-    {"Map7", &QMatrix_Map7, nullptr, 1},
-    {"Map8", &QMatrix_Map8, nullptr, 1},
-    {"Map9", &QMatrix_Map9, nullptr, 1},
-    {"MapRect", &QMatrix_MapRect, nullptr, 1},
-    {"MapRect2", &QMatrix_MapRect2, nullptr, 1},
-    {"MapToPolygon", &QMatrix_MapToPolygon, nullptr, 1},
-    {"Reset", &QMatrix_Reset, nullptr, 0},
-    {"Rotate", &QMatrix_Rotate, nullptr, 1},
-    {"Scale", &QMatrix_Scale, nullptr, 2},
-    {"SetMatrix", &QMatrix_SetMatrix, nullptr, 6},
-    {"Shear", &QMatrix_Shear, nullptr, 2},
-    {"Translate", &QMatrix_Translate, nullptr, 2},
-};
-extern const GeneratedClass kClass_QMatrix = {"gui.QMatrix", kMembers_QMatrix, 28, ReceiverKind::Value};
-
-// ---- QPainter
-extern const GeneratedClass kClass_QPainter = {"gui.QPainter", nullptr, 0, ReceiverKind::Object};
-
-// ---- QPoint
-nlohmann::json new_QPoint(GeneratedCall& c) {
-  return answerValue<QPoint>(QPoint(), c.table, "core.QPoint");
-}
-nlohmann::json new_QPoint2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "xpos");
-  const auto a1 = readInt<int>(c.arg(1), "ypos");
-  return answerValue<QPoint>(QPoint(a0, a1), c.table, "core.QPoint");
-}
-nlohmann::json QPoint_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QPoint_X(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->x());
-}
-nlohmann::json QPoint_Y(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->y());
-}
-nlohmann::json QPoint_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QPoint_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QPoint_ManhattanLength(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->manhattanLength());
-}
-nlohmann::json QPoint_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return answerValue<QPoint>(self->transposed(), c.table, "core.QPoint");
-}
-nlohmann::json QPoint_Rx(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->rx());
-}
-nlohmann::json QPoint_Ry(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->ry());
-}
-nlohmann::json static_QPoint_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p1");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p2");
-  return nlohmann::json(QPoint::dotProduct(a0, a1));
-}
-nlohmann::json QPoint_DestroyQPoint(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPoint[] = {
-    {"DestroyQPoint", &QPoint_DestroyQPoint, nullptr, 0},
-    {"IsNull", &QPoint_IsNull, nullptr, 0},
-    {"ManhattanLength", &QPoint_ManhattanLength, nullptr, 0},
-    {"Rx", &QPoint_Rx, nullptr, 0},
-    {"Ry", &QPoint_Ry, nullptr, 0},
-    {"SetX", &QPoint_SetX, nullptr, 1},
-    {"SetY", &QPoint_SetY, nullptr, 1},
-    {"Transposed", &QPoint_Transposed, nullptr, 0},
-    {"X", &QPoint_X, nullptr, 0},
-    {"Y", &QPoint_Y, nullptr, 0},
-};
-extern const GeneratedClass kClass_QPoint = {"core.QPoint", kMembers_QPoint, 10, ReceiverKind::Value};
-
-// ---- QPolygon
-nlohmann::json new_QPolygon(GeneratedCall& c) {
-  return answerValue<QPolygon>(QPolygon(), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  checkCount(a0, kMaxElements, "size");
-  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon3(GeneratedCall& c) {
-  const auto a0 = readList<QVector<QPoint>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPoint>(e, c, "core.QPoint", "v"); });
-  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readBool(c.arg(1), "closed");
-  return answerValue<QPolygon>(QPolygon(a0, a1), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPolygon_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QPolygon_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  return answerValue<QPolygon>(self->translated(a0, a1), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
-  return answerValue<QPolygon>(self->translated(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  return answerValue<QRect>(self->boundingRect(), c.table, "core.QRect");
-}
-nlohmann::json QPolygon_Point2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  checkIndex(a0, self->size(), "i");
-  return answerValue<QPoint>(self->point(a0), c.table, "core.QPoint");
-}
-nlohmann::json QPolygon_SetPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "x");
-  const auto a2 = readInt<int>(c.arg(2), "y");
-  checkIndex(a0, self->size(), "index");
-  self->setPoint(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPolygon_SetPoint2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p");
-  checkIndex(a0, self->size(), "index");
-  self->setPoint(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPolygon_PutPoints3(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "nPoints");
-  const auto& a2 = readValue<QPolygon>(c.arg(2), c, "gui.QPolygon", "from");
-  const auto a3 = readInt<int>(c.arg(3), "fromIndex");
-  checkCount(a0, kMaxElements, "index");
-  checkCount(a3, a2.size(), "fromIndex");
-  checkCount(a1, a2.size() - a3, "nPoints");
-  self->putPoints(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QPolygon_ContainsPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum11, 2);
-  return nlohmann::json(self->containsPoint(a0, a1));
-}
-nlohmann::json QPolygon_United(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return answerValue<QPolygon>(self->united(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return answerValue<QPolygon>(self->intersected(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Subtracted(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return answerValue<QPolygon>(self->subtracted(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QPolygon_DestroyQPolygon(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPolygon[] = {
-    {"BoundingRect", &QPolygon_BoundingRect, nullptr, 0},
-    {"ContainsPoint", &QPolygon_ContainsPoint, nullptr, 2},
-    {"DestroyQPolygon", &QPolygon_DestroyQPolygon, nullptr, 0},
-    {"Intersected", &QPolygon_Intersected, nullptr, 1},
-    {"Intersects", &QPolygon_Intersects, nullptr, 1},
-    {"Point2", &QPolygon_Point2, nullptr, 1},
-    {"PutPoints3", &QPolygon_PutPoints3, nullptr, 4},
-    {"SetPoint", &QPolygon_SetPoint, nullptr, 3},
-    {"SetPoint2", &QPolygon_SetPoint2, nullptr, 2},
-    {"Subtracted", &QPolygon_Subtracted, nullptr, 1},
-    {"Translate", &QPolygon_Translate, nullptr, 2},
-    {"Translate2", &QPolygon_Translate2, nullptr, 1},
-    {"Translated", &QPolygon_Translated, nullptr, 2},
-    {"Translated2", &QPolygon_Translated2, nullptr, 1},
-    {"United", &QPolygon_United, nullptr, 1},
-};
-extern const GeneratedClass kClass_QPolygon = {"gui.QPolygon", kMembers_QPolygon, 15, ReceiverKind::Value};
-
-// ---- QProgressBar
-void* as_QProgressBar(void* receiver) {
-  return static_cast<QProgressBar*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QProgressBar(GeneratedCall& c) {
+// ---- QGroupBox
+void* as_QGroupBox(void* receiver) {
+  return static_cast<QGroupBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGroupBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QProgressBar(a0), c.table, "widgets.QProgressBar");
+  return answerNewObject(new QGroupBox(a0), c.table, "widgets.QGroupBox");
 }
-nlohmann::json QProgressBar_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->minimum());
+nlohmann::json new_QGroupBox2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QGroupBox(a0, a1), c.table, "widgets.QGroupBox");
 }
-nlohmann::json QProgressBar_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->maximum());
+nlohmann::json QGroupBox_Title(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return answerText(self->title());
 }
-nlohmann::json QProgressBar_Value(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->value());
-}
-nlohmann::json QProgressBar_Text(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QProgressBar_SetTextVisible(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setTextVisible(a0);
+nlohmann::json QGroupBox_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setTitle(a0);
   return nullptr;
 }
-nlohmann::json QProgressBar_IsTextVisible(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->isTextVisible());
-}
-nlohmann::json QProgressBar_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
+nlohmann::json QGroupBox_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
   return answerFlags(self->alignment());
 }
-nlohmann::json QProgressBar_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+nlohmann::json QGroupBox_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "alignment");
   self->setAlignment(a0);
   return nullptr;
 }
-nlohmann::json QProgressBar_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QGroupBox_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return answerPlain(self->minimumSizeHint());
 }
-nlohmann::json QProgressBar_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+nlohmann::json QGroupBox_IsFlat(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return nlohmann::json(self->isFlat());
 }
-nlohmann::json QProgressBar_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QProgressBar_SetInvertedAppearance(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "invert");
-  self->setInvertedAppearance(a0);
+nlohmann::json QGroupBox_SetFlat(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "flat");
+  self->setFlat(a0);
   return nullptr;
 }
-nlohmann::json QProgressBar_InvertedAppearance(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->invertedAppearance());
+nlohmann::json QGroupBox_IsCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return nlohmann::json(self->isCheckable());
 }
-nlohmann::json QProgressBar_SetTextDirection(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readEnum<QProgressBar::Direction>(c.arg(0), "textDirection", kEnum11, 2);
-  self->setTextDirection(a0);
+nlohmann::json QGroupBox_SetCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "checkable");
+  self->setCheckable(a0);
   return nullptr;
 }
-nlohmann::json QProgressBar_TextDirection(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerEnum(self->textDirection());
+nlohmann::json QGroupBox_IsChecked(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return nlohmann::json(self->isChecked());
 }
-nlohmann::json QProgressBar_SetFormat(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
-  self->setFormat(a0);
+nlohmann::json QGroupBox_SetChecked(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "checked");
+  self->setChecked(a0);
   return nullptr;
 }
-nlohmann::json QProgressBar_ResetFormat(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  self->resetFormat();
-  return nullptr;
-}
-nlohmann::json QProgressBar_Format(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerText(self->format());
-}
-nlohmann::json QProgressBar_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  const auto a1 = readInt<int>(c.arg(1), "maximum");
-  self->setRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  self->setMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maximum");
-  self->setMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "value");
-  self->setValue(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum4, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
+nlohmann::json QGroupBox_ConnectClicked(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QProgressBar::valueChanged, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QGroupBox::clicked, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-void* as_QProgressBar_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QProgressBar*>(static_cast<QObject*>(receiver)));
+nlohmann::json QGroupBox_ConnectToggled(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGroupBox::toggled, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QProgressBar[] = {
+void* as_QGroupBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QGroupBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGroupBox[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -5092,7 +4406,7 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QProgressBar_Alignment, as_QProgressBar, 0},
+    {"Alignment", &QGroupBox_Alignment, as_QGroupBox, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
@@ -5105,11 +4419,12 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QProgressBar_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QGroupBox_to_QPaintDevice, 0},
+    {"ConnectClicked", &QGroupBox_ConnectClicked, as_QGroupBox, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectValueChanged", &QProgressBar_ConnectValueChanged, as_QProgressBar, 1},
+    {"ConnectToggled", &QGroupBox_ConnectToggled, as_QGroupBox, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -5119,14 +4434,15 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QProgressBar_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QGroupBox_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QProgressBar_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QProgressBar_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QGroupBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QGroupBox_to_QPaintDevice, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -5138,7 +4454,6 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"Format", &QProgressBar_Format, as_QProgressBar, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
@@ -5153,7 +4468,7 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QProgressBar_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QGroupBox_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -5161,12 +4476,14 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QProgressBar_InvertedAppearance, as_QProgressBar, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QGroupBox_IsCheckable, as_QGroupBox, 0},
+    {"IsChecked", &QGroupBox_IsChecked, as_QGroupBox, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFlat", &QGroupBox_IsFlat, as_QGroupBox, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
@@ -5174,7 +4491,6 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTextVisible", &QProgressBar_IsTextVisible, as_QProgressBar, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -5186,8 +4502,8 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QProgressBar_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QProgressBar_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QGroupBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QGroupBox_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -5196,14 +4512,12 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QProgressBar_Maximum, as_QProgressBar, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QProgressBar_Minimum, as_QProgressBar, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QProgressBar_MinimumSizeHint, as_QProgressBar, 0},
+    {"MinimumSizeHint", &QGroupBox_MinimumSizeHint, as_QGroupBox, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -5211,15 +4525,14 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QProgressBar_Orientation, as_QProgressBar, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QProgressBar_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QGroupBox_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QProgressBar_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QProgressBar_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QGroupBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QGroupBox_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -5233,8 +4546,6 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QProgressBar_Reset, as_QProgressBar, 0},
-    {"ResetFormat", &QProgressBar_ResetFormat, as_QProgressBar, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
@@ -5245,12 +4556,14 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QProgressBar_SetAlignment, as_QProgressBar, 1},
+    {"SetAlignment", &QGroupBox_SetAlignment, as_QGroupBox, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QGroupBox_SetCheckable, as_QGroupBox, 1},
+    {"SetChecked", &QGroupBox_SetChecked, as_QGroupBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
@@ -5261,38 +4574,33 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlat", &QGroupBox_SetFlat, as_QGroupBox, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFormat", &QProgressBar_SetFormat, as_QProgressBar, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QProgressBar_SetInvertedAppearance, as_QProgressBar, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QProgressBar_SetMaximum, as_QProgressBar, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QProgressBar_SetMinimum, as_QProgressBar, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QProgressBar_SetOrientation, as_QProgressBar, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QProgressBar_SetRange, as_QProgressBar, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -5303,12 +4611,10 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextDirection", &QProgressBar_SetTextDirection, as_QProgressBar, 1},
-    {"SetTextVisible", &QProgressBar_SetTextVisible, as_QProgressBar, 1},
+    {"SetTitle", &QGroupBox_SetTitle, as_QGroupBox, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QProgressBar_SetValue, as_QProgressBar, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -5329,7 +4635,7 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QProgressBar_SizeHint, as_QProgressBar, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -5338,8 +4644,7 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QProgressBar_Text, as_QProgressBar, 0},
-    {"TextDirection", &QProgressBar_TextDirection, as_QProgressBar, 0},
+    {"Title", &QGroupBox_Title, as_QGroupBox, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -5354,11 +4659,10 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QProgressBar_Value, as_QProgressBar, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QProgressBar_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QGroupBox_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -5374,336 +4678,135 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QProgressBar = {"widgets.QProgressBar", kMembers_QProgressBar, 289, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGroupBox = {"widgets.QGroupBox", kMembers_QGroupBox, 279, ReceiverKind::Object};
 
-// ---- QRegularExpression
-nlohmann::json QRegularExpression_PatternOptions(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerFlags(self->patternOptions());
+// ---- QLCDNumber
+void* as_QLCDNumber(void* receiver) {
+  return static_cast<QLCDNumber*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QRegularExpression_SetPatternOptions(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readFlags<QFlags<QRegularExpression::PatternOption>>(c.arg(0), "options", 511LL);
-  self->setPatternOptions(a0);
-  return nullptr;
-}
-nlohmann::json new_QRegularExpression(GeneratedCall& c) {
-  return answerValue<QRegularExpression>(QRegularExpression(), c.table, "core.QRegularExpression");
-}
-nlohmann::json new_QRegularExpression2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "pattern");
-  const auto a1 = readFlags<QFlags<QRegularExpression::PatternOption>>(c.arg(1), "options", 511LL);
-  return answerValue<QRegularExpression>(QRegularExpression(a0, a1), c.table, "core.QRegularExpression");
-}
-nlohmann::json QRegularExpression_Pattern(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerText(self->pattern());
-}
-nlohmann::json QRegularExpression_SetPattern(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readText(c.arg(0), "pattern");
-  self->setPattern(a0);
-  return nullptr;
-}
-nlohmann::json QRegularExpression_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QRegularExpression_PatternErrorOffset(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return nlohmann::json(self->patternErrorOffset());
-}
-nlohmann::json QRegularExpression_ErrorString(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerText(self->errorString());
-}
-nlohmann::json QRegularExpression_CaptureCount(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return nlohmann::json(self->captureCount());
-}
-nlohmann::json QRegularExpression_NamedCaptureGroups(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerTextList(self->namedCaptureGroups());
-}
-nlohmann::json QRegularExpression_Match(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readText(c.arg(0), "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
-}
-nlohmann::json QRegularExpression_Match2(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
-}
-nlohmann::json QRegularExpression_Match3(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
-}
-nlohmann::json QRegularExpression_GlobalMatch(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readText(c.arg(0), "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
-}
-nlohmann::json QRegularExpression_GlobalMatch2(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
-}
-nlohmann::json QRegularExpression_GlobalMatch3(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum3, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
-}
-nlohmann::json QRegularExpression_Optimize(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  self->optimize();
-  return nullptr;
-}
-nlohmann::json static_QRegularExpression_Escape(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  return answerText(QRegularExpression::escape(a0));
-}
-nlohmann::json static_QRegularExpression_WildcardToRegularExpression(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  return answerText(QRegularExpression::wildcardToRegularExpression(a0));
-}
-nlohmann::json static_QRegularExpression_AnchoredPattern(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "expression");
-  return answerText(QRegularExpression::anchoredPattern(a0));
-}
-nlohmann::json static_QRegularExpression_Escape2(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "str");
-  return answerText(QRegularExpression::escape(a0));
-}
-nlohmann::json static_QRegularExpression_WildcardToRegularExpression2(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "str");
-  return answerText(QRegularExpression::wildcardToRegularExpression(a0));
-}
-nlohmann::json static_QRegularExpression_AnchoredPattern2(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "expression");
-  return answerText(QRegularExpression::anchoredPattern(a0));
-}
-nlohmann::json QRegularExpression_DestroyQRegularExpression(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QRegularExpression[] = {
-    {"CaptureCount", &QRegularExpression_CaptureCount, nullptr, 0},
-    {"DestroyQRegularExpression", &QRegularExpression_DestroyQRegularExpression, nullptr, 0},
-    {"ErrorString", &QRegularExpression_ErrorString, nullptr, 0},
-    {"GlobalMatch", &QRegularExpression_GlobalMatch, nullptr, 4},
-    {"GlobalMatch2", &QRegularExpression_GlobalMatch2, nullptr, 4},
-    {"GlobalMatch3", &QRegularExpression_GlobalMatch3, nullptr, 4},
-    {"IsValid", &QRegularExpression_IsValid, nullptr, 0},
-    {"Match", &QRegularExpression_Match, nullptr, 4},
-    {"Match2", &QRegularExpression_Match2, nullptr, 4},
-    {"Match3", &QRegularExpression_Match3, nullptr, 4},
-    {"NamedCaptureGroups", &QRegularExpression_NamedCaptureGroups, nullptr, 0},
-    {"Optimize", &QRegularExpression_Optimize, nullptr, 0},
-    {"Pattern", &QRegularExpression_Pattern, nullptr, 0},
-    {"PatternErrorOffset", &QRegularExpression_PatternErrorOffset, nullptr, 0},
-    {"PatternOptions", &QRegularExpression_PatternOptions, nullptr, 0},
-    {"SetPattern", &QRegularExpression_SetPattern, nullptr, 1},
-    {"SetPatternOptions", &QRegularExpression_SetPatternOptions, nullptr, 1},
-};
-extern const GeneratedClass kClass_QRegularExpression = {"core.QRegularExpression", kMembers_QRegularExpression, 17, ReceiverKind::Value};
-
-// ---- QSize
-nlohmann::json new_QSize(GeneratedCall& c) {
-  return answerValue<QSize>(QSize(), c.table, "core.QSize");
-}
-nlohmann::json new_QSize2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  return answerValue<QSize>(QSize(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QSize_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QSize_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QSize_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QSize_Width(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QSize_Height(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QSize_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QSize_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QSize_Transpose(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  self->transpose();
-  return nullptr;
-}
-nlohmann::json QSize_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return answerValue<QSize>(self->transposed(), c.table, "core.QSize");
-}
-nlohmann::json QSize_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum8, 3);
-  self->scale(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QSize_Scale2(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum8, 3);
-  self->scale(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSize_Scaled(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum8, 3);
-  return answerValue<QSize>(self->scaled(a0, a1, a2), c.table, "core.QSize");
-}
-nlohmann::json QSize_Scaled2(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum8, 3);
-  return answerValue<QSize>(self->scaled(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QSize_ExpandedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  return answerValue<QSize>(self->expandedTo(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_BoundedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  return answerValue<QSize>(self->boundedTo(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_GrownBy(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "m");
-  return answerValue<QSize>(self->grownBy(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_ShrunkBy(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "m");
-  return answerValue<QSize>(self->shrunkBy(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_Rwidth(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->rwidth());
-}
-nlohmann::json QSize_Rheight(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->rheight());
-}
-nlohmann::json QSize_DestroyQSize(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QSize[] = {
-    {"BoundedTo", &QSize_BoundedTo, nullptr, 1},
-    {"DestroyQSize", &QSize_DestroyQSize, nullptr, 0},
-    {"ExpandedTo", &QSize_ExpandedTo, nullptr, 1},
-    {"GrownBy", &QSize_GrownBy, nullptr, 1},
-    {"Height", &QSize_Height, nullptr, 0},
-    {"IsEmpty", &QSize_IsEmpty, nullptr, 0},
-    {"IsNull", &QSize_IsNull, nullptr, 0},
-    {"IsValid", &QSize_IsValid, nullptr, 0},
-    {"Rheight", &QSize_Rheight, nullptr, 0},
-    {"Rwidth", &QSize_Rwidth, nullptr, 0},
-    {"Scale", &QSize_Scale, nullptr, 3},
-    {"Scale2", &QSize_Scale2, nullptr, 2},
-    {"Scaled", &QSize_Scaled, nullptr, 3},
-    {"Scaled2", &QSize_Scaled2, nullptr, 2},
-    {"SetHeight", &QSize_SetHeight, nullptr, 1},
-    {"SetWidth", &QSize_SetWidth, nullptr, 1},
-    {"ShrunkBy", &QSize_ShrunkBy, nullptr, 1},
-    {"Transpose", &QSize_Transpose, nullptr, 0},
-    {"Transposed", &QSize_Transposed, nullptr, 0},
-    {"Width", &QSize_Width, nullptr, 0},
-};
-extern const GeneratedClass kClass_QSize = {"core.QSize", kMembers_QSize, 20, ReceiverKind::Value};
-
-// ---- QSlider
-void* as_QSlider(void* receiver) {
-  return static_cast<QSlider*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSlider(GeneratedCall& c) {
+nlohmann::json new_QLCDNumber(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QSlider(a0), c.table, "widgets.QSlider");
+  return answerNewObject(new QLCDNumber(a0), c.table, "widgets.QLCDNumber");
 }
-nlohmann::json new_QSlider2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum4, 2);
+nlohmann::json new_QLCDNumber2(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "numDigits");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QSlider(a0, a1), c.table, "widgets.QSlider");
+  return answerNewObject(new QLCDNumber(a0, a1), c.table, "widgets.QLCDNumber");
 }
-nlohmann::json QSlider_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QLCDNumber_SmallDecimalPoint(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return nlohmann::json(self->smallDecimalPoint());
 }
-nlohmann::json QSlider_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+nlohmann::json QLCDNumber_DigitCount(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return nlohmann::json(self->digitCount());
 }
-nlohmann::json QSlider_SetTickPosition(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum3, 4);
-  self->setTickPosition(a0);
+nlohmann::json QLCDNumber_SetDigitCount(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "nDigits");
+  self->setDigitCount(a0);
   return nullptr;
 }
-nlohmann::json QSlider_TickPosition(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return answerEnum(self->tickPosition());
+nlohmann::json QLCDNumber_CheckOverflow(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "num"));
+  return nlohmann::json(self->checkOverflow(a0));
 }
-nlohmann::json QSlider_SetTickInterval(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "ti");
-  self->setTickInterval(a0);
+nlohmann::json QLCDNumber_CheckOverflow2(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "num");
+  return nlohmann::json(self->checkOverflow(a0));
+}
+nlohmann::json QLCDNumber_Mode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return answerEnum(self->mode());
+}
+nlohmann::json QLCDNumber_SetMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readEnum<QLCDNumber::Mode>(c.arg(0), "a0", kEnum4, 4);
+  self->setMode(a0);
   return nullptr;
 }
-nlohmann::json QSlider_TickInterval(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return nlohmann::json(self->tickInterval());
+nlohmann::json QLCDNumber_SegmentStyle(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return answerEnum(self->segmentStyle());
 }
-void* as_QSlider_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QSlider*>(static_cast<QObject*>(receiver)));
+nlohmann::json QLCDNumber_SetSegmentStyle(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readEnum<QLCDNumber::SegmentStyle>(c.arg(0), "a0", kEnum0, 3);
+  self->setSegmentStyle(a0);
+  return nullptr;
 }
-const GeneratedMember kMembers_QSlider[] = {
+nlohmann::json QLCDNumber_Value(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return nlohmann::json(static_cast<double>(self->value()));
+}
+nlohmann::json QLCDNumber_IntValue(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return nlohmann::json(self->intValue());
+}
+nlohmann::json QLCDNumber_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QLCDNumber_Display(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  self->display(a0);
+  return nullptr;
+}
+nlohmann::json QLCDNumber_Display2(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "num");
+  self->display(a0);
+  return nullptr;
+}
+nlohmann::json QLCDNumber_Display3(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "num"));
+  self->display(a0);
+  return nullptr;
+}
+nlohmann::json QLCDNumber_SetHexMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  self->setHexMode();
+  return nullptr;
+}
+nlohmann::json QLCDNumber_SetDecMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  self->setDecMode();
+  return nullptr;
+}
+nlohmann::json QLCDNumber_SetOctMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  self->setOctMode();
+  return nullptr;
+}
+nlohmann::json QLCDNumber_SetBinMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  self->setBinMode();
+  return nullptr;
+}
+nlohmann::json QLCDNumber_SetSmallDecimalPoint(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setSmallDecimalPoint(a0);
+  return nullptr;
+}
+nlohmann::json QLCDNumber_ConnectOverflow(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLCDNumber::overflow, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QLCDNumber_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QLCDNumber*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QLCDNumber[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -5716,6 +4819,8 @@ const GeneratedMember kMembers_QSlider[] = {
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CheckOverflow", &QLCDNumber_CheckOverflow, as_QLCDNumber, 1},
+    {"CheckOverflow2", &QLCDNumber_CheckOverflow2, as_QLCDNumber, 1},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -5724,16 +4829,11 @@ const GeneratedMember kMembers_QSlider[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QSlider_to_QPaintDevice, 0},
-    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QLCDNumber_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
-    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
-    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
-    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
-    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
+    {"ConnectOverflow", &QLCDNumber_ConnectOverflow, as_QLCDNumber, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -5743,22 +4843,21 @@ const GeneratedMember kMembers_QSlider[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QSlider_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QLCDNumber_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSlider_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSlider_to_QPaintDevice, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QLCDNumber_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QLCDNumber_to_QPaintDevice, 0},
+    {"DigitCount", &QLCDNumber_DigitCount, as_QLCDNumber, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOverflow", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Display", &QLCDNumber_Display, as_QLCDNumber, 1},
+    {"Display2", &QLCDNumber_Display2, as_QLCDNumber, 1},
+    {"Display3", &QLCDNumber_Display3, as_QLCDNumber, 1},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -5768,338 +4867,12 @@ const GeneratedMember kMembers_QSlider[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QSlider_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
-    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSlider_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSlider_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QSlider_MinimumSizeHint, as_QSlider, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSlider_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSlider_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSlider_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
-    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
-    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
-    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTickInterval", &QSlider_SetTickInterval, as_QSlider, 1},
-    {"SetTickPosition", &QSlider_SetTickPosition, as_QSlider, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSlider_SizeHint, as_QSlider, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TickInterval", &QSlider_TickInterval, as_QSlider, 0},
-    {"TickPosition", &QSlider_TickPosition, as_QSlider, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QSlider_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 305, ReceiverKind::Object};
-
-// ---- QSplitterHandle
-void* as_QSplitterHandle(void* receiver) {
-  return static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSplitterHandle(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum4, 2);
-  const auto a1 = readObject<QSplitter>(c.arg(1), c, "QSplitter", false, "parent");
-  return answerNewObject(new QSplitterHandle(a0, a1), c.table, "widgets.QSplitterHandle");
-}
-nlohmann::json QSplitterHandle_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum4, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QSplitterHandle_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QSplitterHandle_OpaqueResize(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return nlohmann::json(self->opaqueResize());
-}
-nlohmann::json QSplitterHandle_Splitter(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->splitter())), c.table, "widgets.QSplitter");
-}
-nlohmann::json QSplitterHandle_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-void* as_QSplitterHandle_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QSplitterHandle[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
@@ -6112,13 +4885,14 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QSplitterHandle_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QLCDNumber_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IntValue", &QLCDNumber_IntValue, as_QLCDNumber, 0},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
@@ -6142,9 +4916,10 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplitterHandle_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QLCDNumber_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QLCDNumber_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -6156,26 +4931,1277 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Mode", &QLCDNumber_Mode, as_QLCDNumber, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpaqueResize", &QSplitterHandle_OpaqueResize, as_QSplitterHandle, 0},
-    {"Orientation", &QSplitterHandle_Orientation, as_QSplitterHandle, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplitterHandle_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QLCDNumber_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplitterHandle_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplitterHandle_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QLCDNumber_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QLCDNumber_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SegmentStyle", &QLCDNumber_SegmentStyle, as_QLCDNumber, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetBinMode", &QLCDNumber_SetBinMode, as_QLCDNumber, 0},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDecMode", &QLCDNumber_SetDecMode, as_QLCDNumber, 0},
+    {"SetDigitCount", &QLCDNumber_SetDigitCount, as_QLCDNumber, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHexMode", &QLCDNumber_SetHexMode, as_QLCDNumber, 0},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMode", &QLCDNumber_SetMode, as_QLCDNumber, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOctMode", &QLCDNumber_SetOctMode, as_QLCDNumber, 0},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetSegmentStyle", &QLCDNumber_SetSegmentStyle, as_QLCDNumber, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSmallDecimalPoint", &QLCDNumber_SetSmallDecimalPoint, as_QLCDNumber, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QLCDNumber_SizeHint, as_QLCDNumber, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SmallDecimalPoint", &QLCDNumber_SmallDecimalPoint, as_QLCDNumber, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QLCDNumber_Value, as_QLCDNumber, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QLCDNumber_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 299, ReceiverKind::Object};
+
+// ---- QListWidget
+void* as_QListWidget(void* receiver) {
+  return static_cast<QListWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QListWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QListWidget(a0), c.table, "widgets.QListWidget");
+}
+nlohmann::json QListWidget_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_Item(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerItem<QListWidgetItem>(self->item(a0), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_Row(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->row(a0));
+}
+nlohmann::json QListWidget_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(1), c, false, "item");
+  self->insertItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_InsertItem2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readText(c.arg(1), "label");
+  self->insertItem(a0, new TrackedQListWidgetItem(a1));
+  return nullptr;
+}
+nlohmann::json QListWidget_InsertItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readTextList(c.arg(1), "labels");
+  int row = std::clamp(a0, 0, self->count());
+  for (const QString& label : a1) self->insertItem(row++, new TrackedQListWidgetItem(label));
+  return nullptr;
+}
+nlohmann::json QListWidget_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "label");
+  self->addItem(new TrackedQListWidgetItem(a0));
+  return nullptr;
+}
+nlohmann::json QListWidget_AddItem2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_AddItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "labels");
+  for (const QString& label : a0) self->addItem(new TrackedQListWidgetItem(label));
+  return nullptr;
+}
+nlohmann::json QListWidget_TakeItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerItem<QListWidgetItem>(self->takeItem(a0), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_Count(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QListWidget_CurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return answerItem<QListWidgetItem>(self->currentItem(), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_SetCurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->setCurrentItem(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_SetCurrentItem2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->setCurrentItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_CurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return nlohmann::json(self->currentRow());
+}
+nlohmann::json QListWidget_SetCurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->setCurrentRow(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_SetCurrentRow2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->setCurrentRow(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  return answerItem<QListWidgetItem>(self->itemAt(a0), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerItem<QListWidgetItem>(self->itemAt(a0, a1), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_VisualItemRect(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return answerPlain(self->visualItemRect(a0));
+}
+nlohmann::json QListWidget_SortItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum1, 2);
+  self->sortItems(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_SetSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setSortingEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_IsSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return nlohmann::json(self->isSortingEnabled());
+}
+nlohmann::json QListWidget_EditItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->editItem(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_OpenPersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->openPersistentEditor(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_ClosePersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->closePersistentEditor(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_IsPersistentEditorOpen(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isPersistentEditorOpen(a0));
+}
+nlohmann::json QListWidget_ItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QListWidget_SetItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  self->setItemWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_RemoveItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->removeItemWidget(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_IsItemSelected(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isItemSelected(a0));
+}
+nlohmann::json QListWidget_SetItemSelected(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "select");
+  self->setItemSelected(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_SelectedItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QListWidgetItem>(e, c.table, "widgets.QListWidgetItem"); });
+}
+nlohmann::json QListWidget_FindItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(1), "flags", 127LL);
+  return answerList(self->findItems(a0, a1), [&](const auto& e) { return answerItem<QListWidgetItem>(e, c.table, "widgets.QListWidgetItem"); });
+}
+nlohmann::json QListWidget_IsItemHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isItemHidden(a0));
+}
+nlohmann::json QListWidget_SetItemHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setItemHidden(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_ScrollToItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum4, 4);
+  self->scrollToItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QListWidget_ConnectItemPressed(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemPressed, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemClicked(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemClicked, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemDoubleClicked, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemActivated(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemActivated, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemEntered(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemEntered, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemChanged, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::currentItemChanged, self, [deliver, table, self](QListWidgetItem* s0, QListWidgetItem* s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem"), answerItem<QListWidgetItem>(s1, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectCurrentTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::currentTextChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectCurrentRowChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::currentRowChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemSelectionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QListWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QListWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QListWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddItem", &QListWidget_AddItem, as_QListWidget, 1},
+    {"AddItem2", &QListWidget_AddItem2, as_QListWidget, 1},
+    {"AddItems", &QListWidget_AddItems, as_QListWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QListWidget_Clear, as_QListWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QListWidget_ClosePersistentEditor, as_QListWidget, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QListWidget_to_QPaintDevice, 0},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCurrentItemChanged", &QListWidget_ConnectCurrentItemChanged, as_QListWidget, 1},
+    {"ConnectCurrentRowChanged", &QListWidget_ConnectCurrentRowChanged, as_QListWidget, 1},
+    {"ConnectCurrentTextChanged", &QListWidget_ConnectCurrentTextChanged, as_QListWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
+    {"ConnectItemActivated", &QListWidget_ConnectItemActivated, as_QListWidget, 1},
+    {"ConnectItemChanged", &QListWidget_ConnectItemChanged, as_QListWidget, 1},
+    {"ConnectItemClicked", &QListWidget_ConnectItemClicked, as_QListWidget, 1},
+    {"ConnectItemDoubleClicked", &QListWidget_ConnectItemDoubleClicked, as_QListWidget, 1},
+    {"ConnectItemEntered", &QListWidget_ConnectItemEntered, as_QListWidget, 1},
+    {"ConnectItemPressed", &QListWidget_ConnectItemPressed, as_QListWidget, 1},
+    {"ConnectItemSelectionChanged", &QListWidget_ConnectItemSelectionChanged, as_QListWidget, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"Count", &QListWidget_Count, as_QListWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"CurrentItem", &QListWidget_CurrentItem, as_QListWidget, 0},
+    {"CurrentRow", &QListWidget_CurrentRow, as_QListWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QListWidget_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QListWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QListWidget_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditItem", &QListWidget_EditItem, as_QListWidget, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FindItems", &QListWidget_FindItems, as_QListWidget, 2},
+    {"Flow", &QListView_Flow, as_QListView, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"GridSize", &QListView_GridSize, as_QListView, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QListWidget_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertItem", &QListWidget_InsertItem, as_QListWidget, 2},
+    {"InsertItem2", &QListWidget_InsertItem2, as_QListWidget, 2},
+    {"InsertItems", &QListWidget_InsertItems, as_QListWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsItemHidden", &QListWidget_IsItemHidden, as_QListWidget, 1},
+    {"IsItemSelected", &QListWidget_IsItemSelected, as_QListWidget, 1},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QListWidget_IsPersistentEditorOpen, as_QListWidget, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
+    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
+    {"IsSortingEnabled", &QListWidget_IsSortingEnabled, as_QListWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
+    {"Item", &QListWidget_Item, as_QListWidget, 1},
+    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
+    {"ItemAt", &QListWidget_ItemAt, as_QListWidget, 1},
+    {"ItemAt2", &QListWidget_ItemAt2, as_QListWidget, 2},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"ItemWidget", &QListWidget_ItemWidget, as_QListWidget, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QListWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QListWidget_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"Movement", &QListView_Movement, as_QListView, 0},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QListWidget_OpenPersistentEditor, as_QListWidget, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QListWidget_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QListWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QListWidget_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItemWidget", &QListWidget_RemoveItemWidget, as_QListWidget, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QListView_Reset, as_QListView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"Row", &QListWidget_Row, as_QListWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToItem", &QListWidget_ScrollToItem, as_QListWidget, 2},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectedItems", &QListWidget_SelectedItems, as_QListWidget, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCurrentItem", &QListWidget_SetCurrentItem, as_QListWidget, 1},
+    {"SetCurrentItem2", &QListWidget_SetCurrentItem2, as_QListWidget, 2},
+    {"SetCurrentRow", &QListWidget_SetCurrentRow, as_QListWidget, 1},
+    {"SetCurrentRow2", &QListWidget_SetCurrentRow2, as_QListWidget, 2},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetItemHidden", &QListWidget_SetItemHidden, as_QListWidget, 2},
+    {"SetItemSelected", &QListWidget_SetItemSelected, as_QListWidget, 2},
+    {"SetItemWidget", &QListWidget_SetItemWidget, as_QListWidget, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
+    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
+    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QListWidget_SetSelectionModel, as_QListWidget, 1},
+    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSortingEnabled", &QListWidget_SetSortingEnabled, as_QListWidget, 1},
+    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
+    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SortItems", &QListWidget_SortItems, as_QListWidget, 1},
+    {"Spacing", &QListView_Spacing, as_QListView, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TakeItem", &QListWidget_TakeItem, as_QListWidget, 1},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualItemRect", &QListWidget_VisualItemRect, as_QListWidget, 1},
+    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QListWidget_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QListWidget = {"widgets.QListWidget", kMembers_QListWidget, 464, ReceiverKind::Object};
+
+// ---- QMenuBar
+void* as_QMenuBar(void* receiver) {
+  return static_cast<QMenuBar*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMenuBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QMenuBar(a0), c.table, "widgets.QMenuBar");
+}
+nlohmann::json QMenuBar_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_AddMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_AddMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenuBar_AddMenu3(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "title");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenuBar_AddSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_InsertSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_InsertMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
+  refuseAncestor(a1, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QMenuBar_ActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_SetActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  self->setActiveAction(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_SetDefaultUp(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setDefaultUp(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_IsDefaultUp(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return nlohmann::json(self->isDefaultUp());
+}
+nlohmann::json QMenuBar_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QMenuBar_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return answerPlain(self->minimumSizeHint());
+}
+nlohmann::json QMenuBar_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QMenuBar_ActionGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  return answerPlain(self->actionGeometry(a0));
+}
+nlohmann::json QMenuBar_ActionAt(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_SetCornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum4, 4);
+  self->setCornerWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMenuBar_CornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum4, 4);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QMenuBar_IsNativeMenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return nlohmann::json(self->isNativeMenuBar());
+}
+nlohmann::json QMenuBar_SetNativeMenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "nativeMenuBar");
+  self->setNativeMenuBar(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenuBar::triggered, self, [deliver, table, self](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+nlohmann::json QMenuBar_ConnectHovered(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenuBar::hovered, self, [deliver, table, self](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+void* as_QMenuBar_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMenuBar*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QMenuBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"ActionAt", &QMenuBar_ActionAt, as_QMenuBar, 1},
+    {"ActionGeometry", &QMenuBar_ActionGeometry, as_QMenuBar, 1},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"ActiveAction", &QMenuBar_ActiveAction, as_QMenuBar, 0},
+    {"AddAction", &QMenuBar_AddAction, as_QMenuBar, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddMenu", &QMenuBar_AddMenu, as_QMenuBar, 1},
+    {"AddMenu2", &QMenuBar_AddMenu2, as_QMenuBar, 1},
+    {"AddMenu3", &QMenuBar_AddMenu3, as_QMenuBar, 2},
+    {"AddSeparator", &QMenuBar_AddSeparator, as_QMenuBar, 0},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QMenuBar_Clear, as_QMenuBar, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMenuBar_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QMenuBar_ConnectHovered, as_QMenuBar, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTriggered", &QMenuBar_ConnectTriggered, as_QMenuBar, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QMenuBar_CornerWidget, as_QMenuBar, 1},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMenuBar_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMenuBar_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMenuBar_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QMenuBar_HeightForWidth, as_QMenuBar, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMenuBar_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertMenu", &QMenuBar_InsertMenu, as_QMenuBar, 2},
+    {"InsertSeparator", &QMenuBar_InsertSeparator, as_QMenuBar, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsDefaultUp", &QMenuBar_IsDefaultUp, as_QMenuBar, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsNativeMenuBar", &QMenuBar_IsNativeMenuBar, as_QMenuBar, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMenuBar_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMenuBar_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QMenuBar_MinimumSizeHint, as_QMenuBar, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMenuBar_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMenuBar_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMenuBar_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -6199,6 +6225,7 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetActiveAction", &QMenuBar_SetActiveAction, as_QMenuBar, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
@@ -6207,7 +6234,9 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QMenuBar_SetCornerWidget, as_QMenuBar, 2},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultUp", &QMenuBar_SetDefaultUp, as_QMenuBar, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
@@ -6238,8 +6267,8 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNativeMenuBar", &QMenuBar_SetNativeMenuBar, as_QMenuBar, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QSplitterHandle_SetOrientation, as_QSplitterHandle, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -6254,7 +6283,7 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetVisible", &QMenuBar_SetVisible, as_QMenuBar, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -6274,10 +6303,9 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSplitterHandle_SizeHint, as_QSplitterHandle, 0},
+    {"SizeHint", &QMenuBar_SizeHint, as_QMenuBar, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"Splitter", &QSplitterHandle_Splitter, as_QSplitterHandle, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -6301,7 +6329,7 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QSplitterHandle_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMenuBar_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -6317,7 +6345,1230 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 269, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMenuBar = {"widgets.QMenuBar", kMembers_QMenuBar, 286, ReceiverKind::Object};
+
+// ---- QMessageBox
+void* as_QMessageBox(void* receiver) {
+  return static_cast<QMessageBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMessageBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QMessageBox(a0), c.table, "widgets.QMessageBox");
+}
+nlohmann::json new_QMessageBox2(GeneratedCall& c) {
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum8, 5);
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
+  const auto a5 = readWindowFlags(c.arg(5), "flags");
+  return answerNewObject(new QMessageBox(a0, a1, a2, a3, a4, a5), c.table, "widgets.QMessageBox");
+}
+nlohmann::json QMessageBox_AddButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
+  self->addButton(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMessageBox_AddButton2(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
+}
+nlohmann::json QMessageBox_AddButton3(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum10, 23);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
+}
+nlohmann::json QMessageBox_RemoveButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->removeButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
+}
+nlohmann::json QMessageBox_ButtonRole(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return answerEnum(self->buttonRole(a0));
+}
+nlohmann::json QMessageBox_SetStandardButtons(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(0), "buttons", 4294967295LL);
+  self->setStandardButtons(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_StandardButtons(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerFlags(self->standardButtons());
+}
+nlohmann::json QMessageBox_StandardButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return answerEnum(self->standardButton(a0));
+}
+nlohmann::json QMessageBox_Button(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "which", kEnum10, 23);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QMessageBox_DefaultButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultButton())), c.table, "widgets.QPushButton");
+}
+nlohmann::json QMessageBox_SetDefaultButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QPushButton>(c.arg(0), c, "QPushButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->setDefaultButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetDefaultButton2(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum10, 23);
+  self->setDefaultButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_EscapeButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->escapeButton())), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QMessageBox_SetEscapeButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->setEscapeButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetEscapeButton2(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum10, 23);
+  self->setEscapeButton(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_ClickedButton(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->clickedButton())), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QMessageBox_Text(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QMessageBox_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerEnum(self->icon());
+}
+nlohmann::json QMessageBox_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "a0", kEnum8, 5);
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_IconPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerValue<QPixmap>(self->iconPixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json QMessageBox_SetIconPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  self->setIconPixmap(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_TextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerEnum(self->textFormat());
+}
+nlohmann::json QMessageBox_SetTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum4, 4);
+  self->setTextFormat(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerFlags(self->textInteractionFlags());
+}
+nlohmann::json QMessageBox_SetCheckBox(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readObject<QCheckBox>(c.arg(0), c, "QCheckBox", false, "cb");
+  refuseAncestor(a0, self, "cb");
+  self->setCheckBox(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_CheckBox(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkBox())), c.table, "widgets.QCheckBox");
+}
+nlohmann::json static_QMessageBox_Information(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum10, 23);
+  return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Question(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum10, 23);
+  return answerEnum(QMessageBox::question(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Warning(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum10, 23);
+  return answerEnum(QMessageBox::warning(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Critical(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum10, 23);
+  return answerEnum(QMessageBox::critical(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_About(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  QMessageBox::about(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json static_QMessageBox_AboutQt(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  QMessageBox::aboutQt(a0, a1);
+  return nullptr;
+}
+nlohmann::json new_QMessageBox3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  const auto a2 = readEnum<QMessageBox::Icon>(c.arg(2), "icon", kEnum8, 5);
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  const auto a6 = readObject<QWidget>(c.arg(6), c, "QWidget", true, "parent");
+  const auto a7 = readWindowFlags(c.arg(7), "f");
+  return answerNewObject(new QMessageBox(a0, a1, a2, a3, a4, a5, a6, a7), c.table, "widgets.QMessageBox");
+}
+nlohmann::json static_QMessageBox_Information2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  return nlohmann::json(QMessageBox::information(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QMessageBox_Information3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
+  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
+  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
+  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
+  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
+  return nlohmann::json(QMessageBox::information(a0, a1, a2, a3, a4, a5, a6, a7));
+}
+nlohmann::json static_QMessageBox_Information4(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum10, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum10, 23);
+  return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Question2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QMessageBox_Question3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
+  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
+  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
+  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
+  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
+  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4, a5, a6, a7));
+}
+nlohmann::json static_QMessageBox_Question4(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum10, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum10, 23);
+  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Warning2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QMessageBox_Warning3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
+  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
+  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
+  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
+  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
+  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4, a5, a6, a7));
+}
+nlohmann::json static_QMessageBox_Warning4(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum10, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum10, 23);
+  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QMessageBox_Critical2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readInt<int>(c.arg(3), "button0");
+  const auto a4 = readInt<int>(c.arg(4), "button1");
+  const auto a5 = readInt<int>(c.arg(5), "button2");
+  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QMessageBox_Critical3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
+  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
+  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
+  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
+  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
+  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4, a5, a6, a7));
+}
+nlohmann::json static_QMessageBox_Critical4(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum10, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum10, 23);
+  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4));
+}
+nlohmann::json QMessageBox_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "button");
+  return answerText(self->buttonText(a0));
+}
+nlohmann::json QMessageBox_SetButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "button");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setButtonText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMessageBox_InformativeText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerText(self->informativeText());
+}
+nlohmann::json QMessageBox_SetInformativeText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setInformativeText(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_DetailedText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  return answerText(self->detailedText());
+}
+nlohmann::json QMessageBox_SetDetailedText(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setDetailedText(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetWindowTitle(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setWindowTitle(a0);
+  return nullptr;
+}
+nlohmann::json QMessageBox_SetWindowModality(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum0, 3);
+  self->setWindowModality(a0);
+  return nullptr;
+}
+nlohmann::json static_QMessageBox_StandardIcon(GeneratedCall& c) {
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum8, 5);
+  return answerValue<QPixmap>(QMessageBox::standardIcon(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QMessageBox_ConnectButtonClicked(GeneratedCall& c) {
+  auto* self = static_cast<QMessageBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMessageBox::buttonClicked, self, [deliver, table, self](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+    });
+  });
+}
+void* as_QMessageBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMessageBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QMessageBox[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddButton", &QMessageBox_AddButton, as_QMessageBox, 2},
+    {"AddButton2", &QMessageBox_AddButton2, as_QMessageBox, 2},
+    {"AddButton3", &QMessageBox_AddButton3, as_QMessageBox, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QMessageBox_Button, as_QMessageBox, 1},
+    {"ButtonRole", &QMessageBox_ButtonRole, as_QMessageBox, 1},
+    {"ButtonText", &QMessageBox_ButtonText, as_QMessageBox, 1},
+    {"Buttons", &QMessageBox_Buttons, as_QMessageBox, 0},
+    {"CheckBox", &QMessageBox_CheckBox, as_QMessageBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClickedButton", &QMessageBox_ClickedButton, as_QMessageBox, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMessageBox_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectButtonClicked", &QMessageBox_ConnectButtonClicked, as_QMessageBox, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultButton", &QMessageBox_DefaultButton, as_QMessageBox, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMessageBox_to_QPaintDevice, 0},
+    {"DetailedText", &QMessageBox_DetailedText, as_QMessageBox, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMessageBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMessageBox_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Done", &QDialog_Done, as_QDialog, 1},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"EscapeButton", &QMessageBox_EscapeButton, as_QMessageBox, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMessageBox_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QMessageBox_Icon, as_QMessageBox, 0},
+    {"IconPixmap", &QMessageBox_IconPixmap, as_QMessageBox, 0},
+    {"InformativeText", &QMessageBox_InformativeText, as_QMessageBox, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMessageBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMessageBox_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMessageBox_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMessageBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMessageBox_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveButton", &QMessageBox_RemoveButton, as_QMessageBox, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonText", &QMessageBox_SetButtonText, as_QMessageBox, 2},
+    {"SetCheckBox", &QMessageBox_SetCheckBox, as_QMessageBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultButton", &QMessageBox_SetDefaultButton, as_QMessageBox, 1},
+    {"SetDefaultButton2", &QMessageBox_SetDefaultButton2, as_QMessageBox, 1},
+    {"SetDetailedText", &QMessageBox_SetDetailedText, as_QMessageBox, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetEscapeButton", &QMessageBox_SetEscapeButton, as_QMessageBox, 1},
+    {"SetEscapeButton2", &QMessageBox_SetEscapeButton2, as_QMessageBox, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QMessageBox_SetIcon, as_QMessageBox, 1},
+    {"SetIconPixmap", &QMessageBox_SetIconPixmap, as_QMessageBox, 1},
+    {"SetInformativeText", &QMessageBox_SetInformativeText, as_QMessageBox, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStandardButtons", &QMessageBox_SetStandardButtons, as_QMessageBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QMessageBox_SetText, as_QMessageBox, 1},
+    {"SetTextFormat", &QMessageBox_SetTextFormat, as_QMessageBox, 1},
+    {"SetTextInteractionFlags", &QMessageBox_SetTextInteractionFlags, as_QMessageBox, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QMessageBox_SetWindowModality, as_QMessageBox, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QMessageBox_SetWindowTitle, as_QMessageBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StandardButton", &QMessageBox_StandardButton, as_QMessageBox, 1},
+    {"StandardButtons", &QMessageBox_StandardButtons, as_QMessageBox, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QMessageBox_Text, as_QMessageBox, 0},
+    {"TextFormat", &QMessageBox_TextFormat, as_QMessageBox, 0},
+    {"TextInteractionFlags", &QMessageBox_TextInteractionFlags, as_QMessageBox, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMessageBox_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QMessageBox = {"widgets.QMessageBox", kMembers_QMessageBox, 321, ReceiverKind::Object};
+
+// ---- QPainter
+extern const GeneratedClass kClass_QPainter = {"gui.QPainter", nullptr, 0, ReceiverKind::Object};
+
+// ---- QPolygonF
+nlohmann::json new_QPolygonF(GeneratedCall& c) {
+  return answerValue<QPolygonF>(QPolygonF(), c.table, "gui.QPolygonF");
+}
+nlohmann::json new_QPolygonF2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  checkCount(a0, kMaxElements, "size");
+  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json new_QPolygonF3(GeneratedCall& c) {
+  const auto a0 = readList<QVector<QPointF>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readPlain<QPointF>(e, "v"); });
+  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json new_QPolygonF5(GeneratedCall& c) {
+  const auto a0 = readPlain<QRectF>(c.arg(0), "r");
+  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json new_QPolygonF6(GeneratedCall& c) {
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
+  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->translate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPolygonF_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "offset");
+  self->translate(a0);
+  return nullptr;
+}
+nlohmann::json QPolygonF_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QPolygonF>(self->translated(a0, a1), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "offset");
+  return answerValue<QPolygonF>(self->translated(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_ToPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  return answerValue<QPolygon>(self->toPolygon(), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygonF_IsClosed(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  return nlohmann::json(self->isClosed());
+}
+nlohmann::json QPolygonF_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  return answerPlain(self->boundingRect());
+}
+nlohmann::json QPolygonF_ContainsPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pt");
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum1, 2);
+  return nlohmann::json(self->containsPoint(a0, a1));
+}
+nlohmann::json QPolygonF_United(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  checkClippedPolygons(*self, a0, "r");
+  return answerValue<QPolygonF>(self->united(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Intersected(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  checkClippedPolygons(*self, a0, "r");
+  return answerValue<QPolygonF>(self->intersected(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Subtracted(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  checkClippedPolygons(*self, a0, "r");
+  return answerValue<QPolygonF>(self->subtracted(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Intersects(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  checkClippedPolygons(*self, a0, "r");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QPolygonF_DestroyQPolygonF(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPolygonF[] = {
+    {"BoundingRect", &QPolygonF_BoundingRect, nullptr, 0},
+    {"ContainsPoint", &QPolygonF_ContainsPoint, nullptr, 2},
+    {"DestroyQPolygonF", &QPolygonF_DestroyQPolygonF, nullptr, 0},
+    {"Intersected", &QPolygonF_Intersected, nullptr, 1},
+    {"Intersects", &QPolygonF_Intersects, nullptr, 1},
+    {"IsClosed", &QPolygonF_IsClosed, nullptr, 0},
+    {"Subtracted", &QPolygonF_Subtracted, nullptr, 1},
+    {"ToPolygon", &QPolygonF_ToPolygon, nullptr, 0},
+    {"Translate", &QPolygonF_Translate, nullptr, 2},
+    {"Translate2", &QPolygonF_Translate2, nullptr, 1},
+    {"Translated", &QPolygonF_Translated, nullptr, 2},
+    {"Translated2", &QPolygonF_Translated2, nullptr, 1},
+    {"United", &QPolygonF_United, nullptr, 1},
+};
+extern const GeneratedClass kClass_QPolygonF = {"gui.QPolygonF", kMembers_QPolygonF, 13, ReceiverKind::Value};
+
+// ---- QPushButton
+void* as_QPushButton(void* receiver) {
+  return static_cast<QPushButton*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QPushButton(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QPushButton(a0), c.table, "widgets.QPushButton");
+}
+nlohmann::json new_QPushButton2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QPushButton(a0, a1), c.table, "widgets.QPushButton");
+}
+nlohmann::json new_QPushButton3(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  return answerNewObject(new QPushButton(a0, a1, a2), c.table, "widgets.QPushButton");
+}
+nlohmann::json QPushButton_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QPushButton_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return answerPlain(self->minimumSizeHint());
+}
+nlohmann::json QPushButton_AutoDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return nlohmann::json(self->autoDefault());
+}
+nlohmann::json QPushButton_SetAutoDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setAutoDefault(a0);
+  return nullptr;
+}
+nlohmann::json QPushButton_IsDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return nlohmann::json(self->isDefault());
+}
+nlohmann::json QPushButton_SetDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setDefault(a0);
+  return nullptr;
+}
+nlohmann::json QPushButton_SetMenu(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  self->setMenu(a0);
+  return nullptr;
+}
+nlohmann::json QPushButton_Menu(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QPushButton_SetFlat(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setFlat(a0);
+  return nullptr;
+}
+nlohmann::json QPushButton_IsFlat(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return nlohmann::json(self->isFlat());
+}
+nlohmann::json QPushButton_ShowMenu(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  self->showMenu();
+  return nullptr;
+}
+void* as_QPushButton_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QPushButton*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QPushButton[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QPushButton_to_QPaintDevice, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QPushButton_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QPushButton_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QPushButton_to_QPaintDevice, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QPushButton_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QPushButton_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QPushButton_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QPushButton_MinimumSizeHint, as_QPushButton, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QPushButton_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QPushButton_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QPushButton_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QPushButton_SizeHint, as_QPushButton, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QPushButton_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QPushButton = {"widgets.QPushButton", kMembers_QPushButton, 308, ReceiverKind::Object};
 
 // ---- QStyleHints
 void* as_QStyleHints(void* receiver) {
@@ -6443,7 +7694,7 @@ nlohmann::json QStyleHints_TabFocusBehavior(GeneratedCall& c) {
 }
 nlohmann::json QStyleHints_SetTabFocusBehavior(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readEnum<Qt::TabFocusBehavior>(c.arg(0), "tabFocusBehavior", kEnum14, 4);
+  const auto a0 = readEnum<Qt::TabFocusBehavior>(c.arg(0), "tabFocusBehavior", kEnum11, 4);
   self->setTabFocusBehavior(a0);
   return nullptr;
 }
@@ -6668,763 +7919,429 @@ const GeneratedMember kMembers_QStyleHints[] = {
 };
 extern const GeneratedClass kClass_QStyleHints = {"gui.QStyleHints", kMembers_QStyleHints, 73, ReceiverKind::Object};
 
-// ---- QStyleOptionGroupBox
-nlohmann::json new_QStyleOptionGroupBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionGroupBox>(QStyleOptionGroupBox(), c.table, "widgets.QStyleOptionGroupBox");
+// ---- QStyleOptionButton
+nlohmann::json new_QStyleOptionButton(GeneratedCall& c) {
+  return answerValue<QStyleOptionButton>(QStyleOptionButton(), c.table, "widgets.QStyleOptionButton");
 }
-nlohmann::json QStyleOptionGroupBox_DestroyQStyleOptionGroupBox(GeneratedCall& c) {
+nlohmann::json QStyleOptionButton_DestroyQStyleOptionButton(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionGroupBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionGroupBox*>(receiver));
+void* as_QStyleOptionButton_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionButton*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionGroupBox[] = {
-    {"DestroyQStyleOptionGroupBox", &QStyleOptionGroupBox_DestroyQStyleOptionGroupBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionGroupBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGroupBox_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionButton[] = {
+    {"DestroyQStyleOptionButton", &QStyleOptionButton_DestroyQStyleOptionButton, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionButton_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionButton_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionGroupBox = {"widgets.QStyleOptionGroupBox", kMembers_QStyleOptionGroupBox, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionButton = {"widgets.QStyleOptionButton", kMembers_QStyleOptionButton, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionTab
-nlohmann::json new_QStyleOptionTab(GeneratedCall& c) {
-  return answerValue<QStyleOptionTab>(QStyleOptionTab(), c.table, "widgets.QStyleOptionTab");
+// ---- QStyleOptionGraphicsItem
+nlohmann::json new_QStyleOptionGraphicsItem(GeneratedCall& c) {
+  return answerValue<QStyleOptionGraphicsItem>(QStyleOptionGraphicsItem(), c.table, "widgets.QStyleOptionGraphicsItem");
 }
-nlohmann::json QStyleOptionTab_DestroyQStyleOptionTab(GeneratedCall& c) {
+nlohmann::json static_QStyleOptionGraphicsItem_LevelOfDetailFromTransform(GeneratedCall& c) {
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "worldTransform");
+  return nlohmann::json(static_cast<double>(QStyleOptionGraphicsItem::levelOfDetailFromTransform(a0)));
+}
+nlohmann::json QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionTab_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTab*>(receiver));
+void* as_QStyleOptionGraphicsItem_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionGraphicsItem*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionTab[] = {
-    {"DestroyQStyleOptionTab", &QStyleOptionTab_DestroyQStyleOptionTab, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTab_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTab_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionGraphicsItem[] = {
+    {"DestroyQStyleOptionGraphicsItem", &QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionTab = {"widgets.QStyleOptionTab", kMembers_QStyleOptionTab, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionGraphicsItem = {"widgets.QStyleOptionGraphicsItem", kMembers_QStyleOptionGraphicsItem, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionViewItem
-nlohmann::json new_QStyleOptionViewItem(GeneratedCall& c) {
-  return answerValue<QStyleOptionViewItem>(QStyleOptionViewItem(), c.table, "widgets.QStyleOptionViewItem");
+// ---- QStyleOptionHeader
+nlohmann::json new_QStyleOptionHeader(GeneratedCall& c) {
+  return answerValue<QStyleOptionHeader>(QStyleOptionHeader(), c.table, "widgets.QStyleOptionHeader");
 }
-nlohmann::json QStyleOptionViewItem_DestroyQStyleOptionViewItem(GeneratedCall& c) {
+nlohmann::json QStyleOptionHeader_DestroyQStyleOptionHeader(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionViewItem_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionViewItem*>(receiver));
+void* as_QStyleOptionHeader_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionHeader*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionViewItem[] = {
-    {"DestroyQStyleOptionViewItem", &QStyleOptionViewItem_DestroyQStyleOptionViewItem, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionViewItem_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionViewItem_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionHeader[] = {
+    {"DestroyQStyleOptionHeader", &QStyleOptionHeader_DestroyQStyleOptionHeader, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionHeader_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionHeader_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionViewItem = {"widgets.QStyleOptionViewItem", kMembers_QStyleOptionViewItem, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionHeader = {"widgets.QStyleOptionHeader", kMembers_QStyleOptionHeader, 3, ReceiverKind::Value};
 
-// ---- QTabBar
-void* as_QTabBar(void* receiver) {
-  return static_cast<QTabBar*>(static_cast<QObject*>(receiver));
+// ---- QStyleOptionTabBarBase
+nlohmann::json new_QStyleOptionTabBarBase(GeneratedCall& c) {
+  return answerValue<QStyleOptionTabBarBase>(QStyleOptionTabBarBase(), c.table, "widgets.QStyleOptionTabBarBase");
 }
-nlohmann::json new_QTabBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QTabBar(a0), c.table, "widgets.QTabBar");
+nlohmann::json QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json QTabBar_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerEnum(self->shape());
+void* as_QStyleOptionTabBarBase_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabBarBase*>(receiver));
 }
-nlohmann::json QTabBar_SetShape(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<QTabBar::Shape>(c.arg(0), "shape", kEnum15, 8);
-  self->setShape(a0);
-  return nullptr;
+const GeneratedMember kMembers_QStyleOptionTabBarBase[] = {
+    {"DestroyQStyleOptionTabBarBase", &QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTabBarBase = {"widgets.QStyleOptionTabBarBase", kMembers_QStyleOptionTabBarBase, 3, ReceiverKind::Value};
+
+// ---- QSystemTrayIcon
+void* as_QSystemTrayIcon(void* receiver) {
+  return static_cast<QSystemTrayIcon*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QTabBar_AddTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return nlohmann::json(self->addTab(a0));
+nlohmann::json new_QSystemTrayIcon(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QSystemTrayIcon(a0), c.table, "widgets.QSystemTrayIcon");
 }
-nlohmann::json QTabBar_AddTab2(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
+nlohmann::json new_QSystemTrayIcon2(GeneratedCall& c) {
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return nlohmann::json(self->addTab(a0, a1));
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerNewObject(new QSystemTrayIcon(a0, a1), c.table, "widgets.QSystemTrayIcon");
 }
-nlohmann::json QTabBar_InsertTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  return nlohmann::json(self->insertTab(a0, a1));
-}
-nlohmann::json QTabBar_InsertTab2(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  const auto a2 = readText(c.arg(2), "text");
-  return nlohmann::json(self->insertTab(a0, a1, a2));
-}
-nlohmann::json QTabBar_RemoveTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeTab(a0);
+nlohmann::json QSystemTrayIcon_SetContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  self->setContextMenu(a0);
   return nullptr;
 }
-nlohmann::json QTabBar_MoveTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "from");
-  const auto a1 = readInt<int>(c.arg(1), "to");
-  self->moveTab(a0, a1);
+nlohmann::json QSystemTrayIcon_ContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->contextMenu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QSystemTrayIcon_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QSystemTrayIcon_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
   return nullptr;
 }
-nlohmann::json QTabBar_IsTabEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isTabEnabled(a0));
+nlohmann::json QSystemTrayIcon_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerText(self->toolTip());
 }
-nlohmann::json QTabBar_SetTabEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setTabEnabled(a0, a1);
+nlohmann::json QSystemTrayIcon_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
+  self->setToolTip(a0);
   return nullptr;
 }
-nlohmann::json QTabBar_IsTabVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isTabVisible(a0));
+nlohmann::json static_QSystemTrayIcon_IsSystemTrayAvailable(GeneratedCall&) {
+  return nlohmann::json(QSystemTrayIcon::isSystemTrayAvailable());
 }
-nlohmann::json QTabBar_SetTabVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "visible");
-  self->setTabVisible(a0, a1);
+nlohmann::json static_QSystemTrayIcon_SupportsMessages(GeneratedCall&) {
+  return nlohmann::json(QSystemTrayIcon::supportsMessages());
+}
+nlohmann::json QSystemTrayIcon_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerPlain(self->geometry());
+}
+nlohmann::json QSystemTrayIcon_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QSystemTrayIcon_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
   return nullptr;
 }
-nlohmann::json QTabBar_TabText(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabText(a0));
-}
-nlohmann::json QTabBar_SetTabText(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setTabText(a0, a1);
+nlohmann::json QSystemTrayIcon_Show(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  self->show();
   return nullptr;
 }
-nlohmann::json QTabBar_TabTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QColor>(self->tabTextColor(a0), c.table, "gui.QColor");
-}
-nlohmann::json QTabBar_SetTabTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  self->setTabTextColor(a0, a1);
+nlohmann::json QSystemTrayIcon_Hide(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  self->hide();
   return nullptr;
 }
-nlohmann::json QTabBar_TabIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QIcon>(self->tabIcon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json QTabBar_SetTabIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  self->setTabIcon(a0, a1);
+nlohmann::json QSystemTrayIcon_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
+  const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
+  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
+  const auto a3 = readInt<int>(c.arg(3), "msecs");
+  self->showMessage(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QTabBar_ElideMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerEnum(self->elideMode());
-}
-nlohmann::json QTabBar_SetElideMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum3, 4);
-  self->setElideMode(a0);
+nlohmann::json QSystemTrayIcon_ShowMessage2(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
+  const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
+  const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum4, 4);
+  const auto a3 = readInt<int>(c.arg(3), "msecs");
+  self->showMessage(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QTabBar_SetTabToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBoundedText(c.arg(1), "tip", TextBound::RichText);
-  self->setTabToolTip(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabToolTip(a0));
-}
-nlohmann::json QTabBar_SetTabWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  self->setTabWhatsThis(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabWhatsThis(a0));
-}
-nlohmann::json QTabBar_SetTabData(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readVariant(c.arg(1), c.table, "data");
-  self->setTabData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabData(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerVariant(self->tabData(a0), c.table);
-}
-nlohmann::json QTabBar_TabRect(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QRect>(self->tabRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QTabBar_TabAt(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return nlohmann::json(self->tabAt(a0));
-}
-nlohmann::json QTabBar_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QTabBar_Count(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QTabBar_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QTabBar_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QTabBar_SetDrawBase(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "drawTheBase");
-  self->setDrawBase(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_DrawBase(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->drawBase());
-}
-nlohmann::json QTabBar_IconSize(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
-}
-nlohmann::json QTabBar_SetIconSize(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setIconSize(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_UsesScrollButtons(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->usesScrollButtons());
-}
-nlohmann::json QTabBar_SetUsesScrollButtons(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "useButtons");
-  self->setUsesScrollButtons(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->tabsClosable());
-}
-nlohmann::json QTabBar_SetTabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "closable");
-  self->setTabsClosable(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum11, 2);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
-  refuseAncestor(a2, self, "widget");
-  self->setTabButton(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QTabBar_TabButton(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum11, 2);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabButton(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json QTabBar_SelectionBehaviorOnRemove(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return answerEnum(self->selectionBehaviorOnRemove());
-}
-nlohmann::json QTabBar_SetSelectionBehaviorOnRemove(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<QTabBar::SelectionBehavior>(c.arg(0), "behavior", kEnum8, 3);
-  self->setSelectionBehaviorOnRemove(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_Expanding(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->expanding());
-}
-nlohmann::json QTabBar_SetExpanding(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setExpanding(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_IsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->isMovable());
-}
-nlohmann::json QTabBar_SetMovable(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setMovable(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_DocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->documentMode());
-}
-nlohmann::json QTabBar_SetDocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "set");
-  self->setDocumentMode(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_AutoHide(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->autoHide());
-}
-nlohmann::json QTabBar_SetAutoHide(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "hide");
-  self->setAutoHide(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_ChangeCurrentOnDrag(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  return nlohmann::json(self->changeCurrentOnDrag());
-}
-nlohmann::json QTabBar_SetChangeCurrentOnDrag(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "change");
-  self->setChangeCurrentOnDrag(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_AccessibleTabName(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->accessibleTabName(a0));
-}
-nlohmann::json QTabBar_SetAccessibleTabName(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "name");
-  self->setAccessibleTabName(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabBar_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QTabBar_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
+nlohmann::json QSystemTrayIcon_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::currentChanged, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QSystemTrayIcon::activated, self, [deliver, table, self](QSystemTrayIcon::ActivationReason s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
-nlohmann::json QTabBar_ConnectTabCloseRequested(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
+nlohmann::json QSystemTrayIcon_ConnectMessageClicked(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabCloseRequested, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QSystemTrayIcon::messageClicked, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QTabBar_ConnectTabMoved(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabMoved, self, [deliver, table, self](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
-    });
-  });
-}
-nlohmann::json QTabBar_ConnectTabBarClicked(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabBarClicked, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QTabBar_ConnectTabBarDoubleClicked(GeneratedCall& c) {
-  auto* self = static_cast<QTabBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabBarDoubleClicked, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-void* as_QTabBar_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QTabBar*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QTabBar[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"AccessibleTabName", &QTabBar_AccessibleTabName, as_QTabBar, 1},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddTab", &QTabBar_AddTab, as_QTabBar, 1},
-    {"AddTab2", &QTabBar_AddTab2, as_QTabBar, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoHide", &QTabBar_AutoHide, as_QTabBar, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+const GeneratedMember kMembers_QSystemTrayIcon[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChangeCurrentOnDrag", &QTabBar_ChangeCurrentOnDrag, as_QTabBar, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QTabBar_to_QPaintDevice, 0},
-    {"ConnectCurrentChanged", &QTabBar_ConnectCurrentChanged, as_QTabBar, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectActivated", &QSystemTrayIcon_ConnectActivated, as_QSystemTrayIcon, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectMessageClicked", &QSystemTrayIcon_ConnectMessageClicked, as_QSystemTrayIcon, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTabBarClicked", &QTabBar_ConnectTabBarClicked, as_QTabBar, 1},
-    {"ConnectTabBarDoubleClicked", &QTabBar_ConnectTabBarDoubleClicked, as_QTabBar, 1},
-    {"ConnectTabCloseRequested", &QTabBar_ConnectTabCloseRequested, as_QTabBar, 1},
-    {"ConnectTabMoved", &QTabBar_ConnectTabMoved, as_QTabBar, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QTabBar_Count, as_QTabBar, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QTabBar_CurrentIndex, as_QTabBar, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"ContextMenu", &QSystemTrayIcon_ContextMenu, as_QSystemTrayIcon, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QTabBar_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTabBar_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTabBar_to_QPaintDevice, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectMessageClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabBarClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabBarDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabCloseRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DocumentMode", &QTabBar_DocumentMode, as_QTabBar, 0},
-    {"DrawBase", &QTabBar_DrawBase, as_QTabBar, 0},
-    {"ElideMode", &QTabBar_ElideMode, as_QTabBar, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Expanding", &QTabBar_Expanding, as_QTabBar, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QTabBar_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IconSize", &QTabBar_IconSize, as_QTabBar, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertTab", &QTabBar_InsertTab, as_QTabBar, 2},
-    {"InsertTab2", &QTabBar_InsertTab2, as_QTabBar, 3},
+    {"Geometry", &QSystemTrayIcon_Geometry, as_QSystemTrayIcon, 0},
+    {"Hide", &QSystemTrayIcon_Hide, as_QSystemTrayIcon, 0},
+    {"Icon", &QSystemTrayIcon_Icon, as_QSystemTrayIcon, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsMovable", &QTabBar_IsMovable, as_QTabBar, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTabEnabled", &QTabBar_IsTabEnabled, as_QTabBar, 1},
-    {"IsTabVisible", &QTabBar_IsTabVisible, as_QTabBar, 1},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsVisible", &QSystemTrayIcon_IsVisible, as_QSystemTrayIcon, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTabBar_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTabBar_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QTabBar_MinimumSizeHint, as_QTabBar, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"MoveTab", &QTabBar_MoveTab, as_QTabBar, 2},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTabBar_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTabBar_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTabBar_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveTab", &QTabBar_RemoveTab, as_QTabBar, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectionBehaviorOnRemove", &QTabBar_SelectionBehaviorOnRemove, as_QTabBar, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAccessibleTabName", &QTabBar_SetAccessibleTabName, as_QTabBar, 2},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoHide", &QTabBar_SetAutoHide, as_QTabBar, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetChangeCurrentOnDrag", &QTabBar_SetChangeCurrentOnDrag, as_QTabBar, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentIndex", &QTabBar_SetCurrentIndex, as_QTabBar, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDocumentMode", &QTabBar_SetDocumentMode, as_QTabBar, 1},
-    {"SetDrawBase", &QTabBar_SetDrawBase, as_QTabBar, 1},
-    {"SetElideMode", &QTabBar_SetElideMode, as_QTabBar, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExpanding", &QTabBar_SetExpanding, as_QTabBar, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIconSize", &QTabBar_SetIconSize, as_QTabBar, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovable", &QTabBar_SetMovable, as_QTabBar, 1},
+    {"SetContextMenu", &QSystemTrayIcon_SetContextMenu, as_QSystemTrayIcon, 1},
+    {"SetIcon", &QSystemTrayIcon_SetIcon, as_QSystemTrayIcon, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetSelectionBehaviorOnRemove", &QTabBar_SetSelectionBehaviorOnRemove, as_QTabBar, 1},
-    {"SetShape", &QTabBar_SetShape, as_QTabBar, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabButton", &QTabBar_SetTabButton, as_QTabBar, 3},
-    {"SetTabData", &QTabBar_SetTabData, as_QTabBar, 2},
-    {"SetTabEnabled", &QTabBar_SetTabEnabled, as_QTabBar, 2},
-    {"SetTabIcon", &QTabBar_SetTabIcon, as_QTabBar, 2},
-    {"SetTabText", &QTabBar_SetTabText, as_QTabBar, 2},
-    {"SetTabTextColor", &QTabBar_SetTabTextColor, as_QTabBar, 2},
-    {"SetTabToolTip", &QTabBar_SetTabToolTip, as_QTabBar, 2},
-    {"SetTabVisible", &QTabBar_SetTabVisible, as_QTabBar, 2},
-    {"SetTabWhatsThis", &QTabBar_SetTabWhatsThis, as_QTabBar, 2},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTabsClosable", &QTabBar_SetTabsClosable, as_QTabBar, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetUsesScrollButtons", &QTabBar_SetUsesScrollButtons, as_QTabBar, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shape", &QTabBar_Shape, as_QTabBar, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SetToolTip", &QSystemTrayIcon_SetToolTip, as_QSystemTrayIcon, 1},
+    {"SetVisible", &QSystemTrayIcon_SetVisible, as_QSystemTrayIcon, 1},
+    {"Show", &QSystemTrayIcon_Show, as_QSystemTrayIcon, 0},
+    {"ShowMessage", &QSystemTrayIcon_ShowMessage, as_QSystemTrayIcon, 4},
+    {"ShowMessage2", &QSystemTrayIcon_ShowMessage2, as_QSystemTrayIcon, 4},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QTabBar_SizeHint, as_QTabBar, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabAt", &QTabBar_TabAt, as_QTabBar, 1},
-    {"TabButton", &QTabBar_TabButton, as_QTabBar, 2},
-    {"TabData", &QTabBar_TabData, as_QTabBar, 1},
-    {"TabIcon", &QTabBar_TabIcon, as_QTabBar, 1},
-    {"TabRect", &QTabBar_TabRect, as_QTabBar, 1},
-    {"TabText", &QTabBar_TabText, as_QTabBar, 1},
-    {"TabTextColor", &QTabBar_TabTextColor, as_QTabBar, 1},
-    {"TabToolTip", &QTabBar_TabToolTip, as_QTabBar, 1},
-    {"TabWhatsThis", &QTabBar_TabWhatsThis, as_QTabBar, 1},
-    {"TabsClosable", &QTabBar_TabsClosable, as_QTabBar, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"UsesScrollButtons", &QTabBar_UsesScrollButtons, as_QTabBar, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QTabBar_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"ToolTip", &QSystemTrayIcon_ToolTip, as_QSystemTrayIcon, 0},
 };
-extern const GeneratedClass kClass_QTabBar = {"widgets.QTabBar", kMembers_QTabBar, 330, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSystemTrayIcon = {"widgets.QSystemTrayIcon", kMembers_QSystemTrayIcon, 34, ReceiverKind::Object};
+
+// ---- QTableWidgetSelectionRange
+nlohmann::json new_QTableWidgetSelectionRange(GeneratedCall& c) {
+  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(), c.table, "widgets.QTableWidgetSelectionRange");
+}
+nlohmann::json new_QTableWidgetSelectionRange2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "top");
+  const auto a1 = readInt<int>(c.arg(1), "left");
+  const auto a2 = readInt<int>(c.arg(2), "bottom");
+  const auto a3 = readInt<int>(c.arg(3), "right");
+  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(a0, a1, a2, a3), c.table, "widgets.QTableWidgetSelectionRange");
+}
+nlohmann::json QTableWidgetSelectionRange_TopRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->topRow());
+}
+nlohmann::json QTableWidgetSelectionRange_BottomRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->bottomRow());
+}
+nlohmann::json QTableWidgetSelectionRange_LeftColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->leftColumn());
+}
+nlohmann::json QTableWidgetSelectionRange_RightColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->rightColumn());
+}
+nlohmann::json QTableWidgetSelectionRange_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+nlohmann::json QTableWidgetSelectionRange_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTableWidgetSelectionRange[] = {
+    {"BottomRow", &QTableWidgetSelectionRange_BottomRow, nullptr, 0},
+    {"ColumnCount", &QTableWidgetSelectionRange_ColumnCount, nullptr, 0},
+    {"DestroyQTableWidgetSelectionRange", &QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange, nullptr, 0},
+    {"LeftColumn", &QTableWidgetSelectionRange_LeftColumn, nullptr, 0},
+    {"RightColumn", &QTableWidgetSelectionRange_RightColumn, nullptr, 0},
+    {"RowCount", &QTableWidgetSelectionRange_RowCount, nullptr, 0},
+    {"TopRow", &QTableWidgetSelectionRange_TopRow, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTableWidgetSelectionRange = {"widgets.QTableWidgetSelectionRange", kMembers_QTableWidgetSelectionRange, 7, ReceiverKind::Value};
+
+// ---- QTextBlock
+nlohmann::json new_QTextBlock2(GeneratedCall& c) {
+  return answerValue<QTextBlock>(QTextBlock(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextBlock_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QTextBlock_Position(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->position());
+}
+nlohmann::json QTextBlock_Length(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->length());
+}
+nlohmann::json QTextBlock_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "position");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QTextBlock_ClearLayout(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  self->clearLayout();
+  return nullptr;
+}
+nlohmann::json QTextBlock_BlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerValue<QTextBlockFormat>(self->blockFormat(), c.table, "gui.QTextBlockFormat");
+}
+nlohmann::json QTextBlock_BlockFormatIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->blockFormatIndex());
+}
+nlohmann::json QTextBlock_CharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerValue<QTextCharFormat>(self->charFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextBlock_CharFormatIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->charFormatIndex());
+}
+nlohmann::json QTextBlock_TextDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
+  return answerEnum(self->textDirection());
+}
+nlohmann::json QTextBlock_Text(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QTextBlock_Document(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextBlock_TextList(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->textList())), c.table, "gui.QTextList");
+}
+nlohmann::json QTextBlock_UserState(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->userState());
+}
+nlohmann::json QTextBlock_SetUserState(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "state");
+  self->setUserState(a0);
+  return nullptr;
+}
+nlohmann::json QTextBlock_Revision(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->revision());
+}
+nlohmann::json QTextBlock_SetRevision(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "rev");
+  self->setRevision(a0);
+  return nullptr;
+}
+nlohmann::json QTextBlock_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QTextBlock_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QTextBlock_BlockNumber(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->blockNumber());
+}
+nlohmann::json QTextBlock_FirstLineNumber(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->firstLineNumber());
+}
+nlohmann::json QTextBlock_SetLineCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "count");
+  self->setLineCount(a0);
+  return nullptr;
+}
+nlohmann::json QTextBlock_LineCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->lineCount());
+}
+nlohmann::json QTextBlock_Next(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerValue<QTextBlock>(self->next(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextBlock_Previous(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return answerValue<QTextBlock>(self->previous(), c.table, "gui.QTextBlock");
+}
+nlohmann::json QTextBlock_FragmentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextBlock*>(c.self);
+  return nlohmann::json(self->fragmentIndex());
+}
+nlohmann::json QTextBlock_DestroyQTextBlock(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTextBlock[] = {
+    {"BlockFormat", &QTextBlock_BlockFormat, nullptr, 0},
+    {"BlockFormatIndex", &QTextBlock_BlockFormatIndex, nullptr, 0},
+    {"BlockNumber", &QTextBlock_BlockNumber, nullptr, 0},
+    {"CharFormat", &QTextBlock_CharFormat, nullptr, 0},
+    {"CharFormatIndex", &QTextBlock_CharFormatIndex, nullptr, 0},
+    {"ClearLayout", &QTextBlock_ClearLayout, nullptr, 0},
+    {"Contains", &QTextBlock_Contains, nullptr, 1},
+    {"DestroyQTextBlock", &QTextBlock_DestroyQTextBlock, nullptr, 0},
+    {"Document", &QTextBlock_Document, nullptr, 0},
+    {"FirstLineNumber", &QTextBlock_FirstLineNumber, nullptr, 0},
+    {"FragmentIndex", &QTextBlock_FragmentIndex, nullptr, 0},
+    {"IsValid", &QTextBlock_IsValid, nullptr, 0},
+    {"IsVisible", &QTextBlock_IsVisible, nullptr, 0},
+    {"Length", &QTextBlock_Length, nullptr, 0},
+    {"LineCount", &QTextBlock_LineCount, nullptr, 0},
+    {"Next", &QTextBlock_Next, nullptr, 0},
+    {"Position", &QTextBlock_Position, nullptr, 0},
+    {"Previous", &QTextBlock_Previous, nullptr, 0},
+    {"Revision", &QTextBlock_Revision, nullptr, 0},
+    {"SetLineCount", &QTextBlock_SetLineCount, nullptr, 1},
+    {"SetRevision", &QTextBlock_SetRevision, nullptr, 1},
+    {"SetUserState", &QTextBlock_SetUserState, nullptr, 1},
+    {"SetVisible", &QTextBlock_SetVisible, nullptr, 1},
+    {"Text", &QTextBlock_Text, nullptr, 0},
+    {"TextDirection", &QTextBlock_TextDirection, nullptr, 0},
+    {"TextList", &QTextBlock_TextList, nullptr, 0},
+    {"UserState", &QTextBlock_UserState, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTextBlock = {"gui.QTextBlock", kMembers_QTextBlock, 27, ReceiverKind::Value};
 
 // ---- QTextCursor
 nlohmann::json new_QTextCursor(GeneratedCall& c) {
@@ -7450,7 +8367,7 @@ nlohmann::json QTextCursor_IsNull(GeneratedCall& c) {
 nlohmann::json QTextCursor_SetPosition(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "pos");
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum11, 2);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum1, 2);
   self->setPosition(a0, a1);
   return nullptr;
 }
@@ -7481,8 +8398,8 @@ nlohmann::json QTextCursor_InsertText2(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_MovePosition(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "op", kEnum16, 25);
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "a1", kEnum11, 2);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "op", kEnum12, 25);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "a1", kEnum1, 2);
   const auto a2 = readInt<int>(c.arg(2), "n");
   return nlohmann::json(self->movePosition(a0, a1, a2));
 }
@@ -7528,7 +8445,7 @@ nlohmann::json QTextCursor_DeletePreviousChar(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_Select(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextCursor::SelectionType>(c.arg(0), "selection", kEnum3, 4);
+  const auto a0 = readEnum<QTextCursor::SelectionType>(c.arg(0), "selection", kEnum4, 4);
   self->select(a0);
   return nullptr;
 }
@@ -7659,7 +8576,7 @@ nlohmann::json QTextCursor_InsertList(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_InsertList2(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum17, 9);
+  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum13, 9);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertList(a0))), c.table, "gui.QTextList");
 }
 nlohmann::json QTextCursor_CreateList(GeneratedCall& c) {
@@ -7669,7 +8586,7 @@ nlohmann::json QTextCursor_CreateList(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_CreateList2(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum17, 9);
+  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum13, 9);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createList(a0))), c.table, "gui.QTextList");
 }
 nlohmann::json QTextCursor_CurrentList(GeneratedCall& c) {
@@ -7721,7 +8638,7 @@ nlohmann::json QTextCursor_InsertHtml(GeneratedCall& c) {
 nlohmann::json QTextCursor_InsertImage(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QTextImageFormat>(c.arg(0), c, "gui.QTextImageFormat", "format");
-  const auto a1 = readEnum<QTextFrameFormat::Position>(c.arg(1), "alignment", kEnum8, 3);
+  const auto a1 = readEnum<QTextFrameFormat::Position>(c.arg(1), "alignment", kEnum0, 3);
   self->insertImage(a0, a1);
   return nullptr;
 }
@@ -7850,873 +8767,345 @@ const GeneratedMember kMembers_QTextCursor[] = {
 };
 extern const GeneratedClass kClass_QTextCursor = {"gui.QTextCursor", kMembers_QTextCursor, 66, ReceiverKind::Value};
 
-// ---- QTimeEdit
-void* as_QTimeEdit(void* receiver) {
-  return static_cast<QTimeEdit*>(static_cast<QObject*>(receiver));
+// ---- QTextObject
+void* as_QTextObject(void* receiver) {
+  return static_cast<QTextObject*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTimeEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QTimeEdit(a0), c.table, "widgets.QTimeEdit");
+nlohmann::json QTextObject_Format(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return answerValue<QTextFormat>(self->format(), c.table, "gui.QTextFormat");
 }
-nlohmann::json new_QTimeEdit2(GeneratedCall& c) {
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QTimeEdit(a0, a1), c.table, "widgets.QTimeEdit");
+nlohmann::json QTextObject_FormatIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return nlohmann::json(self->formatIndex());
 }
-nlohmann::json QTimeEdit_ConnectUserTimeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTimeEdit*>(c.self);
+nlohmann::json QTextObject_Document(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextObject_ObjectIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return nlohmann::json(self->objectIndex());
+}
+const GeneratedMember kMembers_QTextObject[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QTextObject_Document, as_QTextObject, 0},
+    {"Format", &QTextObject_Format, as_QTextObject, 0},
+    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QTextObject = {"gui.QTextObject", kMembers_QTextObject, 21, ReceiverKind::Object};
+
+// ---- QUndoGroup
+void* as_QUndoGroup(void* receiver) {
+  return static_cast<QUndoGroup*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QUndoGroup(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QUndoGroup(a0), c.table, "widgets.QUndoGroup");
+}
+nlohmann::json QUndoGroup_AddStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  refuseAncestor(a0, self, "stack");
+  self->addStack(a0);
+  return nullptr;
+}
+nlohmann::json QUndoGroup_RemoveStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  refuseAncestor(a0, self, "stack");
+  self->removeStack(a0);
+  return nullptr;
+}
+nlohmann::json QUndoGroup_Stacks(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return answerList(self->stacks(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QUndoStack"); });
+}
+nlohmann::json QUndoGroup_ActiveStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeStack())), c.table, "widgets.QUndoStack");
+}
+nlohmann::json QUndoGroup_CreateUndoAction(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  const auto a1 = readText(c.arg(1), "prefix");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createUndoAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QUndoGroup_CreateRedoAction(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  const auto a1 = readText(c.arg(1), "prefix");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createRedoAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QUndoGroup_CanUndo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return nlohmann::json(self->canUndo());
+}
+nlohmann::json QUndoGroup_CanRedo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return nlohmann::json(self->canRedo());
+}
+nlohmann::json QUndoGroup_UndoText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return answerText(self->undoText());
+}
+nlohmann::json QUndoGroup_RedoText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return answerText(self->redoText());
+}
+nlohmann::json QUndoGroup_IsClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return nlohmann::json(self->isClean());
+}
+nlohmann::json QUndoGroup_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QUndoGroup_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QUndoGroup_SetActiveStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  refuseAncestor(a0, self, "stack");
+  self->setActiveStack(a0);
+  return nullptr;
+}
+nlohmann::json QUndoGroup_ConnectActiveStackChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeEdit::userTimeChanged, self, [deliver, table, self](QTime s0) {
+    return QObject::connect(self, &QUndoGroup::activeStackChanged, self, [deliver, table, self](QUndoStack* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QUndoStack")}); });
     });
   });
 }
-void* as_QTimeEdit_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QTimeEdit*>(static_cast<QObject*>(receiver)));
+nlohmann::json QUndoGroup_ConnectIndexChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoGroup::indexChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QTimeEdit[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+nlohmann::json QUndoGroup_ConnectCleanChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoGroup::cleanChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QUndoGroup_ConnectCanUndoChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoGroup::canUndoChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QUndoGroup_ConnectCanRedoChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoGroup::canRedoChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QUndoGroup_ConnectUndoTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoGroup::undoTextChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QUndoGroup_ConnectRedoTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoGroup::redoTextChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QUndoGroup[] = {
+    {"ActiveStack", &QUndoGroup_ActiveStack, as_QUndoGroup, 0},
+    {"AddStack", &QUndoGroup_AddStack, as_QUndoGroup, 1},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
-    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
-    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"CanRedo", &QUndoGroup_CanRedo, as_QUndoGroup, 0},
+    {"CanUndo", &QUndoGroup_CanUndo, as_QUndoGroup, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
-    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
-    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QTimeEdit_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
-    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectActiveStackChanged", &QUndoGroup_ConnectActiveStackChanged, as_QUndoGroup, 1},
+    {"ConnectCanRedoChanged", &QUndoGroup_ConnectCanRedoChanged, as_QUndoGroup, 1},
+    {"ConnectCanUndoChanged", &QUndoGroup_ConnectCanUndoChanged, as_QUndoGroup, 1},
+    {"ConnectCleanChanged", &QUndoGroup_ConnectCleanChanged, as_QUndoGroup, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectIndexChanged", &QUndoGroup_ConnectIndexChanged, as_QUndoGroup, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
-    {"ConnectUserTimeChanged", &QTimeEdit_ConnectUserTimeChanged, as_QTimeEdit, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
-    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
-    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
+    {"ConnectRedoTextChanged", &QUndoGroup_ConnectRedoTextChanged, as_QUndoGroup, 1},
+    {"ConnectUndoTextChanged", &QUndoGroup_ConnectUndoTextChanged, as_QUndoGroup, 1},
+    {"CreateRedoAction", &QUndoGroup_CreateRedoAction, as_QUndoGroup, 2},
+    {"CreateUndoAction", &QUndoGroup_CreateUndoAction, as_QUndoGroup, 2},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QTimeEdit_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTimeEdit_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTimeEdit_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectActiveStackChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCanRedoChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCanUndoChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCleanChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUserTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
-    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QTimeEdit_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"DisconnectRedoTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUndoTextChanged", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsClean", &QUndoGroup_IsClean, as_QUndoGroup, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTimeEdit_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTimeEdit_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
-    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
-    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTimeEdit_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTimeEdit_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTimeEdit_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"Redo", &QUndoGroup_Redo, as_QUndoGroup, 0},
+    {"RedoText", &QUndoGroup_RedoText, as_QUndoGroup, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
-    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
-    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
-    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
-    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
-    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
-    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
-    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
-    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
-    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
-    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"RemoveStack", &QUndoGroup_RemoveStack, as_QUndoGroup, 1},
+    {"SetActiveStack", &QUndoGroup_SetActiveStack, as_QUndoGroup, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
-    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
-    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"Stacks", &QUndoGroup_Stacks, as_QUndoGroup, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
-    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QTimeEdit_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"Undo", &QUndoGroup_Undo, as_QUndoGroup, 0},
+    {"UndoText", &QUndoGroup_UndoText, as_QUndoGroup, 0},
 };
-extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 349, ReceiverKind::Object};
+extern const GeneratedClass kClass_QUndoGroup = {"widgets.QUndoGroup", kMembers_QUndoGroup, 45, ReceiverKind::Object};
 
-// ---- QUrl
-nlohmann::json new_QUrl(GeneratedCall& c) {
-  return answerValue<QUrl>(QUrl(), c.table, "core.QUrl");
+// ---- QVBoxLayout
+void* as_QVBoxLayout(void* receiver) {
+  return static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QUrl3(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  return answerValue<QUrl>(QUrl(a0, a1), c.table, "core.QUrl");
+nlohmann::json new_QVBoxLayout(GeneratedCall& c) {
+  return answerNewObject(new QVBoxLayout(), c.table, "widgets.QVBoxLayout");
 }
-nlohmann::json QUrl_SetUrl(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setUrl(a0, a1);
-  return nullptr;
+nlohmann::json new_QVBoxLayout2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerNewObject(new QVBoxLayout(a0), c.table, "widgets.QVBoxLayout");
 }
-nlohmann::json static_QUrl_FromEncoded(GeneratedCall& c) {
-  const auto a0 = readBytes(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  return answerValue<QUrl>(QUrl::fromEncoded(a0, a1), c.table, "core.QUrl");
+void* as_QVBoxLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json static_QUrl_FromUserInput(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "userInput");
-  return answerValue<QUrl>(QUrl::fromUserInput(a0), c.table, "core.QUrl");
-}
-nlohmann::json static_QUrl_FromUserInput2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "userInput");
-  const auto a1 = readText(c.arg(1), "workingDirectory");
-  const auto a2 = readFlags<QFlags<QUrl::UserInputResolutionOption>>(c.arg(2), "options", 1LL);
-  return answerValue<QUrl>(QUrl::fromUserInput(a0, a1, a2), c.table, "core.QUrl");
-}
-nlohmann::json QUrl_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QUrl_ErrorString(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return answerText(self->errorString());
-}
-nlohmann::json QUrl_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QUrl_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QUrl_SetScheme(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "scheme");
-  self->setScheme(a0);
-  return nullptr;
-}
-nlohmann::json QUrl_Scheme(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return answerText(self->scheme());
-}
-nlohmann::json QUrl_SetAuthority(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "authority");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setAuthority(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Authority(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->authority(a0));
-}
-nlohmann::json QUrl_SetUserInfo(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "userInfo");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setUserInfo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_UserInfo(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->userInfo(a0));
-}
-nlohmann::json QUrl_SetUserName(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "userName");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setUserName(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_UserName(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->userName(a0));
-}
-nlohmann::json QUrl_SetPassword(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "password");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setPassword(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Password(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
-  return answerText(self->password(a0));
-}
-nlohmann::json QUrl_SetHost(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "host");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setHost(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Host(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
-  return answerText(self->host(a0));
-}
-nlohmann::json QUrl_TopLevelDomain(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->topLevelDomain(a0));
-}
-nlohmann::json QUrl_SetPort(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "port");
-  self->setPort(a0);
-  return nullptr;
-}
-nlohmann::json QUrl_Port(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "defaultPort");
-  return nlohmann::json(self->port(a0));
-}
-nlohmann::json QUrl_SetPath(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "path");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setPath(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Path(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->path(a0));
-}
-nlohmann::json QUrl_FileName(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->fileName(a0));
-}
-nlohmann::json QUrl_HasQuery(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->hasQuery());
-}
-nlohmann::json QUrl_SetQuery(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "query");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setQuery(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_SetQuery2(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto& a0 = readValue<QUrlQuery>(c.arg(0), c, "core.QUrlQuery", "query");
-  self->setQuery(a0);
-  return nullptr;
-}
-nlohmann::json QUrl_Query(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
-  return answerText(self->query(a0));
-}
-nlohmann::json QUrl_HasFragment(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->hasFragment());
-}
-nlohmann::json QUrl_Fragment(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
-  return answerText(self->fragment(a0));
-}
-nlohmann::json QUrl_SetFragment(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto a0 = readText(c.arg(0), "fragment");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  self->setFragment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QUrl_Resolved(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "relative");
-  return answerValue<QUrl>(self->resolved(a0), c.table, "core.QUrl");
-}
-nlohmann::json QUrl_IsRelative(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isRelative());
-}
-nlohmann::json QUrl_IsParentOf(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
-  return nlohmann::json(self->isParentOf(a0));
-}
-nlohmann::json QUrl_IsLocalFile(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isLocalFile());
-}
-nlohmann::json static_QUrl_FromLocalFile(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "localfile");
-  return answerValue<QUrl>(QUrl::fromLocalFile(a0), c.table, "core.QUrl");
-}
-nlohmann::json QUrl_ToLocalFile(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return answerText(self->toLocalFile());
-}
-nlohmann::json QUrl_Detach(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  self->detach();
-  return nullptr;
-}
-nlohmann::json QUrl_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QUrl*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json static_QUrl_FromPercentEncoding(GeneratedCall& c) {
-  const auto a0 = readBytes(c.arg(0), "a0");
-  return answerText(QUrl::fromPercentEncoding(a0));
-}
-nlohmann::json static_QUrl_ToPercentEncoding(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readBytes(c.arg(1), "exclude");
-  const auto a2 = readBytes(c.arg(2), "include");
-  return answerBytes(QUrl::toPercentEncoding(a0, a1, a2));
-}
-nlohmann::json static_QUrl_FromAce(GeneratedCall& c) {
-  const auto a0 = readBytes(c.arg(0), "a0");
-  return answerText(QUrl::fromAce(a0));
-}
-nlohmann::json static_QUrl_ToAce(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  return answerBytes(QUrl::toAce(a0));
-}
-nlohmann::json static_QUrl_IdnWhitelist(GeneratedCall&) {
-  return answerTextList(QUrl::idnWhitelist());
-}
-nlohmann::json static_QUrl_FromStringList(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "uris");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
-  return answerList(QUrl::fromStringList(a0, a1), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
-}
-nlohmann::json static_QUrl_SetIdnWhitelist(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "a0");
-  QUrl::setIdnWhitelist(a0);
-  return nullptr;
-}
-nlohmann::json QUrl_DestroyQUrl(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QUrl[] = {
-    {"Authority", &QUrl_Authority, nullptr, 1},
-    {"Clear", &QUrl_Clear, nullptr, 0},
-    {"DestroyQUrl", &QUrl_DestroyQUrl, nullptr, 0},
-    {"Detach", &QUrl_Detach, nullptr, 0},
-    {"ErrorString", &QUrl_ErrorString, nullptr, 0},
-    {"FileName", &QUrl_FileName, nullptr, 1},
-    {"Fragment", &QUrl_Fragment, nullptr, 1},
-    {"HasFragment", &QUrl_HasFragment, nullptr, 0},
-    {"HasQuery", &QUrl_HasQuery, nullptr, 0},
-    {"Host", &QUrl_Host, nullptr, 1},
-    {"IsDetached", &QUrl_IsDetached, nullptr, 0},
-    {"IsEmpty", &QUrl_IsEmpty, nullptr, 0},
-    {"IsLocalFile", &QUrl_IsLocalFile, nullptr, 0},
-    {"IsParentOf", &QUrl_IsParentOf, nullptr, 1},
-    {"IsRelative", &QUrl_IsRelative, nullptr, 0},
-    {"IsValid", &QUrl_IsValid, nullptr, 0},
-    {"Password", &QUrl_Password, nullptr, 1},
-    {"Path", &QUrl_Path, nullptr, 1},
-    {"Port", &QUrl_Port, nullptr, 1},
-    {"Query", &QUrl_Query, nullptr, 1},
-    {"Resolved", &QUrl_Resolved, nullptr, 1},
-    {"Scheme", &QUrl_Scheme, nullptr, 0},
-    {"SetAuthority", &QUrl_SetAuthority, nullptr, 2},
-    {"SetFragment", &QUrl_SetFragment, nullptr, 2},
-    {"SetHost", &QUrl_SetHost, nullptr, 2},
-    {"SetPassword", &QUrl_SetPassword, nullptr, 2},
-    {"SetPath", &QUrl_SetPath, nullptr, 2},
-    {"SetPort", &QUrl_SetPort, nullptr, 1},
-    {"SetQuery", &QUrl_SetQuery, nullptr, 2},
-    {"SetQuery2", &QUrl_SetQuery2, nullptr, 1},
-    {"SetScheme", &QUrl_SetScheme, nullptr, 1},
-    {"SetUrl", &QUrl_SetUrl, nullptr, 2},
-    {"SetUserInfo", &QUrl_SetUserInfo, nullptr, 2},
-    {"SetUserName", &QUrl_SetUserName, nullptr, 2},
-    {"ToLocalFile", &QUrl_ToLocalFile, nullptr, 0},
-    {"TopLevelDomain", &QUrl_TopLevelDomain, nullptr, 1},
-    {"UserInfo", &QUrl_UserInfo, nullptr, 1},
-    {"UserName", &QUrl_UserName, nullptr, 1},
+const GeneratedMember kMembers_QVBoxLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
+    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
+    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
+    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QVBoxLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
+    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
+    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
+    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
+    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
+    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
+    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
+    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
+    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
+    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QVBoxLayout_to_QLayoutItem, 0},
+    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
+    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QVBoxLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QUrl = {"core.QUrl", kMembers_QUrl, 38, ReceiverKind::Value};
-
-// ---- QVector3D
-nlohmann::json new_QVector3D(GeneratedCall& c) {
-  return answerValue<QVector3D>(QVector3D(), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum1, 1);
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D3(GeneratedCall& c) {
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "xpos"));
-  const auto a1 = static_cast<float>(readFloat(c.arg(1), "ypos"));
-  const auto a2 = static_cast<float>(readFloat(c.arg(2), "zpos"));
-  return answerValue<QVector3D>(QVector3D(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D4(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D5(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D6(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D7(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
-  const auto a1 = static_cast<float>(readFloat(c.arg(1), "zpos"));
-  return answerValue<QVector3D>(QVector3D(a0, a1), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D8(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector4D>(c.arg(0), c, "gui.QVector4D", "vector");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QVector3D_X(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
-}
-nlohmann::json QVector3D_Y(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
-}
-nlohmann::json QVector3D_Z(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->z()));
-}
-nlohmann::json QVector3D_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "x"));
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QVector3D_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "y"));
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QVector3D_SetZ(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "z"));
-  self->setZ(a0);
-  return nullptr;
-}
-nlohmann::json QVector3D_Length(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->length()));
-}
-nlohmann::json QVector3D_LengthSquared(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->lengthSquared()));
-}
-nlohmann::json QVector3D_Normalized(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QVector3D>(self->normalized(), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_Normalize(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  self->normalize();
-  return nullptr;
-}
-nlohmann::json static_QVector3D_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  return nlohmann::json(static_cast<double>(QVector3D::dotProduct(a0, a1)));
-}
-nlohmann::json static_QVector3D_CrossProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  return answerValue<QVector3D>(QVector3D::crossProduct(a0, a1), c.table, "gui.QVector3D");
-}
-nlohmann::json static_QVector3D_Normal(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  return answerValue<QVector3D>(QVector3D::normal(a0, a1), c.table, "gui.QVector3D");
-}
-nlohmann::json static_QVector3D_Normal2(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "v3");
-  return answerValue<QVector3D>(QVector3D::normal(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_Project(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
-  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
-  return answerValue<QVector3D>(self->project(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_Unproject(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
-  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
-  return answerValue<QVector3D>(self->unproject(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_DistanceToPoint(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  return nlohmann::json(static_cast<double>(self->distanceToPoint(a0)));
-}
-nlohmann::json QVector3D_DistanceToPlane(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "normal");
-  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1)));
-}
-nlohmann::json QVector3D_DistanceToPlane2(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "plane2");
-  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "plane3");
-  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1, a2)));
-}
-nlohmann::json QVector3D_DistanceToLine(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "direction");
-  return nlohmann::json(static_cast<double>(self->distanceToLine(a0, a1)));
-}
-nlohmann::json QVector3D_ToVector2D(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QVector2D>(self->toVector2D(), c.table, "gui.QVector2D");
-}
-nlohmann::json QVector3D_ToVector4D(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QVector4D>(self->toVector4D(), c.table, "gui.QVector4D");
-}
-nlohmann::json QVector3D_ToPoint(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
-}
-nlohmann::json QVector3D_ToPointF(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QPointF>(self->toPointF(), c.table, "core.QPointF");
-}
-nlohmann::json QVector3D_DestroyQVector3D(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QVector3D[] = {
-    {"DestroyQVector3D", &QVector3D_DestroyQVector3D, nullptr, 0},
-    {"DistanceToLine", &QVector3D_DistanceToLine, nullptr, 2},
-    {"DistanceToPlane", &QVector3D_DistanceToPlane, nullptr, 2},
-    {"DistanceToPlane2", &QVector3D_DistanceToPlane2, nullptr, 3},
-    {"DistanceToPoint", &QVector3D_DistanceToPoint, nullptr, 1},
-    {"IsNull", &QVector3D_IsNull, nullptr, 0},
-    {"Length", &QVector3D_Length, nullptr, 0},
-    {"LengthSquared", &QVector3D_LengthSquared, nullptr, 0},
-    {"Normalize", &QVector3D_Normalize, nullptr, 0},
-    {"Normalized", &QVector3D_Normalized, nullptr, 0},
-    {"Project", &QVector3D_Project, nullptr, 3},
-    {"SetX", &QVector3D_SetX, nullptr, 1},
-    {"SetY", &QVector3D_SetY, nullptr, 1},
-    {"SetZ", &QVector3D_SetZ, nullptr, 1},
-    {"ToPoint", &QVector3D_ToPoint, nullptr, 0},
-    {"ToPointF", &QVector3D_ToPointF, nullptr, 0},
-    {"ToVector2D", &QVector3D_ToVector2D, nullptr, 0},
-    {"ToVector4D", &QVector3D_ToVector4D, nullptr, 0},
-    {"Unproject", &QVector3D_Unproject, nullptr, 3},
-    {"X", &QVector3D_X, nullptr, 0},
-    {"Y", &QVector3D_Y, nullptr, 0},
-    {"Z", &QVector3D_Z, nullptr, 0},
-};
-extern const GeneratedClass kClass_QVector3D = {"gui.QVector3D", kMembers_QVector3D, 22, ReceiverKind::Value};
+extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMembers_QVBoxLayout, 80, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

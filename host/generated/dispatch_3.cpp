@@ -19,502 +19,24 @@ const long long kEnum2[] = {0LL, 1LL};
 const long long kEnum3[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
 const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL};
 const long long kEnum5[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 24LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum7[] = {1LL, 2LL};
 const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
 const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
 const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
 const long long kEnum11[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum12[] = {1LL, 2LL};
-const long long kEnum13[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum14[] = {0LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
-const long long kEnum15[] = {0LL};
-const long long kEnum16[] = {-769LL, 0LL, 256LL, 512LL, 768LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 4LL, 8LL};
-const long long kEnum18[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum20[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL};
+const long long kEnum13[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
+const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
+const long long kEnum18[] = {0LL, 16LL, 32LL, 48LL};
+const long long kEnum19[] = {0LL, 64LL, 128LL, 256LL, 448LL};
+const long long kEnum20[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum21[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
+const long long kEnum22[] = {0LL, 1LL, 2LL, 4LL, 8LL};
 }  // namespace
-
-// ---- QAbstractButton
-void* as_QAbstractButton(void* receiver) {
-  return static_cast<QAbstractButton*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QAbstractButton_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_Text(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QAbstractButton_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QAbstractButton_IconSize(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractButton_SetShortcut(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
-  self->setShortcut(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_Shortcut(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return answerValue<QKeySequence>(self->shortcut(), c.table, "gui.QKeySequence");
-}
-nlohmann::json QAbstractButton_SetCheckable(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setCheckable(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_IsCheckable(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return nlohmann::json(self->isCheckable());
-}
-nlohmann::json QAbstractButton_IsChecked(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return nlohmann::json(self->isChecked());
-}
-nlohmann::json QAbstractButton_SetDown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setDown(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_IsDown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return nlohmann::json(self->isDown());
-}
-nlohmann::json QAbstractButton_SetAutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setAutoRepeat(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_AutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return nlohmann::json(self->autoRepeat());
-}
-nlohmann::json QAbstractButton_SetAutoRepeatDelay(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setAutoRepeatDelay(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_AutoRepeatDelay(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return nlohmann::json(self->autoRepeatDelay());
-}
-nlohmann::json QAbstractButton_SetAutoRepeatInterval(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setAutoRepeatInterval(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_AutoRepeatInterval(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return nlohmann::json(self->autoRepeatInterval());
-}
-nlohmann::json QAbstractButton_SetAutoExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setAutoExclusive(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_AutoExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return nlohmann::json(self->autoExclusive());
-}
-nlohmann::json QAbstractButton_Group(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->group())), c.table, "widgets.QButtonGroup");
-}
-nlohmann::json QAbstractButton_SetIconSize(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setIconSize(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_AnimateClick(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  self->animateClick(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_Click(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  self->click();
-  return nullptr;
-}
-nlohmann::json QAbstractButton_Toggle(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  self->toggle();
-  return nullptr;
-}
-nlohmann::json QAbstractButton_SetChecked(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setChecked(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractButton_ConnectPressed(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractButton::pressed, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAbstractButton_ConnectReleased(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractButton::released, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAbstractButton_ConnectClicked(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractButton::clicked, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QAbstractButton_ConnectToggled(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractButton*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractButton::toggled, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-void* as_QAbstractButton_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QAbstractButton*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QAbstractButton[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QAbstractButton_to_QPaintDevice, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QAbstractButton_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QAbstractButton_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QAbstractButton_to_QPaintDevice, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QAbstractButton_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QAbstractButton_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QAbstractButton_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QAbstractButton_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QAbstractButton_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QAbstractButton_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QAbstractButton_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QAbstractButton = {"widgets.QAbstractButton", kMembers_QAbstractButton, 299, ReceiverKind::Object};
 
 // ---- QAbstractItemView
 void* as_QAbstractItemView(void* receiver) {
@@ -713,13 +235,13 @@ nlohmann::json QAbstractItemView_AlternatingRowColors(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetIconSize(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setIconSize(a0);
   return nullptr;
 }
 nlohmann::json QAbstractItemView_IconSize(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+  return answerPlain(self->iconSize());
 }
 nlohmann::json QAbstractItemView_SetTextElideMode(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
@@ -741,7 +263,7 @@ nlohmann::json QAbstractItemView_VisualRect(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+  return answerPlain(self->visualRect(a0));
 }
 nlohmann::json QAbstractItemView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
@@ -753,14 +275,14 @@ nlohmann::json QAbstractItemView_ScrollTo(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_IndexAt(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
   return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
 }
 nlohmann::json QAbstractItemView_SizeHintForIndex(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  return answerValue<QSize>(self->sizeHintForIndex(a0), c.table, "core.QSize");
+  return answerPlain(self->sizeHintForIndex(a0));
 }
 nlohmann::json QAbstractItemView_SizeHintForRow(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
@@ -968,7 +490,7 @@ nlohmann::json QAbstractItemView_ConnectIconSizeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::iconSizeChanged, self, [deliver, table, self](QSize s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
@@ -1357,180 +879,201 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
 };
 extern const GeneratedClass kClass_QAbstractItemView = {"widgets.QAbstractItemView", kMembers_QAbstractItemView, 378, ReceiverKind::Object};
 
-// ---- QAbstractSpinBox
-void* as_QAbstractSpinBox(void* receiver) {
-  return static_cast<QAbstractSpinBox*>(static_cast<QObject*>(receiver));
+// ---- QAbstractSlider
+void* as_QAbstractSlider(void* receiver) {
+  return static_cast<QAbstractSlider*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QAbstractSpinBox(GeneratedCall& c) {
+nlohmann::json new_QAbstractSlider(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QAbstractSpinBox(a0), c.table, "widgets.QAbstractSpinBox");
+  return answerNewObject(new QAbstractSlider(a0), c.table, "widgets.QAbstractSlider");
 }
-nlohmann::json QAbstractSpinBox_ButtonSymbols(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerEnum(self->buttonSymbols());
+nlohmann::json QAbstractSlider_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  return answerEnum(self->orientation());
 }
-nlohmann::json QAbstractSpinBox_SetButtonSymbols(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::ButtonSymbols>(c.arg(0), "bs", kEnum1, 3);
-  self->setButtonSymbols(a0);
+nlohmann::json QAbstractSlider_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMinimum(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSpinBox_SetCorrectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::CorrectionMode>(c.arg(0), "cm", kEnum2, 2);
-  self->setCorrectionMode(a0);
+nlohmann::json QAbstractSlider_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  return nlohmann::json(self->minimum());
+}
+nlohmann::json QAbstractSlider_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMaximum(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSpinBox_CorrectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerEnum(self->correctionMode());
+nlohmann::json QAbstractSlider_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  return nlohmann::json(self->maximum());
 }
-nlohmann::json QAbstractSpinBox_HasAcceptableInput(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->hasAcceptableInput());
-}
-nlohmann::json QAbstractSpinBox_Text(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QAbstractSpinBox_SpecialValueText(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerText(self->specialValueText());
-}
-nlohmann::json QAbstractSpinBox_SetSpecialValueText(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "txt");
-  self->setSpecialValueText(a0);
+nlohmann::json QAbstractSlider_SetSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setSingleStep(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSpinBox_Wrapping(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->wrapping());
+nlohmann::json QAbstractSlider_SingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  return nlohmann::json(self->singleStep());
 }
-nlohmann::json QAbstractSpinBox_SetWrapping(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "w");
-  self->setWrapping(a0);
+nlohmann::json QAbstractSlider_SetPageStep(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setPageStep(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSpinBox_SetReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "r");
-  self->setReadOnly(a0);
+nlohmann::json QAbstractSlider_PageStep(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  return nlohmann::json(self->pageStep());
+}
+nlohmann::json QAbstractSlider_SetTracking(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setTracking(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSpinBox_IsReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->isReadOnly());
+nlohmann::json QAbstractSlider_HasTracking(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  return nlohmann::json(self->hasTracking());
 }
-nlohmann::json QAbstractSpinBox_SetKeyboardTracking(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "kt");
-  self->setKeyboardTracking(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_KeyboardTracking(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->keyboardTracking());
-}
-nlohmann::json QAbstractSpinBox_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "flag", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QAbstractSpinBox_SetFrame(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+nlohmann::json QAbstractSlider_SetSliderDown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
   const auto a0 = readBool(c.arg(0), "a0");
-  self->setFrame(a0);
+  self->setSliderDown(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSpinBox_HasFrame(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->hasFrame());
+nlohmann::json QAbstractSlider_IsSliderDown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  return nlohmann::json(self->isSliderDown());
 }
-nlohmann::json QAbstractSpinBox_SetAccelerated(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setAccelerated(a0);
+nlohmann::json QAbstractSlider_SetSliderPosition(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setSliderPosition(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSpinBox_IsAccelerated(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->isAccelerated());
+nlohmann::json QAbstractSlider_SliderPosition(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  return nlohmann::json(self->sliderPosition());
 }
-nlohmann::json QAbstractSpinBox_SetGroupSeparatorShown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "shown");
-  self->setGroupSeparatorShown(a0);
+nlohmann::json QAbstractSlider_SetInvertedAppearance(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setInvertedAppearance(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSpinBox_IsGroupSeparatorShown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->isGroupSeparatorShown());
+nlohmann::json QAbstractSlider_InvertedAppearance(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  return nlohmann::json(self->invertedAppearance());
 }
-nlohmann::json QAbstractSpinBox_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractSpinBox_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractSpinBox_InterpretText(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->interpretText();
+nlohmann::json QAbstractSlider_SetInvertedControls(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setInvertedControls(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSpinBox_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum5, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
+nlohmann::json QAbstractSlider_InvertedControls(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  return nlohmann::json(self->invertedControls());
 }
-nlohmann::json QAbstractSpinBox_StepBy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "steps");
-  self->stepBy(a0);
+nlohmann::json QAbstractSlider_Value(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  return nlohmann::json(self->value());
+}
+nlohmann::json QAbstractSlider_TriggerAction(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  const auto a0 = readEnum<QAbstractSlider::SliderAction>(c.arg(0), "action", kEnum6, 8);
+  self->triggerAction(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSpinBox_StepUp(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->stepUp();
+nlohmann::json QAbstractSlider_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setValue(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSpinBox_StepDown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->stepDown();
+nlohmann::json QAbstractSlider_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum7, 2);
+  self->setOrientation(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSpinBox_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->selectAll();
+nlohmann::json QAbstractSlider_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  const auto a1 = readInt<int>(c.arg(1), "max");
+  self->setRange(a0, a1);
   return nullptr;
 }
-nlohmann::json QAbstractSpinBox_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_ConnectEditingFinished(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+nlohmann::json QAbstractSlider_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSpinBox::editingFinished, self, [deliver, table, self]() {
+    return QObject::connect(self, &QAbstractSlider::valueChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QAbstractSlider_ConnectSliderPressed(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractSlider::sliderPressed, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-void* as_QAbstractSpinBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QAbstractSpinBox*>(static_cast<QObject*>(receiver)));
+nlohmann::json QAbstractSlider_ConnectSliderMoved(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractSlider::sliderMoved, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QAbstractSpinBox[] = {
+nlohmann::json QAbstractSlider_ConnectSliderReleased(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractSlider::sliderReleased, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractSlider_ConnectRangeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractSlider::rangeChanged, self, [deliver, table, self](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QAbstractSlider_ConnectActionTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSlider*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractSlider::actionTriggered, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+void* as_QAbstractSlider_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QAbstractSlider*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QAbstractSlider[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -1539,44 +1082,50 @@ const GeneratedMember kMembers_QAbstractSpinBox[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QAbstractSlider_to_QPaintDevice, 0},
+    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
+    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
+    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
+    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
+    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QAbstractSlider_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QAbstractSpinBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QAbstractSlider_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QAbstractSlider_to_QPaintDevice, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -1596,510 +1145,28 @@ const GeneratedMember kMembers_QAbstractSpinBox[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QAbstractSpinBox_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QAbstractSlider_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QAbstractSpinBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QAbstractSpinBox_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QAbstractSpinBox_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QAbstractSpinBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QAbstractSpinBox_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QAbstractSpinBox_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QAbstractSpinBox = {"widgets.QAbstractSpinBox", kMembers_QAbstractSpinBox, 295, ReceiverKind::Object};
-
-// ---- QBrush
-nlohmann::json new_QBrush(GeneratedCall& c) {
-  return answerValue<QBrush>(QBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "bs", kEnum6, 19);
-  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush3(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum6, 19);
-  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush4(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum7, 20);
-  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum6, 19);
-  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush5(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush6(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum7, 20);
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush7(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush8(GeneratedCall& c) {
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
-  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush10(GeneratedCall& c) {
-  const auto& a0 = readValue<QGradient>(c.arg(0), c, "gui.QGradient", "gradient");
-  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json QBrush_Style(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerEnum(self->style());
-}
-nlohmann::json QBrush_SetStyle(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "a0", kEnum6, 19);
-  self->setStyle(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_Matrix(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerValue<QMatrix>(self->matrix(), c.table, "gui.QMatrix");
-}
-nlohmann::json QBrush_SetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "mat");
-  self->setMatrix(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_Transform(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerValue<QTransform>(self->transform(), c.table, "gui.QTransform");
-}
-nlohmann::json QBrush_SetTransform(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
-  self->setTransform(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_Texture(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerValue<QPixmap>(self->texture(), c.table, "gui.QPixmap");
-}
-nlohmann::json QBrush_SetTexture(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  self->setTexture(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_TextureImage(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerValue<QImage>(self->textureImage(), c.table, "gui.QImage");
-}
-nlohmann::json QBrush_SetTextureImage(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
-  self->setTextureImage(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_Color(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
-}
-nlohmann::json QBrush_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setColor(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_SetColor2(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum7, 20);
-  self->setColor(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_IsOpaque(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return nlohmann::json(self->isOpaque());
-}
-nlohmann::json QBrush_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QBrush_DestroyQBrush(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QBrush[] = {
-    {"Color", &QBrush_Color, nullptr, 0},
-    {"DestroyQBrush", &QBrush_DestroyQBrush, nullptr, 0},
-    {"IsDetached", &QBrush_IsDetached, nullptr, 0},
-    {"IsOpaque", &QBrush_IsOpaque, nullptr, 0},
-    {"Matrix", &QBrush_Matrix, nullptr, 0},
-    {"SetColor", &QBrush_SetColor, nullptr, 1},
-    {"SetColor2", &QBrush_SetColor2, nullptr, 1},
-    {"SetMatrix", &QBrush_SetMatrix, nullptr, 1},
-    {"SetStyle", &QBrush_SetStyle, nullptr, 1},
-    {"SetTexture", &QBrush_SetTexture, nullptr, 1},
-    {"SetTextureImage", &QBrush_SetTextureImage, nullptr, 1},
-    {"SetTransform", &QBrush_SetTransform, nullptr, 1},
-    {"Style", &QBrush_Style, nullptr, 0},
-    {"Texture", &QBrush_Texture, nullptr, 0},
-    {"TextureImage", &QBrush_TextureImage, nullptr, 0},
-    {"Transform", &QBrush_Transform, nullptr, 0},
-};
-extern const GeneratedClass kClass_QBrush = {"gui.QBrush", kMembers_QBrush, 16, ReceiverKind::Value};
-
-// ---- QCommandLinkButton
-void* as_QCommandLinkButton(void* receiver) {
-  return static_cast<QCommandLinkButton*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QCommandLinkButton(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QCommandLinkButton(a0), c.table, "widgets.QCommandLinkButton");
-}
-nlohmann::json new_QCommandLinkButton2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QCommandLinkButton(a0, a1), c.table, "widgets.QCommandLinkButton");
-}
-nlohmann::json new_QCommandLinkButton3(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readText(c.arg(1), "description");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return answerNewObject(new QCommandLinkButton(a0, a1, a2), c.table, "widgets.QCommandLinkButton");
-}
-nlohmann::json QCommandLinkButton_Description(GeneratedCall& c) {
-  auto* self = static_cast<QCommandLinkButton*>(c.self);
-  return answerText(self->description());
-}
-nlohmann::json QCommandLinkButton_SetDescription(GeneratedCall& c) {
-  auto* self = static_cast<QCommandLinkButton*>(c.self);
-  const auto a0 = readText(c.arg(0), "description");
-  self->setDescription(a0);
-  return nullptr;
-}
-void* as_QCommandLinkButton_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QCommandLinkButton*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QCommandLinkButton[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QCommandLinkButton_to_QPaintDevice, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QCommandLinkButton_to_QPaintDevice, 0},
-    {"Description", &QCommandLinkButton_Description, as_QCommandLinkButton, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QCommandLinkButton_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QCommandLinkButton_to_QPaintDevice, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QCommandLinkButton_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
+    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
@@ -2107,6 +1174,7 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -2118,8 +1186,8 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QCommandLinkButton_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QAbstractSlider_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QAbstractSlider_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -2128,12 +1196,14 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
+    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -2141,14 +1211,16 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QAbstractSlider_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QCommandLinkButton_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QAbstractSlider_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QAbstractSlider_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -2173,31 +1245,20 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
-    {"SetDescription", &QCommandLinkButton_SetDescription, as_QCommandLinkButton, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
@@ -2208,40 +1269,47 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
+    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
+    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
+    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
+    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -2255,28 +1323,28 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
@@ -2288,10 +1356,11 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QAbstractSlider_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -2307,7 +1376,232 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QCommandLinkButton = {"widgets.QCommandLinkButton", kMembers_QCommandLinkButton, 307, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractSlider = {"widgets.QAbstractSlider", kMembers_QAbstractSlider, 301, ReceiverKind::Object};
+
+// ---- QAbstractState
+void* as_QAbstractState(void* receiver) {
+  return static_cast<QAbstractState*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QAbstractState_ParentState(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentState())), c.table, "core.QState");
+}
+nlohmann::json QAbstractState_Machine(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->machine())), c.table, "core.QStateMachine");
+}
+nlohmann::json QAbstractState_Active(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  return nlohmann::json(self->active());
+}
+nlohmann::json QAbstractState_ConnectEntered(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractState::entered, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractState_ConnectExited(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractState::exited, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractState_ConnectActiveChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractState::activeChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QAbstractState[] = {
+    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
+    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectExited", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QAbstractState = {"core.QAbstractState", kMembers_QAbstractState, 26, ReceiverKind::Object};
+
+// ---- QAccessibleWidget
+extern const GeneratedClass kClass_QAccessibleWidget = {"widgets.QAccessibleWidget", nullptr, 0, ReceiverKind::Object};
+
+// ---- QActionGroup
+void* as_QActionGroup(void* receiver) {
+  return static_cast<QActionGroup*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QActionGroup(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  return answerNewObject(new QActionGroup(a0), c.table, "widgets.QActionGroup");
+}
+nlohmann::json QActionGroup_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a");
+  refuseAncestor(a0, self, "a");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QActionGroup_AddAction2(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QActionGroup_AddAction3(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QActionGroup_RemoveAction(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a");
+  refuseAncestor(a0, self, "a");
+  self->removeAction(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_Actions(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
+}
+nlohmann::json QActionGroup_CheckedAction(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QActionGroup_IsExclusive(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return nlohmann::json(self->isExclusive());
+}
+nlohmann::json QActionGroup_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return nlohmann::json(self->isEnabled());
+}
+nlohmann::json QActionGroup_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QActionGroup_ExclusionPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return answerEnum(self->exclusionPolicy());
+}
+nlohmann::json QActionGroup_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_SetDisabled(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setDisabled(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_SetExclusive(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setExclusive(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_SetExclusionPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readEnum<QActionGroup::ExclusionPolicy>(c.arg(0), "policy", kEnum1, 3);
+  self->setExclusionPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QActionGroup::triggered, self, [deliver, table, self](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+nlohmann::json QActionGroup_ConnectHovered(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QActionGroup::hovered, self, [deliver, table, self](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QActionGroup[] = {
+    {"Actions", &QActionGroup_Actions, as_QActionGroup, 0},
+    {"AddAction", &QActionGroup_AddAction, as_QActionGroup, 1},
+    {"AddAction2", &QActionGroup_AddAction2, as_QActionGroup, 1},
+    {"AddAction3", &QActionGroup_AddAction3, as_QActionGroup, 2},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CheckedAction", &QActionGroup_CheckedAction, as_QActionGroup, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QActionGroup_ConnectHovered, as_QActionGroup, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTriggered", &QActionGroup_ConnectTriggered, as_QActionGroup, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"ExclusionPolicy", &QActionGroup_ExclusionPolicy, as_QActionGroup, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QActionGroup_IsEnabled, as_QActionGroup, 0},
+    {"IsExclusive", &QActionGroup_IsExclusive, as_QActionGroup, 0},
+    {"IsVisible", &QActionGroup_IsVisible, as_QActionGroup, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAction", &QActionGroup_RemoveAction, as_QActionGroup, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetDisabled", &QActionGroup_SetDisabled, as_QActionGroup, 1},
+    {"SetEnabled", &QActionGroup_SetEnabled, as_QActionGroup, 1},
+    {"SetExclusionPolicy", &QActionGroup_SetExclusionPolicy, as_QActionGroup, 1},
+    {"SetExclusive", &QActionGroup_SetExclusive, as_QActionGroup, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetVisible", &QActionGroup_SetVisible, as_QActionGroup, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QActionGroup = {"widgets.QActionGroup", kMembers_QActionGroup, 36, ReceiverKind::Object};
 
 // ---- QCommonStyle
 void* as_QCommonStyle(void* receiver) {
@@ -2349,7 +1643,7 @@ nlohmann::json QCommonStyle_LayoutSpacing(GeneratedCall& c) {
   auto* self = static_cast<QCommonStyle*>(c.self);
   const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum11, 15);
   const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum11, 15);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum12, 2);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum7, 2);
   const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
   const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
   return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
@@ -2417,595 +1711,159 @@ const GeneratedMember kMembers_QCommonStyle[] = {
 };
 extern const GeneratedClass kClass_QCommonStyle = {"widgets.QCommonStyle", kMembers_QCommonStyle, 31, ReceiverKind::Object};
 
-// ---- QDialogButtonBox
-void* as_QDialogButtonBox(void* receiver) {
-  return static_cast<QDialogButtonBox*>(static_cast<QObject*>(receiver));
+// ---- QCoreApplication
+void* as_QCoreApplication(void* receiver) {
+  return static_cast<QCoreApplication*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QDialogButtonBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QDialogButtonBox(a0), c.table, "widgets.QDialogButtonBox");
+nlohmann::json static_QCoreApplication_Arguments(GeneratedCall&) {
+  return answerTextList(QCoreApplication::arguments());
 }
-nlohmann::json new_QDialogButtonBox2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum12, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
-}
-nlohmann::json new_QDialogButtonBox3(GeneratedCall& c) {
-  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
-}
-nlohmann::json new_QDialogButtonBox4(GeneratedCall& c) {
-  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum12, 2);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return answerNewObject(new QDialogButtonBox(a0, a1, a2), c.table, "widgets.QDialogButtonBox");
-}
-nlohmann::json QDialogButtonBox_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum12, 2);
-  self->setOrientation(a0);
+nlohmann::json static_QCoreApplication_SetAttribute(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum12, 33);
+  const auto a1 = readBool(c.arg(1), "on");
+  QCoreApplication::setAttribute(a0, a1);
   return nullptr;
 }
-nlohmann::json QDialogButtonBox_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  return answerEnum(self->orientation());
+nlohmann::json static_QCoreApplication_TestAttribute(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum12, 33);
+  return nlohmann::json(QCoreApplication::testAttribute(a0));
 }
-nlohmann::json QDialogButtonBox_AddButton(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum13, 10);
-  self->addButton(a0, a1);
+nlohmann::json static_QCoreApplication_SetOrganizationDomain(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "orgDomain");
+  QCoreApplication::setOrganizationDomain(a0);
   return nullptr;
 }
-nlohmann::json QDialogButtonBox_AddButton2(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum13, 10);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
+nlohmann::json static_QCoreApplication_OrganizationDomain(GeneratedCall&) {
+  return answerText(QCoreApplication::organizationDomain());
 }
-nlohmann::json QDialogButtonBox_AddButton3(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "button", kEnum14, 19);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
-}
-nlohmann::json QDialogButtonBox_RemoveButton(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  self->removeButton(a0);
+nlohmann::json static_QCoreApplication_SetOrganizationName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "orgName");
+  QCoreApplication::setOrganizationName(a0);
   return nullptr;
 }
-nlohmann::json QDialogButtonBox_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  self->clear();
+nlohmann::json static_QCoreApplication_OrganizationName(GeneratedCall&) {
+  return answerText(QCoreApplication::organizationName());
+}
+nlohmann::json static_QCoreApplication_SetApplicationName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "application");
+  QCoreApplication::setApplicationName(a0);
   return nullptr;
 }
-nlohmann::json QDialogButtonBox_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
+nlohmann::json static_QCoreApplication_ApplicationName(GeneratedCall&) {
+  return answerText(QCoreApplication::applicationName());
 }
-nlohmann::json QDialogButtonBox_ButtonRole(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  return answerEnum(self->buttonRole(a0));
-}
-nlohmann::json QDialogButtonBox_SetStandardButtons(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
-  self->setStandardButtons(a0);
+nlohmann::json static_QCoreApplication_SetApplicationVersion(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "version");
+  QCoreApplication::setApplicationVersion(a0);
   return nullptr;
 }
-nlohmann::json QDialogButtonBox_StandardButtons(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  return answerFlags(self->standardButtons());
+nlohmann::json static_QCoreApplication_ApplicationVersion(GeneratedCall&) {
+  return answerText(QCoreApplication::applicationVersion());
 }
-nlohmann::json QDialogButtonBox_StandardButton(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  return answerEnum(self->standardButton(a0));
+nlohmann::json static_QCoreApplication_IsSetuidAllowed(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::isSetuidAllowed());
 }
-nlohmann::json QDialogButtonBox_Button(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "which", kEnum14, 19);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QPushButton");
+nlohmann::json static_QCoreApplication_Instance(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QCoreApplication::instance())), c.table, "core.QCoreApplication");
 }
-nlohmann::json QDialogButtonBox_SetCenterButtons(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "center");
-  self->setCenterButtons(a0);
+nlohmann::json static_QCoreApplication_RemovePostedEvents(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "receiver");
+  const auto a1 = readInt<int>(c.arg(1), "eventType");
+  QCoreApplication::removePostedEvents(a0, a1);
   return nullptr;
 }
-nlohmann::json QDialogButtonBox_CenterButtons(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  return nlohmann::json(self->centerButtons());
+nlohmann::json static_QCoreApplication_HasPendingEvents(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::hasPendingEvents());
 }
-nlohmann::json QDialogButtonBox_ConnectClicked(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
+nlohmann::json static_QCoreApplication_StartingUp(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::startingUp());
+}
+nlohmann::json static_QCoreApplication_ClosingDown(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::closingDown());
+}
+nlohmann::json static_QCoreApplication_ApplicationPid(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::applicationPid());
+}
+nlohmann::json static_QCoreApplication_Flush(GeneratedCall&) {
+  QCoreApplication::flush();
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_IsQuitLockEnabled(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::isQuitLockEnabled());
+}
+nlohmann::json static_QCoreApplication_SetQuitLockEnabled(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "enabled");
+  QCoreApplication::setQuitLockEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QCoreApplication_ConnectAboutToQuit(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialogButtonBox::clicked, self, [deliver, table, self](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
-    });
-  });
-}
-nlohmann::json QDialogButtonBox_ConnectAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialogButtonBox::accepted, self, [deliver, table, self]() {
+    return QObject::connect(self, &QCoreApplication::aboutToQuit, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QDialogButtonBox_ConnectHelpRequested(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
+nlohmann::json QCoreApplication_ConnectOrganizationNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialogButtonBox::helpRequested, self, [deliver, table, self]() {
+    return QObject::connect(self, &QCoreApplication::organizationNameChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QDialogButtonBox_ConnectRejected(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
+nlohmann::json QCoreApplication_ConnectOrganizationDomainChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialogButtonBox::rejected, self, [deliver, table, self]() {
+    return QObject::connect(self, &QCoreApplication::organizationDomainChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-void* as_QDialogButtonBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QDialogButtonBox*>(static_cast<QObject*>(receiver)));
+nlohmann::json QCoreApplication_ConnectApplicationNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::applicationNameChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QDialogButtonBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddButton", &QDialogButtonBox_AddButton, as_QDialogButtonBox, 2},
-    {"AddButton2", &QDialogButtonBox_AddButton2, as_QDialogButtonBox, 2},
-    {"AddButton3", &QDialogButtonBox_AddButton3, as_QDialogButtonBox, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QDialogButtonBox_Button, as_QDialogButtonBox, 1},
-    {"ButtonRole", &QDialogButtonBox_ButtonRole, as_QDialogButtonBox, 1},
-    {"Buttons", &QDialogButtonBox_Buttons, as_QDialogButtonBox, 0},
-    {"CenterButtons", &QDialogButtonBox_CenterButtons, as_QDialogButtonBox, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QDialogButtonBox_Clear, as_QDialogButtonBox, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QDialogButtonBox_to_QPaintDevice, 0},
-    {"ConnectAccepted", &QDialogButtonBox_ConnectAccepted, as_QDialogButtonBox, 1},
-    {"ConnectClicked", &QDialogButtonBox_ConnectClicked, as_QDialogButtonBox, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHelpRequested", &QDialogButtonBox_ConnectHelpRequested, as_QDialogButtonBox, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialogButtonBox_ConnectRejected, as_QDialogButtonBox, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QDialogButtonBox_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDialogButtonBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDialogButtonBox_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHelpRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QDialogButtonBox_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDialogButtonBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDialogButtonBox_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QDialogButtonBox_Orientation, as_QDialogButtonBox, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDialogButtonBox_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDialogButtonBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDialogButtonBox_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveButton", &QDialogButtonBox_RemoveButton, as_QDialogButtonBox, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCenterButtons", &QDialogButtonBox_SetCenterButtons, as_QDialogButtonBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDialogButtonBox_SetOrientation, as_QDialogButtonBox, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStandardButtons", &QDialogButtonBox_SetStandardButtons, as_QDialogButtonBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StandardButton", &QDialogButtonBox_StandardButton, as_QDialogButtonBox, 1},
-    {"StandardButtons", &QDialogButtonBox_StandardButtons, as_QDialogButtonBox, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QDialogButtonBox_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QDialogButtonBox = {"widgets.QDialogButtonBox", kMembers_QDialogButtonBox, 288, ReceiverKind::Object};
-
-// ---- QFontInfo
-nlohmann::json new_QFontInfo(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  return answerValue<QFontInfo>(QFontInfo(a0), c.table, "gui.QFontInfo");
+nlohmann::json QCoreApplication_ConnectApplicationVersionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::applicationVersionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
 }
-nlohmann::json QFontInfo_Family(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return answerText(self->family());
-}
-nlohmann::json QFontInfo_StyleName(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return answerText(self->styleName());
-}
-nlohmann::json QFontInfo_PixelSize(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->pixelSize());
-}
-nlohmann::json QFontInfo_PointSize(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->pointSize());
-}
-nlohmann::json QFontInfo_PointSizeF(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(static_cast<double>(self->pointSizeF()));
-}
-nlohmann::json QFontInfo_Italic(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->italic());
-}
-nlohmann::json QFontInfo_Style(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return answerEnum(self->style());
-}
-nlohmann::json QFontInfo_Weight(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->weight());
-}
-nlohmann::json QFontInfo_Bold(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->bold());
-}
-nlohmann::json QFontInfo_Underline(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->underline());
-}
-nlohmann::json QFontInfo_Overline(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->overline());
-}
-nlohmann::json QFontInfo_StrikeOut(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->strikeOut());
-}
-nlohmann::json QFontInfo_FixedPitch(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->fixedPitch());
-}
-nlohmann::json QFontInfo_StyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return answerEnum(self->styleHint());
-}
-nlohmann::json QFontInfo_RawMode(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->rawMode());
-}
-nlohmann::json QFontInfo_ExactMatch(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->exactMatch());
-}
-nlohmann::json QFontInfo_DestroyQFontInfo(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QFontInfo[] = {
-    {"Bold", &QFontInfo_Bold, nullptr, 0},
-    {"DestroyQFontInfo", &QFontInfo_DestroyQFontInfo, nullptr, 0},
-    {"ExactMatch", &QFontInfo_ExactMatch, nullptr, 0},
-    {"Family", &QFontInfo_Family, nullptr, 0},
-    {"FixedPitch", &QFontInfo_FixedPitch, nullptr, 0},
-    {"Italic", &QFontInfo_Italic, nullptr, 0},
-    {"Overline", &QFontInfo_Overline, nullptr, 0},
-    {"PixelSize", &QFontInfo_PixelSize, nullptr, 0},
-    {"PointSize", &QFontInfo_PointSize, nullptr, 0},
-    {"PointSizeF", &QFontInfo_PointSizeF, nullptr, 0},
-    {"RawMode", &QFontInfo_RawMode, nullptr, 0},
-    {"StrikeOut", &QFontInfo_StrikeOut, nullptr, 0},
-    {"Style", &QFontInfo_Style, nullptr, 0},
-    {"StyleHint", &QFontInfo_StyleHint, nullptr, 0},
-    {"StyleName", &QFontInfo_StyleName, nullptr, 0},
-    {"Underline", &QFontInfo_Underline, nullptr, 0},
-    {"Weight", &QFontInfo_Weight, nullptr, 0},
-};
-extern const GeneratedClass kClass_QFontInfo = {"gui.QFontInfo", kMembers_QFontInfo, 17, ReceiverKind::Value};
-
-// ---- QGesture
-void* as_QGesture(void* receiver) {
-  return static_cast<QGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGesture(a0), c.table, "widgets.QGesture");
-}
-nlohmann::json QGesture_GestureType(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return answerEnum(self->gestureType());
-}
-nlohmann::json QGesture_State(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return answerEnum(self->state());
-}
-nlohmann::json QGesture_HotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return answerValue<QPointF>(self->hotSpot(), c.table, "core.QPointF");
-}
-nlohmann::json QGesture_SetHotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setHotSpot(a0);
-  return nullptr;
-}
-nlohmann::json QGesture_HasHotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return nlohmann::json(self->hasHotSpot());
-}
-nlohmann::json QGesture_UnsetHotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  self->unsetHotSpot();
-  return nullptr;
-}
-nlohmann::json QGesture_SetGestureCancelPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  const auto a0 = readEnum<QGesture::GestureCancelPolicy>(c.arg(0), "policy", kEnum2, 2);
-  self->setGestureCancelPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QGesture_GestureCancelPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return answerEnum(self->gestureCancelPolicy());
-}
-const GeneratedMember kMembers_QGesture[] = {
+const GeneratedMember kMembers_QCoreApplication[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
+    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
+    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
+    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
@@ -3013,503 +1871,1342 @@ const GeneratedMember kMembers_QGesture[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
 };
-extern const GeneratedClass kClass_QGesture = {"widgets.QGesture", kMembers_QGesture, 25, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCoreApplication = {"core.QCoreApplication", kMembers_QCoreApplication, 27, ReceiverKind::Object};
 
-// ---- QGraphicsColorizeEffect
-void* as_QGraphicsColorizeEffect(void* receiver) {
-  return static_cast<QGraphicsColorizeEffect*>(static_cast<QObject*>(receiver));
+// ---- QGestureRecognizer
+nlohmann::json static_QGestureRecognizer_UnregisterRecognizer(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum13, 7);
+  QGestureRecognizer::unregisterRecognizer(a0);
+  return nullptr;
 }
-nlohmann::json new_QGraphicsColorizeEffect(GeneratedCall& c) {
+extern const GeneratedClass kClass_QGestureRecognizer = {"widgets.QGestureRecognizer", nullptr, 0, ReceiverKind::Object};
+
+// ---- QGraphicsDropShadowEffect
+void* as_QGraphicsDropShadowEffect(void* receiver) {
+  return static_cast<QGraphicsDropShadowEffect*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsDropShadowEffect(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsColorizeEffect(a0), c.table, "widgets.QGraphicsColorizeEffect");
+  return answerNewObject(new QGraphicsDropShadowEffect(a0), c.table, "widgets.QGraphicsDropShadowEffect");
 }
-nlohmann::json QGraphicsColorizeEffect_Color(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+nlohmann::json QGraphicsDropShadowEffect_BoundingRectFor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  return answerPlain(self->boundingRectFor(a0));
+}
+nlohmann::json QGraphicsDropShadowEffect_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return answerPlain(self->offset());
+}
+nlohmann::json QGraphicsDropShadowEffect_XOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->xOffset()));
+}
+nlohmann::json QGraphicsDropShadowEffect_YOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->yOffset()));
+}
+nlohmann::json QGraphicsDropShadowEffect_BlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->blurRadius()));
+}
+nlohmann::json QGraphicsDropShadowEffect_Color(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
   return answerValue<QColor>(self->color(), c.table, "gui.QColor");
 }
-nlohmann::json QGraphicsColorizeEffect_Strength(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->strength()));
+nlohmann::json QGraphicsDropShadowEffect_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "ofs");
+  self->setOffset(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsColorizeEffect_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
+nlohmann::json QGraphicsDropShadowEffect_SetOffset2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->setOffset(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetOffset3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "d"));
+  self->setOffset(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetXOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  self->setXOffset(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetYOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dy"));
+  self->setYOffset(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetBlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
+  self->setBlurRadius(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
   self->setColor(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsColorizeEffect_SetStrength(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "strength"));
-  self->setStrength(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsColorizeEffect_ConnectColorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+nlohmann::json QGraphicsDropShadowEffect_ConnectOffsetChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsColorizeEffect::colorChanged, self, [deliver, table, self](QColor s0) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::offsetChanged, self, [deliver, table, self](QPointF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
-nlohmann::json QGraphicsColorizeEffect_ConnectStrengthChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+nlohmann::json QGraphicsDropShadowEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsColorizeEffect::strengthChanged, self, [deliver, table, self](double s0) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::blurRadiusChanged, self, [deliver, table, self](double s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
-const GeneratedMember kMembers_QGraphicsColorizeEffect[] = {
+nlohmann::json QGraphicsDropShadowEffect_ConnectColorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::colorChanged, self, [deliver, table, self](QColor s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsDropShadowEffect[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BlurRadius", &QGraphicsDropShadowEffect_BlurRadius, as_QGraphicsDropShadowEffect, 0},
     {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
+    {"BoundingRectFor", &QGraphicsDropShadowEffect_BoundingRectFor, as_QGraphicsDropShadowEffect, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"Color", &QGraphicsColorizeEffect_Color, as_QGraphicsColorizeEffect, 0},
-    {"ConnectColorChanged", &QGraphicsColorizeEffect_ConnectColorChanged, as_QGraphicsColorizeEffect, 1},
+    {"Color", &QGraphicsDropShadowEffect_Color, as_QGraphicsDropShadowEffect, 0},
+    {"ConnectBlurRadiusChanged", &QGraphicsDropShadowEffect_ConnectBlurRadiusChanged, as_QGraphicsDropShadowEffect, 1},
+    {"ConnectColorChanged", &QGraphicsDropShadowEffect_ConnectColorChanged, as_QGraphicsDropShadowEffect, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectStrengthChanged", &QGraphicsColorizeEffect_ConnectStrengthChanged, as_QGraphicsColorizeEffect, 1},
+    {"ConnectOffsetChanged", &QGraphicsDropShadowEffect_ConnectOffsetChanged, as_QGraphicsDropShadowEffect, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectColorChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStrengthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOffsetChanged", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Offset", &QGraphicsDropShadowEffect_Offset, as_QGraphicsDropShadowEffect, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetColor", &QGraphicsColorizeEffect_SetColor, as_QGraphicsColorizeEffect, 1},
+    {"SetBlurRadius", &QGraphicsDropShadowEffect_SetBlurRadius, as_QGraphicsDropShadowEffect, 1},
+    {"SetColor", &QGraphicsDropShadowEffect_SetColor, as_QGraphicsDropShadowEffect, 1},
     {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetStrength", &QGraphicsColorizeEffect_SetStrength, as_QGraphicsColorizeEffect, 1},
+    {"SetOffset", &QGraphicsDropShadowEffect_SetOffset, as_QGraphicsDropShadowEffect, 1},
+    {"SetOffset2", &QGraphicsDropShadowEffect_SetOffset2, as_QGraphicsDropShadowEffect, 2},
+    {"SetOffset3", &QGraphicsDropShadowEffect_SetOffset3, as_QGraphicsDropShadowEffect, 1},
+    {"SetXOffset", &QGraphicsDropShadowEffect_SetXOffset, as_QGraphicsDropShadowEffect, 1},
+    {"SetYOffset", &QGraphicsDropShadowEffect_SetYOffset, as_QGraphicsDropShadowEffect, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Strength", &QGraphicsColorizeEffect_Strength, as_QGraphicsColorizeEffect, 0},
     {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
+    {"XOffset", &QGraphicsDropShadowEffect_XOffset, as_QGraphicsDropShadowEffect, 0},
+    {"YOffset", &QGraphicsDropShadowEffect_YOffset, as_QGraphicsDropShadowEffect, 0},
 };
-extern const GeneratedClass kClass_QGraphicsColorizeEffect = {"widgets.QGraphicsColorizeEffect", kMembers_QGraphicsColorizeEffect, 32, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsDropShadowEffect = {"widgets.QGraphicsDropShadowEffect", kMembers_QGraphicsDropShadowEffect, 42, ReceiverKind::Object};
 
-// ---- QGraphicsPolygonItem
-nlohmann::json new_QGraphicsPolygonItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0), c.table, "widgets.QGraphicsPolygonItem");
+// ---- QGraphicsGridLayout
+nlohmann::json new_QGraphicsGridLayout(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
+  refuseUnless(a0 == nullptr || !a0->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsGridLayout(a0), c.table, "widgets.QGraphicsGridLayout");
 }
-nlohmann::json new_QGraphicsPolygonItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0, a1), c.table, "widgets.QGraphicsPolygonItem");
-}
-nlohmann::json QGraphicsPolygonItem_Polygon(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return answerValue<QPolygonF>(self->polygon(), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsPolygonItem_SetPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  self->setPolygon(a0);
+nlohmann::json QGraphicsGridLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
+  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
+  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "alignment", 511LL);
+  checkIndex(a1, kMaxGraphicsGridLines, "row");
+  checkIndex(a2, kMaxGraphicsGridLines, "column");
+  checkCount(a3, kMaxGraphicsGridLines, "rowSpan");
+  checkCount(a4, kMaxGraphicsGridLines, "columnSpan");
+  self->addItem(a0, a1, a2, a3, a4, a5);
   return nullptr;
 }
-nlohmann::json QGraphicsPolygonItem_FillRule(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return answerEnum(self->fillRule());
-}
-nlohmann::json QGraphicsPolygonItem_SetFillRule(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "rule", kEnum2, 2);
-  self->setFillRule(a0);
+nlohmann::json QGraphicsGridLayout_AddItem2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
+  checkIndex(a1, kMaxGraphicsGridLines, "row");
+  checkIndex(a2, kMaxGraphicsGridLines, "column");
+  self->addItem(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QGraphicsPolygonItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+nlohmann::json QGraphicsGridLayout_SetHorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setHorizontalSpacing(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsPolygonItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+nlohmann::json QGraphicsGridLayout_HorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->horizontalSpacing()));
 }
-nlohmann::json QGraphicsPolygonItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
+nlohmann::json QGraphicsGridLayout_SetVerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setVerticalSpacing(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsPolygonItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
+nlohmann::json QGraphicsGridLayout_VerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->verticalSpacing()));
 }
-nlohmann::json QGraphicsPolygonItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+nlohmann::json QGraphicsGridLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setSpacing(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsPolygonItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return nlohmann::json(self->type());
+nlohmann::json QGraphicsGridLayout_SetRowSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
+  checkIndex(a0, kMaxGraphicsGridLines, "row");
+  self->setRowSpacing(a0, a1);
+  return nullptr;
 }
-nlohmann::json QGraphicsPolygonItem_DestroyQGraphicsPolygonItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+nlohmann::json QGraphicsGridLayout_RowSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(static_cast<double>(self->rowSpacing(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
+  checkIndex(a0, kMaxGraphicsGridLines, "column");
+  self->setColumnSpacing(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(static_cast<double>(self->columnSpacing(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetRowStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  checkIndex(a0, kMaxGraphicsGridLines, "row");
+  self->setRowStretchFactor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RowStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->rowStretchFactor(a0));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  checkIndex(a0, kMaxGraphicsGridLines, "column");
+  self->setColumnStretchFactor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->columnStretchFactor(a0));
+}
+nlohmann::json QGraphicsGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  checkIndex(a0, kMaxGraphicsGridLines, "row");
+  self->setRowMinimumHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RowMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(static_cast<double>(self->rowMinimumHeight(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetRowPreferredHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  checkIndex(a0, kMaxGraphicsGridLines, "row");
+  self->setRowPreferredHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RowPreferredHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(static_cast<double>(self->rowPreferredHeight(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetRowMaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  checkIndex(a0, kMaxGraphicsGridLines, "row");
+  self->setRowMaximumHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RowMaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(static_cast<double>(self->rowMaximumHeight(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetRowFixedHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  checkIndex(a0, kMaxGraphicsGridLines, "row");
+  self->setRowFixedHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  checkIndex(a0, kMaxGraphicsGridLines, "column");
+  self->setColumnMinimumWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(static_cast<double>(self->columnMinimumWidth(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnPreferredWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  checkIndex(a0, kMaxGraphicsGridLines, "column");
+  self->setColumnPreferredWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnPreferredWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(static_cast<double>(self->columnPreferredWidth(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnMaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  checkIndex(a0, kMaxGraphicsGridLines, "column");
+  self->setColumnMaximumWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnMaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(static_cast<double>(self->columnMaximumWidth(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnFixedWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  checkIndex(a0, kMaxGraphicsGridLines, "column");
+  self->setColumnFixedWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_SetRowAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  checkIndex(a0, kMaxGraphicsGridLines, "row");
+  self->setRowAlignment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RowAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerFlags(self->rowAlignment(a0));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  checkIndex(a0, kMaxGraphicsGridLines, "column");
+  self->setColumnAlignment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerFlags(self->columnAlignment(a0));
+}
+nlohmann::json QGraphicsGridLayout_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  self->setAlignment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  return answerFlags(self->alignment(a0));
+}
+nlohmann::json QGraphicsGridLayout_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+nlohmann::json QGraphicsGridLayout_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QGraphicsGridLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsGridLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QGraphicsGridLayout_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsGridLayout_RemoveAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeAt(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  self->removeItem(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum4, 4);
+  const auto a1 = readPlain<QSizeF>(c.arg(1), "constraint");
+  return answerPlain(self->sizeHint(a0, a1));
+}
+nlohmann::json QGraphicsGridLayout_DestroyQGraphicsGridLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
     delete self;
   });
 }
-void* as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsGridLayout_to_QGraphicsGridLayout(void* receiver) {
+  return static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
 }
-void* as_QGraphicsPolygonItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsGridLayout_to_QGraphicsLayout(void* receiver) {
+  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
 }
-void* as_QGraphicsPolygonItem_to_QGraphicsPolygonItem(void* receiver) {
-  return static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver));
+void* as_QGraphicsGridLayout_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
 }
-const GeneratedMember kMembers_QGraphicsPolygonItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsPolygonItem_BoundingRect, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsPolygonItem_Contains, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsPolygonItem", &QGraphicsPolygonItem_DestroyQGraphicsPolygonItem, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPolygonItem_to_QGraphicsItem, 6},
-    {"FillRule", &QGraphicsPolygonItem_FillRule, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsPolygonItem_IsObscuredBy, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsPolygonItem_OpaqueArea, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Polygon", &QGraphicsPolygonItem_Polygon, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetFillRule", &QGraphicsPolygonItem_SetFillRule, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPolygon", &QGraphicsPolygonItem_SetPolygon, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsPolygonItem_Shape, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsPolygonItem_Type, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+const GeneratedMember kMembers_QGraphicsGridLayout[] = {
+    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
+    {"AddItem", &QGraphicsGridLayout_AddItem, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 6},
+    {"AddItem2", &QGraphicsGridLayout_AddItem2, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 4},
+    {"Alignment", &QGraphicsGridLayout_Alignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnAlignment", &QGraphicsGridLayout_ColumnAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnCount", &QGraphicsGridLayout_ColumnCount, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"ColumnMaximumWidth", &QGraphicsGridLayout_ColumnMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnMinimumWidth", &QGraphicsGridLayout_ColumnMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnPreferredWidth", &QGraphicsGridLayout_ColumnPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnSpacing", &QGraphicsGridLayout_ColumnSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnStretchFactor", &QGraphicsGridLayout_ColumnStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"Count", &QGraphicsGridLayout_Count, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"DestroyQGraphicsGridLayout", &QGraphicsGridLayout_DestroyQGraphicsGridLayout, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"HorizontalSpacing", &QGraphicsGridLayout_HorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"Invalidate", &QGraphicsGridLayout_Invalidate, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"ItemAt", &QGraphicsGridLayout_ItemAt, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"ItemAt2", &QGraphicsGridLayout_ItemAt2, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"RemoveAt", &QGraphicsGridLayout_RemoveAt, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RemoveItem", &QGraphicsGridLayout_RemoveItem, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowAlignment", &QGraphicsGridLayout_RowAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowCount", &QGraphicsGridLayout_RowCount, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"RowMaximumHeight", &QGraphicsGridLayout_RowMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowMinimumHeight", &QGraphicsGridLayout_RowMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowPreferredHeight", &QGraphicsGridLayout_RowPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowSpacing", &QGraphicsGridLayout_RowSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowStretchFactor", &QGraphicsGridLayout_RowStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SetAlignment", &QGraphicsGridLayout_SetAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnAlignment", &QGraphicsGridLayout_SetColumnAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnFixedWidth", &QGraphicsGridLayout_SetColumnFixedWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnMaximumWidth", &QGraphicsGridLayout_SetColumnMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnMinimumWidth", &QGraphicsGridLayout_SetColumnMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnPreferredWidth", &QGraphicsGridLayout_SetColumnPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnSpacing", &QGraphicsGridLayout_SetColumnSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnStretchFactor", &QGraphicsGridLayout_SetColumnStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsGridLayout_to_QGraphicsLayout, 4},
+    {"SetGeometry", &QGraphicsGridLayout_SetGeometry, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SetHorizontalSpacing", &QGraphicsGridLayout_SetHorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetRowAlignment", &QGraphicsGridLayout_SetRowAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowFixedHeight", &QGraphicsGridLayout_SetRowFixedHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowMaximumHeight", &QGraphicsGridLayout_SetRowMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowMinimumHeight", &QGraphicsGridLayout_SetRowMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowPreferredHeight", &QGraphicsGridLayout_SetRowPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowSpacing", &QGraphicsGridLayout_SetRowSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowStretchFactor", &QGraphicsGridLayout_SetRowStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 3},
+    {"SetSpacing", &QGraphicsGridLayout_SetSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SetVerticalSpacing", &QGraphicsGridLayout_SetVerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SizeHint", &QGraphicsGridLayout_SizeHint, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
+    {"VerticalSpacing", &QGraphicsGridLayout_VerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
 };
-extern const GeneratedClass kClass_QGraphicsPolygonItem = {"widgets.QGraphicsPolygonItem", kMembers_QGraphicsPolygonItem, 191, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsGridLayout = {"widgets.QGraphicsGridLayout", kMembers_QGraphicsGridLayout, 81, ReceiverKind::Item};
 
-// ---- QGraphicsScale
-void* as_QGraphicsScale(void* receiver) {
-  return static_cast<QGraphicsScale*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsRotation
+void* as_QGraphicsRotation(void* receiver) {
+  return static_cast<QGraphicsRotation*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QGraphicsScale(GeneratedCall& c) {
+nlohmann::json new_QGraphicsRotation(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsScale(a0), c.table, "widgets.QGraphicsScale");
+  return answerNewObject(new QGraphicsRotation(a0), c.table, "widgets.QGraphicsRotation");
 }
-nlohmann::json QGraphicsScale_Origin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
+nlohmann::json QGraphicsRotation_Origin(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
   return answerValue<QVector3D>(self->origin(), c.table, "gui.QVector3D");
 }
-nlohmann::json QGraphicsScale_SetOrigin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
+nlohmann::json QGraphicsRotation_SetOrigin(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
   const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
   self->setOrigin(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsScale_XScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  return nlohmann::json(static_cast<double>(self->xScale()));
+nlohmann::json QGraphicsRotation_Angle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  return nlohmann::json(static_cast<double>(self->angle()));
 }
-nlohmann::json QGraphicsScale_SetXScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
+nlohmann::json QGraphicsRotation_SetAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setXScale(a0);
+  self->setAngle(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsScale_YScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  return nlohmann::json(static_cast<double>(self->yScale()));
+nlohmann::json QGraphicsRotation_Axis(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  return answerValue<QVector3D>(self->axis(), c.table, "gui.QVector3D");
 }
-nlohmann::json QGraphicsScale_SetYScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setYScale(a0);
+nlohmann::json QGraphicsRotation_SetAxis(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "axis");
+  self->setAxis(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsScale_ZScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  return nlohmann::json(static_cast<double>(self->zScale()));
-}
-nlohmann::json QGraphicsScale_SetZScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setZScale(a0);
+nlohmann::json QGraphicsRotation_SetAxis2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  const auto a0 = readEnum<Qt::Axis>(c.arg(0), "axis", kEnum1, 3);
+  self->setAxis(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsScale_ConnectOriginChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
+nlohmann::json QGraphicsRotation_ConnectOriginChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::originChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QGraphicsRotation::originChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QGraphicsScale_ConnectXScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
+nlohmann::json QGraphicsRotation_ConnectAngleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::xScaleChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QGraphicsRotation::angleChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QGraphicsScale_ConnectYScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
+nlohmann::json QGraphicsRotation_ConnectAxisChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::yScaleChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QGraphicsRotation::axisChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QGraphicsScale_ConnectZScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::zScaleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsScale_ConnectScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::scaleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsScale[] = {
+const GeneratedMember kMembers_QGraphicsRotation[] = {
+    {"Angle", &QGraphicsRotation_Angle, as_QGraphicsRotation, 0},
+    {"Axis", &QGraphicsRotation_Axis, as_QGraphicsRotation, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAngleChanged", &QGraphicsRotation_ConnectAngleChanged, as_QGraphicsRotation, 1},
+    {"ConnectAxisChanged", &QGraphicsRotation_ConnectAxisChanged, as_QGraphicsRotation, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOriginChanged", &QGraphicsScale_ConnectOriginChanged, as_QGraphicsScale, 1},
-    {"ConnectScaleChanged", &QGraphicsScale_ConnectScaleChanged, as_QGraphicsScale, 1},
-    {"ConnectXScaleChanged", &QGraphicsScale_ConnectXScaleChanged, as_QGraphicsScale, 1},
-    {"ConnectYScaleChanged", &QGraphicsScale_ConnectYScaleChanged, as_QGraphicsScale, 1},
-    {"ConnectZScaleChanged", &QGraphicsScale_ConnectZScaleChanged, as_QGraphicsScale, 1},
+    {"ConnectOriginChanged", &QGraphicsRotation_ConnectOriginChanged, as_QGraphicsRotation, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectAngleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectAxisChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectOriginChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZScaleChanged", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Origin", &QGraphicsScale_Origin, as_QGraphicsScale, 0},
+    {"Origin", &QGraphicsRotation_Origin, as_QGraphicsRotation, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetAngle", &QGraphicsRotation_SetAngle, as_QGraphicsRotation, 1},
+    {"SetAxis", &QGraphicsRotation_SetAxis, as_QGraphicsRotation, 1},
+    {"SetAxis2", &QGraphicsRotation_SetAxis2, as_QGraphicsRotation, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrigin", &QGraphicsScale_SetOrigin, as_QGraphicsScale, 1},
-    {"SetXScale", &QGraphicsScale_SetXScale, as_QGraphicsScale, 1},
-    {"SetYScale", &QGraphicsScale_SetYScale, as_QGraphicsScale, 1},
-    {"SetZScale", &QGraphicsScale_SetZScale, as_QGraphicsScale, 1},
+    {"SetOrigin", &QGraphicsRotation_SetOrigin, as_QGraphicsRotation, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"XScale", &QGraphicsScale_XScale, as_QGraphicsScale, 0},
-    {"YScale", &QGraphicsScale_YScale, as_QGraphicsScale, 0},
-    {"ZScale", &QGraphicsScale_ZScale, as_QGraphicsScale, 0},
 };
-extern const GeneratedClass kClass_QGraphicsScale = {"widgets.QGraphicsScale", kMembers_QGraphicsScale, 35, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsRotation = {"widgets.QGraphicsRotation", kMembers_QGraphicsRotation, 30, ReceiverKind::Object};
+
+// ---- QGraphicsSceneDragDropEvent
+nlohmann::json new_QGraphicsSceneDragDropEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum14, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerPlain(self->pos());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerPlain(self->scenePos());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerPlain(self->screenPos());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  self->setScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerFlags(self->buttons());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetButtons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
+  self->setButtons(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_PossibleActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerFlags(self->possibleActions());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetPossibleActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::DropAction>>(c.arg(0), "actions", 33023LL);
+  self->setPossibleActions(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_ProposedAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerEnum(self->proposedAction());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetProposedAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum3, 6);
+  self->setProposedAction(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_AcceptProposedAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  self->acceptProposedAction();
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_DropAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerEnum(self->dropAction());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetDropAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum3, 6);
+  self->setDropAction(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_Source(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->source())), c.table, "widgets.QWidget");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_MimeData(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData())), c.table, "core.QMimeData");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
+}
+void* as_QGraphicsSceneDragDropEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent(void* receiver) {
+  return static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsSceneDragDropEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"AcceptProposedAction", &QGraphicsSceneDragDropEvent_AcceptProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Buttons", &QGraphicsSceneDragDropEvent_Buttons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"DestroyQGraphicsSceneDragDropEvent", &QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"DropAction", &QGraphicsSceneDragDropEvent_DropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"MimeData", &QGraphicsSceneDragDropEvent_MimeData, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Modifiers", &QGraphicsSceneDragDropEvent_Modifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Pos", &QGraphicsSceneDragDropEvent_Pos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"PossibleActions", &QGraphicsSceneDragDropEvent_PossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"ProposedAction", &QGraphicsSceneDragDropEvent_ProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"ScenePos", &QGraphicsSceneDragDropEvent_ScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"ScreenPos", &QGraphicsSceneDragDropEvent_ScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 1},
+    {"SetButtons", &QGraphicsSceneDragDropEvent_SetButtons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetDropAction", &QGraphicsSceneDragDropEvent_SetDropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetModifiers", &QGraphicsSceneDragDropEvent_SetModifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetPos", &QGraphicsSceneDragDropEvent_SetPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetPossibleActions", &QGraphicsSceneDragDropEvent_SetPossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetProposedAction", &QGraphicsSceneDragDropEvent_SetProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetScenePos", &QGraphicsSceneDragDropEvent_SetScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneDragDropEvent_SetScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"Source", &QGraphicsSceneDragDropEvent_Source, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneDragDropEvent = {"widgets.QGraphicsSceneDragDropEvent", kMembers_QGraphicsSceneDragDropEvent, 27, ReceiverKind::Item};
+
+// ---- QGuiApplication
+void* as_QGuiApplication(void* receiver) {
+  return static_cast<QGuiApplication*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json static_QGuiApplication_SetApplicationDisplayName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  QGuiApplication::setApplicationDisplayName(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_ApplicationDisplayName(GeneratedCall&) {
+  return answerText(QGuiApplication::applicationDisplayName());
+}
+nlohmann::json static_QGuiApplication_SetDesktopFileName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  QGuiApplication::setDesktopFileName(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_DesktopFileName(GeneratedCall&) {
+  return answerText(QGuiApplication::desktopFileName());
+}
+nlohmann::json static_QGuiApplication_AllWindows(GeneratedCall& c) {
+  return answerList(QGuiApplication::allWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
+}
+nlohmann::json static_QGuiApplication_TopLevelWindows(GeneratedCall& c) {
+  return answerList(QGuiApplication::topLevelWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
+}
+nlohmann::json static_QGuiApplication_TopLevelAt(GeneratedCall& c) {
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::topLevelAt(a0))), c.table, "gui.QWindow");
+}
+nlohmann::json static_QGuiApplication_SetWindowIcon(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  QGuiApplication::setWindowIcon(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_WindowIcon(GeneratedCall& c) {
+  return answerValue<QIcon>(QGuiApplication::windowIcon(), c.table, "gui.QIcon");
+}
+nlohmann::json static_QGuiApplication_PlatformName(GeneratedCall&) {
+  return answerText(QGuiApplication::platformName());
+}
+nlohmann::json static_QGuiApplication_ModalWindow(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::modalWindow())), c.table, "gui.QWindow");
+}
+nlohmann::json static_QGuiApplication_FocusWindow(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusWindow())), c.table, "gui.QWindow");
+}
+nlohmann::json static_QGuiApplication_FocusObject(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusObject())), c.table, "core.QObject");
+}
+nlohmann::json static_QGuiApplication_PrimaryScreen(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::primaryScreen())), c.table, "gui.QScreen");
+}
+nlohmann::json static_QGuiApplication_Screens(GeneratedCall& c) {
+  return answerList(QGuiApplication::screens(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QScreen"); });
+}
+nlohmann::json static_QGuiApplication_ScreenAt(GeneratedCall& c) {
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::screenAt(a0))), c.table, "gui.QScreen");
+}
+nlohmann::json QGuiApplication_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+}
+nlohmann::json static_QGuiApplication_SetOverrideCursor(GeneratedCall& c) {
+  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
+  QGuiApplication::setOverrideCursor(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_ChangeOverrideCursor(GeneratedCall& c) {
+  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
+  QGuiApplication::changeOverrideCursor(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_RestoreOverrideCursor(GeneratedCall&) {
+  QGuiApplication::restoreOverrideCursor();
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_Font(GeneratedCall& c) {
+  return answerValue<QFont>(QGuiApplication::font(), c.table, "gui.QFont");
+}
+nlohmann::json static_QGuiApplication_SetFont(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  QGuiApplication::setFont(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_Palette(GeneratedCall& c) {
+  return answerValue<QPalette>(QGuiApplication::palette(), c.table, "gui.QPalette");
+}
+nlohmann::json static_QGuiApplication_SetPalette(GeneratedCall& c) {
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "pal");
+  QGuiApplication::setPalette(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_KeyboardModifiers(GeneratedCall&) {
+  return answerFlags(QGuiApplication::keyboardModifiers());
+}
+nlohmann::json static_QGuiApplication_QueryKeyboardModifiers(GeneratedCall&) {
+  return answerFlags(QGuiApplication::queryKeyboardModifiers());
+}
+nlohmann::json static_QGuiApplication_MouseButtons(GeneratedCall&) {
+  return answerFlags(QGuiApplication::mouseButtons());
+}
+nlohmann::json static_QGuiApplication_SetLayoutDirection(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum1, 3);
+  QGuiApplication::setLayoutDirection(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_LayoutDirection(GeneratedCall&) {
+  return answerEnum(QGuiApplication::layoutDirection());
+}
+nlohmann::json static_QGuiApplication_IsRightToLeft(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::isRightToLeft());
+}
+nlohmann::json static_QGuiApplication_IsLeftToRight(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::isLeftToRight());
+}
+nlohmann::json static_QGuiApplication_StyleHints(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::styleHints())), c.table, "gui.QStyleHints");
+}
+nlohmann::json static_QGuiApplication_SetDesktopSettingsAware(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "on");
+  QGuiApplication::setDesktopSettingsAware(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_DesktopSettingsAware(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::desktopSettingsAware());
+}
+nlohmann::json static_QGuiApplication_InputMethod(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::inputMethod())), c.table, "gui.QInputMethod");
+}
+nlohmann::json static_QGuiApplication_SetQuitOnLastWindowClosed(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "quit");
+  QGuiApplication::setQuitOnLastWindowClosed(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_QuitOnLastWindowClosed(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::quitOnLastWindowClosed());
+}
+nlohmann::json static_QGuiApplication_ApplicationState(GeneratedCall&) {
+  return answerEnum(QGuiApplication::applicationState());
+}
+nlohmann::json static_QGuiApplication_SetHighDpiScaleFactorRoundingPolicy(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::HighDpiScaleFactorRoundingPolicy>(c.arg(0), "policy", kEnum15, 6);
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_HighDpiScaleFactorRoundingPolicy(GeneratedCall&) {
+  return answerEnum(QGuiApplication::highDpiScaleFactorRoundingPolicy());
+}
+nlohmann::json QGuiApplication_IsSessionRestored(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return nlohmann::json(self->isSessionRestored());
+}
+nlohmann::json QGuiApplication_SessionId(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return answerText(self->sessionId());
+}
+nlohmann::json QGuiApplication_SessionKey(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return answerText(self->sessionKey());
+}
+nlohmann::json QGuiApplication_IsSavingSession(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return nlohmann::json(self->isSavingSession());
+}
+nlohmann::json static_QGuiApplication_IsFallbackSessionManagementEnabled(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::isFallbackSessionManagementEnabled());
+}
+nlohmann::json static_QGuiApplication_SetFallbackSessionManagementEnabled(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "a0");
+  QGuiApplication::setFallbackSessionManagementEnabled(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_Sync(GeneratedCall&) {
+  QGuiApplication::sync();
+  return nullptr;
+}
+nlohmann::json QGuiApplication_ConnectFontDatabaseChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::fontDatabaseChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectScreenAdded(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::screenAdded, self, [deliver, table, self](QScreen* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectScreenRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::screenRemoved, self, [deliver, table, self](QScreen* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectPrimaryScreenChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::primaryScreenChanged, self, [deliver, table, self](QScreen* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectLastWindowClosed(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::lastWindowClosed, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectFocusObjectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::focusObjectChanged, self, [deliver, table, self](QObject* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectFocusWindowChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::focusWindowChanged, self, [deliver, table, self](QWindow* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectApplicationStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::applicationStateChanged, self, [deliver, table, self](Qt::ApplicationState s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectLayoutDirectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::layoutDirectionChanged, self, [deliver, table, self](Qt::LayoutDirection s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectPaletteChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::paletteChanged, self, [deliver, table, self](QPalette s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPalette>(s0, t, "gui.QPalette")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectApplicationDisplayNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::applicationDisplayNameChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectFontChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::fontChanged, self, [deliver, table, self](QFont s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGuiApplication[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
+    {"ConnectApplicationDisplayNameChanged", &QGuiApplication_ConnectApplicationDisplayNameChanged, as_QGuiApplication, 1},
+    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
+    {"ConnectApplicationStateChanged", &QGuiApplication_ConnectApplicationStateChanged, as_QGuiApplication, 1},
+    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFocusObjectChanged", &QGuiApplication_ConnectFocusObjectChanged, as_QGuiApplication, 1},
+    {"ConnectFocusWindowChanged", &QGuiApplication_ConnectFocusWindowChanged, as_QGuiApplication, 1},
+    {"ConnectFontChanged", &QGuiApplication_ConnectFontChanged, as_QGuiApplication, 1},
+    {"ConnectFontDatabaseChanged", &QGuiApplication_ConnectFontDatabaseChanged, as_QGuiApplication, 1},
+    {"ConnectLastWindowClosed", &QGuiApplication_ConnectLastWindowClosed, as_QGuiApplication, 1},
+    {"ConnectLayoutDirectionChanged", &QGuiApplication_ConnectLayoutDirectionChanged, as_QGuiApplication, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
+    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
+    {"ConnectPaletteChanged", &QGuiApplication_ConnectPaletteChanged, as_QGuiApplication, 1},
+    {"ConnectPrimaryScreenChanged", &QGuiApplication_ConnectPrimaryScreenChanged, as_QGuiApplication, 1},
+    {"ConnectScreenAdded", &QGuiApplication_ConnectScreenAdded, as_QGuiApplication, 1},
+    {"ConnectScreenRemoved", &QGuiApplication_ConnectScreenRemoved, as_QGuiApplication, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevicePixelRatio", &QGuiApplication_DevicePixelRatio, as_QGuiApplication, 0},
+    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationDisplayNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusWindowChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontDatabaseChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLastWindowClosed", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutDirectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPaletteChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenAdded", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenRemoved", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsSavingSession", &QGuiApplication_IsSavingSession, as_QGuiApplication, 0},
+    {"IsSessionRestored", &QGuiApplication_IsSessionRestored, as_QGuiApplication, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SessionId", &QGuiApplication_SessionId, as_QGuiApplication, 0},
+    {"SessionKey", &QGuiApplication_SessionKey, as_QGuiApplication, 0},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QGuiApplication = {"gui.QGuiApplication", kMembers_QGuiApplication, 56, ReceiverKind::Object};
+
+// ---- QKeyEventTransition
+void* as_QKeyEventTransition(void* receiver) {
+  return static_cast<QKeyEventTransition*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  auto* object = new QKeyEventTransition(a0);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "widgets.QKeyEventTransition");
+}
+nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum14, 170);
+  const auto a2 = readInt<int>(c.arg(2), "key");
+  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
+  auto* object = new QKeyEventTransition(a0, a1, a2, a3);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "widgets.QKeyEventTransition");
+}
+nlohmann::json QKeyEventTransition_Key(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  return nlohmann::json(self->key());
+}
+nlohmann::json QKeyEventTransition_SetKey(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "key");
+  self->setKey(a0);
+  return nullptr;
+}
+nlohmann::json QKeyEventTransition_ModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  return answerFlags(self->modifierMask());
+}
+nlohmann::json QKeyEventTransition_SetModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifierMask(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QKeyEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"Key", &QKeyEventTransition_Key, as_QKeyEventTransition, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ModifierMask", &QKeyEventTransition_ModifierMask, as_QKeyEventTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetKey", &QKeyEventTransition_SetKey, as_QKeyEventTransition, 1},
+    {"SetModifierMask", &QKeyEventTransition_SetModifierMask, as_QKeyEventTransition, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+};
+extern const GeneratedClass kClass_QKeyEventTransition = {"widgets.QKeyEventTransition", kMembers_QKeyEventTransition, 42, ReceiverKind::Object};
+
+// ---- QKeySequence
+nlohmann::json new_QKeySequence(GeneratedCall& c) {
+  return answerValue<QKeySequence>(QKeySequence(), c.table, "gui.QKeySequence");
+}
+nlohmann::json new_QKeySequence2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "key");
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum2, 2);
+  return answerValue<QKeySequence>(QKeySequence(a0, a1), c.table, "gui.QKeySequence");
+}
+nlohmann::json new_QKeySequence3(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "k1");
+  const auto a1 = readInt<int>(c.arg(1), "k2");
+  const auto a2 = readInt<int>(c.arg(2), "k3");
+  const auto a3 = readInt<int>(c.arg(3), "k4");
+  return answerValue<QKeySequence>(QKeySequence(a0, a1, a2, a3), c.table, "gui.QKeySequence");
+}
+nlohmann::json new_QKeySequence5(GeneratedCall& c) {
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum16, 71);
+  return answerValue<QKeySequence>(QKeySequence(a0), c.table, "gui.QKeySequence");
+}
+nlohmann::json QKeySequence_Count(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QKeySequence_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QKeySequence_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  const auto a0 = readEnum<QKeySequence::SequenceFormat>(c.arg(0), "format", kEnum2, 2);
+  return answerText(self->toString(a0));
+}
+nlohmann::json static_QKeySequence_FromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum2, 2);
+  return answerKeySequence(QKeySequence::fromString(a0, a1));
+}
+nlohmann::json static_QKeySequence_ListFromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum2, 2);
+  return answerList(QKeySequence::listFromString(a0, a1), [&](const auto& e) { return answerKeySequence(e); });
+}
+nlohmann::json static_QKeySequence_ListToString(GeneratedCall& c) {
+  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readKeySequence(e, c.table, "list"); });
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum2, 2);
+  return answerText(QKeySequence::listToString(a0, a1));
+}
+nlohmann::json QKeySequence_Matches(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  const auto a0 = readKeySequence(c.arg(0), c.table, "seq");
+  return answerEnum(self->matches(a0));
+}
+nlohmann::json static_QKeySequence_Mnemonic(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  return answerKeySequence(QKeySequence::mnemonic(a0));
+}
+nlohmann::json static_QKeySequence_KeyBindings(GeneratedCall& c) {
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum16, 71);
+  return answerList(QKeySequence::keyBindings(a0), [&](const auto& e) { return answerKeySequence(e); });
+}
+nlohmann::json QKeySequence_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QKeySequence_DestroyQKeySequence(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QKeySequence[] = {
+    {"Count", &QKeySequence_Count, nullptr, 0},
+    {"DestroyQKeySequence", &QKeySequence_DestroyQKeySequence, nullptr, 0},
+    {"IsDetached", &QKeySequence_IsDetached, nullptr, 0},
+    {"IsEmpty", &QKeySequence_IsEmpty, nullptr, 0},
+    {"Matches", &QKeySequence_Matches, nullptr, 1},
+    {"ToString", &QKeySequence_ToString, nullptr, 1},
+};
+extern const GeneratedClass kClass_QKeySequence = {"gui.QKeySequence", kMembers_QKeySequence, 6, ReceiverKind::Value};
 
 // ---- QKeySequenceEdit
 void* as_QKeySequenceEdit(void* receiver) {
@@ -3520,17 +3217,17 @@ nlohmann::json new_QKeySequenceEdit(GeneratedCall& c) {
   return answerNewObject(new QKeySequenceEdit(a0), c.table, "widgets.QKeySequenceEdit");
 }
 nlohmann::json new_QKeySequenceEdit2(GeneratedCall& c) {
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
+  const auto a0 = readKeySequence(c.arg(0), c.table, "keySequence");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerNewObject(new QKeySequenceEdit(a0, a1), c.table, "widgets.QKeySequenceEdit");
 }
 nlohmann::json QKeySequenceEdit_KeySequence(GeneratedCall& c) {
   auto* self = static_cast<QKeySequenceEdit*>(c.self);
-  return answerValue<QKeySequence>(self->keySequence(), c.table, "gui.QKeySequence");
+  return answerKeySequence(self->keySequence());
 }
 nlohmann::json QKeySequenceEdit_SetKeySequence(GeneratedCall& c) {
   auto* self = static_cast<QKeySequenceEdit*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
+  const auto a0 = readKeySequence(c.arg(0), c.table, "keySequence");
   self->setKeySequence(a0);
   return nullptr;
 }
@@ -3555,7 +3252,7 @@ nlohmann::json QKeySequenceEdit_ConnectKeySequenceChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QKeySequenceEdit::keySequenceChanged, self, [deliver, table, self](QKeySequence s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QKeySequence>(s0, t, "gui.QKeySequence")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerKeySequence(s0)}); });
     });
   });
 }
@@ -3838,206 +3535,414 @@ const GeneratedMember kMembers_QKeySequenceEdit[] = {
 };
 extern const GeneratedClass kClass_QKeySequenceEdit = {"widgets.QKeySequenceEdit", kMembers_QKeySequenceEdit, 272, ReceiverKind::Object};
 
-// ---- QLabel
-void* as_QLabel(void* receiver) {
-  return static_cast<QLabel*>(static_cast<QObject*>(receiver));
+// ---- QLayout
+void* as_QLayout(void* receiver) {
+  return static_cast<QLayout*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QLabel(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerNewObject(new QLabel(a0, a1), c.table, "widgets.QLabel");
-}
-nlohmann::json new_QLabel2(GeneratedCall& c) {
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerNewObject(new QLabel(a0, a1, a2), c.table, "widgets.QLabel");
-}
-nlohmann::json QLabel_Text(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QLabel_Pixmap2(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum15, 1);
-  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
-}
-nlohmann::json QLabel_TextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerEnum(self->textFormat());
-}
-nlohmann::json QLabel_SetTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "a0", kEnum4, 4);
-  self->setTextFormat(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QLabel_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_SetWordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setWordWrap(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_WordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->wordWrap());
-}
-nlohmann::json QLabel_Indent(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->indent());
-}
-nlohmann::json QLabel_SetIndent(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setIndent(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_Margin(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
+nlohmann::json QLayout_Margin(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
   return nlohmann::json(self->margin());
 }
-nlohmann::json QLabel_SetMargin(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
+nlohmann::json QLayout_SetMargin(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
   self->setMargin(a0);
   return nullptr;
 }
-nlohmann::json QLabel_HasScaledContents(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->hasScaledContents());
+nlohmann::json QLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->spacing());
 }
-nlohmann::json QLabel_SetScaledContents(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setScaledContents(a0);
+nlohmann::json QLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setSpacing(a0);
   return nullptr;
 }
-nlohmann::json QLabel_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QLayout_SetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "left");
+  const auto a1 = readInt<int>(c.arg(1), "top");
+  const auto a2 = readInt<int>(c.arg(2), "right");
+  const auto a3 = readInt<int>(c.arg(3), "bottom");
+  self->setContentsMargins(a0, a1, a2, a3);
+  return nullptr;
 }
-nlohmann::json QLabel_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+nlohmann::json QLayout_SetContentsMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readPlain<QMargins>(c.arg(0), "margins");
+  self->setContentsMargins(a0);
+  return nullptr;
 }
-nlohmann::json QLabel_SetBuddy(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
+nlohmann::json QLayout_ContentsRect(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerPlain(self->contentsRect());
+}
+nlohmann::json QLayout_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  auto result = self->setAlignment(a0, a1);
+  followLayoutWidget(self, a0);
+  return nlohmann::json(result);
+}
+nlohmann::json QLayout_SetAlignment2(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "l");
+  refuseAncestor(a0, self, "l");
+  refuseLayoutHoldingAncestor(a0, self, "l");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  return nlohmann::json(self->setAlignment(a0, a1));
+}
+nlohmann::json QLayout_SetSizeConstraint(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readEnum<QLayout::SizeConstraint>(c.arg(0), "a0", kEnum15, 6);
+  self->setSizeConstraint(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_SizeConstraint(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerEnum(self->sizeConstraint());
+}
+nlohmann::json QLayout_SetMenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setMenuBar(a0);
+  followLayoutWidget(self, a0);
+  return nullptr;
+}
+nlohmann::json QLayout_MenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuBar())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLayout_ParentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QLayout_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerPlain(self->geometry());
+}
+nlohmann::json QLayout_Activate(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->activate());
+}
+nlohmann::json QLayout_Update(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  self->update();
+  return nullptr;
+}
+nlohmann::json QLayout_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->addWidget(a0);
+  followLayoutWidget(self, a0);
+  return nullptr;
+}
+nlohmann::json QLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  refuseHeldLayoutItem(a0, c.table, "a0");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_RemoveWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->removeWidget(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  self->removeItem(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerPlain(self->minimumSize());
+}
+nlohmann::json QLayout_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerPlain(self->maximumSize());
+}
+nlohmann::json QLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QLayout_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->setBuddy(a0);
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QLayout_IndexOf2(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QLayout_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QLayout_ControlTypes(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerFlags(self->controlTypes());
+}
+nlohmann::json QLayout_ReplaceWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "from");
+  refuseAncestor(a0, self, "from");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "to");
+  refuseAncestor(a1, self, "to");
+  const auto a2 = readFlags<QFlags<Qt::FindChildOption>>(c.arg(2), "options", 1LL);
+  return answerItem<QLayoutItem>(self->replaceWidget(a0, a1, a2), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QLayout_TotalHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  return nlohmann::json(self->totalHeightForWidth(a0));
+}
+nlohmann::json QLayout_TotalMinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerPlain(self->totalMinimumSize());
+}
+nlohmann::json QLayout_TotalMaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerPlain(self->totalMaximumSize());
+}
+nlohmann::json QLayout_TotalSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerPlain(self->totalSizeHint());
+}
+nlohmann::json QLayout_Layout(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
+}
+nlohmann::json QLayout_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setEnabled(a0);
   return nullptr;
 }
-nlohmann::json QLabel_Buddy(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->buddy())), c.table, "widgets.QWidget");
+nlohmann::json QLayout_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->isEnabled());
 }
-nlohmann::json QLabel_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
+nlohmann::json static_QLayout_ClosestAcceptableSize(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  const auto a1 = readPlain<QSize>(c.arg(1), "s");
+  return answerPlain(QLayout::closestAcceptableSize(a0, a1));
 }
-nlohmann::json QLabel_OpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->openExternalLinks());
+void* as_QLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QLayout*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QLabel_SetOpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readBool(c.arg(0), "open");
-  self->setOpenExternalLinks(a0);
+const GeneratedMember kMembers_QLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QLayout_AddItem, as_QLayout, 1},
+    {"AddWidget", &QLayout_AddWidget, as_QLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QLayout_Count, as_QLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayout_to_QLayoutItem, 0},
+    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayout_to_QLayoutItem, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QLayout_Invalidate, as_QLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QLayout_ItemAt, as_QLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayout_to_QLayoutItem, 1},
+    {"MinimumSize", &QLayout_MinimumSize, as_QLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QLayout_SetGeometry, as_QLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QLayout_SetSpacing, as_QLayout, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QLayoutItem_SizeHint, as_QLayout_to_QLayoutItem, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayout_to_QLayoutItem, 0},
+    {"Spacing", &QLayout_Spacing, as_QLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TakeAt", &QLayout_TakeAt, as_QLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QLayout = {"widgets.QLayout", kMembers_QLayout, 65, ReceiverKind::Object};
+
+// ---- QOpenGLWidget
+void* as_QOpenGLWidget(void* receiver) {
+  return static_cast<QOpenGLWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QOpenGLWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerNewObject(new QOpenGLWidget(a0, a1), c.table, "widgets.QOpenGLWidget");
+}
+nlohmann::json QOpenGLWidget_SetUpdateBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto a0 = readEnum<QOpenGLWidget::UpdateBehavior>(c.arg(0), "updateBehavior", kEnum2, 2);
+  self->setUpdateBehavior(a0);
   return nullptr;
 }
-nlohmann::json QLabel_SetTextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
-  self->setTextInteractionFlags(a0);
+nlohmann::json QOpenGLWidget_UpdateBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerEnum(self->updateBehavior());
+}
+nlohmann::json QOpenGLWidget_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
+  self->setFormat(a0);
   return nullptr;
 }
-nlohmann::json QLabel_TextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerFlags(self->textInteractionFlags());
+nlohmann::json QOpenGLWidget_Format(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
 }
-nlohmann::json QLabel_SetSelection(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "a1");
-  self->setSelection(a0, a1);
+nlohmann::json QOpenGLWidget_TextureFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->textureFormat());
+}
+nlohmann::json QOpenGLWidget_SetTextureFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "texFormat");
+  self->setTextureFormat(a0);
   return nullptr;
 }
-nlohmann::json QLabel_HasSelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->hasSelectedText());
+nlohmann::json QOpenGLWidget_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->isValid());
 }
-nlohmann::json QLabel_SelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerText(self->selectedText());
-}
-nlohmann::json QLabel_SelectionStart(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->selectionStart());
-}
-nlohmann::json QLabel_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "a0", TextBound::RichText);
-  self->setText(a0);
+nlohmann::json QOpenGLWidget_MakeCurrent(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  self->makeCurrent();
   return nullptr;
 }
-nlohmann::json QLabel_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "a0");
-  self->setPixmap(a0);
+nlohmann::json QOpenGLWidget_DoneCurrent(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  self->doneCurrent();
   return nullptr;
 }
-nlohmann::json QLabel_SetNum(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setNum(a0);
-  return nullptr;
+nlohmann::json QOpenGLWidget_Context(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->context())), c.table, "gui.QOpenGLContext");
 }
-nlohmann::json QLabel_SetNum2(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setNum(a0);
-  return nullptr;
+nlohmann::json QOpenGLWidget_DefaultFramebufferObject(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->defaultFramebufferObject());
 }
-nlohmann::json QLabel_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  self->clear();
-  return nullptr;
+nlohmann::json QOpenGLWidget_GrabFramebuffer(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerValue<QImage>(self->grabFramebuffer(), c.table, "gui.QImage");
 }
-nlohmann::json QLabel_ConnectLinkActivated(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
+nlohmann::json QOpenGLWidget_ConnectAboutToCompose(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLabel::linkActivated, self, [deliver, table, self](QString s0) {
+    return QObject::connect(self, &QOpenGLWidget::aboutToCompose, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QLabel_ConnectLinkHovered(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
+nlohmann::json QOpenGLWidget_ConnectFrameSwapped(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLabel::linkHovered, self, [deliver, table, self](QString s0) {
+    return QObject::connect(self, &QOpenGLWidget::frameSwapped, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-void* as_QLabel_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QLabel*>(static_cast<QObject*>(receiver)));
+nlohmann::json QOpenGLWidget_ConnectAboutToResize(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::aboutToResize, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QLabel[] = {
+nlohmann::json QOpenGLWidget_ConnectResized(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::resized, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QOpenGLWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QOpenGLWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QOpenGLWidget[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -4046,26 +3951,717 @@ const GeneratedMember kMembers_QLabel[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QLabel_Alignment, as_QLabel, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Buddy", &QLabel_Buddy, as_QLabel, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QLabel_Clear, as_QLabel, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QLabel_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"ConnectAboutToCompose", &QOpenGLWidget_ConnectAboutToCompose, as_QOpenGLWidget, 1},
+    {"ConnectAboutToResize", &QOpenGLWidget_ConnectAboutToResize, as_QOpenGLWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectLinkActivated", &QLabel_ConnectLinkActivated, as_QLabel, 1},
-    {"ConnectLinkHovered", &QLabel_ConnectLinkHovered, as_QLabel, 1},
+    {"ConnectFrameSwapped", &QOpenGLWidget_ConnectFrameSwapped, as_QOpenGLWidget, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectResized", &QOpenGLWidget_ConnectResized, as_QOpenGLWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"Context", &QOpenGLWidget_Context, as_QOpenGLWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultFramebufferObject", &QOpenGLWidget_DefaultFramebufferObject, as_QOpenGLWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"DisconnectAboutToCompose", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToResize", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFrameSwapped", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectResized", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoneCurrent", &QOpenGLWidget_DoneCurrent, as_QOpenGLWidget, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"Format", &QOpenGLWidget_Format, as_QOpenGLWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabFramebuffer", &QOpenGLWidget_GrabFramebuffer, as_QOpenGLWidget, 0},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsValid", &QOpenGLWidget_IsValid, as_QOpenGLWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MakeCurrent", &QOpenGLWidget_MakeCurrent, as_QOpenGLWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFormat", &QOpenGLWidget_SetFormat, as_QOpenGLWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextureFormat", &QOpenGLWidget_SetTextureFormat, as_QOpenGLWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdateBehavior", &QOpenGLWidget_SetUpdateBehavior, as_QOpenGLWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextureFormat", &QOpenGLWidget_TextureFormat, as_QOpenGLWidget, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateBehavior", &QOpenGLWidget_UpdateBehavior, as_QOpenGLWidget, 0},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QOpenGLWidget = {"widgets.QOpenGLWidget", kMembers_QOpenGLWidget, 285, ReceiverKind::Object};
+
+// ---- QPen
+nlohmann::json new_QPen(GeneratedCall& c) {
+  return answerValue<QPen>(QPen(), c.table, "gui.QPen");
+}
+nlohmann::json new_QPen2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum17, 8);
+  return answerValue<QPen>(QPen(a0), c.table, "gui.QPen");
+}
+nlohmann::json new_QPen3(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  return answerValue<QPen>(QPen(a0), c.table, "gui.QPen");
+}
+nlohmann::json new_QPen4(GeneratedCall& c) {
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  const auto a2 = readEnum<Qt::PenStyle>(c.arg(2), "s", kEnum17, 8);
+  const auto a3 = readEnum<Qt::PenCapStyle>(c.arg(3), "c", kEnum18, 4);
+  const auto a4 = readEnum<Qt::PenJoinStyle>(c.arg(4), "j", kEnum19, 5);
+  return answerValue<QPen>(QPen(a0, a1, a2, a3, a4), c.table, "gui.QPen");
+}
+nlohmann::json QPen_Style(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerEnum(self->style());
+}
+nlohmann::json QPen_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum17, 8);
+  self->setStyle(a0);
+  return nullptr;
+}
+nlohmann::json QPen_DashPattern(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerList(self->dashPattern(), [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); });
+}
+nlohmann::json QPen_SetDashPattern(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readList<QVector<double>>(c.arg(0), "pattern", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "pattern")); });
+  self->setDashPattern(a0);
+  return nullptr;
+}
+nlohmann::json QPen_DashOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dashOffset()));
+}
+nlohmann::json QPen_SetDashOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "doffset"));
+  self->setDashOffset(a0);
+  return nullptr;
+}
+nlohmann::json QPen_MiterLimit(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->miterLimit()));
+}
+nlohmann::json QPen_SetMiterLimit(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "limit"));
+  self->setMiterLimit(a0);
+  return nullptr;
+}
+nlohmann::json QPen_WidthF(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->widthF()));
+}
+nlohmann::json QPen_SetWidthF(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setWidthF(a0);
+  return nullptr;
+}
+nlohmann::json QPen_Width(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QPen_SetWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  self->setWidth(a0);
+  return nullptr;
+}
+nlohmann::json QPen_Color(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
+}
+nlohmann::json QPen_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setColor(a0);
+  return nullptr;
+}
+nlohmann::json QPen_Brush(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerValue<QBrush>(self->brush(), c.table, "gui.QBrush");
+}
+nlohmann::json QPen_SetBrush(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBrush(a0);
+  return nullptr;
+}
+nlohmann::json QPen_IsSolid(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(self->isSolid());
+}
+nlohmann::json QPen_CapStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerEnum(self->capStyle());
+}
+nlohmann::json QPen_SetCapStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readEnum<Qt::PenCapStyle>(c.arg(0), "pcs", kEnum18, 4);
+  self->setCapStyle(a0);
+  return nullptr;
+}
+nlohmann::json QPen_JoinStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return answerEnum(self->joinStyle());
+}
+nlohmann::json QPen_SetJoinStyle(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readEnum<Qt::PenJoinStyle>(c.arg(0), "pcs", kEnum19, 5);
+  self->setJoinStyle(a0);
+  return nullptr;
+}
+nlohmann::json QPen_IsCosmetic(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(self->isCosmetic());
+}
+nlohmann::json QPen_SetCosmetic(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  const auto a0 = readBool(c.arg(0), "cosmetic");
+  self->setCosmetic(a0);
+  return nullptr;
+}
+nlohmann::json QPen_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QPen*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QPen_DestroyQPen(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPen[] = {
+    {"Brush", &QPen_Brush, nullptr, 0},
+    {"CapStyle", &QPen_CapStyle, nullptr, 0},
+    {"Color", &QPen_Color, nullptr, 0},
+    {"DashOffset", &QPen_DashOffset, nullptr, 0},
+    {"DashPattern", &QPen_DashPattern, nullptr, 0},
+    {"DestroyQPen", &QPen_DestroyQPen, nullptr, 0},
+    {"IsCosmetic", &QPen_IsCosmetic, nullptr, 0},
+    {"IsDetached", &QPen_IsDetached, nullptr, 0},
+    {"IsSolid", &QPen_IsSolid, nullptr, 0},
+    {"JoinStyle", &QPen_JoinStyle, nullptr, 0},
+    {"MiterLimit", &QPen_MiterLimit, nullptr, 0},
+    {"SetBrush", &QPen_SetBrush, nullptr, 1},
+    {"SetCapStyle", &QPen_SetCapStyle, nullptr, 1},
+    {"SetColor", &QPen_SetColor, nullptr, 1},
+    {"SetCosmetic", &QPen_SetCosmetic, nullptr, 1},
+    {"SetDashOffset", &QPen_SetDashOffset, nullptr, 1},
+    {"SetDashPattern", &QPen_SetDashPattern, nullptr, 1},
+    {"SetJoinStyle", &QPen_SetJoinStyle, nullptr, 1},
+    {"SetMiterLimit", &QPen_SetMiterLimit, nullptr, 1},
+    {"SetStyle", &QPen_SetStyle, nullptr, 1},
+    {"SetWidth", &QPen_SetWidth, nullptr, 1},
+    {"SetWidthF", &QPen_SetWidthF, nullptr, 1},
+    {"Style", &QPen_Style, nullptr, 0},
+    {"Width", &QPen_Width, nullptr, 0},
+    {"WidthF", &QPen_WidthF, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPen = {"gui.QPen", kMembers_QPen, 25, ReceiverKind::Value};
+
+// ---- QPoint
+extern const GeneratedClass kClass_QPoint = {"core.QPoint", nullptr, 0, ReceiverKind::Object};
+
+// ---- QRegion
+nlohmann::json new_QRegion(GeneratedCall& c) {
+  return answerValue<QRegion>(QRegion(), c.table, "gui.QRegion");
+}
+nlohmann::json new_QRegion2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  const auto a4 = readEnum<QRegion::RegionType>(c.arg(4), "t", kEnum2, 2);
+  checkRegionShape(QRect(a0, a1, a2, a3), a4, "t");
+  return answerValue<QRegion>(QRegion(a0, a1, a2, a3, a4), c.table, "gui.QRegion");
+}
+nlohmann::json new_QRegion3(GeneratedCall& c) {
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
+  const auto a1 = readEnum<QRegion::RegionType>(c.arg(1), "t", kEnum2, 2);
+  checkRegionShape(a0, a1, "t");
+  return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
+}
+nlohmann::json new_QRegion4(GeneratedCall& c) {
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "pa");
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum2, 2);
+  checkRegionPolygon(a0, "pa");
+  return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
+}
+nlohmann::json new_QRegion7(GeneratedCall& c) {
+  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
+  checkRegionBitmap(a0.size(), "bitmap");
+  return answerValue<QRegion>(QRegion(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QRegion_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QRegion_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QRegion_Contains2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QRegion_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  self->translate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QRegion_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  self->translate(a0);
+  return nullptr;
+}
+nlohmann::json QRegion_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  return answerValue<QRegion>(self->translated(a0, a1), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  return answerValue<QRegion>(self->translated(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_United(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
+  return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_United2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
+  return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_Intersected(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
+  return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_Intersected2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
+  return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_Subtracted(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
+  return answerValue<QRegion>(self->subtracted(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_Xored(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
+  return answerValue<QRegion>(self->xored(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QRegion_Intersects(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QRegion_Intersects2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QRegion_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  return answerPlain(self->boundingRect());
+}
+nlohmann::json QRegion_Rects(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  return answerList(self->rects(), [&](const auto& e) { return answerPlain(e); });
+}
+nlohmann::json QRegion_RectCount(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  return nlohmann::json(self->rectCount());
+}
+nlohmann::json QRegion_DestroyQRegion(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QRegion[] = {
+    {"BoundingRect", &QRegion_BoundingRect, nullptr, 0},
+    {"Contains", &QRegion_Contains, nullptr, 1},
+    {"Contains2", &QRegion_Contains2, nullptr, 1},
+    {"DestroyQRegion", &QRegion_DestroyQRegion, nullptr, 0},
+    {"Intersected", &QRegion_Intersected, nullptr, 1},
+    {"Intersected2", &QRegion_Intersected2, nullptr, 1},
+    {"Intersects", &QRegion_Intersects, nullptr, 1},
+    {"Intersects2", &QRegion_Intersects2, nullptr, 1},
+    {"IsEmpty", &QRegion_IsEmpty, nullptr, 0},
+    {"IsNull", &QRegion_IsNull, nullptr, 0},
+    {"RectCount", &QRegion_RectCount, nullptr, 0},
+    {"Rects", &QRegion_Rects, nullptr, 0},
+    {"Subtracted", &QRegion_Subtracted, nullptr, 1},
+    {"Translate", &QRegion_Translate, nullptr, 2},
+    {"Translate2", &QRegion_Translate2, nullptr, 1},
+    {"Translated", &QRegion_Translated, nullptr, 2},
+    {"Translated2", &QRegion_Translated2, nullptr, 1},
+    {"United", &QRegion_United, nullptr, 1},
+    {"United2", &QRegion_United2, nullptr, 1},
+    {"Xored", &QRegion_Xored, nullptr, 1},
+};
+extern const GeneratedClass kClass_QRegion = {"gui.QRegion", kMembers_QRegion, 20, ReceiverKind::Value};
+
+// ---- QScrollArea
+void* as_QScrollArea(void* receiver) {
+  return static_cast<QScrollArea*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QScrollArea(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QScrollArea(a0), c.table, "widgets.QScrollArea");
+}
+nlohmann::json QScrollArea_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QScrollArea_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QScrollArea_TakeWidget(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->takeWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QScrollArea_WidgetResizable(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return nlohmann::json(self->widgetResizable());
+}
+nlohmann::json QScrollArea_SetWidgetResizable(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "resizable");
+  self->setWidgetResizable(a0);
+  return nullptr;
+}
+nlohmann::json QScrollArea_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QScrollArea_FocusNextPrevChild(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "next");
+  return nlohmann::json(self->focusNextPrevChild(a0));
+}
+nlohmann::json QScrollArea_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QScrollArea_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QScrollArea_EnsureVisible(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "xmargin");
+  const auto a3 = readInt<int>(c.arg(3), "ymargin");
+  self->ensureVisible(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QScrollArea_EnsureWidgetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "childWidget");
+  refuseAncestor(a0, self, "childWidget");
+  const auto a1 = readInt<int>(c.arg(1), "xmargin");
+  const auto a2 = readInt<int>(c.arg(2), "ymargin");
+  self->ensureWidgetVisible(a0, a1, a2);
+  return nullptr;
+}
+void* as_QScrollArea_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QScrollArea*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QScrollArea[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QScrollArea_Alignment, as_QScrollArea, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QScrollArea_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
@@ -4073,22 +4669,24 @@ const GeneratedMember kMembers_QLabel[] = {
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QLabel_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QScrollArea_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QLabel_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QLabel_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QScrollArea_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QScrollArea_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"EnsureVisible", &QScrollArea_EnsureVisible, as_QScrollArea, 4},
+    {"EnsureWidgetVisible", &QScrollArea_EnsureWidgetVisible, as_QScrollArea, 3},
+    {"FocusNextPrevChild", &QScrollArea_FocusNextPrevChild, as_QScrollArea, 1},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -4112,14 +4710,13 @@ const GeneratedMember kMembers_QLabel[] = {
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasScaledContents", &QLabel_HasScaledContents, as_QLabel, 0},
-    {"HasSelectedText", &QLabel_HasSelectedText, as_QLabel, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QLabel_HeightForWidth, as_QLabel, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QLabel_to_QPaintDevice, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QScrollArea_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Indent", &QLabel_Indent, as_QLabel, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
@@ -4150,8 +4747,8 @@ const GeneratedMember kMembers_QLabel[] = {
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QLabel_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QLabel_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QScrollArea_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QScrollArea_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -4159,15 +4756,15 @@ const GeneratedMember kMembers_QLabel[] = {
     {"MapTo", &QWidget_MapTo, as_QWidget, 2},
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Margin", &QLabel_Margin, as_QLabel, 0},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QLabel_MinimumSizeHint, as_QLabel, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -4175,16 +4772,14 @@ const GeneratedMember kMembers_QLabel[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenExternalLinks", &QLabel_OpenExternalLinks, as_QLabel, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QLabel_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QScrollArea_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QLabel_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QLabel_to_QPaintDevice, 0},
-    {"Pixmap2", &QLabel_Pixmap2, as_QLabel, 1},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QScrollArea_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QScrollArea_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -4205,21 +4800,20 @@ const GeneratedMember kMembers_QLabel[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedText", &QLabel_SelectedText, as_QLabel, 0},
-    {"SelectionStart", &QLabel_SelectionStart, as_QLabel, 0},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QLabel_SetAlignment, as_QLabel, 1},
+    {"SetAlignment", &QScrollArea_SetAlignment, as_QScrollArea, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetBuddy", &QLabel_SetBuddy, as_QLabel, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
@@ -4241,12 +4835,12 @@ const GeneratedMember kMembers_QLabel[] = {
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIndent", &QLabel_SetIndent, as_QLabel, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMargin", &QLabel_SetMargin, as_QLabel, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
@@ -4259,16 +4853,11 @@ const GeneratedMember kMembers_QLabel[] = {
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNum", &QLabel_SetNum, as_QLabel, 1},
-    {"SetNum2", &QLabel_SetNum2, as_QLabel, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpenExternalLinks", &QLabel_SetOpenExternalLinks, as_QLabel, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QLabel_SetPixmap, as_QLabel, 1},
-    {"SetScaledContents", &QLabel_SetScaledContents, as_QLabel, 1},
-    {"SetSelection", &QLabel_SetSelection, as_QLabel, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -4277,14 +4866,16 @@ const GeneratedMember kMembers_QLabel[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QLabel_SetText, as_QLabel, 1},
-    {"SetTextFormat", &QLabel_SetTextFormat, as_QLabel, 1},
-    {"SetTextInteractionFlags", &QLabel_SetTextInteractionFlags, as_QLabel, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QScrollArea_SetWidget, as_QScrollArea, 1},
+    {"SetWidgetResizable", &QScrollArea_SetWidgetResizable, as_QScrollArea, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
@@ -4296,7 +4887,7 @@ const GeneratedMember kMembers_QLabel[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QLabel_SetWordWrap, as_QLabel, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
@@ -4304,7 +4895,8 @@ const GeneratedMember kMembers_QLabel[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QLabel_SizeHint, as_QLabel, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QScrollArea_SizeHint, as_QScrollArea, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -4312,10 +4904,8 @@ const GeneratedMember kMembers_QLabel[] = {
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TakeWidget", &QScrollArea_TakeWidget, as_QScrollArea, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QLabel_Text, as_QLabel, 0},
-    {"TextFormat", &QLabel_TextFormat, as_QLabel, 0},
-    {"TextInteractionFlags", &QLabel_TextInteractionFlags, as_QLabel, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -4330,736 +4920,15 @@ const GeneratedMember kMembers_QLabel[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QScrollArea_Widget, as_QScrollArea, 0},
+    {"WidgetResizable", &QScrollArea_WidgetResizable, as_QScrollArea, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QLabel_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QLabel_WordWrap, as_QLabel, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QLabel = {"widgets.QLabel", kMembers_QLabel, 311, ReceiverKind::Object};
-
-// ---- QMessageBox
-void* as_QMessageBox(void* receiver) {
-  return static_cast<QMessageBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMessageBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QMessageBox(a0), c.table, "widgets.QMessageBox");
-}
-nlohmann::json new_QMessageBox2(GeneratedCall& c) {
-  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum0, 5);
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
-  const auto a5 = readWindowFlags(c.arg(5), "flags");
-  return answerNewObject(new QMessageBox(a0, a1, a2, a3, a4, a5), c.table, "widgets.QMessageBox");
-}
-nlohmann::json QMessageBox_AddButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum13, 10);
-  self->addButton(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMessageBox_AddButton2(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum13, 10);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
-}
-nlohmann::json QMessageBox_AddButton3(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum16, 23);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
-}
-nlohmann::json QMessageBox_RemoveButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  self->removeButton(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
-}
-nlohmann::json QMessageBox_ButtonRole(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  return answerEnum(self->buttonRole(a0));
-}
-nlohmann::json QMessageBox_SetStandardButtons(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(0), "buttons", 4294967295LL);
-  self->setStandardButtons(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_StandardButtons(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerFlags(self->standardButtons());
-}
-nlohmann::json QMessageBox_StandardButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  return answerEnum(self->standardButton(a0));
-}
-nlohmann::json QMessageBox_Button(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "which", kEnum16, 23);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QMessageBox_DefaultButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultButton())), c.table, "widgets.QPushButton");
-}
-nlohmann::json QMessageBox_SetDefaultButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readObject<QPushButton>(c.arg(0), c, "QPushButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  self->setDefaultButton(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_SetDefaultButton2(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum16, 23);
-  self->setDefaultButton(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_EscapeButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->escapeButton())), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QMessageBox_SetEscapeButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  self->setEscapeButton(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_SetEscapeButton2(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum16, 23);
-  self->setEscapeButton(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_ClickedButton(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->clickedButton())), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QMessageBox_Text(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QMessageBox_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerEnum(self->icon());
-}
-nlohmann::json QMessageBox_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "a0", kEnum0, 5);
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_IconPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerValue<QPixmap>(self->iconPixmap(), c.table, "gui.QPixmap");
-}
-nlohmann::json QMessageBox_SetIconPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  self->setIconPixmap(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_TextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerEnum(self->textFormat());
-}
-nlohmann::json QMessageBox_SetTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum4, 4);
-  self->setTextFormat(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_SetTextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
-  self->setTextInteractionFlags(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_TextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerFlags(self->textInteractionFlags());
-}
-nlohmann::json QMessageBox_SetCheckBox(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readObject<QCheckBox>(c.arg(0), c, "QCheckBox", false, "cb");
-  refuseAncestor(a0, self, "cb");
-  self->setCheckBox(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_CheckBox(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkBox())), c.table, "widgets.QCheckBox");
-}
-nlohmann::json static_QMessageBox_Information(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum16, 23);
-  return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QMessageBox_Question(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum16, 23);
-  return answerEnum(QMessageBox::question(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QMessageBox_Warning(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum16, 23);
-  return answerEnum(QMessageBox::warning(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QMessageBox_Critical(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum16, 23);
-  return answerEnum(QMessageBox::critical(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QMessageBox_About(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  QMessageBox::about(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json static_QMessageBox_AboutQt(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  QMessageBox::aboutQt(a0, a1);
-  return nullptr;
-}
-nlohmann::json new_QMessageBox3(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  const auto a2 = readEnum<QMessageBox::Icon>(c.arg(2), "icon", kEnum0, 5);
-  const auto a3 = readInt<int>(c.arg(3), "button0");
-  const auto a4 = readInt<int>(c.arg(4), "button1");
-  const auto a5 = readInt<int>(c.arg(5), "button2");
-  const auto a6 = readObject<QWidget>(c.arg(6), c, "QWidget", true, "parent");
-  const auto a7 = readWindowFlags(c.arg(7), "f");
-  return answerNewObject(new QMessageBox(a0, a1, a2, a3, a4, a5, a6, a7), c.table, "widgets.QMessageBox");
-}
-nlohmann::json static_QMessageBox_Information2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readInt<int>(c.arg(3), "button0");
-  const auto a4 = readInt<int>(c.arg(4), "button1");
-  const auto a5 = readInt<int>(c.arg(5), "button2");
-  return nlohmann::json(QMessageBox::information(a0, a1, a2, a3, a4, a5));
-}
-nlohmann::json static_QMessageBox_Information3(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
-  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
-  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
-  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
-  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
-  return nlohmann::json(QMessageBox::information(a0, a1, a2, a3, a4, a5, a6, a7));
-}
-nlohmann::json static_QMessageBox_Information4(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum16, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum16, 23);
-  return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QMessageBox_Question2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readInt<int>(c.arg(3), "button0");
-  const auto a4 = readInt<int>(c.arg(4), "button1");
-  const auto a5 = readInt<int>(c.arg(5), "button2");
-  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4, a5));
-}
-nlohmann::json static_QMessageBox_Question3(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
-  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
-  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
-  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
-  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
-  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4, a5, a6, a7));
-}
-nlohmann::json static_QMessageBox_Question4(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum16, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum16, 23);
-  return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QMessageBox_Warning2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readInt<int>(c.arg(3), "button0");
-  const auto a4 = readInt<int>(c.arg(4), "button1");
-  const auto a5 = readInt<int>(c.arg(5), "button2");
-  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4, a5));
-}
-nlohmann::json static_QMessageBox_Warning3(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
-  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
-  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
-  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
-  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
-  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4, a5, a6, a7));
-}
-nlohmann::json static_QMessageBox_Warning4(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum16, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum16, 23);
-  return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QMessageBox_Critical2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readInt<int>(c.arg(3), "button0");
-  const auto a4 = readInt<int>(c.arg(4), "button1");
-  const auto a5 = readInt<int>(c.arg(5), "button2");
-  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4, a5));
-}
-nlohmann::json static_QMessageBox_Critical3(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
-  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
-  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
-  const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
-  const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
-  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4, a5, a6, a7));
-}
-nlohmann::json static_QMessageBox_Critical4(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
-  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum16, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum16, 23);
-  return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4));
-}
-nlohmann::json QMessageBox_ButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "button");
-  return answerText(self->buttonText(a0));
-}
-nlohmann::json QMessageBox_SetButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "button");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setButtonText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMessageBox_InformativeText(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerText(self->informativeText());
-}
-nlohmann::json QMessageBox_SetInformativeText(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setInformativeText(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_DetailedText(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  return answerText(self->detailedText());
-}
-nlohmann::json QMessageBox_SetDetailedText(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setDetailedText(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_SetWindowTitle(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setWindowTitle(a0);
-  return nullptr;
-}
-nlohmann::json QMessageBox_SetWindowModality(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum1, 3);
-  self->setWindowModality(a0);
-  return nullptr;
-}
-nlohmann::json static_QMessageBox_StandardIcon(GeneratedCall& c) {
-  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum0, 5);
-  return answerValue<QPixmap>(QMessageBox::standardIcon(a0), c.table, "gui.QPixmap");
-}
-nlohmann::json QMessageBox_ConnectButtonClicked(GeneratedCall& c) {
-  auto* self = static_cast<QMessageBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMessageBox::buttonClicked, self, [deliver, table, self](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
-    });
-  });
-}
-void* as_QMessageBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QMessageBox*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QMessageBox[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddButton", &QMessageBox_AddButton, as_QMessageBox, 2},
-    {"AddButton2", &QMessageBox_AddButton2, as_QMessageBox, 2},
-    {"AddButton3", &QMessageBox_AddButton3, as_QMessageBox, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QMessageBox_Button, as_QMessageBox, 1},
-    {"ButtonRole", &QMessageBox_ButtonRole, as_QMessageBox, 1},
-    {"ButtonText", &QMessageBox_ButtonText, as_QMessageBox, 1},
-    {"Buttons", &QMessageBox_Buttons, as_QMessageBox, 0},
-    {"CheckBox", &QMessageBox_CheckBox, as_QMessageBox, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClickedButton", &QMessageBox_ClickedButton, as_QMessageBox, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QMessageBox_to_QPaintDevice, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectButtonClicked", &QMessageBox_ConnectButtonClicked, as_QMessageBox, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultButton", &QMessageBox_DefaultButton, as_QMessageBox, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QMessageBox_to_QPaintDevice, 0},
-    {"DetailedText", &QMessageBox_DetailedText, as_QMessageBox, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMessageBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMessageBox_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Done", &QDialog_Done, as_QDialog, 1},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"EscapeButton", &QMessageBox_EscapeButton, as_QMessageBox, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QMessageBox_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QMessageBox_Icon, as_QMessageBox, 0},
-    {"IconPixmap", &QMessageBox_IconPixmap, as_QMessageBox, 0},
-    {"InformativeText", &QMessageBox_InformativeText, as_QMessageBox, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMessageBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMessageBox_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMessageBox_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMessageBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMessageBox_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveButton", &QMessageBox_RemoveButton, as_QMessageBox, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonText", &QMessageBox_SetButtonText, as_QMessageBox, 2},
-    {"SetCheckBox", &QMessageBox_SetCheckBox, as_QMessageBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultButton", &QMessageBox_SetDefaultButton, as_QMessageBox, 1},
-    {"SetDefaultButton2", &QMessageBox_SetDefaultButton2, as_QMessageBox, 1},
-    {"SetDetailedText", &QMessageBox_SetDetailedText, as_QMessageBox, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetEscapeButton", &QMessageBox_SetEscapeButton, as_QMessageBox, 1},
-    {"SetEscapeButton2", &QMessageBox_SetEscapeButton2, as_QMessageBox, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QMessageBox_SetIcon, as_QMessageBox, 1},
-    {"SetIconPixmap", &QMessageBox_SetIconPixmap, as_QMessageBox, 1},
-    {"SetInformativeText", &QMessageBox_SetInformativeText, as_QMessageBox, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStandardButtons", &QMessageBox_SetStandardButtons, as_QMessageBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QMessageBox_SetText, as_QMessageBox, 1},
-    {"SetTextFormat", &QMessageBox_SetTextFormat, as_QMessageBox, 1},
-    {"SetTextInteractionFlags", &QMessageBox_SetTextInteractionFlags, as_QMessageBox, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QMessageBox_SetWindowModality, as_QMessageBox, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QMessageBox_SetWindowTitle, as_QMessageBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StandardButton", &QMessageBox_StandardButton, as_QMessageBox, 1},
-    {"StandardButtons", &QMessageBox_StandardButtons, as_QMessageBox, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QMessageBox_Text, as_QMessageBox, 0},
-    {"TextFormat", &QMessageBox_TextFormat, as_QMessageBox, 0},
-    {"TextInteractionFlags", &QMessageBox_TextInteractionFlags, as_QMessageBox, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QMessageBox_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QScrollArea_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -5075,1937 +4944,275 @@ const GeneratedMember kMembers_QMessageBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMessageBox = {"widgets.QMessageBox", kMembers_QMessageBox, 321, ReceiverKind::Object};
+extern const GeneratedClass kClass_QScrollArea = {"widgets.QScrollArea", kMembers_QScrollArea, 306, ReceiverKind::Object};
 
-// ---- QProxyStyle
-void* as_QProxyStyle(void* receiver) {
-  return static_cast<QProxyStyle*>(static_cast<QObject*>(receiver));
+// ---- QStackedLayout
+void* as_QStackedLayout(void* receiver) {
+  return static_cast<QStackedLayout*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QProxyStyle_BaseStyle(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->baseStyle())), c.table, "widgets.QStyle");
+nlohmann::json new_QStackedLayout(GeneratedCall& c) {
+  return answerNewObject(new QStackedLayout(), c.table, "widgets.QStackedLayout");
 }
-nlohmann::json QProxyStyle_SetBaseStyle(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
-  refuseAncestor(a0, self, "style");
-  self->setBaseStyle(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_ItemTextRect(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "r");
-  const auto a2 = readInt<int>(c.arg(2), "flags");
-  const auto a3 = readBool(c.arg(3), "enabled");
-  const auto a4 = readText(c.arg(4), "text");
-  return answerValue<QRect>(self->itemTextRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
-}
-nlohmann::json QProxyStyle_ItemPixmapRect(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readInt<int>(c.arg(1), "flags");
-  const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
-  return answerValue<QRect>(self->itemPixmapRect(a0, a1, a2), c.table, "core.QRect");
-}
-nlohmann::json QProxyStyle_StyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "hint", kEnum9, 119);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "returnData");
-  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
-}
-nlohmann::json QProxyStyle_PixelMetric(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum8, 97);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return nlohmann::json(self->pixelMetric(a0, a1, a2));
-}
-nlohmann::json QProxyStyle_LayoutSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum11, 15);
-  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum11, 15);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum12, 2);
-  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
-  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
-}
-nlohmann::json QProxyStyle_StandardIcon(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum10, 79);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
-}
-nlohmann::json QProxyStyle_StandardPalette(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  return answerValue<QPalette>(self->standardPalette(), c.table, "gui.QPalette");
-}
-nlohmann::json QProxyStyle_Polish(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_Polish3(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
-  refuseAncestor(a0, self, "app");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_Unpolish(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->unpolish(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_Unpolish2(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
-  refuseAncestor(a0, self, "app");
-  self->unpolish(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QProxyStyle[] = {
-    {"BaseStyle", &QProxyStyle_BaseStyle, as_QProxyStyle, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemPixmapRect", &QProxyStyle_ItemPixmapRect, as_QProxyStyle, 3},
-    {"ItemTextRect", &QProxyStyle_ItemTextRect, as_QProxyStyle, 5},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LayoutSpacing", &QProxyStyle_LayoutSpacing, as_QProxyStyle, 5},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PixelMetric", &QProxyStyle_PixelMetric, as_QProxyStyle, 3},
-    {"Polish", &QProxyStyle_Polish, as_QProxyStyle, 1},
-    {"Polish3", &QProxyStyle_Polish3, as_QProxyStyle, 1},
-    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetBaseStyle", &QProxyStyle_SetBaseStyle, as_QProxyStyle, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StandardIcon", &QProxyStyle_StandardIcon, as_QProxyStyle, 3},
-    {"StandardPalette", &QProxyStyle_StandardPalette, as_QProxyStyle, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StyleHint", &QProxyStyle_StyleHint, as_QProxyStyle, 4},
-    {"Unpolish", &QProxyStyle_Unpolish, as_QProxyStyle, 1},
-    {"Unpolish2", &QProxyStyle_Unpolish2, as_QProxyStyle, 1},
-};
-extern const GeneratedClass kClass_QProxyStyle = {"widgets.QProxyStyle", kMembers_QProxyStyle, 32, ReceiverKind::Object};
-
-// ---- QScreen
-void* as_QScreen(void* receiver) {
-  return static_cast<QScreen*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QScreen_Name(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerText(self->name());
-}
-nlohmann::json QScreen_Manufacturer(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerText(self->manufacturer());
-}
-nlohmann::json QScreen_Model(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerText(self->model());
-}
-nlohmann::json QScreen_SerialNumber(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerText(self->serialNumber());
-}
-nlohmann::json QScreen_Depth(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(self->depth());
-}
-nlohmann::json QScreen_Size(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
-}
-nlohmann::json QScreen_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QScreen_PhysicalSize(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSizeF>(self->physicalSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QScreen_PhysicalDotsPerInchX(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->physicalDotsPerInchX()));
-}
-nlohmann::json QScreen_PhysicalDotsPerInchY(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->physicalDotsPerInchY()));
-}
-nlohmann::json QScreen_PhysicalDotsPerInch(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->physicalDotsPerInch()));
-}
-nlohmann::json QScreen_LogicalDotsPerInchX(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->logicalDotsPerInchX()));
-}
-nlohmann::json QScreen_LogicalDotsPerInchY(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->logicalDotsPerInchY()));
-}
-nlohmann::json QScreen_LogicalDotsPerInch(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->logicalDotsPerInch()));
-}
-nlohmann::json QScreen_DevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
-}
-nlohmann::json QScreen_AvailableSize(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSize>(self->availableSize(), c.table, "core.QSize");
-}
-nlohmann::json QScreen_AvailableGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QRect>(self->availableGeometry(), c.table, "core.QRect");
-}
-nlohmann::json QScreen_VirtualSiblings(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerList(self->virtualSiblings(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QScreen"); });
-}
-nlohmann::json QScreen_VirtualSiblingAt(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->virtualSiblingAt(a0))), c.table, "gui.QScreen");
-}
-nlohmann::json QScreen_VirtualSize(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSize>(self->virtualSize(), c.table, "core.QSize");
-}
-nlohmann::json QScreen_VirtualGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QRect>(self->virtualGeometry(), c.table, "core.QRect");
-}
-nlohmann::json QScreen_AvailableVirtualSize(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSize>(self->availableVirtualSize(), c.table, "core.QSize");
-}
-nlohmann::json QScreen_AvailableVirtualGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QRect>(self->availableVirtualGeometry(), c.table, "core.QRect");
-}
-nlohmann::json QScreen_PrimaryOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerEnum(self->primaryOrientation());
-}
-nlohmann::json QScreen_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QScreen_NativeOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerEnum(self->nativeOrientation());
-}
-nlohmann::json QScreen_OrientationUpdateMask(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return answerFlags(self->orientationUpdateMask());
-}
-nlohmann::json QScreen_SetOrientationUpdateMask(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ScreenOrientation>>(c.arg(0), "mask", 15LL);
-  self->setOrientationUpdateMask(a0);
-  return nullptr;
-}
-nlohmann::json QScreen_AngleBetween(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum17, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum17, 5);
-  return nlohmann::json(self->angleBetween(a0, a1));
-}
-nlohmann::json QScreen_TransformBetween(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum17, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum17, 5);
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "target");
-  return answerValue<QTransform>(self->transformBetween(a0, a1, a2), c.table, "gui.QTransform");
-}
-nlohmann::json QScreen_MapBetween(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum17, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum17, 5);
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "rect");
-  return answerValue<QRect>(self->mapBetween(a0, a1, a2), c.table, "core.QRect");
-}
-nlohmann::json QScreen_IsPortrait(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum17, 5);
-  return nlohmann::json(self->isPortrait(a0));
-}
-nlohmann::json QScreen_IsLandscape(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum17, 5);
-  return nlohmann::json(self->isLandscape(a0));
-}
-nlohmann::json QScreen_GrabWindow(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readInt<unsigned long long>(c.arg(0), "window");
-  const auto a1 = readInt<int>(c.arg(1), "x");
-  const auto a2 = readInt<int>(c.arg(2), "y");
-  const auto a3 = readInt<int>(c.arg(3), "w");
-  const auto a4 = readInt<int>(c.arg(4), "h");
-  return answerValue<QPixmap>(self->grabWindow(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
-}
-nlohmann::json QScreen_RefreshRate(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->refreshRate()));
-}
-nlohmann::json QScreen_ConnectGeometryChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::geometryChanged, self, [deliver, table, self](QRect s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
-    });
-  });
-}
-nlohmann::json QScreen_ConnectAvailableGeometryChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::availableGeometryChanged, self, [deliver, table, self](QRect s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
-    });
-  });
-}
-nlohmann::json QScreen_ConnectPhysicalSizeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::physicalSizeChanged, self, [deliver, table, self](QSizeF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}); });
-    });
-  });
-}
-nlohmann::json QScreen_ConnectPhysicalDotsPerInchChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::physicalDotsPerInchChanged, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QScreen_ConnectLogicalDotsPerInchChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::logicalDotsPerInchChanged, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QScreen_ConnectVirtualGeometryChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::virtualGeometryChanged, self, [deliver, table, self](QRect s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
-    });
-  });
-}
-nlohmann::json QScreen_ConnectPrimaryOrientationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::primaryOrientationChanged, self, [deliver, table, self](Qt::ScreenOrientation s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QScreen_ConnectOrientationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::orientationChanged, self, [deliver, table, self](Qt::ScreenOrientation s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QScreen_ConnectRefreshRateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::refreshRateChanged, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QScreen[] = {
-    {"AngleBetween", &QScreen_AngleBetween, as_QScreen, 2},
-    {"AvailableGeometry", &QScreen_AvailableGeometry, as_QScreen, 0},
-    {"AvailableSize", &QScreen_AvailableSize, as_QScreen, 0},
-    {"AvailableVirtualGeometry", &QScreen_AvailableVirtualGeometry, as_QScreen, 0},
-    {"AvailableVirtualSize", &QScreen_AvailableVirtualSize, as_QScreen, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAvailableGeometryChanged", &QScreen_ConnectAvailableGeometryChanged, as_QScreen, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectGeometryChanged", &QScreen_ConnectGeometryChanged, as_QScreen, 1},
-    {"ConnectLogicalDotsPerInchChanged", &QScreen_ConnectLogicalDotsPerInchChanged, as_QScreen, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrientationChanged", &QScreen_ConnectOrientationChanged, as_QScreen, 1},
-    {"ConnectPhysicalDotsPerInchChanged", &QScreen_ConnectPhysicalDotsPerInchChanged, as_QScreen, 1},
-    {"ConnectPhysicalSizeChanged", &QScreen_ConnectPhysicalSizeChanged, as_QScreen, 1},
-    {"ConnectPrimaryOrientationChanged", &QScreen_ConnectPrimaryOrientationChanged, as_QScreen, 1},
-    {"ConnectRefreshRateChanged", &QScreen_ConnectRefreshRateChanged, as_QScreen, 1},
-    {"ConnectVirtualGeometryChanged", &QScreen_ConnectVirtualGeometryChanged, as_QScreen, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QScreen_Depth, as_QScreen, 0},
-    {"DevicePixelRatio", &QScreen_DevicePixelRatio, as_QScreen, 0},
-    {"DisconnectAvailableGeometryChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLogicalDotsPerInchChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrientationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPhysicalDotsPerInchChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPhysicalSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPrimaryOrientationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRefreshRateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVirtualGeometryChanged", &disconnectSignal, nullptr, 0},
-    {"Geometry", &QScreen_Geometry, as_QScreen, 0},
-    {"GrabWindow", &QScreen_GrabWindow, as_QScreen, 5},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsLandscape", &QScreen_IsLandscape, as_QScreen, 1},
-    {"IsPortrait", &QScreen_IsPortrait, as_QScreen, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LogicalDotsPerInch", &QScreen_LogicalDotsPerInch, as_QScreen, 0},
-    {"LogicalDotsPerInchX", &QScreen_LogicalDotsPerInchX, as_QScreen, 0},
-    {"LogicalDotsPerInchY", &QScreen_LogicalDotsPerInchY, as_QScreen, 0},
-    {"Manufacturer", &QScreen_Manufacturer, as_QScreen, 0},
-    {"MapBetween", &QScreen_MapBetween, as_QScreen, 3},
-    {"Model", &QScreen_Model, as_QScreen, 0},
-    {"Name", &QScreen_Name, as_QScreen, 0},
-    {"NativeOrientation", &QScreen_NativeOrientation, as_QScreen, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QScreen_Orientation, as_QScreen, 0},
-    {"OrientationUpdateMask", &QScreen_OrientationUpdateMask, as_QScreen, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PhysicalDotsPerInch", &QScreen_PhysicalDotsPerInch, as_QScreen, 0},
-    {"PhysicalDotsPerInchX", &QScreen_PhysicalDotsPerInchX, as_QScreen, 0},
-    {"PhysicalDotsPerInchY", &QScreen_PhysicalDotsPerInchY, as_QScreen, 0},
-    {"PhysicalSize", &QScreen_PhysicalSize, as_QScreen, 0},
-    {"PrimaryOrientation", &QScreen_PrimaryOrientation, as_QScreen, 0},
-    {"RefreshRate", &QScreen_RefreshRate, as_QScreen, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SerialNumber", &QScreen_SerialNumber, as_QScreen, 0},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientationUpdateMask", &QScreen_SetOrientationUpdateMask, as_QScreen, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QScreen_Size, as_QScreen, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TransformBetween", &QScreen_TransformBetween, as_QScreen, 3},
-    {"VirtualGeometry", &QScreen_VirtualGeometry, as_QScreen, 0},
-    {"VirtualSiblingAt", &QScreen_VirtualSiblingAt, as_QScreen, 1},
-    {"VirtualSiblings", &QScreen_VirtualSiblings, as_QScreen, 0},
-    {"VirtualSize", &QScreen_VirtualSize, as_QScreen, 0},
-};
-extern const GeneratedClass kClass_QScreen = {"gui.QScreen", kMembers_QScreen, 70, ReceiverKind::Object};
-
-// ---- QShortcut
-void* as_QShortcut(void* receiver) {
-  return static_cast<QShortcut*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QShortcut(GeneratedCall& c) {
+nlohmann::json new_QStackedLayout2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerNewObject(new QShortcut(a0), c.table, "widgets.QShortcut");
+  return answerNewObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
 }
-nlohmann::json new_QShortcut2(GeneratedCall& c) {
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "parent");
-  const auto a2 = readAbsent<const char *>(c.arg(2), "member");
-  const auto a3 = readAbsent<const char *>(c.arg(3), "ambiguousMember");
-  const auto a4 = readEnum<Qt::ShortcutContext>(c.arg(4), "shortcutContext", kEnum4, 4);
-  return answerNewObject(new QShortcut(a0, a1, a2, a3, a4), c.table, "widgets.QShortcut");
+nlohmann::json new_QStackedLayout3(GeneratedCall& c) {
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "parentLayout");
+  refuseUnless(qobject_cast<const QStackedLayout*>(a0) == nullptr, "a stacked layout holds only widgets");
+  return answerNewObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
 }
-nlohmann::json QShortcut_SetKey(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
-  self->setKey(a0);
+nlohmann::json QStackedLayout_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  auto result = self->addWidget(a0);
+  followLayoutWidget(self, a0);
+  return nlohmann::json(result);
+}
+nlohmann::json QStackedLayout_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
+  refuseAncestor(a1, self, "w");
+  auto result = self->insertWidget(a0, a1);
+  followLayoutWidget(self, a1);
+  return nlohmann::json(result);
+}
+nlohmann::json QStackedLayout_CurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QStackedLayout_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QStackedLayout_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QStackedLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QStackedLayout_StackingMode(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return answerEnum(self->stackingMode());
+}
+nlohmann::json QStackedLayout_SetStackingMode(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readEnum<QStackedLayout::StackingMode>(c.arg(0), "stackingMode", kEnum2, 2);
+  self->setStackingMode(a0);
   return nullptr;
 }
-nlohmann::json QShortcut_Key(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return answerValue<QKeySequence>(self->key(), c.table, "gui.QKeySequence");
-}
-nlohmann::json QShortcut_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setEnabled(a0);
+nlohmann::json QStackedLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
+  refuseHeldLayoutItem(a0, c.table, "item");
+  self->addItem(a0);
   return nullptr;
 }
-nlohmann::json QShortcut_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return nlohmann::json(self->isEnabled());
+nlohmann::json QStackedLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return answerPlain(self->sizeHint());
 }
-nlohmann::json QShortcut_SetContext(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum4, 4);
-  self->setContext(a0);
-  return nullptr;
+nlohmann::json QStackedLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return answerPlain(self->minimumSize());
 }
-nlohmann::json QShortcut_Context(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return answerEnum(self->context());
+nlohmann::json QStackedLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
 }
-nlohmann::json QShortcut_SetWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setWhatsThis(a0);
-  return nullptr;
+nlohmann::json QStackedLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
 }
-nlohmann::json QShortcut_WhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return answerText(self->whatsThis());
-}
-nlohmann::json QShortcut_SetAutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setAutoRepeat(a0);
-  return nullptr;
-}
-nlohmann::json QShortcut_AutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return nlohmann::json(self->autoRepeat());
-}
-nlohmann::json QShortcut_Id(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return nlohmann::json(self->id());
-}
-nlohmann::json QShortcut_ParentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QShortcut_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QShortcut::activated, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QShortcut_ConnectActivatedAmbiguously(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QShortcut::activatedAmbiguously, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QShortcut[] = {
-    {"AutoRepeat", &QShortcut_AutoRepeat, as_QShortcut, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActivated", &QShortcut_ConnectActivated, as_QShortcut, 1},
-    {"ConnectActivatedAmbiguously", &QShortcut_ConnectActivatedAmbiguously, as_QShortcut, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"Context", &QShortcut_Context, as_QShortcut, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivatedAmbiguously", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Id", &QShortcut_Id, as_QShortcut, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QShortcut_IsEnabled, as_QShortcut, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"Key", &QShortcut_Key, as_QShortcut, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QShortcut_ParentWidget, as_QShortcut, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetAutoRepeat", &QShortcut_SetAutoRepeat, as_QShortcut, 1},
-    {"SetContext", &QShortcut_SetContext, as_QShortcut, 1},
-    {"SetEnabled", &QShortcut_SetEnabled, as_QShortcut, 1},
-    {"SetKey", &QShortcut_SetKey, as_QShortcut, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetWhatsThis", &QShortcut_SetWhatsThis, as_QShortcut, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"WhatsThis", &QShortcut_WhatsThis, as_QShortcut, 0},
-};
-extern const GeneratedClass kClass_QShortcut = {"widgets.QShortcut", kMembers_QShortcut, 33, ReceiverKind::Object};
-
-// ---- QSizePolicy
-nlohmann::json new_QSizePolicy(GeneratedCall& c) {
-  return answerValue<QSizePolicy>(QSizePolicy(), c.table, "widgets.QSizePolicy");
-}
-nlohmann::json new_QSizePolicy2(GeneratedCall& c) {
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum18, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum18, 7);
-  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "type", kEnum11, 15);
-  return answerValue<QSizePolicy>(QSizePolicy(a0, a1, a2), c.table, "widgets.QSizePolicy");
-}
-nlohmann::json QSizePolicy_HorizontalPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerEnum(self->horizontalPolicy());
-}
-nlohmann::json QSizePolicy_VerticalPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerEnum(self->verticalPolicy());
-}
-nlohmann::json QSizePolicy_ControlType(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerEnum(self->controlType());
-}
-nlohmann::json QSizePolicy_SetHorizontalPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum18, 7);
-  self->setHorizontalPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_SetVerticalPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum18, 7);
-  self->setVerticalPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_SetControlType(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "type", kEnum11, 15);
-  self->setControlType(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QSizePolicy_SetHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setHeightForWidth(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QSizePolicy_SetWidthForHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setWidthForHeight(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_HasWidthForHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->hasWidthForHeight());
-}
-nlohmann::json QSizePolicy_HorizontalStretch(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->horizontalStretch());
-}
-nlohmann::json QSizePolicy_VerticalStretch(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->verticalStretch());
-}
-nlohmann::json QSizePolicy_SetHorizontalStretch(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "stretchFactor");
-  self->setHorizontalStretch(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_SetVerticalStretch(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "stretchFactor");
-  self->setVerticalStretch(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_RetainSizeWhenHidden(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->retainSizeWhenHidden());
-}
-nlohmann::json QSizePolicy_SetRetainSizeWhenHidden(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readBool(c.arg(0), "retainSize");
-  self->setRetainSizeWhenHidden(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_Transpose(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  self->transpose();
-  return nullptr;
-}
-nlohmann::json QSizePolicy_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerValue<QSizePolicy>(self->transposed(), c.table, "widgets.QSizePolicy");
-}
-nlohmann::json QSizePolicy_DestroyQSizePolicy(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QSizePolicy[] = {
-    {"ControlType", &QSizePolicy_ControlType, nullptr, 0},
-    {"DestroyQSizePolicy", &QSizePolicy_DestroyQSizePolicy, nullptr, 0},
-    {"ExpandingDirections", &QSizePolicy_ExpandingDirections, nullptr, 0},
-    {"HasHeightForWidth", &QSizePolicy_HasHeightForWidth, nullptr, 0},
-    {"HasWidthForHeight", &QSizePolicy_HasWidthForHeight, nullptr, 0},
-    {"HorizontalPolicy", &QSizePolicy_HorizontalPolicy, nullptr, 0},
-    {"HorizontalStretch", &QSizePolicy_HorizontalStretch, nullptr, 0},
-    {"RetainSizeWhenHidden", &QSizePolicy_RetainSizeWhenHidden, nullptr, 0},
-    {"SetControlType", &QSizePolicy_SetControlType, nullptr, 1},
-    {"SetHeightForWidth", &QSizePolicy_SetHeightForWidth, nullptr, 1},
-    {"SetHorizontalPolicy", &QSizePolicy_SetHorizontalPolicy, nullptr, 1},
-    {"SetHorizontalStretch", &QSizePolicy_SetHorizontalStretch, nullptr, 1},
-    {"SetRetainSizeWhenHidden", &QSizePolicy_SetRetainSizeWhenHidden, nullptr, 1},
-    {"SetVerticalPolicy", &QSizePolicy_SetVerticalPolicy, nullptr, 1},
-    {"SetVerticalStretch", &QSizePolicy_SetVerticalStretch, nullptr, 1},
-    {"SetWidthForHeight", &QSizePolicy_SetWidthForHeight, nullptr, 1},
-    {"Transpose", &QSizePolicy_Transpose, nullptr, 0},
-    {"Transposed", &QSizePolicy_Transposed, nullptr, 0},
-    {"VerticalPolicy", &QSizePolicy_VerticalPolicy, nullptr, 0},
-    {"VerticalStretch", &QSizePolicy_VerticalStretch, nullptr, 0},
-};
-extern const GeneratedClass kClass_QSizePolicy = {"widgets.QSizePolicy", kMembers_QSizePolicy, 20, ReceiverKind::Value};
-
-// ---- QSpacerItem
-nlohmann::json new_QSpacerItem(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum18, 7);
-  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum18, 7);
-  return answerNewItem<QLayoutItem>(new TrackedQSpacerItem(a0, a1, a2, a3), c.table, "widgets.QSpacerItem");
-}
-nlohmann::json QSpacerItem_ChangeSize(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum18, 7);
-  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum18, 7);
-  self->changeSize(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QSpacerItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QSpacerItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QSpacerItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QSpacerItem_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QSpacerItem_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QSpacerItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+nlohmann::json QStackedLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
   self->setGeometry(a0);
   return nullptr;
 }
-nlohmann::json QSpacerItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QSpacerItem_SpacerItem(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
-}
-nlohmann::json QSpacerItem_SizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
-}
-void* as_QSpacerItem_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QSpacerItem*>(static_cast<QLayoutItem*>(receiver)));
-}
-void* as_QSpacerItem_to_QSpacerItem(void* receiver) {
-  return static_cast<QSpacerItem*>(static_cast<QLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QSpacerItem[] = {
-    {"Alignment", &QLayoutItem_Alignment, as_QSpacerItem_to_QLayoutItem, 0},
-    {"ChangeSize", &QSpacerItem_ChangeSize, as_QSpacerItem_to_QSpacerItem, 4},
-    {"ControlTypes", &QLayoutItem_ControlTypes, as_QSpacerItem_to_QLayoutItem, 0},
-    {"ExpandingDirections", &QSpacerItem_ExpandingDirections, as_QSpacerItem_to_QSpacerItem, 0},
-    {"Geometry", &QSpacerItem_Geometry, as_QSpacerItem_to_QSpacerItem, 0},
-    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QSpacerItem_to_QLayoutItem, 0},
-    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QSpacerItem_to_QLayoutItem, 1},
-    {"Invalidate", &QLayoutItem_Invalidate, as_QSpacerItem_to_QLayoutItem, 0},
-    {"IsEmpty", &QSpacerItem_IsEmpty, as_QSpacerItem_to_QSpacerItem, 0},
-    {"Layout", &QLayoutItem_Layout, as_QSpacerItem_to_QLayoutItem, 0},
-    {"MaximumSize", &QSpacerItem_MaximumSize, as_QSpacerItem_to_QSpacerItem, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QSpacerItem_to_QLayoutItem, 1},
-    {"MinimumSize", &QSpacerItem_MinimumSize, as_QSpacerItem_to_QSpacerItem, 0},
-    {"SetAlignment", &QLayoutItem_SetAlignment, as_QSpacerItem_to_QLayoutItem, 1},
-    {"SetGeometry", &QSpacerItem_SetGeometry, as_QSpacerItem_to_QSpacerItem, 1},
-    {"SizeHint", &QSpacerItem_SizeHint, as_QSpacerItem_to_QSpacerItem, 0},
-    {"SizePolicy", &QSpacerItem_SizePolicy, as_QSpacerItem_to_QSpacerItem, 0},
-    {"SpacerItem", &QSpacerItem_SpacerItem, as_QSpacerItem_to_QSpacerItem, 0},
-    {"Widget", &QLayoutItem_Widget, as_QSpacerItem_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QSpacerItem = {"widgets.QSpacerItem", kMembers_QSpacerItem, 19, ReceiverKind::Item};
-
-// ---- QState
-void* as_QState(void* receiver) {
-  return static_cast<QState*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QState(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "parent");
-  return answerNewObject(new QState(a0), c.table, "core.QState");
-}
-nlohmann::json new_QState2(GeneratedCall& c) {
-  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "childMode", kEnum2, 2);
-  const auto a1 = readObject<QState>(c.arg(1), c, "QState", true, "parent");
-  return answerNewObject(new QState(a0, a1), c.table, "core.QState");
-}
-nlohmann::json QState_ErrorState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->errorState())), c.table, "core.QAbstractState");
-}
-nlohmann::json QState_SetErrorState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
-  refuseAncestor(a0, self, "state");
-  self->setErrorState(a0);
-  return nullptr;
-}
-nlohmann::json QState_AddTransition(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
-  refuseAncestor(a0, self, "transition");
-  self->addTransition(a0);
-  return nullptr;
-}
-nlohmann::json QState_AddTransition4(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "target");
-  refuseAncestor(a0, self, "target");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addTransition(a0))), c.table, "core.QAbstractTransition");
-}
-nlohmann::json QState_RemoveTransition(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
-  refuseAncestor(a0, self, "transition");
-  self->removeTransition(a0);
-  return nullptr;
-}
-nlohmann::json QState_Transitions(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerList(self->transitions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractTransition"); });
-}
-nlohmann::json QState_InitialState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->initialState())), c.table, "core.QAbstractState");
-}
-nlohmann::json QState_SetInitialState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
-  refuseAncestor(a0, self, "state");
-  self->setInitialState(a0);
-  return nullptr;
-}
-nlohmann::json QState_ChildMode(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerEnum(self->childMode());
-}
-nlohmann::json QState_SetChildMode(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "mode", kEnum2, 2);
-  self->setChildMode(a0);
-  return nullptr;
-}
-nlohmann::json QState_ConnectFinished(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::finished, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QState_ConnectPropertiesAssigned(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::propertiesAssigned, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QState_ConnectChildModeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::childModeChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QState_ConnectInitialStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::initialStateChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QState_ConnectErrorStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::errorStateChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QState[] = {
-    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
-    {"AddTransition", &QState_AddTransition, as_QState, 1},
-    {"AddTransition4", &QState_AddTransition4, as_QState, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildMode", &QState_ChildMode, as_QState, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
-    {"ConnectChildModeChanged", &QState_ConnectChildModeChanged, as_QState, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
-    {"ConnectErrorStateChanged", &QState_ConnectErrorStateChanged, as_QState, 1},
-    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
-    {"ConnectFinished", &QState_ConnectFinished, as_QState, 1},
-    {"ConnectInitialStateChanged", &QState_ConnectInitialStateChanged, as_QState, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPropertiesAssigned", &QState_ConnectPropertiesAssigned, as_QState, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectChildModeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectErrorStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectExited", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectInitialStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPropertiesAssigned", &disconnectSignal, nullptr, 0},
-    {"ErrorState", &QState_ErrorState, as_QState, 0},
-    {"InitialState", &QState_InitialState, as_QState, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveTransition", &QState_RemoveTransition, as_QState, 1},
-    {"SetChildMode", &QState_SetChildMode, as_QState, 1},
-    {"SetErrorState", &QState_SetErrorState, as_QState, 1},
-    {"SetInitialState", &QState_SetInitialState, as_QState, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Transitions", &QState_Transitions, as_QState, 0},
-};
-extern const GeneratedClass kClass_QState = {"core.QState", kMembers_QState, 46, ReceiverKind::Object};
-
-// ---- QStyle
-void* as_QStyle(void* receiver) {
-  return static_cast<QStyle*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QStyle_Polish(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QStyle_Unpolish(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->unpolish(a0);
-  return nullptr;
-}
-nlohmann::json QStyle_Polish2(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
-  refuseAncestor(a0, self, "application");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QStyle_Unpolish2(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
-  refuseAncestor(a0, self, "application");
-  self->unpolish(a0);
-  return nullptr;
-}
-nlohmann::json QStyle_ItemTextRect(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "r");
-  const auto a2 = readInt<int>(c.arg(2), "flags");
-  const auto a3 = readBool(c.arg(3), "enabled");
-  const auto a4 = readText(c.arg(4), "text");
-  return answerValue<QRect>(self->itemTextRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
-}
-nlohmann::json QStyle_ItemPixmapRect(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readInt<int>(c.arg(1), "flags");
-  const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
-  return answerValue<QRect>(self->itemPixmapRect(a0, a1, a2), c.table, "core.QRect");
-}
-nlohmann::json QStyle_StandardPalette(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  return answerValue<QPalette>(self->standardPalette(), c.table, "gui.QPalette");
-}
-nlohmann::json QStyle_PixelMetric(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum8, 97);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return nlohmann::json(self->pixelMetric(a0, a1, a2));
-}
-nlohmann::json QStyle_StyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "stylehint", kEnum9, 119);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "returnData");
-  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
-}
-nlohmann::json QStyle_StandardPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardPixmap", kEnum10, 79);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return answerValue<QPixmap>(self->standardPixmap(a0, a1, a2), c.table, "gui.QPixmap");
-}
-nlohmann::json QStyle_StandardIcon(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum10, 79);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
-}
-nlohmann::json static_QStyle_VisualRect(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum1, 3);
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "boundingRect");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "logicalRect");
-  return answerValue<QRect>(QStyle::visualRect(a0, a1, a2), c.table, "core.QRect");
-}
-nlohmann::json static_QStyle_VisualPos(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum1, 3);
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "boundingRect");
-  const auto& a2 = readValue<QPoint>(c.arg(2), c, "core.QPoint", "logicalPos");
-  return answerValue<QPoint>(QStyle::visualPos(a0, a1, a2), c.table, "core.QPoint");
-}
-nlohmann::json static_QStyle_SliderPositionFromValue(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  const auto a2 = readInt<int>(c.arg(2), "val");
-  const auto a3 = readInt<int>(c.arg(3), "space");
-  const auto a4 = readBool(c.arg(4), "upsideDown");
-  return nlohmann::json(QStyle::sliderPositionFromValue(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QStyle_SliderValueFromPosition(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  const auto a2 = readInt<int>(c.arg(2), "pos");
-  const auto a3 = readInt<int>(c.arg(3), "space");
-  const auto a4 = readBool(c.arg(4), "upsideDown");
-  return nlohmann::json(QStyle::sliderValueFromPosition(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QStyle_VisualAlignment(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum1, 3);
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  return answerFlags(QStyle::visualAlignment(a0, a1));
-}
-nlohmann::json static_QStyle_AlignedRect(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum1, 3);
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  const auto& a2 = readValue<QSize>(c.arg(2), c, "core.QSize", "size");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rectangle");
-  return answerValue<QRect>(QStyle::alignedRect(a0, a1, a2, a3), c.table, "core.QRect");
-}
-nlohmann::json QStyle_LayoutSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum11, 15);
-  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum11, 15);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum12, 2);
-  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
-  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
-}
-nlohmann::json QStyle_CombinedLayoutSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readFlags<QFlags<QSizePolicy::ControlType>>(c.arg(0), "controls1", 32767LL);
-  const auto a1 = readFlags<QFlags<QSizePolicy::ControlType>>(c.arg(1), "controls2", 32767LL);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum12, 2);
-  const auto a3 = readAbsent<QStyleOption *>(c.arg(3), "option");
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
-  return nlohmann::json(self->combinedLayoutSpacing(a0, a1, a2, a3, a4));
-}
-nlohmann::json QStyle_Proxy(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->proxy())), c.table, "widgets.QStyle");
-}
-const GeneratedMember kMembers_QStyle[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
-    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LayoutSpacing", &QStyle_LayoutSpacing, as_QStyle, 5},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PixelMetric", &QStyle_PixelMetric, as_QStyle, 3},
-    {"Polish", &QStyle_Polish, as_QStyle, 1},
-    {"Polish2", &QStyle_Polish2, as_QStyle, 1},
-    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StandardIcon", &QStyle_StandardIcon, as_QStyle, 3},
-    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
-    {"StandardPixmap", &QStyle_StandardPixmap, as_QStyle, 3},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StyleHint", &QStyle_StyleHint, as_QStyle, 4},
-    {"Unpolish", &QStyle_Unpolish, as_QStyle, 1},
-    {"Unpolish2", &QStyle_Unpolish2, as_QStyle, 1},
-};
-extern const GeneratedClass kClass_QStyle = {"widgets.QStyle", kMembers_QStyle, 31, ReceiverKind::Object};
-
-// ---- QStyleOptionButton
-nlohmann::json new_QStyleOptionButton(GeneratedCall& c) {
-  return answerValue<QStyleOptionButton>(QStyleOptionButton(), c.table, "widgets.QStyleOptionButton");
-}
-nlohmann::json QStyleOptionButton_DestroyQStyleOptionButton(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionButton_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionButton*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionButton[] = {
-    {"DestroyQStyleOptionButton", &QStyleOptionButton_DestroyQStyleOptionButton, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionButton_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionButton_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionButton = {"widgets.QStyleOptionButton", kMembers_QStyleOptionButton, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionGraphicsItem
-nlohmann::json new_QStyleOptionGraphicsItem(GeneratedCall& c) {
-  return answerValue<QStyleOptionGraphicsItem>(QStyleOptionGraphicsItem(), c.table, "widgets.QStyleOptionGraphicsItem");
-}
-nlohmann::json static_QStyleOptionGraphicsItem_LevelOfDetailFromTransform(GeneratedCall& c) {
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "worldTransform");
-  return nlohmann::json(static_cast<double>(QStyleOptionGraphicsItem::levelOfDetailFromTransform(a0)));
-}
-nlohmann::json QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionGraphicsItem_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionGraphicsItem[] = {
-    {"DestroyQStyleOptionGraphicsItem", &QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionGraphicsItem = {"widgets.QStyleOptionGraphicsItem", kMembers_QStyleOptionGraphicsItem, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionHeader
-nlohmann::json new_QStyleOptionHeader(GeneratedCall& c) {
-  return answerValue<QStyleOptionHeader>(QStyleOptionHeader(), c.table, "widgets.QStyleOptionHeader");
-}
-nlohmann::json QStyleOptionHeader_DestroyQStyleOptionHeader(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionHeader_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionHeader*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionHeader[] = {
-    {"DestroyQStyleOptionHeader", &QStyleOptionHeader_DestroyQStyleOptionHeader, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionHeader_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionHeader_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionHeader = {"widgets.QStyleOptionHeader", kMembers_QStyleOptionHeader, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionTabBarBase
-nlohmann::json new_QStyleOptionTabBarBase(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabBarBase>(QStyleOptionTabBarBase(), c.table, "widgets.QStyleOptionTabBarBase");
-}
-nlohmann::json QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionTabBarBase_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabBarBase*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionTabBarBase[] = {
-    {"DestroyQStyleOptionTabBarBase", &QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionTabBarBase = {"widgets.QStyleOptionTabBarBase", kMembers_QStyleOptionTabBarBase, 3, ReceiverKind::Value};
-
-// ---- QStylePainter
-extern const GeneratedClass kClass_QStylePainter = {"widgets.QStylePainter", nullptr, 0, ReceiverKind::Object};
-
-// ---- QSwipeGesture
-void* as_QSwipeGesture(void* receiver) {
-  return static_cast<QSwipeGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSwipeGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QSwipeGesture(a0), c.table, "widgets.QSwipeGesture");
-}
-nlohmann::json QSwipeGesture_HorizontalDirection(GeneratedCall& c) {
-  auto* self = static_cast<QSwipeGesture*>(c.self);
-  return answerEnum(self->horizontalDirection());
-}
-nlohmann::json QSwipeGesture_VerticalDirection(GeneratedCall& c) {
-  auto* self = static_cast<QSwipeGesture*>(c.self);
-  return answerEnum(self->verticalDirection());
-}
-nlohmann::json QSwipeGesture_SwipeAngle(GeneratedCall& c) {
-  auto* self = static_cast<QSwipeGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->swipeAngle()));
-}
-nlohmann::json QSwipeGesture_SetSwipeAngle(GeneratedCall& c) {
-  auto* self = static_cast<QSwipeGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setSwipeAngle(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QSwipeGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HorizontalDirection", &QSwipeGesture_HorizontalDirection, as_QSwipeGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSwipeAngle", &QSwipeGesture_SetSwipeAngle, as_QSwipeGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"SwipeAngle", &QSwipeGesture_SwipeAngle, as_QSwipeGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-    {"VerticalDirection", &QSwipeGesture_VerticalDirection, as_QSwipeGesture, 0},
-};
-extern const GeneratedClass kClass_QSwipeGesture = {"widgets.QSwipeGesture", kMembers_QSwipeGesture, 29, ReceiverKind::Object};
-
-// ---- QTabWidget
-void* as_QTabWidget(void* receiver) {
-  return static_cast<QTabWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTabWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QTabWidget(a0), c.table, "widgets.QTabWidget");
-}
-nlohmann::json QTabWidget_AddTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readText(c.arg(1), "a1");
-  return nlohmann::json(self->addTab(a0, a1));
-}
-nlohmann::json QTabWidget_AddTab2(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  const auto a2 = readText(c.arg(2), "label");
-  return nlohmann::json(self->addTab(a0, a1, a2));
-}
-nlohmann::json QTabWidget_InsertTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readText(c.arg(2), "a2");
-  return nlohmann::json(self->insertTab(a0, a1, a2));
-}
-nlohmann::json QTabWidget_InsertTab2(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
-  const auto a3 = readText(c.arg(3), "label");
-  return nlohmann::json(self->insertTab(a0, a1, a2, a3));
-}
-nlohmann::json QTabWidget_RemoveTab(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeTab(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_IsTabEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isTabEnabled(a0));
-}
-nlohmann::json QTabWidget_SetTabEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setTabEnabled(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabWidget_IsTabVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isTabVisible(a0));
-}
-nlohmann::json QTabWidget_SetTabVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "visible");
-  self->setTabVisible(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabWidget_TabText(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabText(a0));
-}
-nlohmann::json QTabWidget_SetTabText(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setTabText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabWidget_TabIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QIcon>(self->tabIcon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json QTabWidget_SetTabIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  self->setTabIcon(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabWidget_SetTabToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBoundedText(c.arg(1), "tip", TextBound::RichText);
-  self->setTabToolTip(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabWidget_TabToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabToolTip(a0));
-}
-nlohmann::json QTabWidget_SetTabWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  self->setTabWhatsThis(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTabWidget_TabWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->tabWhatsThis(a0));
-}
-nlohmann::json QTabWidget_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QTabWidget_CurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QTabWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QTabWidget_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QTabWidget_Count(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QTabWidget_TabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerEnum(self->tabPosition());
-}
-nlohmann::json QTabWidget_SetTabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum4, 4);
-  self->setTabPosition(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_TabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->tabsClosable());
-}
-nlohmann::json QTabWidget_SetTabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "closeable");
-  self->setTabsClosable(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_IsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->isMovable());
-}
-nlohmann::json QTabWidget_SetMovable(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setMovable(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_TabShape(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerEnum(self->tabShape());
-}
-nlohmann::json QTabWidget_SetTabShape(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "s", kEnum2, 2);
-  self->setTabShape(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QTabWidget_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QTabWidget_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
+nlohmann::json QStackedLayout_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QStackedLayout_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "width");
   return nlohmann::json(self->heightForWidth(a0));
 }
-nlohmann::json QTabWidget_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
+nlohmann::json QStackedLayout_ConnectWidgetRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStackedLayout::widgetRemoved, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
 }
-nlohmann::json QTabWidget_SetCornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum4, 4);
-  self->setCornerWidget(a0, a1);
-  return nullptr;
+nlohmann::json QStackedLayout_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStackedLayout::currentChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
 }
-nlohmann::json QTabWidget_CornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum4, 4);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QTabWidget_ElideMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerEnum(self->elideMode());
-}
-nlohmann::json QTabWidget_SetElideMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum4, 4);
-  self->setElideMode(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_IconSize(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
-}
-nlohmann::json QTabWidget_SetIconSize(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setIconSize(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_UsesScrollButtons(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->usesScrollButtons());
-}
-nlohmann::json QTabWidget_SetUsesScrollButtons(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "useButtons");
-  self->setUsesScrollButtons(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_DocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->documentMode());
-}
-nlohmann::json QTabWidget_SetDocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "set");
-  self->setDocumentMode(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_TabBarAutoHide(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return nlohmann::json(self->tabBarAutoHide());
-}
-nlohmann::json QTabWidget_SetTabBarAutoHide(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setTabBarAutoHide(a0);
-  return nullptr;
-}
-nlohmann::json QTabWidget_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QTabWidget_TabBar(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabBar())), c.table, "widgets.QTabBar");
-}
-nlohmann::json QTabWidget_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
+nlohmann::json QStackedLayout_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
   self->setCurrentIndex(a0);
   return nullptr;
 }
-nlohmann::json QTabWidget_SetCurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
+nlohmann::json QStackedLayout_SetCurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
   self->setCurrentWidget(a0);
+  followLayoutWidget(self, a0);
   return nullptr;
 }
-nlohmann::json QTabWidget_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabWidget::currentChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
+void* as_QStackedLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QStackedLayout*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QTabWidget_ConnectTabCloseRequested(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabWidget::tabCloseRequested, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QTabWidget_ConnectTabBarClicked(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabWidget::tabBarClicked, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QTabWidget_ConnectTabBarDoubleClicked(GeneratedCall& c) {
-  auto* self = static_cast<QTabWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabWidget::tabBarDoubleClicked, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-void* as_QTabWidget_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QTabWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QTabWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddTab", &QTabWidget_AddTab, as_QTabWidget, 2},
-    {"AddTab2", &QTabWidget_AddTab2, as_QTabWidget, 3},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+const GeneratedMember kMembers_QStackedLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QStackedLayout_AddItem, as_QStackedLayout, 1},
+    {"AddWidget", &QStackedLayout_AddWidget, as_QStackedLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QStackedLayout_to_QLayoutItem, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QTabWidget_Clear, as_QTabWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QTabWidget_to_QPaintDevice, 0},
-    {"ConnectCurrentChanged", &QTabWidget_ConnectCurrentChanged, as_QTabWidget, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectCurrentChanged", &QStackedLayout_ConnectCurrentChanged, as_QStackedLayout, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTabBarClicked", &QTabWidget_ConnectTabBarClicked, as_QTabWidget, 1},
-    {"ConnectTabBarDoubleClicked", &QTabWidget_ConnectTabBarDoubleClicked, as_QTabWidget, 1},
-    {"ConnectTabCloseRequested", &QTabWidget_ConnectTabCloseRequested, as_QTabWidget, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QTabWidget_CornerWidget, as_QTabWidget, 1},
-    {"Count", &QTabWidget_Count, as_QTabWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QTabWidget_CurrentIndex, as_QTabWidget, 0},
-    {"CurrentWidget", &QTabWidget_CurrentWidget, as_QTabWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"ConnectWidgetRemoved", &QStackedLayout_ConnectWidgetRemoved, as_QStackedLayout, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QStackedLayout_Count, as_QStackedLayout, 0},
+    {"CurrentIndex", &QStackedLayout_CurrentIndex, as_QStackedLayout, 0},
+    {"CurrentWidget", &QStackedLayout_CurrentWidget, as_QStackedLayout, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QTabWidget_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTabWidget_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTabWidget_to_QPaintDevice, 0},
     {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabBarClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabBarDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabCloseRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DocumentMode", &QTabWidget_DocumentMode, as_QTabWidget, 0},
-    {"ElideMode", &QTabWidget_ElideMode, as_QTabWidget, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QTabWidget_HasHeightForWidth, as_QTabWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QTabWidget_HeightForWidth, as_QTabWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QTabWidget_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IconSize", &QTabWidget_IconSize, as_QTabWidget, 0},
-    {"IndexOf", &QTabWidget_IndexOf, as_QTabWidget, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertTab", &QTabWidget_InsertTab, as_QTabWidget, 3},
-    {"InsertTab2", &QTabWidget_InsertTab2, as_QTabWidget, 4},
+    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QStackedLayout_HasHeightForWidth, as_QStackedLayout, 0},
+    {"HeightForWidth", &QStackedLayout_HeightForWidth, as_QStackedLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertWidget", &QStackedLayout_InsertWidget, as_QStackedLayout, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsMovable", &QTabWidget_IsMovable, as_QTabWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTabEnabled", &QTabWidget_IsTabEnabled, as_QTabWidget, 1},
-    {"IsTabVisible", &QTabWidget_IsTabVisible, as_QTabWidget, 1},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"Invalidate", &QLayout_Invalidate, as_QLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QStackedLayout_ItemAt, as_QStackedLayout, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTabWidget_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTabWidget_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QTabWidget_MinimumSizeHint, as_QTabWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QStackedLayout_to_QLayoutItem, 1},
+    {"MinimumSize", &QStackedLayout_MinimumSize, as_QStackedLayout, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTabWidget_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTabWidget_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTabWidget_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveTab", &QTabWidget_RemoveTab, as_QTabWidget, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QTabWidget_SetCornerWidget, as_QTabWidget, 2},
-    {"SetCurrentIndex", &QTabWidget_SetCurrentIndex, as_QTabWidget, 1},
-    {"SetCurrentWidget", &QTabWidget_SetCurrentWidget, as_QTabWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDocumentMode", &QTabWidget_SetDocumentMode, as_QTabWidget, 1},
-    {"SetElideMode", &QTabWidget_SetElideMode, as_QTabWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIconSize", &QTabWidget_SetIconSize, as_QTabWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovable", &QTabWidget_SetMovable, as_QTabWidget, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetCurrentIndex", &QStackedLayout_SetCurrentIndex, as_QStackedLayout, 1},
+    {"SetCurrentWidget", &QStackedLayout_SetCurrentWidget, as_QStackedLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QStackedLayout_SetGeometry, as_QStackedLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabBarAutoHide", &QTabWidget_SetTabBarAutoHide, as_QTabWidget, 1},
-    {"SetTabEnabled", &QTabWidget_SetTabEnabled, as_QTabWidget, 2},
-    {"SetTabIcon", &QTabWidget_SetTabIcon, as_QTabWidget, 2},
-    {"SetTabPosition", &QTabWidget_SetTabPosition, as_QTabWidget, 1},
-    {"SetTabShape", &QTabWidget_SetTabShape, as_QTabWidget, 1},
-    {"SetTabText", &QTabWidget_SetTabText, as_QTabWidget, 2},
-    {"SetTabToolTip", &QTabWidget_SetTabToolTip, as_QTabWidget, 2},
-    {"SetTabVisible", &QTabWidget_SetTabVisible, as_QTabWidget, 2},
-    {"SetTabWhatsThis", &QTabWidget_SetTabWhatsThis, as_QTabWidget, 2},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTabsClosable", &QTabWidget_SetTabsClosable, as_QTabWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetUsesScrollButtons", &QTabWidget_SetUsesScrollButtons, as_QTabWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QLayout_SetSpacing, as_QLayout, 1},
+    {"SetStackingMode", &QStackedLayout_SetStackingMode, as_QStackedLayout, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QTabWidget_SizeHint, as_QTabWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QStackedLayout_SizeHint, as_QStackedLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QStackedLayout_to_QLayoutItem, 0},
+    {"Spacing", &QLayout_Spacing, as_QLayout, 0},
+    {"StackingMode", &QStackedLayout_StackingMode, as_QStackedLayout, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabBar", &QTabWidget_TabBar, as_QTabWidget, 0},
-    {"TabBarAutoHide", &QTabWidget_TabBarAutoHide, as_QTabWidget, 0},
-    {"TabIcon", &QTabWidget_TabIcon, as_QTabWidget, 1},
-    {"TabPosition", &QTabWidget_TabPosition, as_QTabWidget, 0},
-    {"TabShape", &QTabWidget_TabShape, as_QTabWidget, 0},
-    {"TabText", &QTabWidget_TabText, as_QTabWidget, 1},
-    {"TabToolTip", &QTabWidget_TabToolTip, as_QTabWidget, 1},
-    {"TabWhatsThis", &QTabWidget_TabWhatsThis, as_QTabWidget, 1},
-    {"TabsClosable", &QTabWidget_TabsClosable, as_QTabWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"UsesScrollButtons", &QTabWidget_UsesScrollButtons, as_QTabWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QTabWidget_Widget, as_QTabWidget, 1},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QTabWidget_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"TakeAt", &QStackedLayout_TakeAt, as_QStackedLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QStackedLayout_Widget, as_QStackedLayout, 1},
 };
-extern const GeneratedClass kClass_QTabWidget = {"widgets.QTabWidget", kMembers_QTabWidget, 319, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStackedLayout = {"widgets.QStackedLayout", kMembers_QStackedLayout, 76, ReceiverKind::Object};
+
+// ---- QStyleOptionComboBox
+nlohmann::json new_QStyleOptionComboBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionComboBox>(QStyleOptionComboBox(), c.table, "widgets.QStyleOptionComboBox");
+}
+nlohmann::json QStyleOptionComboBox_DestroyQStyleOptionComboBox(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionComboBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionComboBox*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionComboBox[] = {
+    {"DestroyQStyleOptionComboBox", &QStyleOptionComboBox_DestroyQStyleOptionComboBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionComboBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComboBox_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionComboBox = {"widgets.QStyleOptionComboBox", kMembers_QStyleOptionComboBox, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionMenuItem
+nlohmann::json new_QStyleOptionMenuItem(GeneratedCall& c) {
+  return answerValue<QStyleOptionMenuItem>(QStyleOptionMenuItem(), c.table, "widgets.QStyleOptionMenuItem");
+}
+nlohmann::json QStyleOptionMenuItem_DestroyQStyleOptionMenuItem(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionMenuItem_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionMenuItem*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionMenuItem[] = {
+    {"DestroyQStyleOptionMenuItem", &QStyleOptionMenuItem_DestroyQStyleOptionMenuItem, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionMenuItem_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionMenuItem_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionMenuItem = {"widgets.QStyleOptionMenuItem", kMembers_QStyleOptionMenuItem, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionTabV4
+nlohmann::json new_QStyleOptionTabV4(GeneratedCall& c) {
+  return answerValue<QStyleOptionTabV4>(QStyleOptionTabV4(), c.table, "widgets.QStyleOptionTabV4");
+}
+nlohmann::json QStyleOptionTabV4_DestroyQStyleOptionTabV4(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionTabV4_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabV4*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionTabV4[] = {
+    {"DestroyQStyleOptionTabV4", &QStyleOptionTabV4_DestroyQStyleOptionTabV4, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTabV4_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabV4_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTabV4 = {"widgets.QStyleOptionTabV4", kMembers_QStyleOptionTabV4, 3, ReceiverKind::Value};
 
 // ---- QTableWidget
 void* as_QTableWidget(void* receiver) {
@@ -7274,7 +5481,7 @@ nlohmann::json QTableWidget_VisualColumn(GeneratedCall& c) {
 }
 nlohmann::json QTableWidget_ItemAt(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   return answerItem<QTableWidgetItem>(self->itemAt(a0), c.table, "widgets.QTableWidgetItem");
 }
 nlohmann::json QTableWidget_ItemAt2(GeneratedCall& c) {
@@ -7286,7 +5493,7 @@ nlohmann::json QTableWidget_ItemAt2(GeneratedCall& c) {
 nlohmann::json QTableWidget_VisualItemRect(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
-  return answerValue<QRect>(self->visualItemRect(a0), c.table, "core.QRect");
+  return answerPlain(self->visualItemRect(a0));
 }
 nlohmann::json QTableWidget_ScrollToItem(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
@@ -7980,530 +6187,1126 @@ const GeneratedMember kMembers_QTableWidget[] = {
 };
 extern const GeneratedClass kClass_QTableWidget = {"widgets.QTableWidget", kMembers_QTableWidget, 494, ReceiverKind::Object};
 
-// ---- QTextBlock
-nlohmann::json new_QTextBlock2(GeneratedCall& c) {
-  return answerValue<QTextBlock>(QTextBlock(), c.table, "gui.QTextBlock");
+// ---- QTapGesture
+void* as_QTapGesture(void* receiver) {
+  return static_cast<QTapGesture*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QTextBlock_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->isValid());
+nlohmann::json new_QTapGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QTapGesture(a0), c.table, "widgets.QTapGesture");
 }
-nlohmann::json QTextBlock_Position(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->position());
+nlohmann::json QTapGesture_Position(GeneratedCall& c) {
+  auto* self = static_cast<QTapGesture*>(c.self);
+  return answerPlain(self->position());
 }
-nlohmann::json QTextBlock_Length(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->length());
-}
-nlohmann::json QTextBlock_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "position");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QTextBlock_ClearLayout(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  self->clearLayout();
+nlohmann::json QTapGesture_SetPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTapGesture*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setPosition(a0);
   return nullptr;
 }
-nlohmann::json QTextBlock_BlockFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerValue<QTextBlockFormat>(self->blockFormat(), c.table, "gui.QTextBlockFormat");
-}
-nlohmann::json QTextBlock_BlockFormatIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->blockFormatIndex());
-}
-nlohmann::json QTextBlock_CharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerValue<QTextCharFormat>(self->charFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QTextBlock_CharFormatIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->charFormatIndex());
-}
-nlohmann::json QTextBlock_TextDirection(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
-  return answerEnum(self->textDirection());
-}
-nlohmann::json QTextBlock_Text(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QTextBlock_Document(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QTextBlock_TextList(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->textList())), c.table, "gui.QTextList");
-}
-nlohmann::json QTextBlock_UserState(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->userState());
-}
-nlohmann::json QTextBlock_SetUserState(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "state");
-  self->setUserState(a0);
-  return nullptr;
-}
-nlohmann::json QTextBlock_Revision(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->revision());
-}
-nlohmann::json QTextBlock_SetRevision(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "rev");
-  self->setRevision(a0);
-  return nullptr;
-}
-nlohmann::json QTextBlock_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QTextBlock_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QTextBlock_BlockNumber(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->blockNumber());
-}
-nlohmann::json QTextBlock_FirstLineNumber(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->firstLineNumber());
-}
-nlohmann::json QTextBlock_SetLineCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "count");
-  self->setLineCount(a0);
-  return nullptr;
-}
-nlohmann::json QTextBlock_LineCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->lineCount());
-}
-nlohmann::json QTextBlock_Next(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerValue<QTextBlock>(self->next(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextBlock_Previous(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return answerValue<QTextBlock>(self->previous(), c.table, "gui.QTextBlock");
-}
-nlohmann::json QTextBlock_FragmentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextBlock*>(c.self);
-  return nlohmann::json(self->fragmentIndex());
-}
-nlohmann::json QTextBlock_DestroyQTextBlock(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTextBlock[] = {
-    {"BlockFormat", &QTextBlock_BlockFormat, nullptr, 0},
-    {"BlockFormatIndex", &QTextBlock_BlockFormatIndex, nullptr, 0},
-    {"BlockNumber", &QTextBlock_BlockNumber, nullptr, 0},
-    {"CharFormat", &QTextBlock_CharFormat, nullptr, 0},
-    {"CharFormatIndex", &QTextBlock_CharFormatIndex, nullptr, 0},
-    {"ClearLayout", &QTextBlock_ClearLayout, nullptr, 0},
-    {"Contains", &QTextBlock_Contains, nullptr, 1},
-    {"DestroyQTextBlock", &QTextBlock_DestroyQTextBlock, nullptr, 0},
-    {"Document", &QTextBlock_Document, nullptr, 0},
-    {"FirstLineNumber", &QTextBlock_FirstLineNumber, nullptr, 0},
-    {"FragmentIndex", &QTextBlock_FragmentIndex, nullptr, 0},
-    {"IsValid", &QTextBlock_IsValid, nullptr, 0},
-    {"IsVisible", &QTextBlock_IsVisible, nullptr, 0},
-    {"Length", &QTextBlock_Length, nullptr, 0},
-    {"LineCount", &QTextBlock_LineCount, nullptr, 0},
-    {"Next", &QTextBlock_Next, nullptr, 0},
-    {"Position", &QTextBlock_Position, nullptr, 0},
-    {"Previous", &QTextBlock_Previous, nullptr, 0},
-    {"Revision", &QTextBlock_Revision, nullptr, 0},
-    {"SetLineCount", &QTextBlock_SetLineCount, nullptr, 1},
-    {"SetRevision", &QTextBlock_SetRevision, nullptr, 1},
-    {"SetUserState", &QTextBlock_SetUserState, nullptr, 1},
-    {"SetVisible", &QTextBlock_SetVisible, nullptr, 1},
-    {"Text", &QTextBlock_Text, nullptr, 0},
-    {"TextDirection", &QTextBlock_TextDirection, nullptr, 0},
-    {"TextList", &QTextBlock_TextList, nullptr, 0},
-    {"UserState", &QTextBlock_UserState, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTextBlock = {"gui.QTextBlock", kMembers_QTextBlock, 27, ReceiverKind::Value};
-
-// ---- QTextFormat
-nlohmann::json new_QTextFormat(GeneratedCall& c) {
-  return answerValue<QTextFormat>(QTextFormat(), c.table, "gui.QTextFormat");
-}
-nlohmann::json new_QTextFormat2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  return answerValue<QTextFormat>(QTextFormat(a0), c.table, "gui.QTextFormat");
-}
-nlohmann::json QTextFormat_Merge(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto& a0 = readValue<QTextFormat>(c.arg(0), c, "gui.QTextFormat", "other");
-  self->merge(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QTextFormat_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QTextFormat_Type(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QTextFormat_ObjectIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->objectIndex());
-}
-nlohmann::json QTextFormat_SetObjectIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "object");
-  self->setObjectIndex(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_Property(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerVariant(self->property(a0), c.table);
-}
-nlohmann::json QTextFormat_SetProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setProperty(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextFormat_ClearProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  self->clearProperty(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_HasProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return nlohmann::json(self->hasProperty(a0));
-}
-nlohmann::json QTextFormat_BoolProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return nlohmann::json(self->boolProperty(a0));
-}
-nlohmann::json QTextFormat_IntProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return nlohmann::json(self->intProperty(a0));
-}
-nlohmann::json QTextFormat_DoubleProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return nlohmann::json(static_cast<double>(self->doubleProperty(a0)));
-}
-nlohmann::json QTextFormat_StringProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerText(self->stringProperty(a0));
-}
-nlohmann::json QTextFormat_ColorProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerValue<QColor>(self->colorProperty(a0), c.table, "gui.QColor");
-}
-nlohmann::json QTextFormat_PenProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerValue<QPen>(self->penProperty(a0), c.table, "gui.QPen");
-}
-nlohmann::json QTextFormat_BrushProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerValue<QBrush>(self->brushProperty(a0), c.table, "gui.QBrush");
-}
-nlohmann::json QTextFormat_LengthProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerValue<QTextLength>(self->lengthProperty(a0), c.table, "gui.QTextLength");
-}
-nlohmann::json QTextFormat_LengthVectorProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerList(self->lengthVectorProperty(a0), [&](const auto& e) { return answerValue<QTextLength>(e, c.table, "gui.QTextLength"); });
-}
-nlohmann::json QTextFormat_SetProperty2(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  const auto a1 = readList<QVector<QTextLength>>(c.arg(1), "lengths", [&](const nlohmann::json& e) { return readValue<QTextLength>(e, c, "gui.QTextLength", "lengths"); });
-  self->setProperty(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextFormat_PropertyCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->propertyCount());
-}
-nlohmann::json QTextFormat_SetObjectType(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  self->setObjectType(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_ObjectType(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->objectType());
-}
-nlohmann::json QTextFormat_IsCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isCharFormat());
-}
-nlohmann::json QTextFormat_IsBlockFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isBlockFormat());
-}
-nlohmann::json QTextFormat_IsListFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isListFormat());
-}
-nlohmann::json QTextFormat_IsFrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isFrameFormat());
-}
-nlohmann::json QTextFormat_IsImageFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isImageFormat());
-}
-nlohmann::json QTextFormat_IsTableFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isTableFormat());
-}
-nlohmann::json QTextFormat_IsTableCellFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isTableCellFormat());
-}
-nlohmann::json QTextFormat_ToBlockFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextBlockFormat>(self->toBlockFormat(), c.table, "gui.QTextBlockFormat");
-}
-nlohmann::json QTextFormat_ToCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextCharFormat>(self->toCharFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QTextFormat_ToListFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextListFormat>(self->toListFormat(), c.table, "gui.QTextListFormat");
-}
-nlohmann::json QTextFormat_ToTableFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextTableFormat>(self->toTableFormat(), c.table, "gui.QTextTableFormat");
-}
-nlohmann::json QTextFormat_ToFrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextFrameFormat>(self->toFrameFormat(), c.table, "gui.QTextFrameFormat");
-}
-nlohmann::json QTextFormat_ToImageFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextImageFormat>(self->toImageFormat(), c.table, "gui.QTextImageFormat");
-}
-nlohmann::json QTextFormat_ToTableCellFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextTableCellFormat>(self->toTableCellFormat(), c.table, "gui.QTextTableCellFormat");
-}
-nlohmann::json QTextFormat_SetLayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum1, 3);
-  self->setLayoutDirection(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_LayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerEnum(self->layoutDirection());
-}
-nlohmann::json QTextFormat_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackground(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_Background(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
-}
-nlohmann::json QTextFormat_ClearBackground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  self->clearBackground();
-  return nullptr;
-}
-nlohmann::json QTextFormat_SetForeground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForeground(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
-}
-nlohmann::json QTextFormat_ClearForeground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  self->clearForeground();
-  return nullptr;
-}
-nlohmann::json QTextFormat_DestroyQTextFormat(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTextFormat[] = {
-    {"Background", &QTextFormat_Background, nullptr, 0},
-    {"BoolProperty", &QTextFormat_BoolProperty, nullptr, 1},
-    {"BrushProperty", &QTextFormat_BrushProperty, nullptr, 1},
-    {"ClearBackground", &QTextFormat_ClearBackground, nullptr, 0},
-    {"ClearForeground", &QTextFormat_ClearForeground, nullptr, 0},
-    {"ClearProperty", &QTextFormat_ClearProperty, nullptr, 1},
-    {"ColorProperty", &QTextFormat_ColorProperty, nullptr, 1},
-    {"DestroyQTextFormat", &QTextFormat_DestroyQTextFormat, nullptr, 0},
-    {"DoubleProperty", &QTextFormat_DoubleProperty, nullptr, 1},
-    {"Foreground", &QTextFormat_Foreground, nullptr, 0},
-    {"HasProperty", &QTextFormat_HasProperty, nullptr, 1},
-    {"IntProperty", &QTextFormat_IntProperty, nullptr, 1},
-    {"IsBlockFormat", &QTextFormat_IsBlockFormat, nullptr, 0},
-    {"IsCharFormat", &QTextFormat_IsCharFormat, nullptr, 0},
-    {"IsEmpty", &QTextFormat_IsEmpty, nullptr, 0},
-    {"IsFrameFormat", &QTextFormat_IsFrameFormat, nullptr, 0},
-    {"IsImageFormat", &QTextFormat_IsImageFormat, nullptr, 0},
-    {"IsListFormat", &QTextFormat_IsListFormat, nullptr, 0},
-    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, nullptr, 0},
-    {"IsTableFormat", &QTextFormat_IsTableFormat, nullptr, 0},
-    {"IsValid", &QTextFormat_IsValid, nullptr, 0},
-    {"LayoutDirection", &QTextFormat_LayoutDirection, nullptr, 0},
-    {"LengthProperty", &QTextFormat_LengthProperty, nullptr, 1},
-    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, nullptr, 1},
-    {"Merge", &QTextFormat_Merge, nullptr, 1},
-    {"ObjectIndex", &QTextFormat_ObjectIndex, nullptr, 0},
-    {"ObjectType", &QTextFormat_ObjectType, nullptr, 0},
-    {"PenProperty", &QTextFormat_PenProperty, nullptr, 1},
-    {"Property", &QTextFormat_Property, nullptr, 1},
-    {"PropertyCount", &QTextFormat_PropertyCount, nullptr, 0},
-    {"SetBackground", &QTextFormat_SetBackground, nullptr, 1},
-    {"SetForeground", &QTextFormat_SetForeground, nullptr, 1},
-    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, nullptr, 1},
-    {"SetObjectIndex", &QTextFormat_SetObjectIndex, nullptr, 1},
-    {"SetObjectType", &QTextFormat_SetObjectType, nullptr, 1},
-    {"SetProperty", &QTextFormat_SetProperty, nullptr, 2},
-    {"SetProperty2", &QTextFormat_SetProperty2, nullptr, 2},
-    {"StringProperty", &QTextFormat_StringProperty, nullptr, 1},
-    {"ToBlockFormat", &QTextFormat_ToBlockFormat, nullptr, 0},
-    {"ToCharFormat", &QTextFormat_ToCharFormat, nullptr, 0},
-    {"ToFrameFormat", &QTextFormat_ToFrameFormat, nullptr, 0},
-    {"ToImageFormat", &QTextFormat_ToImageFormat, nullptr, 0},
-    {"ToListFormat", &QTextFormat_ToListFormat, nullptr, 0},
-    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, nullptr, 0},
-    {"ToTableFormat", &QTextFormat_ToTableFormat, nullptr, 0},
-    {"Type", &QTextFormat_Type, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTextFormat = {"gui.QTextFormat", kMembers_QTextFormat, 46, ReceiverKind::Value};
-
-// ---- QVBoxLayout
-void* as_QVBoxLayout(void* receiver) {
-  return static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QVBoxLayout(GeneratedCall& c) {
-  return answerNewObject(new QVBoxLayout(), c.table, "widgets.QVBoxLayout");
-}
-nlohmann::json new_QVBoxLayout2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerNewObject(new QVBoxLayout(a0), c.table, "widgets.QVBoxLayout");
-}
-void* as_QVBoxLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QVBoxLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
-    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
-    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
-    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
-    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QVBoxLayout_to_QLayoutItem, 0},
+const GeneratedMember kMembers_QTapGesture[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
-    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
-    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
-    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
-    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
-    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
-    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
-    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"Position", &QTapGesture_Position, as_QTapGesture, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
-    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
-    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
-    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
+    {"SetPosition", &QTapGesture_SetPosition, as_QTapGesture, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QVBoxLayout_to_QLayoutItem, 0},
-    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
-    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QVBoxLayout_to_QLayoutItem, 0},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
 };
-extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMembers_QVBoxLayout, 80, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTapGesture = {"widgets.QTapGesture", kMembers_QTapGesture, 27, ReceiverKind::Object};
+
+// ---- QTextFrame
+void* as_QTextFrame(void* receiver) {
+  return static_cast<QTextFrame*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTextFrame(GeneratedCall& c) {
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "doc");
+  return answerNewObject(new QTextFrame(a0), c.table, "gui.QTextFrame");
+}
+nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
+  self->setFrameFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrame_FrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextFrameFormat>(self->frameFormat(), c.table, "gui.QTextFrameFormat");
+}
+nlohmann::json QTextFrame_FirstCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextCursor>(self->firstCursorPosition(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextFrame_LastCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextCursor>(self->lastCursorPosition(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextFrame_FirstPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return nlohmann::json(self->firstPosition());
+}
+nlohmann::json QTextFrame_LastPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return nlohmann::json(self->lastPosition());
+}
+nlohmann::json QTextFrame_ChildFrames(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerList(self->childFrames(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QTextFrame"); });
+}
+nlohmann::json QTextFrame_ParentFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentFrame())), c.table, "gui.QTextFrame");
+}
+const GeneratedMember kMembers_QTextFrame[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildFrames", &QTextFrame_ChildFrames, as_QTextFrame, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QTextObject_Document, as_QTextObject, 0},
+    {"FirstCursorPosition", &QTextFrame_FirstCursorPosition, as_QTextFrame, 0},
+    {"FirstPosition", &QTextFrame_FirstPosition, as_QTextFrame, 0},
+    {"Format", &QTextObject_Format, as_QTextObject, 0},
+    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
+    {"FrameFormat", &QTextFrame_FrameFormat, as_QTextFrame, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LastCursorPosition", &QTextFrame_LastCursorPosition, as_QTextFrame, 0},
+    {"LastPosition", &QTextFrame_LastPosition, as_QTextFrame, 0},
+    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentFrame", &QTextFrame_ParentFrame, as_QTextFrame, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetFrameFormat", &QTextFrame_SetFrameFormat, as_QTextFrame, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QTextFrame = {"gui.QTextFrame", kMembers_QTextFrame, 29, ReceiverKind::Object};
+
+// ---- QTimer
+void* as_QTimer(void* receiver) {
+  return static_cast<QTimer*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTimer(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QTimer(a0), c.table, "core.QTimer");
+}
+nlohmann::json QTimer_IsActive(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->isActive());
+}
+nlohmann::json QTimer_TimerId(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->timerId());
+}
+nlohmann::json QTimer_SetInterval(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->setInterval(a0);
+  return nullptr;
+}
+nlohmann::json QTimer_Interval(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->interval());
+}
+nlohmann::json QTimer_RemainingTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->remainingTime());
+}
+nlohmann::json QTimer_SetTimerType(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readEnum<Qt::TimerType>(c.arg(0), "atype", kEnum1, 3);
+  self->setTimerType(a0);
+  return nullptr;
+}
+nlohmann::json QTimer_TimerType(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return answerEnum(self->timerType());
+}
+nlohmann::json QTimer_SetSingleShot(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readBool(c.arg(0), "singleShot");
+  self->setSingleShot(a0);
+  return nullptr;
+}
+nlohmann::json QTimer_IsSingleShot(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->isSingleShot());
+}
+nlohmann::json QTimer_Start(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->start(a0);
+  return nullptr;
+}
+nlohmann::json QTimer_Start2(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  self->start();
+  return nullptr;
+}
+nlohmann::json QTimer_Stop(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  self->stop();
+  return nullptr;
+}
+nlohmann::json QTimer_ConnectTimeout(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimer::timeout, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QTimer[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTimeout", &QTimer_ConnectTimeout, as_QTimer, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTimeout", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Interval", &QTimer_Interval, as_QTimer, 0},
+    {"IsActive", &QTimer_IsActive, as_QTimer, 0},
+    {"IsSingleShot", &QTimer_IsSingleShot, as_QTimer, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemainingTime", &QTimer_RemainingTime, as_QTimer, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetInterval", &QTimer_SetInterval, as_QTimer, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSingleShot", &QTimer_SetSingleShot, as_QTimer, 1},
+    {"SetTimerType", &QTimer_SetTimerType, as_QTimer, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Start", &QTimer_Start, as_QTimer, 1},
+    {"Start2", &QTimer_Start2, as_QTimer, 0},
+    {"Stop", &QTimer_Stop, as_QTimer, 0},
+    {"TimerId", &QTimer_TimerId, as_QTimer, 0},
+    {"TimerType", &QTimer_TimerType, as_QTimer, 0},
+};
+extern const GeneratedClass kClass_QTimer = {"core.QTimer", kMembers_QTimer, 29, ReceiverKind::Object};
+
+// ---- QToolBar
+void* as_QToolBar(void* receiver) {
+  return static_cast<QToolBar*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QToolBar(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QToolBar(a0, a1), c.table, "widgets.QToolBar");
+}
+nlohmann::json new_QToolBar2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QToolBar(a0), c.table, "widgets.QToolBar");
+}
+nlohmann::json QToolBar_SetMovable(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setMovable(a0);
+  return nullptr;
+}
+nlohmann::json QToolBar_IsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return nlohmann::json(self->isMovable());
+}
+nlohmann::json QToolBar_SetAllowedAreas(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ToolBarArea>>(c.arg(0), "areas", 15LL);
+  self->setAllowedAreas(a0);
+  return nullptr;
+}
+nlohmann::json QToolBar_AllowedAreas(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerFlags(self->allowedAreas());
+}
+nlohmann::json QToolBar_IsAreaAllowed(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum20, 6);
+  return nlohmann::json(self->isAreaAllowed(a0));
+}
+nlohmann::json QToolBar_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum7, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QToolBar_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QToolBar_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QToolBar_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_AddAction2(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_AddSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_InsertSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addWidget(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertWidget(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_ActionGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  return answerPlain(self->actionGeometry(a0));
+}
+nlohmann::json QToolBar_ActionAt(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_ActionAt2(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_ToggleViewAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toggleViewAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerPlain(self->iconSize());
+}
+nlohmann::json QToolBar_ToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerEnum(self->toolButtonStyle());
+}
+nlohmann::json QToolBar_WidgetForAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widgetForAction(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QToolBar_IsFloatable(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return nlohmann::json(self->isFloatable());
+}
+nlohmann::json QToolBar_SetFloatable(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "floatable");
+  self->setFloatable(a0);
+  return nullptr;
+}
+nlohmann::json QToolBar_IsFloating(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return nlohmann::json(self->isFloating());
+}
+nlohmann::json QToolBar_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readPlain<QSize>(c.arg(0), "iconSize");
+  self->setIconSize(a0);
+  return nullptr;
+}
+nlohmann::json QToolBar_SetToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum0, 5);
+  self->setToolButtonStyle(a0);
+  return nullptr;
+}
+nlohmann::json QToolBar_ConnectActionTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::actionTriggered, self, [deliver, table, self](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectMovableChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::movableChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectAllowedAreasChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::allowedAreasChanged, self, [deliver, table, self](QFlags<Qt::ToolBarArea> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectOrientationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::orientationChanged, self, [deliver, table, self](Qt::Orientation s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectIconSizeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::iconSizeChanged, self, [deliver, table, self](QSize s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectToolButtonStyleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::toolButtonStyleChanged, self, [deliver, table, self](Qt::ToolButtonStyle s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectTopLevelChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::topLevelChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectVisibilityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::visibilityChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+void* as_QToolBar_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QToolBar*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QToolBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"ActionAt", &QToolBar_ActionAt, as_QToolBar, 1},
+    {"ActionAt2", &QToolBar_ActionAt2, as_QToolBar, 2},
+    {"ActionGeometry", &QToolBar_ActionGeometry, as_QToolBar, 1},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QToolBar_AddAction, as_QToolBar, 1},
+    {"AddAction2", &QToolBar_AddAction2, as_QToolBar, 2},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddSeparator", &QToolBar_AddSeparator, as_QToolBar, 0},
+    {"AddWidget", &QToolBar_AddWidget, as_QToolBar, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AllowedAreas", &QToolBar_AllowedAreas, as_QToolBar, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QToolBar_Clear, as_QToolBar, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QToolBar_to_QPaintDevice, 0},
+    {"ConnectActionTriggered", &QToolBar_ConnectActionTriggered, as_QToolBar, 1},
+    {"ConnectAllowedAreasChanged", &QToolBar_ConnectAllowedAreasChanged, as_QToolBar, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectIconSizeChanged", &QToolBar_ConnectIconSizeChanged, as_QToolBar, 1},
+    {"ConnectMovableChanged", &QToolBar_ConnectMovableChanged, as_QToolBar, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOrientationChanged", &QToolBar_ConnectOrientationChanged, as_QToolBar, 1},
+    {"ConnectToolButtonStyleChanged", &QToolBar_ConnectToolButtonStyleChanged, as_QToolBar, 1},
+    {"ConnectTopLevelChanged", &QToolBar_ConnectTopLevelChanged, as_QToolBar, 1},
+    {"ConnectVisibilityChanged", &QToolBar_ConnectVisibilityChanged, as_QToolBar, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QToolBar_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QToolBar_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QToolBar_to_QPaintDevice, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectAllowedAreasChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMovableChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrientationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToolButtonStyleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTopLevelChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QToolBar_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IconSize", &QToolBar_IconSize, as_QToolBar, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertSeparator", &QToolBar_InsertSeparator, as_QToolBar, 1},
+    {"InsertWidget", &QToolBar_InsertWidget, as_QToolBar, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsAreaAllowed", &QToolBar_IsAreaAllowed, as_QToolBar, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFloatable", &QToolBar_IsFloatable, as_QToolBar, 0},
+    {"IsFloating", &QToolBar_IsFloating, as_QToolBar, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsMovable", &QToolBar_IsMovable, as_QToolBar, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QToolBar_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QToolBar_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QToolBar_Orientation, as_QToolBar, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QToolBar_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QToolBar_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QToolBar_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAllowedAreas", &QToolBar_SetAllowedAreas, as_QToolBar, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFloatable", &QToolBar_SetFloatable, as_QToolBar, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QToolBar_SetIconSize, as_QToolBar, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovable", &QToolBar_SetMovable, as_QToolBar, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QToolBar_SetOrientation, as_QToolBar, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolButtonStyle", &QToolBar_SetToolButtonStyle, as_QToolBar, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToggleViewAction", &QToolBar_ToggleViewAction, as_QToolBar, 0},
+    {"ToolButtonStyle", &QToolBar_ToolButtonStyle, as_QToolBar, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"WidgetForAction", &QToolBar_WidgetForAction, as_QToolBar, 1},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QToolBar_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QToolBar = {"widgets.QToolBar", kMembers_QToolBar, 306, ReceiverKind::Object};
+
+// ---- QUrl
+nlohmann::json new_QUrl(GeneratedCall& c) {
+  return answerValue<QUrl>(QUrl(), c.table, "core.QUrl");
+}
+nlohmann::json new_QUrl3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "url");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  return answerValue<QUrl>(QUrl(a0, a1), c.table, "core.QUrl");
+}
+nlohmann::json QUrl_SetUrl(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "url");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  self->setUrl(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QUrl_FromEncoded(GeneratedCall& c) {
+  const auto a0 = readBytes(c.arg(0), "url");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  return answerValue<QUrl>(QUrl::fromEncoded(a0, a1), c.table, "core.QUrl");
+}
+nlohmann::json static_QUrl_FromUserInput(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "userInput");
+  return answerValue<QUrl>(QUrl::fromUserInput(a0), c.table, "core.QUrl");
+}
+nlohmann::json static_QUrl_FromUserInput2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "userInput");
+  const auto a1 = readText(c.arg(1), "workingDirectory");
+  const auto a2 = readFlags<QFlags<QUrl::UserInputResolutionOption>>(c.arg(2), "options", 1LL);
+  return answerValue<QUrl>(QUrl::fromUserInput(a0, a1, a2), c.table, "core.QUrl");
+}
+nlohmann::json QUrl_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QUrl_ErrorString(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return answerText(self->errorString());
+}
+nlohmann::json QUrl_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QUrl_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QUrl_SetScheme(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "scheme");
+  self->setScheme(a0);
+  return nullptr;
+}
+nlohmann::json QUrl_Scheme(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return answerText(self->scheme());
+}
+nlohmann::json QUrl_SetAuthority(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "authority");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  self->setAuthority(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Authority(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->authority(a0));
+}
+nlohmann::json QUrl_SetUserInfo(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "userInfo");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  self->setUserInfo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_UserInfo(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->userInfo(a0));
+}
+nlohmann::json QUrl_SetUserName(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "userName");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  self->setUserName(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_UserName(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->userName(a0));
+}
+nlohmann::json QUrl_SetPassword(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "password");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  self->setPassword(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Password(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
+  return answerText(self->password(a0));
+}
+nlohmann::json QUrl_SetHost(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "host");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  self->setHost(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Host(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
+  return answerText(self->host(a0));
+}
+nlohmann::json QUrl_TopLevelDomain(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->topLevelDomain(a0));
+}
+nlohmann::json QUrl_SetPort(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "port");
+  self->setPort(a0);
+  return nullptr;
+}
+nlohmann::json QUrl_Port(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "defaultPort");
+  return nlohmann::json(self->port(a0));
+}
+nlohmann::json QUrl_SetPath(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "path");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  self->setPath(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Path(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->path(a0));
+}
+nlohmann::json QUrl_FileName(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->fileName(a0));
+}
+nlohmann::json QUrl_HasQuery(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->hasQuery());
+}
+nlohmann::json QUrl_SetQuery(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "query");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  self->setQuery(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_SetQuery2(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto& a0 = readValue<QUrlQuery>(c.arg(0), c, "core.QUrlQuery", "query");
+  self->setQuery(a0);
+  return nullptr;
+}
+nlohmann::json QUrl_Query(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "a0", 133169152LL);
+  return answerText(self->query(a0));
+}
+nlohmann::json QUrl_HasFragment(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->hasFragment());
+}
+nlohmann::json QUrl_Fragment(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readFlags<QFlags<QUrl::ComponentFormattingOption>>(c.arg(0), "options", 133169152LL);
+  return answerText(self->fragment(a0));
+}
+nlohmann::json QUrl_SetFragment(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto a0 = readText(c.arg(0), "fragment");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  self->setFragment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QUrl_Resolved(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "relative");
+  return answerValue<QUrl>(self->resolved(a0), c.table, "core.QUrl");
+}
+nlohmann::json QUrl_IsRelative(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isRelative());
+}
+nlohmann::json QUrl_IsParentOf(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
+  return nlohmann::json(self->isParentOf(a0));
+}
+nlohmann::json QUrl_IsLocalFile(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isLocalFile());
+}
+nlohmann::json static_QUrl_FromLocalFile(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "localfile");
+  return answerValue<QUrl>(QUrl::fromLocalFile(a0), c.table, "core.QUrl");
+}
+nlohmann::json QUrl_ToLocalFile(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return answerText(self->toLocalFile());
+}
+nlohmann::json QUrl_Detach(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  self->detach();
+  return nullptr;
+}
+nlohmann::json QUrl_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QUrl*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json static_QUrl_FromPercentEncoding(GeneratedCall& c) {
+  const auto a0 = readBytes(c.arg(0), "a0");
+  return answerText(QUrl::fromPercentEncoding(a0));
+}
+nlohmann::json static_QUrl_ToPercentEncoding(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readBytes(c.arg(1), "exclude");
+  const auto a2 = readBytes(c.arg(2), "include");
+  return answerBytes(QUrl::toPercentEncoding(a0, a1, a2));
+}
+nlohmann::json static_QUrl_FromAce(GeneratedCall& c) {
+  const auto a0 = readBytes(c.arg(0), "a0");
+  return answerText(QUrl::fromAce(a0));
+}
+nlohmann::json static_QUrl_ToAce(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  return answerBytes(QUrl::toAce(a0));
+}
+nlohmann::json static_QUrl_IdnWhitelist(GeneratedCall&) {
+  return answerTextList(QUrl::idnWhitelist());
+}
+nlohmann::json static_QUrl_FromStringList(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "uris");
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum1, 3);
+  return answerList(QUrl::fromStringList(a0, a1), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
+}
+nlohmann::json static_QUrl_SetIdnWhitelist(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "a0");
+  QUrl::setIdnWhitelist(a0);
+  return nullptr;
+}
+nlohmann::json QUrl_DestroyQUrl(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QUrl[] = {
+    {"Authority", &QUrl_Authority, nullptr, 1},
+    {"Clear", &QUrl_Clear, nullptr, 0},
+    {"DestroyQUrl", &QUrl_DestroyQUrl, nullptr, 0},
+    {"Detach", &QUrl_Detach, nullptr, 0},
+    {"ErrorString", &QUrl_ErrorString, nullptr, 0},
+    {"FileName", &QUrl_FileName, nullptr, 1},
+    {"Fragment", &QUrl_Fragment, nullptr, 1},
+    {"HasFragment", &QUrl_HasFragment, nullptr, 0},
+    {"HasQuery", &QUrl_HasQuery, nullptr, 0},
+    {"Host", &QUrl_Host, nullptr, 1},
+    {"IsDetached", &QUrl_IsDetached, nullptr, 0},
+    {"IsEmpty", &QUrl_IsEmpty, nullptr, 0},
+    {"IsLocalFile", &QUrl_IsLocalFile, nullptr, 0},
+    {"IsParentOf", &QUrl_IsParentOf, nullptr, 1},
+    {"IsRelative", &QUrl_IsRelative, nullptr, 0},
+    {"IsValid", &QUrl_IsValid, nullptr, 0},
+    {"Password", &QUrl_Password, nullptr, 1},
+    {"Path", &QUrl_Path, nullptr, 1},
+    {"Port", &QUrl_Port, nullptr, 1},
+    {"Query", &QUrl_Query, nullptr, 1},
+    {"Resolved", &QUrl_Resolved, nullptr, 1},
+    {"Scheme", &QUrl_Scheme, nullptr, 0},
+    {"SetAuthority", &QUrl_SetAuthority, nullptr, 2},
+    {"SetFragment", &QUrl_SetFragment, nullptr, 2},
+    {"SetHost", &QUrl_SetHost, nullptr, 2},
+    {"SetPassword", &QUrl_SetPassword, nullptr, 2},
+    {"SetPath", &QUrl_SetPath, nullptr, 2},
+    {"SetPort", &QUrl_SetPort, nullptr, 1},
+    {"SetQuery", &QUrl_SetQuery, nullptr, 2},
+    {"SetQuery2", &QUrl_SetQuery2, nullptr, 1},
+    {"SetScheme", &QUrl_SetScheme, nullptr, 1},
+    {"SetUrl", &QUrl_SetUrl, nullptr, 2},
+    {"SetUserInfo", &QUrl_SetUserInfo, nullptr, 2},
+    {"SetUserName", &QUrl_SetUserName, nullptr, 2},
+    {"ToLocalFile", &QUrl_ToLocalFile, nullptr, 0},
+    {"TopLevelDomain", &QUrl_TopLevelDomain, nullptr, 1},
+    {"UserInfo", &QUrl_UserInfo, nullptr, 1},
+    {"UserName", &QUrl_UserName, nullptr, 1},
+};
+extern const GeneratedClass kClass_QUrl = {"core.QUrl", kMembers_QUrl, 38, ReceiverKind::Value};
+
+// ---- QWidgetItemV2
+nlohmann::json QWidgetItemV2_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QWidgetItemV2_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  return answerPlain(self->minimumSize());
+}
+nlohmann::json QWidgetItemV2_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  return answerPlain(self->maximumSize());
+}
+nlohmann::json QWidgetItemV2_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+void* as_QWidgetItemV2_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver)));
+}
+void* as_QWidgetItemV2_to_QWidgetItem(void* receiver) {
+  return static_cast<QWidgetItem*>(static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver)));
+}
+void* as_QWidgetItemV2_to_QWidgetItemV2(void* receiver) {
+  return static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QWidgetItemV2[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"ControlTypes", &QWidgetItem_ControlTypes, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"ExpandingDirections", &QWidgetItem_ExpandingDirections, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"Geometry", &QWidgetItem_Geometry, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"HasHeightForWidth", &QWidgetItem_HasHeightForWidth, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"HeightForWidth", &QWidgetItemV2_HeightForWidth, as_QWidgetItemV2_to_QWidgetItemV2, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"IsEmpty", &QWidgetItem_IsEmpty, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"MaximumSize", &QWidgetItemV2_MaximumSize, as_QWidgetItemV2_to_QWidgetItemV2, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QWidgetItemV2_to_QLayoutItem, 1},
+    {"MinimumSize", &QWidgetItemV2_MinimumSize, as_QWidgetItemV2_to_QWidgetItemV2, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QWidgetItemV2_to_QLayoutItem, 1},
+    {"SetGeometry", &QWidgetItem_SetGeometry, as_QWidgetItemV2_to_QWidgetItem, 1},
+    {"SizeHint", &QWidgetItemV2_SizeHint, as_QWidgetItemV2_to_QWidgetItemV2, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"Widget", &QWidgetItem_Widget, as_QWidgetItemV2_to_QWidgetItem, 0},
+};
+extern const GeneratedClass kClass_QWidgetItemV2 = {"widgets.QWidgetItemV2", kMembers_QWidgetItemV2, 17, ReceiverKind::Item};
 
 // ---- QWindow
 void* as_QWindow(void* receiver) {
@@ -8519,7 +7322,7 @@ nlohmann::json new_QWindow2(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetSurfaceType(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<QSurface::SurfaceType>(c.arg(0), "surfaceType", kEnum19, 6);
+  const auto a0 = readEnum<QSurface::SurfaceType>(c.arg(0), "surfaceType", kEnum15, 6);
   self->setSurfaceType(a0);
   return nullptr;
 }
@@ -8537,7 +7340,7 @@ nlohmann::json QWindow_Visibility(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetVisibility(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<QWindow::Visibility>(c.arg(0), "v", kEnum19, 6);
+  const auto a0 = readEnum<QWindow::Visibility>(c.arg(0), "v", kEnum15, 6);
   self->setVisibility(a0);
   return nullptr;
 }
@@ -8610,7 +7413,7 @@ nlohmann::json QWindow_Flags(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetFlag(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum20, 37);
+  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum21, 37);
   const auto a1 = readBool(c.arg(1), "on");
   self->setFlag(a0, a1);
   return nullptr;
@@ -8649,7 +7452,7 @@ nlohmann::json QWindow_IsActive(GeneratedCall& c) {
 }
 nlohmann::json QWindow_ReportContentOrientationChange(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum17, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum22, 5);
   self->reportContentOrientationChange(a0);
   return nullptr;
 }
@@ -8671,7 +7474,7 @@ nlohmann::json QWindow_WindowStates(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetWindowState(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::WindowState>(c.arg(0), "state", kEnum17, 5);
+  const auto a0 = readEnum<Qt::WindowState>(c.arg(0), "state", kEnum22, 5);
   self->setWindowState(a0);
   return nullptr;
 }
@@ -8720,63 +7523,63 @@ nlohmann::json QWindow_MaximumHeight(GeneratedCall& c) {
 }
 nlohmann::json QWindow_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QWindow_MaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+  return answerPlain(self->maximumSize());
 }
 nlohmann::json QWindow_BaseSize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->baseSize(), c.table, "core.QSize");
+  return answerPlain(self->baseSize());
 }
 nlohmann::json QWindow_SizeIncrement(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->sizeIncrement(), c.table, "core.QSize");
+  return answerPlain(self->sizeIncrement());
 }
 nlohmann::json QWindow_SetMinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setMinimumSize(a0);
   return nullptr;
 }
 nlohmann::json QWindow_SetMaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setMaximumSize(a0);
   return nullptr;
 }
 nlohmann::json QWindow_SetBaseSize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setBaseSize(a0);
   return nullptr;
 }
 nlohmann::json QWindow_SetSizeIncrement(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setSizeIncrement(a0);
   return nullptr;
 }
 nlohmann::json QWindow_Geometry(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+  return answerPlain(self->geometry());
 }
 nlohmann::json QWindow_FrameMargins(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QMargins>(self->frameMargins(), c.table, "core.QMargins");
+  return answerPlain(self->frameMargins());
 }
 nlohmann::json QWindow_FrameGeometry(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QRect>(self->frameGeometry(), c.table, "core.QRect");
+  return answerPlain(self->frameGeometry());
 }
 nlohmann::json QWindow_FramePosition(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QPoint>(self->framePosition(), c.table, "core.QPoint");
+  return answerPlain(self->framePosition());
 }
 nlohmann::json QWindow_SetFramePosition(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
   self->setFramePosition(a0);
   return nullptr;
 }
@@ -8798,15 +7601,15 @@ nlohmann::json QWindow_Y(GeneratedCall& c) {
 }
 nlohmann::json QWindow_Size(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+  return answerPlain(self->size());
 }
 nlohmann::json QWindow_Position(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QPoint>(self->position(), c.table, "core.QPoint");
+  return answerPlain(self->position());
 }
 nlohmann::json QWindow_SetPosition(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   self->setPosition(a0);
   return nullptr;
 }
@@ -8819,7 +7622,7 @@ nlohmann::json QWindow_SetPosition2(GeneratedCall& c) {
 }
 nlohmann::json QWindow_Resize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "newSize");
+  const auto a0 = readPlain<QSize>(c.arg(0), "newSize");
   self->resize(a0);
   return nullptr;
 }
@@ -8882,13 +7685,13 @@ nlohmann::json QWindow_FocusObject(GeneratedCall& c) {
 }
 nlohmann::json QWindow_MapToGlobal(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerValue<QPoint>(self->mapToGlobal(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  return answerPlain(self->mapToGlobal(a0));
 }
 nlohmann::json QWindow_MapFromGlobal(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerValue<QPoint>(self->mapFromGlobal(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  return answerPlain(self->mapFromGlobal(a0));
 }
 nlohmann::json QWindow_Cursor(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
@@ -9010,7 +7813,7 @@ nlohmann::json QWindow_SetGeometry(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetGeometry2(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
   self->setGeometry(a0);
   return nullptr;
 }

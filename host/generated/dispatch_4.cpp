@@ -13,428 +13,296 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {1LL, 2LL};
+const long long kEnum0[] = {1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
 const long long kEnum1[] = {0LL, 1LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum3[] = {1LL, 2LL, 4LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum8[] = {16LL, 32LL, 48LL};
-const long long kEnum9[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum10[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum11[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL, 262LL, 263LL, 264LL, 265LL, 266LL, 267LL, 268LL, 269LL, 270LL, 271LL, 272LL, 273LL, 274LL, 275LL, 276LL, 277LL, 278LL, 279LL, 280LL, 281LL, 282LL, 283LL, 284LL, 285LL, 286LL, 287LL, 288LL, 289LL, 290LL, 291LL, 292LL, 293LL, 294LL, 295LL, 296LL, 297LL, 298LL, 299LL, 300LL, 301LL, 302LL, 303LL, 304LL, 305LL, 306LL, 307LL, 308LL, 309LL, 310LL, 311LL, 312LL, 313LL, 314LL, 315LL, 316LL, 317LL, 318LL, 319LL, 320LL, 321LL, 322LL, 323LL, 324LL, 325LL, 326LL, 327LL, 328LL, 329LL, 330LL, 331LL, 332LL, 333LL, 334LL, 335LL, 336LL, 337LL, 338LL, 339LL, 340LL, 341LL, 342LL, 343LL, 344LL, 345LL, 346LL, 347LL, 348LL, 349LL, 350LL, 351LL, 352LL, 353LL, 354LL, 355LL, 356LL, 357LL, 358LL, 359LL, 360LL, 361LL, 362LL, 363LL, 364LL, 365LL, 366LL, 367LL, 368LL, 369LL, 370LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum20[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 24LL, 25LL};
+const long long kEnum4[] = {0LL};
+const long long kEnum5[] = {1LL, 2LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL, 262LL, 263LL, 264LL, 265LL, 266LL, 267LL, 268LL, 269LL, 270LL, 271LL, 272LL, 273LL, 274LL, 275LL, 276LL, 277LL, 278LL, 279LL, 280LL, 281LL, 282LL, 283LL, 284LL, 285LL, 286LL, 287LL, 288LL, 289LL, 290LL, 291LL, 292LL, 293LL, 294LL, 295LL, 296LL, 297LL, 298LL, 299LL, 300LL, 301LL, 302LL, 303LL, 304LL, 305LL, 306LL, 307LL, 308LL, 309LL, 310LL, 311LL, 312LL, 313LL, 314LL, 315LL, 316LL, 317LL, 318LL, 319LL, 320LL, 321LL, 322LL, 323LL, 324LL, 325LL, 326LL, 327LL, 328LL, 329LL, 330LL, 331LL, 332LL, 333LL, 334LL, 335LL, 336LL, 337LL, 338LL, 339LL, 340LL, 341LL, 342LL, 343LL, 344LL, 345LL, 346LL, 347LL, 348LL, 349LL, 350LL, 351LL, 352LL, 353LL, 354LL, 355LL, 356LL, 357LL, 358LL, 359LL, 360LL, 361LL, 362LL, 363LL, 364LL, 365LL, 366LL, 367LL, 368LL, 369LL, 370LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum15[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum16[] = {1LL, 2LL, 3LL};
+const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum18[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum19[] = {0LL, 1LL, 2LL, 4LL};
+const long long kEnum20[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum21[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
 
-// ---- QAbstractProxyModel
-void* as_QAbstractProxyModel(void* receiver) {
-  return static_cast<QAbstractProxyModel*>(static_cast<QObject*>(receiver));
+// ---- QCalendarWidget
+void* as_QCalendarWidget(void* receiver) {
+  return static_cast<QCalendarWidget*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QAbstractProxyModel_SetSourceModel(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "sourceModel");
-  refuseAncestor(a0, self, "sourceModel");
-  self->setSourceModel(a0);
+nlohmann::json new_QCalendarWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QCalendarWidget(a0), c.table, "widgets.QCalendarWidget");
+}
+nlohmann::json QCalendarWidget_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QCalendarWidget_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerPlain(self->minimumSizeHint());
+}
+nlohmann::json QCalendarWidget_SelectedDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QDate>(self->selectedDate(), c.table, "core.QDate");
+}
+nlohmann::json QCalendarWidget_YearShown(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->yearShown());
+}
+nlohmann::json QCalendarWidget_MonthShown(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->monthShown());
+}
+nlohmann::json QCalendarWidget_MinimumDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QDate>(self->minimumDate(), c.table, "core.QDate");
+}
+nlohmann::json QCalendarWidget_SetMinimumDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  self->setMinimumDate(a0);
   return nullptr;
 }
-nlohmann::json QAbstractProxyModel_SourceModel(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sourceModel())), c.table, "core.QAbstractItemModel");
+nlohmann::json QCalendarWidget_MaximumDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QDate>(self->maximumDate(), c.table, "core.QDate");
 }
-nlohmann::json QAbstractProxyModel_MapToSource(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "proxyIndex");
-  checkOwner(a0, self, "proxyIndex");
-  return answerValue<QModelIndex>(self->mapToSource(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractProxyModel_MapFromSource(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceIndex");
-  checkOwner(a0, self->sourceModel(), "sourceIndex");
-  return answerValue<QModelIndex>(self->mapFromSource(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractProxyModel_MapSelectionToSource(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
-  return answerValue<QItemSelection>(self->mapSelectionToSource(a0), c.table, "core.QItemSelection");
-}
-nlohmann::json QAbstractProxyModel_MapSelectionFromSource(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
-  return answerValue<QItemSelection>(self->mapSelectionFromSource(a0), c.table, "core.QItemSelection");
-}
-nlohmann::json QAbstractProxyModel_Submit(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  return nlohmann::json(self->submit());
-}
-nlohmann::json QAbstractProxyModel_Revert(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  self->revert();
+nlohmann::json QCalendarWidget_SetMaximumDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  self->setMaximumDate(a0);
   return nullptr;
 }
-nlohmann::json QAbstractProxyModel_Data(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "proxyIndex");
-  checkOwner(a0, self, "proxyIndex");
-  const auto a1 = readInt<int>(c.arg(1), "role");
-  return answerVariant(self->data(a0, a1), c.table);
+nlohmann::json QCalendarWidget_FirstDayOfWeek(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerEnum(self->firstDayOfWeek());
 }
-nlohmann::json QAbstractProxyModel_HeaderData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "section");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
-  const auto a2 = readInt<int>(c.arg(2), "role");
-  return answerVariant(self->headerData(a0, a1, a2), c.table);
-}
-nlohmann::json QAbstractProxyModel_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self, "index");
-  return answerFlags(self->flags(a0));
-}
-nlohmann::json QAbstractProxyModel_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self, "index");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  const auto a2 = readInt<int>(c.arg(2), "role");
-  return nlohmann::json(self->setData(a0, a1, a2));
-}
-nlohmann::json QAbstractProxyModel_SetHeaderData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "section");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
-  const auto a2 = readVariant(c.arg(2), c.table, "value");
-  const auto a3 = readInt<int>(c.arg(3), "role");
-  return nlohmann::json(self->setHeaderData(a0, a1, a2, a3));
-}
-nlohmann::json QAbstractProxyModel_Buddy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self, "index");
-  return answerValue<QModelIndex>(self->buddy(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractProxyModel_CanFetchMore(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  checkOwner(a0, self, "parent");
-  return nlohmann::json(self->canFetchMore(a0));
-}
-nlohmann::json QAbstractProxyModel_FetchMore(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  checkOwner(a0, self, "parent");
-  self->fetchMore(a0);
+nlohmann::json QCalendarWidget_SetFirstDayOfWeek(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum0, 7);
+  self->setFirstDayOfWeek(a0);
   return nullptr;
 }
-nlohmann::json QAbstractProxyModel_Sort(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum1, 2);
-  self->sort(a0, a1);
+nlohmann::json QCalendarWidget_IsNavigationBarVisible(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->isNavigationBarVisible());
+}
+nlohmann::json QCalendarWidget_IsGridVisible(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->isGridVisible());
+}
+nlohmann::json QCalendarWidget_Calendar(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QCalendar>(self->calendar(), c.table, "core.QCalendar");
+}
+nlohmann::json QCalendarWidget_SetCalendar(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "calendar");
+  self->setCalendar(a0);
   return nullptr;
 }
-nlohmann::json QAbstractProxyModel_Span(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self, "index");
-  return answerValue<QSize>(self->span(a0), c.table, "core.QSize");
+nlohmann::json QCalendarWidget_SelectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerEnum(self->selectionMode());
 }
-nlohmann::json QAbstractProxyModel_HasChildren(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  checkOwner(a0, self, "parent");
-  return nlohmann::json(self->hasChildren(a0));
+nlohmann::json QCalendarWidget_SetSelectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<QCalendarWidget::SelectionMode>(c.arg(0), "mode", kEnum1, 2);
+  self->setSelectionMode(a0);
+  return nullptr;
 }
-nlohmann::json QAbstractProxyModel_Sibling(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "idx");
-  checkOwner(a2, self, "idx");
-  return answerValue<QModelIndex>(self->sibling(a0, a1, a2), c.table, "core.QModelIndex");
+nlohmann::json QCalendarWidget_HorizontalHeaderFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerEnum(self->horizontalHeaderFormat());
 }
-nlohmann::json QAbstractProxyModel_MimeData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readList<QList<QModelIndex>>(c.arg(0), "indexes", [&](const nlohmann::json& e) { return readValue<QModelIndex>(e, c, "core.QModelIndex", "indexes"); });
-  for (const auto& e : a0) checkOwner(e, self, "indexes");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData(a0))), c.table, "core.QMimeData");
+nlohmann::json QCalendarWidget_SetHorizontalHeaderFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<QCalendarWidget::HorizontalHeaderFormat>(c.arg(0), "format", kEnum2, 4);
+  self->setHorizontalHeaderFormat(a0);
+  return nullptr;
 }
-nlohmann::json QAbstractProxyModel_CanDropMimeData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
-  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
-  const auto a2 = readInt<int>(c.arg(2), "row");
-  const auto a3 = readInt<int>(c.arg(3), "column");
-  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
-  checkOwner(a4, self, "parent");
-  return nlohmann::json(self->canDropMimeData(a0, a1, a2, a3, a4));
+nlohmann::json QCalendarWidget_VerticalHeaderFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerEnum(self->verticalHeaderFormat());
 }
-nlohmann::json QAbstractProxyModel_DropMimeData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
-  refuseAncestor(a0, self, "data");
-  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
-  const auto a2 = readInt<int>(c.arg(2), "row");
-  const auto a3 = readInt<int>(c.arg(3), "column");
-  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
-  checkOwner(a4, self, "parent");
-  return nlohmann::json(self->dropMimeData(a0, a1, a2, a3, a4));
+nlohmann::json QCalendarWidget_SetVerticalHeaderFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<QCalendarWidget::VerticalHeaderFormat>(c.arg(0), "format", kEnum1, 2);
+  self->setVerticalHeaderFormat(a0);
+  return nullptr;
 }
-nlohmann::json QAbstractProxyModel_MimeTypes(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  return answerTextList(self->mimeTypes());
+nlohmann::json QCalendarWidget_HeaderTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QTextCharFormat>(self->headerTextFormat(), c.table, "gui.QTextCharFormat");
 }
-nlohmann::json QAbstractProxyModel_SupportedDragActions(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  return answerFlags(self->supportedDragActions());
+nlohmann::json QCalendarWidget_SetHeaderTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  self->setHeaderTextFormat(a0);
+  return nullptr;
 }
-nlohmann::json QAbstractProxyModel_SupportedDropActions(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
-  return answerFlags(self->supportedDropActions());
+nlohmann::json QCalendarWidget_WeekdayTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum0, 7);
+  return answerValue<QTextCharFormat>(self->weekdayTextFormat(a0), c.table, "gui.QTextCharFormat");
 }
-nlohmann::json QAbstractProxyModel_ConnectSourceModelChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+nlohmann::json QCalendarWidget_SetWeekdayTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum0, 7);
+  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
+  self->setWeekdayTextFormat(a0, a1);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_DateTextFormat2(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  return answerValue<QTextCharFormat>(self->dateTextFormat(a0), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QCalendarWidget_SetDateTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
+  self->setDateTextFormat(a0, a1);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_IsDateEditEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->isDateEditEnabled());
+}
+nlohmann::json QCalendarWidget_SetDateEditEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setDateEditEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_DateEditAcceptDelay(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->dateEditAcceptDelay());
+}
+nlohmann::json QCalendarWidget_SetDateEditAcceptDelay(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "delay");
+  self->setDateEditAcceptDelay(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetSelectedDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  self->setSelectedDate(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetDateRange(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "min");
+  const auto& a1 = readValue<QDate>(c.arg(1), c, "core.QDate", "max");
+  self->setDateRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetCurrentPage(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  self->setCurrentPage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetGridVisible(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setGridVisible(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetNavigationBarVisible(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setNavigationBarVisible(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowNextMonth(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showNextMonth();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowPreviousMonth(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showPreviousMonth();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowNextYear(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showNextYear();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowPreviousYear(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showPreviousYear();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowSelectedDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showSelectedDate();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowToday(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showToday();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractProxyModel::sourceModelChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QCalendarWidget::selectionChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-const GeneratedMember kMembers_QAbstractProxyModel[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Buddy", &QAbstractProxyModel_Buddy, as_QAbstractProxyModel, 1},
-    {"CanDropMimeData", &QAbstractProxyModel_CanDropMimeData, as_QAbstractProxyModel, 5},
-    {"CanFetchMore", &QAbstractProxyModel_CanFetchMore, as_QAbstractProxyModel, 1},
-    {"CheckIndex", &QAbstractItemModel_CheckIndex, as_QAbstractItemModel, 2},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ColumnCount", &QAbstractItemModel_ColumnCount, as_QAbstractItemModel, 1},
-    {"ConnectColumnsAboutToBeInserted", &QAbstractItemModel_ConnectColumnsAboutToBeInserted, as_QAbstractItemModel, 1},
-    {"ConnectColumnsAboutToBeMoved", &QAbstractItemModel_ConnectColumnsAboutToBeMoved, as_QAbstractItemModel, 1},
-    {"ConnectColumnsAboutToBeRemoved", &QAbstractItemModel_ConnectColumnsAboutToBeRemoved, as_QAbstractItemModel, 1},
-    {"ConnectColumnsInserted", &QAbstractItemModel_ConnectColumnsInserted, as_QAbstractItemModel, 1},
-    {"ConnectColumnsMoved", &QAbstractItemModel_ConnectColumnsMoved, as_QAbstractItemModel, 1},
-    {"ConnectColumnsRemoved", &QAbstractItemModel_ConnectColumnsRemoved, as_QAbstractItemModel, 1},
-    {"ConnectDataChanged", &QAbstractItemModel_ConnectDataChanged, as_QAbstractItemModel, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHeaderDataChanged", &QAbstractItemModel_ConnectHeaderDataChanged, as_QAbstractItemModel, 1},
-    {"ConnectLayoutAboutToBeChanged", &QAbstractItemModel_ConnectLayoutAboutToBeChanged, as_QAbstractItemModel, 1},
-    {"ConnectLayoutChanged", &QAbstractItemModel_ConnectLayoutChanged, as_QAbstractItemModel, 1},
-    {"ConnectModelAboutToBeReset", &QAbstractItemModel_ConnectModelAboutToBeReset, as_QAbstractItemModel, 1},
-    {"ConnectModelReset", &QAbstractItemModel_ConnectModelReset, as_QAbstractItemModel, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRowsAboutToBeInserted", &QAbstractItemModel_ConnectRowsAboutToBeInserted, as_QAbstractItemModel, 1},
-    {"ConnectRowsAboutToBeMoved", &QAbstractItemModel_ConnectRowsAboutToBeMoved, as_QAbstractItemModel, 1},
-    {"ConnectRowsAboutToBeRemoved", &QAbstractItemModel_ConnectRowsAboutToBeRemoved, as_QAbstractItemModel, 1},
-    {"ConnectRowsInserted", &QAbstractItemModel_ConnectRowsInserted, as_QAbstractItemModel, 1},
-    {"ConnectRowsMoved", &QAbstractItemModel_ConnectRowsMoved, as_QAbstractItemModel, 1},
-    {"ConnectRowsRemoved", &QAbstractItemModel_ConnectRowsRemoved, as_QAbstractItemModel, 1},
-    {"ConnectSourceModelChanged", &QAbstractProxyModel_ConnectSourceModelChanged, as_QAbstractProxyModel, 1},
-    {"Data", &QAbstractProxyModel_Data, as_QAbstractProxyModel, 2},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectColumnsAboutToBeInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsAboutToBeMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectDataChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeaderDataChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutAboutToBeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectModelAboutToBeReset", &disconnectSignal, nullptr, 0},
-    {"DisconnectModelReset", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsAboutToBeInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsAboutToBeMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSourceModelChanged", &disconnectSignal, nullptr, 0},
-    {"DropMimeData", &QAbstractProxyModel_DropMimeData, as_QAbstractProxyModel, 5},
-    {"FetchMore", &QAbstractProxyModel_FetchMore, as_QAbstractProxyModel, 1},
-    {"Flags", &QAbstractProxyModel_Flags, as_QAbstractProxyModel, 1},
-    {"HasChildren", &QAbstractProxyModel_HasChildren, as_QAbstractProxyModel, 1},
-    {"HasIndex", &QAbstractItemModel_HasIndex, as_QAbstractItemModel, 3},
-    {"HeaderData", &QAbstractProxyModel_HeaderData, as_QAbstractProxyModel, 3},
-    {"Index", &QAbstractItemModel_Index, as_QAbstractItemModel, 3},
-    {"InsertColumn", &QAbstractItemModel_InsertColumn, as_QAbstractItemModel, 2},
-    {"InsertColumns", &QAbstractItemModel_InsertColumns, as_QAbstractItemModel, 3},
-    {"InsertRow", &QAbstractItemModel_InsertRow, as_QAbstractItemModel, 2},
-    {"InsertRows", &QAbstractItemModel_InsertRows, as_QAbstractItemModel, 3},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MapFromSource", &QAbstractProxyModel_MapFromSource, as_QAbstractProxyModel, 1},
-    {"MapSelectionFromSource", &QAbstractProxyModel_MapSelectionFromSource, as_QAbstractProxyModel, 1},
-    {"MapSelectionToSource", &QAbstractProxyModel_MapSelectionToSource, as_QAbstractProxyModel, 1},
-    {"MapToSource", &QAbstractProxyModel_MapToSource, as_QAbstractProxyModel, 1},
-    {"Match", &QAbstractItemModel_Match, as_QAbstractItemModel, 5},
-    {"MimeData", &QAbstractProxyModel_MimeData, as_QAbstractProxyModel, 1},
-    {"MimeTypes", &QAbstractProxyModel_MimeTypes, as_QAbstractProxyModel, 0},
-    {"MoveColumn", &QAbstractItemModel_MoveColumn, as_QAbstractItemModel, 4},
-    {"MoveColumns", &QAbstractItemModel_MoveColumns, as_QAbstractItemModel, 5},
-    {"MoveRow", &QAbstractItemModel_MoveRow, as_QAbstractItemModel, 4},
-    {"MoveRows", &QAbstractItemModel_MoveRows, as_QAbstractItemModel, 5},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QAbstractItemModel_Parent, as_QAbstractItemModel, 1},
-    {"RemoveColumn", &QAbstractItemModel_RemoveColumn, as_QAbstractItemModel, 2},
-    {"RemoveColumns", &QAbstractItemModel_RemoveColumns, as_QAbstractItemModel, 3},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveRow", &QAbstractItemModel_RemoveRow, as_QAbstractItemModel, 2},
-    {"RemoveRows", &QAbstractItemModel_RemoveRows, as_QAbstractItemModel, 3},
-    {"Revert", &QAbstractProxyModel_Revert, as_QAbstractProxyModel, 0},
-    {"RowCount", &QAbstractItemModel_RowCount, as_QAbstractItemModel, 1},
-    {"SetData", &QAbstractProxyModel_SetData, as_QAbstractProxyModel, 3},
-    {"SetHeaderData", &QAbstractProxyModel_SetHeaderData, as_QAbstractProxyModel, 4},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSourceModel", &QAbstractProxyModel_SetSourceModel, as_QAbstractProxyModel, 1},
-    {"Sibling", &QAbstractProxyModel_Sibling, as_QAbstractProxyModel, 3},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Sort", &QAbstractProxyModel_Sort, as_QAbstractProxyModel, 2},
-    {"SourceModel", &QAbstractProxyModel_SourceModel, as_QAbstractProxyModel, 0},
-    {"Span", &QAbstractProxyModel_Span, as_QAbstractProxyModel, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Submit", &QAbstractProxyModel_Submit, as_QAbstractProxyModel, 0},
-    {"SupportedDragActions", &QAbstractProxyModel_SupportedDragActions, as_QAbstractProxyModel, 0},
-    {"SupportedDropActions", &QAbstractProxyModel_SupportedDropActions, as_QAbstractProxyModel, 0},
-};
-extern const GeneratedClass kClass_QAbstractProxyModel = {"core.QAbstractProxyModel", kMembers_QAbstractProxyModel, 99, ReceiverKind::Object};
-
-// ---- QAccessibleInterface
-extern const GeneratedClass kClass_QAccessibleInterface = {"gui.QAccessibleInterface", nullptr, 0, ReceiverKind::Object};
-
-// ---- QColorDialog
-void* as_QColorDialog(void* receiver) {
-  return static_cast<QColorDialog*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QColorDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QColorDialog(a0), c.table, "widgets.QColorDialog");
-}
-nlohmann::json new_QColorDialog2(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QColorDialog(a0, a1), c.table, "widgets.QColorDialog");
-}
-nlohmann::json QColorDialog_SetCurrentColor(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setCurrentColor(a0);
-  return nullptr;
-}
-nlohmann::json QColorDialog_CurrentColor(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  return answerValue<QColor>(self->currentColor(), c.table, "gui.QColor");
-}
-nlohmann::json QColorDialog_SelectedColor(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  return answerValue<QColor>(self->selectedColor(), c.table, "gui.QColor");
-}
-nlohmann::json QColorDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum3, 3);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QColorDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum3, 3);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QColorDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QColorDialog::ColorDialogOption>>(c.arg(0), "options", 7LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QColorDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QColorDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json static_QColorDialog_GetColor(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  const auto a2 = readText(c.arg(2), "title");
-  const auto a3 = readFlags<QFlags<QColorDialog::ColorDialogOption>>(c.arg(3), "options", 7LL);
-  return answerValue<QColor>(QColorDialog::getColor(a0, a1, a2, a3), c.table, "gui.QColor");
-}
-nlohmann::json static_QColorDialog_GetRgba(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "rgba");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return nlohmann::json(QColorDialog::getRgba(a0, a1, a2));
-}
-nlohmann::json static_QColorDialog_CustomCount(GeneratedCall&) {
-  return nlohmann::json(QColorDialog::customCount());
-}
-nlohmann::json static_QColorDialog_CustomColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QColor>(QColorDialog::customColor(a0), c.table, "gui.QColor");
-}
-nlohmann::json static_QColorDialog_SetCustomColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  QColorDialog::setCustomColor(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QColorDialog_StandardColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QColor>(QColorDialog::standardColor(a0), c.table, "gui.QColor");
-}
-nlohmann::json static_QColorDialog_SetStandardColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  QColorDialog::setStandardColor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QColorDialog_ConnectCurrentColorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
+nlohmann::json QCalendarWidget_ConnectClicked(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColorDialog::currentColorChanged, self, [deliver, table, self](QColor s0) {
+    return QObject::connect(self, &QCalendarWidget::clicked, self, [deliver, table, self](QDate s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
     });
   });
 }
-nlohmann::json QColorDialog_ConnectColorSelected(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
+nlohmann::json QCalendarWidget_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColorDialog::colorSelected, self, [deliver, table, self](QColor s0) {
+    return QObject::connect(self, &QCalendarWidget::activated, self, [deliver, table, self](QDate s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
     });
   });
 }
-void* as_QColorDialog_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QColorDialog*>(static_cast<QObject*>(receiver)));
+nlohmann::json QCalendarWidget_ConnectCurrentPageChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCalendarWidget::currentPageChanged, self, [deliver, table, self](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QColorDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
+void* as_QCalendarWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QCalendarWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QCalendarWidget[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -447,6 +315,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Calendar", &QCalendarWidget_Calendar, as_QCalendarWidget, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -455,15 +324,14 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QColorDialog_to_QPaintDevice, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectColorSelected", &QColorDialog_ConnectColorSelected, as_QColorDialog, 1},
-    {"ConnectCurrentColorChanged", &QColorDialog_ConnectCurrentColorChanged, as_QColorDialog, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QCalendarWidget_to_QPaintDevice, 0},
+    {"ConnectActivated", &QCalendarWidget_ConnectActivated, as_QCalendarWidget, 1},
+    {"ConnectClicked", &QCalendarWidget_ConnectClicked, as_QCalendarWidget, 1},
+    {"ConnectCurrentPageChanged", &QCalendarWidget_ConnectCurrentPageChanged, as_QCalendarWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectSelectionChanged", &QCalendarWidget_ConnectSelectionChanged, as_QCalendarWidget, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -471,26 +339,26 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentColor", &QColorDialog_CurrentColor, as_QColorDialog, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DateEditAcceptDelay", &QCalendarWidget_DateEditAcceptDelay, as_QCalendarWidget, 0},
+    {"DateTextFormat2", &QCalendarWidget_DateTextFormat2, as_QCalendarWidget, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QColorDialog_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QCalendarWidget_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QColorDialog_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QColorDialog_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectColorSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentColorChanged", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QCalendarWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QCalendarWidget_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentPageChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FirstDayOfWeek", &QCalendarWidget_FirstDayOfWeek, as_QCalendarWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -510,10 +378,12 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HeaderTextFormat", &QCalendarWidget_HeaderTextFormat, as_QCalendarWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QColorDialog_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QCalendarWidget_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalHeaderFormat", &QCalendarWidget_HorizontalHeaderFormat, as_QCalendarWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
@@ -522,17 +392,19 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsDateEditEnabled", &QCalendarWidget_IsDateEditEnabled, as_QCalendarWidget, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGridVisible", &QCalendarWidget_IsGridVisible, as_QCalendarWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsNavigationBarVisible", &QCalendarWidget_IsNavigationBarVisible, as_QCalendarWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -544,8 +416,8 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QColorDialog_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QColorDialog_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QCalendarWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QCalendarWidget_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -554,34 +426,34 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumDate", &QCalendarWidget_MaximumDate, as_QCalendarWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumDate", &QCalendarWidget_MinimumDate, as_QCalendarWidget, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumSizeHint", &QCalendarWidget_MinimumSizeHint, as_QCalendarWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"MonthShown", &QCalendarWidget_MonthShown, as_QCalendarWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Options", &QColorDialog_Options, as_QColorDialog, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QColorDialog_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QCalendarWidget_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QColorDialog_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QColorDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QCalendarWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QCalendarWidget_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
@@ -594,12 +466,12 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedColor", &QColorDialog_SelectedColor, as_QColorDialog, 0},
+    {"SelectedDate", &QCalendarWidget_SelectedDate, as_QCalendarWidget, 0},
+    {"SelectionMode", &QCalendarWidget_SelectionMode, as_QCalendarWidget, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
@@ -608,14 +480,19 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCalendar", &QCalendarWidget_SetCalendar, as_QCalendarWidget, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentColor", &QColorDialog_SetCurrentColor, as_QColorDialog, 1},
+    {"SetCurrentPage", &QCalendarWidget_SetCurrentPage, as_QCalendarWidget, 2},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDateEditAcceptDelay", &QCalendarWidget_SetDateEditAcceptDelay, as_QCalendarWidget, 1},
+    {"SetDateEditEnabled", &QCalendarWidget_SetDateEditEnabled, as_QCalendarWidget, 1},
+    {"SetDateRange", &QCalendarWidget_SetDateRange, as_QCalendarWidget, 2},
+    {"SetDateTextFormat", &QCalendarWidget_SetDateTextFormat, as_QCalendarWidget, 2},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetFirstDayOfWeek", &QCalendarWidget_SetFirstDayOfWeek, as_QCalendarWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -629,31 +506,33 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridVisible", &QCalendarWidget_SetGridVisible, as_QCalendarWidget, 1},
+    {"SetHeaderTextFormat", &QCalendarWidget_SetHeaderTextFormat, as_QCalendarWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalHeaderFormat", &QCalendarWidget_SetHorizontalHeaderFormat, as_QCalendarWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumDate", &QCalendarWidget_SetMaximumDate, as_QCalendarWidget, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumDate", &QCalendarWidget_SetMinimumDate, as_QCalendarWidget, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNavigationBarVisible", &QCalendarWidget_SetNavigationBarVisible, as_QCalendarWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QColorDialog_SetOption, as_QColorDialog, 2},
-    {"SetOptions", &QColorDialog_SetOptions, as_QColorDialog, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetSelectedDate", &QCalendarWidget_SetSelectedDate, as_QCalendarWidget, 1},
+    {"SetSelectionMode", &QCalendarWidget_SetSelectionMode, as_QCalendarWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -665,7 +544,9 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QColorDialog_SetVisible, as_QColorDialog, 1},
+    {"SetVerticalHeaderFormat", &QCalendarWidget_SetVerticalHeaderFormat, as_QCalendarWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWeekdayTextFormat", &QCalendarWidget_SetWeekdayTextFormat, as_QCalendarWidget, 2},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -679,14 +560,19 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNextMonth", &QCalendarWidget_ShowNextMonth, as_QCalendarWidget, 0},
+    {"ShowNextYear", &QCalendarWidget_ShowNextYear, as_QCalendarWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowPreviousMonth", &QCalendarWidget_ShowPreviousMonth, as_QCalendarWidget, 0},
+    {"ShowPreviousYear", &QCalendarWidget_ShowPreviousYear, as_QCalendarWidget, 0},
+    {"ShowSelectedDate", &QCalendarWidget_ShowSelectedDate, as_QCalendarWidget, 0},
+    {"ShowToday", &QCalendarWidget_ShowToday, as_QCalendarWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeHint", &QCalendarWidget_SizeHint, as_QCalendarWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -695,7 +581,1008 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QColorDialog_TestOption, as_QColorDialog, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalHeaderFormat", &QCalendarWidget_VerticalHeaderFormat, as_QCalendarWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WeekdayTextFormat", &QCalendarWidget_WeekdayTextFormat, as_QCalendarWidget, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QCalendarWidget_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"YearShown", &QCalendarWidget_YearShown, as_QCalendarWidget, 0},
+};
+extern const GeneratedClass kClass_QCalendarWidget = {"widgets.QCalendarWidget", kMembers_QCalendarWidget, 313, ReceiverKind::Object};
+
+// ---- QColormap
+nlohmann::json static_QColormap_Instance(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "screen");
+  return answerValue<QColormap>(QColormap::instance(a0), c.table, "widgets.QColormap");
+}
+nlohmann::json QColormap_Mode(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return answerEnum(self->mode());
+}
+nlohmann::json QColormap_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json QColormap_Size(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return nlohmann::json(self->size());
+}
+nlohmann::json QColormap_Pixel(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  return nlohmann::json(self->pixel(a0));
+}
+nlohmann::json QColormap_ColorAt(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "pixel");
+  return answerValue<QColor>(self->colorAt(a0), c.table, "gui.QColor");
+}
+nlohmann::json QColormap_Colormap(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return answerList(self->colormap(), [&](const auto& e) { return answerValue<QColor>(e, c.table, "gui.QColor"); });
+}
+nlohmann::json QColormap_DestroyQColormap(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QColormap[] = {
+    {"ColorAt", &QColormap_ColorAt, nullptr, 1},
+    {"Colormap", &QColormap_Colormap, nullptr, 0},
+    {"Depth", &QColormap_Depth, nullptr, 0},
+    {"DestroyQColormap", &QColormap_DestroyQColormap, nullptr, 0},
+    {"Mode", &QColormap_Mode, nullptr, 0},
+    {"Pixel", &QColormap_Pixel, nullptr, 1},
+    {"Size", &QColormap_Size, nullptr, 0},
+};
+extern const GeneratedClass kClass_QColormap = {"widgets.QColormap", kMembers_QColormap, 7, ReceiverKind::Value};
+
+// ---- QCursor
+nlohmann::json new_QCursor(GeneratedCall& c) {
+  return answerValue<QCursor>(QCursor(), c.table, "gui.QCursor");
+}
+nlohmann::json new_QCursor2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "shape", kEnum3, 24);
+  return answerValue<QCursor>(QCursor(a0), c.table, "gui.QCursor");
+}
+nlohmann::json new_QCursor3(GeneratedCall& c) {
+  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
+  const auto& a1 = readValue<QBitmap>(c.arg(1), c, "gui.QBitmap", "mask");
+  const auto a2 = readInt<int>(c.arg(2), "hotX");
+  const auto a3 = readInt<int>(c.arg(3), "hotY");
+  return answerValue<QCursor>(QCursor(a0, a1, a2, a3), c.table, "gui.QCursor");
+}
+nlohmann::json new_QCursor4(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  const auto a1 = readInt<int>(c.arg(1), "hotX");
+  const auto a2 = readInt<int>(c.arg(2), "hotY");
+  return answerValue<QCursor>(QCursor(a0, a1, a2), c.table, "gui.QCursor");
+}
+nlohmann::json QCursor_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  return answerEnum(self->shape());
+}
+nlohmann::json QCursor_SetShape(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "newShape", kEnum3, 24);
+  self->setShape(a0);
+  return nullptr;
+}
+nlohmann::json QCursor_Bitmap2(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum4, 1);
+  return answerValue<QBitmap>(self->bitmap(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QCursor_Mask2(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum4, 1);
+  return answerValue<QBitmap>(self->mask(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QCursor_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json QCursor_HotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  return answerPlain(self->hotSpot());
+}
+nlohmann::json static_QCursor_Pos(GeneratedCall&) {
+  return answerPlain(QCursor::pos());
+}
+nlohmann::json static_QCursor_Pos2(GeneratedCall& c) {
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
+  return answerPlain(QCursor::pos(a0));
+}
+nlohmann::json QCursor_DestroyQCursor(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QCursor[] = {
+    {"Bitmap2", &QCursor_Bitmap2, nullptr, 1},
+    {"DestroyQCursor", &QCursor_DestroyQCursor, nullptr, 0},
+    {"HotSpot", &QCursor_HotSpot, nullptr, 0},
+    {"Mask2", &QCursor_Mask2, nullptr, 1},
+    {"Pixmap", &QCursor_Pixmap, nullptr, 0},
+    {"SetShape", &QCursor_SetShape, nullptr, 1},
+    {"Shape", &QCursor_Shape, nullptr, 0},
+};
+extern const GeneratedClass kClass_QCursor = {"gui.QCursor", kMembers_QCursor, 7, ReceiverKind::Value};
+
+// ---- QDataWidgetMapper
+void* as_QDataWidgetMapper(void* receiver) {
+  return static_cast<QDataWidgetMapper*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDataWidgetMapper(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QDataWidgetMapper(a0), c.table, "widgets.QDataWidgetMapper");
+}
+nlohmann::json QDataWidgetMapper_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_Model(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QDataWidgetMapper_SetItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
+  refuseAncestor(a0, self, "delegate");
+  self->setItemDelegate(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
+}
+nlohmann::json QDataWidgetMapper_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->setRootIndex(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_RootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerValue<QModelIndex>(self->rootIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QDataWidgetMapper_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "aOrientation", kEnum5, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QDataWidgetMapper_SetSubmitPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readEnum<QDataWidgetMapper::SubmitPolicy>(c.arg(0), "policy", kEnum1, 2);
+  self->setSubmitPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_SubmitPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerEnum(self->submitPolicy());
+}
+nlohmann::json QDataWidgetMapper_AddMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "section");
+  self->addMapping(a0, a1);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_AddMapping2(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "section");
+  const auto a2 = readBytes(c.arg(2), "propertyName");
+  self->addMapping(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_RemoveMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeMapping(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_MappedSection(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return nlohmann::json(self->mappedSection(a0));
+}
+nlohmann::json QDataWidgetMapper_MappedPropertyName(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerBytes(self->mappedPropertyName(a0));
+}
+nlohmann::json QDataWidgetMapper_MappedWidgetAt(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "section");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mappedWidgetAt(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QDataWidgetMapper_ClearMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->clearMapping();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QDataWidgetMapper_Revert(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->revert();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_Submit(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return nlohmann::json(self->submit());
+}
+nlohmann::json QDataWidgetMapper_ToFirst(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toFirst();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ToLast(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toLast();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ToNext(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toNext();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ToPrevious(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toPrevious();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_SetCurrentModelIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->setCurrentModelIndex(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ConnectCurrentIndexChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDataWidgetMapper::currentIndexChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QDataWidgetMapper[] = {
+    {"AddMapping", &QDataWidgetMapper_AddMapping, as_QDataWidgetMapper, 2},
+    {"AddMapping2", &QDataWidgetMapper_AddMapping2, as_QDataWidgetMapper, 3},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ClearMapping", &QDataWidgetMapper_ClearMapping, as_QDataWidgetMapper, 0},
+    {"ConnectCurrentIndexChanged", &QDataWidgetMapper_ConnectCurrentIndexChanged, as_QDataWidgetMapper, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"CurrentIndex", &QDataWidgetMapper_CurrentIndex, as_QDataWidgetMapper, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QDataWidgetMapper_ItemDelegate, as_QDataWidgetMapper, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MappedPropertyName", &QDataWidgetMapper_MappedPropertyName, as_QDataWidgetMapper, 1},
+    {"MappedSection", &QDataWidgetMapper_MappedSection, as_QDataWidgetMapper, 1},
+    {"MappedWidgetAt", &QDataWidgetMapper_MappedWidgetAt, as_QDataWidgetMapper, 1},
+    {"Model", &QDataWidgetMapper_Model, as_QDataWidgetMapper, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QDataWidgetMapper_Orientation, as_QDataWidgetMapper, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveMapping", &QDataWidgetMapper_RemoveMapping, as_QDataWidgetMapper, 1},
+    {"Revert", &QDataWidgetMapper_Revert, as_QDataWidgetMapper, 0},
+    {"RootIndex", &QDataWidgetMapper_RootIndex, as_QDataWidgetMapper, 0},
+    {"SetCurrentIndex", &QDataWidgetMapper_SetCurrentIndex, as_QDataWidgetMapper, 1},
+    {"SetCurrentModelIndex", &QDataWidgetMapper_SetCurrentModelIndex, as_QDataWidgetMapper, 1},
+    {"SetItemDelegate", &QDataWidgetMapper_SetItemDelegate, as_QDataWidgetMapper, 1},
+    {"SetModel", &QDataWidgetMapper_SetModel, as_QDataWidgetMapper, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDataWidgetMapper_SetOrientation, as_QDataWidgetMapper, 1},
+    {"SetRootIndex", &QDataWidgetMapper_SetRootIndex, as_QDataWidgetMapper, 1},
+    {"SetSubmitPolicy", &QDataWidgetMapper_SetSubmitPolicy, as_QDataWidgetMapper, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Submit", &QDataWidgetMapper_Submit, as_QDataWidgetMapper, 0},
+    {"SubmitPolicy", &QDataWidgetMapper_SubmitPolicy, as_QDataWidgetMapper, 0},
+    {"ToFirst", &QDataWidgetMapper_ToFirst, as_QDataWidgetMapper, 0},
+    {"ToLast", &QDataWidgetMapper_ToLast, as_QDataWidgetMapper, 0},
+    {"ToNext", &QDataWidgetMapper_ToNext, as_QDataWidgetMapper, 0},
+    {"ToPrevious", &QDataWidgetMapper_ToPrevious, as_QDataWidgetMapper, 0},
+};
+extern const GeneratedClass kClass_QDataWidgetMapper = {"widgets.QDataWidgetMapper", kMembers_QDataWidgetMapper, 45, ReceiverKind::Object};
+
+// ---- QDate
+nlohmann::json new_QDate(GeneratedCall& c) {
+  return answerValue<QDate>(QDate(), c.table, "core.QDate");
+}
+nlohmann::json new_QDate2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "d");
+  return answerValue<QDate>(QDate(a0, a1, a2), c.table, "core.QDate");
+}
+nlohmann::json new_QDate3(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "d");
+  const auto& a3 = readValue<QCalendar>(c.arg(3), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(QDate(a0, a1, a2, a3), c.table, "core.QDate");
+}
+nlohmann::json QDate_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QDate_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QDate_Year(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->year());
+}
+nlohmann::json QDate_Month(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->month());
+}
+nlohmann::json QDate_Day(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->day());
+}
+nlohmann::json QDate_DayOfWeek(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->dayOfWeek());
+}
+nlohmann::json QDate_DayOfYear(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->dayOfYear());
+}
+nlohmann::json QDate_DaysInMonth(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->daysInMonth());
+}
+nlohmann::json QDate_DaysInYear(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->daysInYear());
+}
+nlohmann::json QDate_WeekNumber(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readAbsent<int *>(c.arg(0), "yearNum");
+  return nlohmann::json(self->weekNumber(a0));
+}
+nlohmann::json QDate_Year2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->year(a0));
+}
+nlohmann::json QDate_Month2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->month(a0));
+}
+nlohmann::json QDate_Day2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->day(a0));
+}
+nlohmann::json QDate_DayOfWeek2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->dayOfWeek(a0));
+}
+nlohmann::json QDate_DayOfYear2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->dayOfYear(a0));
+}
+nlohmann::json QDate_DaysInMonth2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->daysInMonth(a0));
+}
+nlohmann::json QDate_DaysInYear2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->daysInYear(a0));
+}
+nlohmann::json QDate_StartOfDay(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum2, 4);
+  const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
+  return answerValue<QDateTime>(self->startOfDay(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json QDate_EndOfDay(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum2, 4);
+  const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
+  return answerValue<QDateTime>(self->endOfDay(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json QDate_StartOfDay2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "zone");
+  return answerValue<QDateTime>(self->startOfDay(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDate_EndOfDay2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "zone");
+  return answerValue<QDateTime>(self->endOfDay(a0), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDate_ShortMonthName(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "month");
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum1, 2);
+  return answerText(QDate::shortMonthName(a0, a1));
+}
+nlohmann::json static_QDate_ShortDayName(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "weekday");
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum1, 2);
+  return answerText(QDate::shortDayName(a0, a1));
+}
+nlohmann::json static_QDate_LongMonthName(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "month");
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum1, 2);
+  return answerText(QDate::longMonthName(a0, a1));
+}
+nlohmann::json static_QDate_LongDayName(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "weekday");
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum1, 2);
+  return answerText(QDate::longDayName(a0, a1));
+}
+nlohmann::json QDate_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum6, 10);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDate_ToString2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum6, 10);
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QDate_ToString3(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDate_ToString4(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QDate_ToString5(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDate_ToString6(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QDate_SetDate(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  const auto a2 = readInt<int>(c.arg(2), "day");
+  return nlohmann::json(self->setDate(a0, a1, a2));
+}
+nlohmann::json QDate_SetDate2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  const auto a2 = readInt<int>(c.arg(2), "day");
+  const auto& a3 = readValue<QCalendar>(c.arg(3), c, "core.QCalendar", "cal");
+  return nlohmann::json(self->setDate(a0, a1, a2, a3));
+}
+nlohmann::json QDate_AddDays(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "days");
+  return answerValue<QDate>(self->addDays(a0), c.table, "core.QDate");
+}
+nlohmann::json QDate_AddMonths(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "months");
+  return answerValue<QDate>(self->addMonths(a0), c.table, "core.QDate");
+}
+nlohmann::json QDate_AddYears(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "years");
+  return answerValue<QDate>(self->addYears(a0), c.table, "core.QDate");
+}
+nlohmann::json QDate_AddMonths2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "months");
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(self->addMonths(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json QDate_AddYears2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "years");
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(self->addYears(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json QDate_DaysTo(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
+  return nlohmann::json(self->daysTo(a0));
+}
+nlohmann::json static_QDate_CurrentDate(GeneratedCall& c) {
+  return answerValue<QDate>(QDate::currentDate(), c.table, "core.QDate");
+}
+nlohmann::json static_QDate_FromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum6, 10);
+  return answerValue<QDate>(QDate::fromString(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json static_QDate_FromString2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  return answerValue<QDate>(QDate::fromString(a0, a1), c.table, "core.QDate");
+}
+nlohmann::json static_QDate_FromString3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QDate>(QDate::fromString(a0, a1, a2), c.table, "core.QDate");
+}
+nlohmann::json static_QDate_IsValid2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "d");
+  return nlohmann::json(QDate::isValid(a0, a1, a2));
+}
+nlohmann::json static_QDate_IsLeapYear(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  return nlohmann::json(QDate::isLeapYear(a0));
+}
+nlohmann::json static_QDate_FromJulianDay(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "jd_");
+  return answerValue<QDate>(QDate::fromJulianDay(a0), c.table, "core.QDate");
+}
+nlohmann::json QDate_ToJulianDay(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  return nlohmann::json(self->toJulianDay());
+}
+nlohmann::json QDate_DestroyQDate(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QDate[] = {
+    {"AddDays", &QDate_AddDays, nullptr, 1},
+    {"AddMonths", &QDate_AddMonths, nullptr, 1},
+    {"AddMonths2", &QDate_AddMonths2, nullptr, 2},
+    {"AddYears", &QDate_AddYears, nullptr, 1},
+    {"AddYears2", &QDate_AddYears2, nullptr, 2},
+    {"Day", &QDate_Day, nullptr, 0},
+    {"Day2", &QDate_Day2, nullptr, 1},
+    {"DayOfWeek", &QDate_DayOfWeek, nullptr, 0},
+    {"DayOfWeek2", &QDate_DayOfWeek2, nullptr, 1},
+    {"DayOfYear", &QDate_DayOfYear, nullptr, 0},
+    {"DayOfYear2", &QDate_DayOfYear2, nullptr, 1},
+    {"DaysInMonth", &QDate_DaysInMonth, nullptr, 0},
+    {"DaysInMonth2", &QDate_DaysInMonth2, nullptr, 1},
+    {"DaysInYear", &QDate_DaysInYear, nullptr, 0},
+    {"DaysInYear2", &QDate_DaysInYear2, nullptr, 1},
+    {"DaysTo", &QDate_DaysTo, nullptr, 1},
+    {"DestroyQDate", &QDate_DestroyQDate, nullptr, 0},
+    {"EndOfDay", &QDate_EndOfDay, nullptr, 2},
+    {"EndOfDay2", &QDate_EndOfDay2, nullptr, 1},
+    {"IsNull", &QDate_IsNull, nullptr, 0},
+    {"IsValid", &QDate_IsValid, nullptr, 0},
+    {"Month", &QDate_Month, nullptr, 0},
+    {"Month2", &QDate_Month2, nullptr, 1},
+    {"SetDate", &QDate_SetDate, nullptr, 3},
+    {"SetDate2", &QDate_SetDate2, nullptr, 4},
+    {"StartOfDay", &QDate_StartOfDay, nullptr, 2},
+    {"StartOfDay2", &QDate_StartOfDay2, nullptr, 1},
+    {"ToJulianDay", &QDate_ToJulianDay, nullptr, 0},
+    {"ToString", &QDate_ToString, nullptr, 1},
+    {"ToString2", &QDate_ToString2, nullptr, 2},
+    {"ToString3", &QDate_ToString3, nullptr, 1},
+    {"ToString4", &QDate_ToString4, nullptr, 2},
+    {"ToString5", &QDate_ToString5, nullptr, 1},
+    {"ToString6", &QDate_ToString6, nullptr, 2},
+    {"WeekNumber", &QDate_WeekNumber, nullptr, 1},
+    {"Year", &QDate_Year, nullptr, 0},
+    {"Year2", &QDate_Year2, nullptr, 1},
+};
+extern const GeneratedClass kClass_QDate = {"core.QDate", kMembers_QDate, 37, ReceiverKind::Value};
+
+// ---- QDateEdit
+void* as_QDateEdit(void* receiver) {
+  return static_cast<QDateEdit*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDateEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QDateEdit(a0), c.table, "widgets.QDateEdit");
+}
+nlohmann::json new_QDateEdit2(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QDateEdit(a0, a1), c.table, "widgets.QDateEdit");
+}
+nlohmann::json QDateEdit_ConnectUserDateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDateEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDateEdit::userDateChanged, self, [deliver, table, self](QDate s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
+    });
+  });
+}
+void* as_QDateEdit_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QDateEdit*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QDateEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
+    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
+    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
+    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
+    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QDateEdit_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
+    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectUserDateChanged", &QDateEdit_ConnectUserDateChanged, as_QDateEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
+    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
+    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QDateEdit_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDateEdit_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDateEdit_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUserDateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
+    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QDateEdit_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDateEdit_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDateEdit_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
+    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
+    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDateEdit_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDateEdit_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDateEdit_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
+    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
+    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
+    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
+    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
+    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
+    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
+    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
+    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
+    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
+    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
+    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
+    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
+    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -713,7 +1600,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QColorDialog_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QDateEdit_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -726,350 +1613,11 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QColorDialog = {"widgets.QColorDialog", kMembers_QColorDialog, 294, ReceiverKind::Object};
-
-// ---- QDateTime
-nlohmann::json new_QDateTime(GeneratedCall& c) {
-  return answerValue<QDateTime>(QDateTime(), c.table, "core.QDateTime");
-}
-nlohmann::json new_QDateTime2(GeneratedCall& c) {
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
-  return answerValue<QDateTime>(QDateTime(a0), c.table, "core.QDateTime");
-}
-nlohmann::json new_QDateTime3(GeneratedCall& c) {
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
-  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "a1");
-  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum4, 4);
-  return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json new_QDateTime4(GeneratedCall& c) {
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
-  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum4, 4);
-  const auto a3 = readInt<int>(c.arg(3), "offsetSeconds");
-  return answerValue<QDateTime>(QDateTime(a0, a1, a2, a3), c.table, "core.QDateTime");
-}
-nlohmann::json new_QDateTime5(GeneratedCall& c) {
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
-  const auto& a2 = readValue<QTimeZone>(c.arg(2), c, "core.QTimeZone", "timeZone");
-  return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QDateTime_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QDateTime_Date(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QDate>(self->date(), c.table, "core.QDate");
-}
-nlohmann::json QDateTime_Time(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QTime>(self->time(), c.table, "core.QTime");
-}
-nlohmann::json QDateTime_TimeSpec(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerEnum(self->timeSpec());
-}
-nlohmann::json QDateTime_OffsetFromUtc(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->offsetFromUtc());
-}
-nlohmann::json QDateTime_TimeZone(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QTimeZone>(self->timeZone(), c.table, "core.QTimeZone");
-}
-nlohmann::json QDateTime_TimeZoneAbbreviation(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerText(self->timeZoneAbbreviation());
-}
-nlohmann::json QDateTime_IsDaylightTime(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->isDaylightTime());
-}
-nlohmann::json QDateTime_ToMSecsSinceEpoch(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->toMSecsSinceEpoch());
-}
-nlohmann::json QDateTime_ToSecsSinceEpoch(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->toSecsSinceEpoch());
-}
-nlohmann::json QDateTime_SetDate(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  self->setDate(a0);
-  return nullptr;
-}
-nlohmann::json QDateTime_SetTime(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  self->setTime(a0);
-  return nullptr;
-}
-nlohmann::json QDateTime_SetTimeSpec(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum4, 4);
-  self->setTimeSpec(a0);
-  return nullptr;
-}
-nlohmann::json QDateTime_SetOffsetFromUtc(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "offsetSeconds");
-  self->setOffsetFromUtc(a0);
-  return nullptr;
-}
-nlohmann::json QDateTime_SetTimeZone(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "toZone");
-  self->setTimeZone(a0);
-  return nullptr;
-}
-nlohmann::json QDateTime_SetMSecsSinceEpoch(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  self->setMSecsSinceEpoch(a0);
-  return nullptr;
-}
-nlohmann::json QDateTime_SetSecsSinceEpoch(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "secs");
-  self->setSecsSinceEpoch(a0);
-  return nullptr;
-}
-nlohmann::json QDateTime_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum5, 10);
-  return answerText(self->toString(a0));
-}
-nlohmann::json QDateTime_ToString2(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
-  return answerText(self->toString(a0));
-}
-nlohmann::json QDateTime_ToString3(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QDateTime_ToString4(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QDateTime_ToString5(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
-  return answerText(self->toString(a0, a1));
-}
-nlohmann::json QDateTime_AddDays(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "days");
-  return answerValue<QDateTime>(self->addDays(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_AddMonths(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "months");
-  return answerValue<QDateTime>(self->addMonths(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_AddYears(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "years");
-  return answerValue<QDateTime>(self->addYears(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_AddSecs(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "secs");
-  return answerValue<QDateTime>(self->addSecs(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_AddMSecs(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  return answerValue<QDateTime>(self->addMSecs(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToTimeSpec(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum4, 4);
-  return answerValue<QDateTime>(self->toTimeSpec(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToLocalTime(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QDateTime>(self->toLocalTime(), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToUTC(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return answerValue<QDateTime>(self->toUTC(), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToOffsetFromUtc(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "offsetSeconds");
-  return answerValue<QDateTime>(self->toOffsetFromUtc(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToTimeZone(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "toZone");
-  return answerValue<QDateTime>(self->toTimeZone(a0), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_DaysTo(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
-  return nlohmann::json(self->daysTo(a0));
-}
-nlohmann::json QDateTime_SecsTo(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
-  return nlohmann::json(self->secsTo(a0));
-}
-nlohmann::json QDateTime_MsecsTo(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
-  return nlohmann::json(self->msecsTo(a0));
-}
-nlohmann::json QDateTime_SetUtcOffset(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "seconds");
-  self->setUtcOffset(a0);
-  return nullptr;
-}
-nlohmann::json QDateTime_UtcOffset(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->utcOffset());
-}
-nlohmann::json static_QDateTime_CurrentDateTime(GeneratedCall& c) {
-  return answerValue<QDateTime>(QDateTime::currentDateTime(), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_CurrentDateTimeUtc(GeneratedCall& c) {
-  return answerValue<QDateTime>(QDateTime::currentDateTimeUtc(), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum5, 10);
-  return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromString2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromString3(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
-  return answerValue<QDateTime>(QDateTime::fromString(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json QDateTime_ToTime_t(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  return nlohmann::json(self->toTime_t());
-}
-nlohmann::json QDateTime_SetTime_t(GeneratedCall& c) {
-  auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  self->setTime_t(a0);
-  return nullptr;
-}
-nlohmann::json static_QDateTime_FromTime_t(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  return answerValue<QDateTime>(QDateTime::fromTime_t(a0), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromTime_t2(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum4, 4);
-  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
-  return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromTime_t3(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
-  return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromMSecsSinceEpoch(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromMSecsSinceEpoch2(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum4, 4);
-  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
-  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromSecsSinceEpoch(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "secs");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spe", kEnum4, 4);
-  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
-  return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromMSecsSinceEpoch3(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
-  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_FromSecsSinceEpoch2(GeneratedCall& c) {
-  const auto a0 = readInt<long long>(c.arg(0), "secs");
-  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
-  return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1), c.table, "core.QDateTime");
-}
-nlohmann::json static_QDateTime_CurrentMSecsSinceEpoch(GeneratedCall&) {
-  return nlohmann::json(QDateTime::currentMSecsSinceEpoch());
-}
-nlohmann::json static_QDateTime_CurrentSecsSinceEpoch(GeneratedCall&) {
-  return nlohmann::json(QDateTime::currentSecsSinceEpoch());
-}
-nlohmann::json QDateTime_DestroyQDateTime(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QDateTime[] = {
-    {"AddDays", &QDateTime_AddDays, nullptr, 1},
-    {"AddMSecs", &QDateTime_AddMSecs, nullptr, 1},
-    {"AddMonths", &QDateTime_AddMonths, nullptr, 1},
-    {"AddSecs", &QDateTime_AddSecs, nullptr, 1},
-    {"AddYears", &QDateTime_AddYears, nullptr, 1},
-    {"Date", &QDateTime_Date, nullptr, 0},
-    {"DaysTo", &QDateTime_DaysTo, nullptr, 1},
-    {"DestroyQDateTime", &QDateTime_DestroyQDateTime, nullptr, 0},
-    {"IsDaylightTime", &QDateTime_IsDaylightTime, nullptr, 0},
-    {"IsNull", &QDateTime_IsNull, nullptr, 0},
-    {"IsValid", &QDateTime_IsValid, nullptr, 0},
-    {"MsecsTo", &QDateTime_MsecsTo, nullptr, 1},
-    {"OffsetFromUtc", &QDateTime_OffsetFromUtc, nullptr, 0},
-    {"SecsTo", &QDateTime_SecsTo, nullptr, 1},
-    {"SetDate", &QDateTime_SetDate, nullptr, 1},
-    {"SetMSecsSinceEpoch", &QDateTime_SetMSecsSinceEpoch, nullptr, 1},
-    {"SetOffsetFromUtc", &QDateTime_SetOffsetFromUtc, nullptr, 1},
-    {"SetSecsSinceEpoch", &QDateTime_SetSecsSinceEpoch, nullptr, 1},
-    {"SetTime", &QDateTime_SetTime, nullptr, 1},
-    {"SetTimeSpec", &QDateTime_SetTimeSpec, nullptr, 1},
-    {"SetTimeZone", &QDateTime_SetTimeZone, nullptr, 1},
-    {"SetTime_t", &QDateTime_SetTime_t, nullptr, 1},
-    {"SetUtcOffset", &QDateTime_SetUtcOffset, nullptr, 1},
-    {"Time", &QDateTime_Time, nullptr, 0},
-    {"TimeSpec", &QDateTime_TimeSpec, nullptr, 0},
-    {"TimeZone", &QDateTime_TimeZone, nullptr, 0},
-    {"TimeZoneAbbreviation", &QDateTime_TimeZoneAbbreviation, nullptr, 0},
-    {"ToLocalTime", &QDateTime_ToLocalTime, nullptr, 0},
-    {"ToMSecsSinceEpoch", &QDateTime_ToMSecsSinceEpoch, nullptr, 0},
-    {"ToOffsetFromUtc", &QDateTime_ToOffsetFromUtc, nullptr, 1},
-    {"ToSecsSinceEpoch", &QDateTime_ToSecsSinceEpoch, nullptr, 0},
-    {"ToString", &QDateTime_ToString, nullptr, 1},
-    {"ToString2", &QDateTime_ToString2, nullptr, 1},
-    {"ToString3", &QDateTime_ToString3, nullptr, 2},
-    {"ToString4", &QDateTime_ToString4, nullptr, 1},
-    {"ToString5", &QDateTime_ToString5, nullptr, 2},
-    {"ToTimeSpec", &QDateTime_ToTimeSpec, nullptr, 1},
-    {"ToTimeZone", &QDateTime_ToTimeZone, nullptr, 1},
-    {"ToTime_t", &QDateTime_ToTime_t, nullptr, 0},
-    {"ToUTC", &QDateTime_ToUTC, nullptr, 0},
-    {"UtcOffset", &QDateTime_UtcOffset, nullptr, 0},
-};
-extern const GeneratedClass kClass_QDateTime = {"core.QDateTime", kMembers_QDateTime, 41, ReceiverKind::Value};
+extern const GeneratedClass kClass_QDateEdit = {"widgets.QDateEdit", kMembers_QDateEdit, 349, ReceiverKind::Object};
 
 // ---- QDial
 void* as_QDial(void* receiver) {
@@ -1103,11 +1651,11 @@ nlohmann::json QDial_NotchesVisible(GeneratedCall& c) {
 }
 nlohmann::json QDial_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QDial*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QDial_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QDial*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QDial_SetNotchesVisible(GeneratedCall& c) {
   auto* self = static_cast<QDial*>(c.self);
@@ -1436,515 +1984,138 @@ const GeneratedMember kMembers_QDial[] = {
 };
 extern const GeneratedClass kClass_QDial = {"widgets.QDial", kMembers_QDial, 308, ReceiverKind::Object};
 
-// ---- QFormLayout
-void* as_QFormLayout(void* receiver) {
-  return static_cast<QFormLayout*>(static_cast<QObject*>(receiver));
+// ---- QDialog
+void* as_QDialog(void* receiver) {
+  return static_cast<QDialog*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QFormLayout(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QFormLayout(a0), c.table, "widgets.QFormLayout");
-}
-nlohmann::json QFormLayout_SetFieldGrowthPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readEnum<QFormLayout::FieldGrowthPolicy>(c.arg(0), "policy", kEnum6, 3);
-  self->setFieldGrowthPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_FieldGrowthPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerEnum(self->fieldGrowthPolicy());
-}
-nlohmann::json QFormLayout_SetRowWrapPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readEnum<QFormLayout::RowWrapPolicy>(c.arg(0), "policy", kEnum6, 3);
-  self->setRowWrapPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_RowWrapPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerEnum(self->rowWrapPolicy());
-}
-nlohmann::json QFormLayout_SetLabelAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setLabelAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_LabelAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerFlags(self->labelAlignment());
-}
-nlohmann::json QFormLayout_SetFormAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setFormAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_FormAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerFlags(self->formAlignment());
-}
-nlohmann::json QFormLayout_SetHorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setHorizontalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_HorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->horizontalSpacing());
-}
-nlohmann::json QFormLayout_SetVerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setVerticalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_VerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->verticalSpacing());
-}
-nlohmann::json QFormLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->spacing());
-}
-nlohmann::json QFormLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_AddRow(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "label");
-  refuseAncestor(a0, self, "label");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
-  refuseAncestor(a1, self, "field");
-  self->addRow(a0, a1);
-  followLayoutWidget(self, a0);
-  followLayoutWidget(self, a1);
-  return nullptr;
-}
-nlohmann::json QFormLayout_AddRow2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "label");
-  refuseAncestor(a0, self, "label");
-  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "field");
-  refuseAncestor(a1, self, "field");
-  refuseLayoutHoldingAncestor(a1, self, "field");
-  self->addRow(a0, a1);
-  followLayoutWidget(self, a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_AddRow3(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
-  refuseAncestor(a1, self, "field");
-  self->addRow(a0, a1);
-  followLayoutWidget(self, a1);
-  return nullptr;
-}
-nlohmann::json QFormLayout_AddRow4(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
-  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "field");
-  refuseAncestor(a1, self, "field");
-  refuseLayoutHoldingAncestor(a1, self, "field");
-  self->addRow(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFormLayout_AddRow5(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->addRow(a0);
-  followLayoutWidget(self, a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_AddRow6(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
-  refuseAncestor(a0, self, "layout");
-  refuseLayoutHoldingAncestor(a0, self, "layout");
-  self->addRow(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_InsertRow(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "label");
-  refuseAncestor(a1, self, "label");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
-  refuseAncestor(a2, self, "field");
-  self->insertRow(a0, a1, a2);
-  followLayoutWidget(self, a1);
-  followLayoutWidget(self, a2);
-  return nullptr;
-}
-nlohmann::json QFormLayout_InsertRow2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "label");
-  refuseAncestor(a1, self, "label");
-  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "field");
-  refuseAncestor(a2, self, "field");
-  refuseLayoutHoldingAncestor(a2, self, "field");
-  self->insertRow(a0, a1, a2);
-  followLayoutWidget(self, a1);
-  return nullptr;
-}
-nlohmann::json QFormLayout_InsertRow3(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readBoundedText(c.arg(1), "labelText", TextBound::RichText);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
-  refuseAncestor(a2, self, "field");
-  self->insertRow(a0, a1, a2);
-  followLayoutWidget(self, a2);
-  return nullptr;
-}
-nlohmann::json QFormLayout_InsertRow4(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readBoundedText(c.arg(1), "labelText", TextBound::RichText);
-  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "field");
-  refuseAncestor(a2, self, "field");
-  refuseLayoutHoldingAncestor(a2, self, "field");
-  self->insertRow(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QFormLayout_InsertRow5(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  self->insertRow(a0, a1);
-  followLayoutWidget(self, a1);
-  return nullptr;
-}
-nlohmann::json QFormLayout_InsertRow6(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "layout");
-  refuseAncestor(a1, self, "layout");
-  refuseLayoutHoldingAncestor(a1, self, "layout");
-  self->insertRow(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFormLayout_RemoveRow(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->removeRow(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_RemoveRow2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeRow(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_RemoveRow3(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
-  refuseAncestor(a0, self, "layout");
-  refuseLayoutHoldingAncestor(a0, self, "layout");
-  self->removeRow(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_SetItem(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum6, 3);
-  const auto a2 = readItem<QLayoutItem, QLayoutItem>(c.arg(2), c, false, "item");
-  refuseHeldLayoutItem(a2, c.table, "item");
-  checkAtMost(a0, kMaxLayoutLines, "row");
-  self->setItem(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QFormLayout_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum6, 3);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
-  refuseAncestor(a2, self, "widget");
-  checkAtMost(a0, kMaxLayoutLines, "row");
-  self->setWidget(a0, a1, a2);
-  followLayoutWidget(self, a2);
-  return nullptr;
-}
-nlohmann::json QFormLayout_SetLayout(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum6, 3);
-  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "layout");
-  refuseAncestor(a2, self, "layout");
-  refuseLayoutHoldingAncestor(a2, self, "layout");
-  checkAtMost(a0, kMaxLayoutLines, "row");
-  self->setLayout(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QFormLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum6, 3);
-  return answerItem<QLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QFormLayout_LabelForField(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "field");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QFormLayout_LabelForField2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "field");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QFormLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
-  refuseHeldLayoutItem(a0, c.table, "item");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_ItemAt2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QFormLayout_TakeAt(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QFormLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QFormLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QFormLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QFormLayout_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QFormLayout_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QFormLayout_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QFormLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QFormLayout_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->rowCount());
-}
-void* as_QFormLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QFormLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QFormLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QFormLayout_AddItem, as_QFormLayout, 1},
-    {"AddRow", &QFormLayout_AddRow, as_QFormLayout, 2},
-    {"AddRow2", &QFormLayout_AddRow2, as_QFormLayout, 2},
-    {"AddRow3", &QFormLayout_AddRow3, as_QFormLayout, 2},
-    {"AddRow4", &QFormLayout_AddRow4, as_QFormLayout, 2},
-    {"AddRow5", &QFormLayout_AddRow5, as_QFormLayout, 1},
-    {"AddRow6", &QFormLayout_AddRow6, as_QFormLayout, 1},
-    {"AddWidget", &QLayout_AddWidget, as_QLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QFormLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QFormLayout_Count, as_QFormLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QFormLayout_ExpandingDirections, as_QFormLayout, 0},
-    {"FieldGrowthPolicy", &QFormLayout_FieldGrowthPolicy, as_QFormLayout, 0},
-    {"FormAlignment", &QFormLayout_FormAlignment, as_QFormLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QFormLayout_HasHeightForWidth, as_QFormLayout, 0},
-    {"HeightForWidth", &QFormLayout_HeightForWidth, as_QFormLayout, 1},
-    {"HorizontalSpacing", &QFormLayout_HorizontalSpacing, as_QFormLayout, 0},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InsertRow", &QFormLayout_InsertRow, as_QFormLayout, 3},
-    {"InsertRow2", &QFormLayout_InsertRow2, as_QFormLayout, 3},
-    {"InsertRow3", &QFormLayout_InsertRow3, as_QFormLayout, 3},
-    {"InsertRow4", &QFormLayout_InsertRow4, as_QFormLayout, 3},
-    {"InsertRow5", &QFormLayout_InsertRow5, as_QFormLayout, 2},
-    {"InsertRow6", &QFormLayout_InsertRow6, as_QFormLayout, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QFormLayout_Invalidate, as_QFormLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QFormLayout_ItemAt, as_QFormLayout, 2},
-    {"ItemAt2", &QFormLayout_ItemAt2, as_QFormLayout, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LabelAlignment", &QFormLayout_LabelAlignment, as_QFormLayout, 0},
-    {"LabelForField", &QFormLayout_LabelForField, as_QFormLayout, 1},
-    {"LabelForField2", &QFormLayout_LabelForField2, as_QFormLayout, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QFormLayout_to_QLayoutItem, 1},
-    {"MinimumSize", &QFormLayout_MinimumSize, as_QFormLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveRow", &QFormLayout_RemoveRow, as_QFormLayout, 1},
-    {"RemoveRow2", &QFormLayout_RemoveRow2, as_QFormLayout, 1},
-    {"RemoveRow3", &QFormLayout_RemoveRow3, as_QFormLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"RowCount", &QFormLayout_RowCount, as_QFormLayout, 0},
-    {"RowWrapPolicy", &QFormLayout_RowWrapPolicy, as_QFormLayout, 0},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetFieldGrowthPolicy", &QFormLayout_SetFieldGrowthPolicy, as_QFormLayout, 1},
-    {"SetFormAlignment", &QFormLayout_SetFormAlignment, as_QFormLayout, 1},
-    {"SetGeometry", &QFormLayout_SetGeometry, as_QFormLayout, 1},
-    {"SetHorizontalSpacing", &QFormLayout_SetHorizontalSpacing, as_QFormLayout, 1},
-    {"SetItem", &QFormLayout_SetItem, as_QFormLayout, 3},
-    {"SetLabelAlignment", &QFormLayout_SetLabelAlignment, as_QFormLayout, 1},
-    {"SetLayout", &QFormLayout_SetLayout, as_QFormLayout, 3},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetRowWrapPolicy", &QFormLayout_SetRowWrapPolicy, as_QFormLayout, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QFormLayout_SetSpacing, as_QFormLayout, 1},
-    {"SetVerticalSpacing", &QFormLayout_SetVerticalSpacing, as_QFormLayout, 1},
-    {"SetWidget", &QFormLayout_SetWidget, as_QFormLayout, 3},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QFormLayout_SizeHint, as_QFormLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QFormLayout_to_QLayoutItem, 0},
-    {"Spacing", &QFormLayout_Spacing, as_QFormLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TakeAt", &QFormLayout_TakeAt, as_QFormLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"VerticalSpacing", &QFormLayout_VerticalSpacing, as_QFormLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QFormLayout_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QFormLayout = {"widgets.QFormLayout", kMembers_QFormLayout, 99, ReceiverKind::Object};
-
-// ---- QFrame
-void* as_QFrame(void* receiver) {
-  return static_cast<QFrame*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFrame(GeneratedCall& c) {
+nlohmann::json new_QDialog(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerNewObject(new QFrame(a0, a1), c.table, "widgets.QFrame");
+  return answerNewObject(new QDialog(a0, a1), c.table, "widgets.QDialog");
 }
-nlohmann::json QFrame_FrameStyle(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->frameStyle());
+nlohmann::json QDialog_Result(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return nlohmann::json(self->result());
 }
-nlohmann::json QFrame_SetFrameStyle(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
+nlohmann::json QDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum5, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QDialog_SetExtension(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "extension");
+  refuseAncestor(a0, self, "extension");
+  self->setExtension(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_Extension(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->extension())), c.table, "widgets.QWidget");
+}
+nlohmann::json QDialog_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QDialog_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return answerPlain(self->minimumSizeHint());
+}
+nlohmann::json QDialog_SetSizeGripEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setSizeGripEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_IsSizeGripEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return nlohmann::json(self->isSizeGripEnabled());
+}
+nlohmann::json QDialog_SetModal(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "modal");
+  self->setModal(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_SetResult(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "r");
+  self->setResult(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_ConnectFinished(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialog::finished, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QDialog_ConnectAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialog::accepted, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QDialog_ConnectRejected(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialog::rejected, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QDialog_Open(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  self->open();
+  return nullptr;
+}
+nlohmann::json QDialog_Done(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setFrameStyle(a0);
+  self->done(a0);
   return nullptr;
 }
-nlohmann::json QFrame_FrameWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->frameWidth());
-}
-nlohmann::json QFrame_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QFrame_FrameShape(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerEnum(self->frameShape());
-}
-nlohmann::json QFrame_SetFrameShape(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readEnum<QFrame::Shape>(c.arg(0), "a0", kEnum7, 7);
-  self->setFrameShape(a0);
+nlohmann::json QDialog_Accept(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  self->accept();
   return nullptr;
 }
-nlohmann::json QFrame_FrameShadow(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerEnum(self->frameShadow());
-}
-nlohmann::json QFrame_SetFrameShadow(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readEnum<QFrame::Shadow>(c.arg(0), "a0", kEnum8, 3);
-  self->setFrameShadow(a0);
+nlohmann::json QDialog_Reject(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  self->reject();
   return nullptr;
 }
-nlohmann::json QFrame_LineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->lineWidth());
-}
-nlohmann::json QFrame_SetLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setLineWidth(a0);
+nlohmann::json QDialog_ShowExtension(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->showExtension(a0);
   return nullptr;
 }
-nlohmann::json QFrame_MidLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->midLineWidth());
+void* as_QDialog_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QDialog*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QFrame_SetMidLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMidLineWidth(a0);
-  return nullptr;
-}
-nlohmann::json QFrame_FrameRect(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerValue<QRect>(self->frameRect(), c.table, "core.QRect");
-}
-nlohmann::json QFrame_SetFrameRect(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setFrameRect(a0);
-  return nullptr;
-}
-void* as_QFrame_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QFrame*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QFrame[] = {
+const GeneratedMember kMembers_QDialog[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -1965,7 +2136,402 @@ const GeneratedMember kMembers_QFrame[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QFrame_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QDialog_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QDialog_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDialog_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDialog_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Done", &QDialog_Done, as_QDialog, 1},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QDialog_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDialog_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDialog_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Open", &QDialog_Open, as_QDialog, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDialog_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDialog_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QDialog_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 285, ReceiverKind::Object};
+
+// ---- QEventTransition
+void* as_QEventTransition(void* receiver) {
+  return static_cast<QEventTransition*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  auto* object = new QEventTransition(a0);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "core.QEventTransition");
+}
+nlohmann::json new_QEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum7, 170);
+  const auto a2 = readObject<QState>(c.arg(2), c, "QState", true, "sourceState");
+  auto* object = new QEventTransition(a0, a1, a2);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "core.QEventTransition");
+}
+nlohmann::json QEventTransition_EventSource(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->eventSource())), c.table, "core.QObject");
+}
+nlohmann::json QEventTransition_SetEventSource(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  refuseAncestor(a0, self, "object");
+  self->setEventSource(a0);
+  followEventSource(self);
+  return nullptr;
+}
+nlohmann::json QEventTransition_EventType(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  return answerEnum(self->eventType());
+}
+nlohmann::json QEventTransition_SetEventType(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum7, 170);
+  self->setEventType(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+};
+extern const GeneratedClass kClass_QEventTransition = {"core.QEventTransition", kMembers_QEventTransition, 38, ReceiverKind::Object};
+
+// ---- QFileIconProvider
+extern const GeneratedClass kClass_QFileIconProvider = {"widgets.QFileIconProvider", nullptr, 0, ReceiverKind::Object};
+
+// ---- QFocusFrame
+void* as_QFocusFrame(void* receiver) {
+  return static_cast<QFocusFrame*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFocusFrame(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QFocusFrame(a0), c.table, "widgets.QFocusFrame");
+}
+nlohmann::json QFocusFrame_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QFocusFrame*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QFocusFrame_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QFocusFrame*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+void* as_QFocusFrame_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QFocusFrame*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QFocusFrame[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QFocusFrame_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
@@ -1978,10 +2544,10 @@ const GeneratedMember kMembers_QFrame[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QFrame_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QFocusFrame_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFrame_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFrame_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFocusFrame_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFocusFrame_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
@@ -1997,12 +2563,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
@@ -2015,7 +2576,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QFrame_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QFocusFrame_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -2045,10 +2606,9 @@ const GeneratedMember kMembers_QFrame[] = {
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFrame_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFrame_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFocusFrame_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFocusFrame_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -2060,7 +2620,6 @@ const GeneratedMember kMembers_QFrame[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
@@ -2073,12 +2632,12 @@ const GeneratedMember kMembers_QFrame[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFrame_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFocusFrame_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFrame_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFrame_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFocusFrame_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFocusFrame_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -2123,17 +2682,12 @@ const GeneratedMember kMembers_QFrame[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
@@ -2141,7 +2695,6 @@ const GeneratedMember kMembers_QFrame[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
@@ -2164,6 +2717,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QFocusFrame_SetWidget, as_QFocusFrame, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
@@ -2182,7 +2736,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -2207,8 +2761,9 @@ const GeneratedMember kMembers_QFrame[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QFocusFrame_Widget, as_QFocusFrame, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QFrame_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QFocusFrame_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -2224,1083 +2779,257 @@ const GeneratedMember kMembers_QFrame[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFrame = {"widgets.QFrame", kMembers_QFrame, 278, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 267, ReceiverKind::Object};
 
-// ---- QGestureRecognizer
-nlohmann::json static_QGestureRecognizer_UnregisterRecognizer(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum9, 7);
-  QGestureRecognizer::unregisterRecognizer(a0);
-  return nullptr;
+// ---- QFontMetrics
+nlohmann::json new_QFontMetrics(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  return answerValue<QFontMetrics>(QFontMetrics(a0), c.table, "gui.QFontMetrics");
 }
-extern const GeneratedClass kClass_QGestureRecognizer = {"widgets.QGestureRecognizer", nullptr, 0, ReceiverKind::Object};
-
-// ---- QGraphicsAnchor
-void* as_QGraphicsAnchor(void* receiver) {
-  return static_cast<QGraphicsAnchor*>(static_cast<QObject*>(receiver));
+nlohmann::json QFontMetrics_Ascent(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->ascent());
 }
-nlohmann::json QGraphicsAnchor_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
+nlohmann::json QFontMetrics_CapHeight(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->capHeight());
 }
-nlohmann::json QGraphicsAnchor_UnsetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  self->unsetSpacing();
-  return nullptr;
+nlohmann::json QFontMetrics_Descent(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->descent());
 }
-nlohmann::json QGraphicsAnchor_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->spacing()));
+nlohmann::json QFontMetrics_Height(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->height());
 }
-nlohmann::json QGraphicsAnchor_SetSizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "policy", kEnum10, 7);
-  self->setSizePolicy(a0);
-  return nullptr;
+nlohmann::json QFontMetrics_Leading(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->leading());
 }
-nlohmann::json QGraphicsAnchor_SizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  return answerEnum(self->sizePolicy());
+nlohmann::json QFontMetrics_LineSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->lineSpacing());
 }
-const GeneratedMember kMembers_QGraphicsAnchor[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizePolicy", &QGraphicsAnchor_SetSizePolicy, as_QGraphicsAnchor, 1},
-    {"SetSpacing", &QGraphicsAnchor_SetSpacing, as_QGraphicsAnchor, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizePolicy", &QGraphicsAnchor_SizePolicy, as_QGraphicsAnchor, 0},
-    {"Spacing", &QGraphicsAnchor_Spacing, as_QGraphicsAnchor, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UnsetSpacing", &QGraphicsAnchor_UnsetSpacing, as_QGraphicsAnchor, 0},
+nlohmann::json QFontMetrics_MinLeftBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->minLeftBearing());
+}
+nlohmann::json QFontMetrics_MinRightBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->minRightBearing());
+}
+nlohmann::json QFontMetrics_MaxWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->maxWidth());
+}
+nlohmann::json QFontMetrics_XHeight(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->xHeight());
+}
+nlohmann::json QFontMetrics_AverageCharWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->averageCharWidth());
+}
+nlohmann::json QFontMetrics_InFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->inFont(a0));
+}
+nlohmann::json QFontMetrics_InFontUcs4(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "ucs4");
+  return nlohmann::json(self->inFontUcs4(a0));
+}
+nlohmann::json QFontMetrics_LeftBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->leftBearing(a0));
+}
+nlohmann::json QFontMetrics_RightBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->rightBearing(a0));
+}
+nlohmann::json QFontMetrics_Width(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "len");
+  checkMeasuredText(a0, "text");
+  return nlohmann::json(self->width(a0, a1));
+}
+nlohmann::json QFontMetrics_Width2(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "len");
+  const auto a2 = readInt<int>(c.arg(2), "flags");
+  checkMeasuredText(a0, "text");
+  return nlohmann::json(self->width(a0, a1, a2));
+}
+nlohmann::json QFontMetrics_Width3(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->width(a0));
+}
+nlohmann::json QFontMetrics_HorizontalAdvance(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "len");
+  return nlohmann::json(self->horizontalAdvance(a0, a1));
+}
+nlohmann::json QFontMetrics_HorizontalAdvance2(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->horizontalAdvance(a0));
+}
+nlohmann::json QFontMetrics_CharWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readInt<int>(c.arg(1), "pos");
+  return nlohmann::json(self->charWidth(a0, a1));
+}
+nlohmann::json QFontMetrics_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return answerPlain(self->boundingRect(a0));
+}
+nlohmann::json QFontMetrics_BoundingRect2(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerPlain(self->boundingRect(a0));
+}
+nlohmann::json QFontMetrics_BoundingRect3(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
+  const auto a1 = readInt<int>(c.arg(1), "flags");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readInt<int>(c.arg(3), "tabstops");
+  const auto a4 = readAbsent<int *>(c.arg(4), "tabarray");
+  return answerPlain(self->boundingRect(a0, a1, a2, a3, a4));
+}
+nlohmann::json QFontMetrics_BoundingRect4(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  const auto a4 = readInt<int>(c.arg(4), "flags");
+  const auto a5 = readText(c.arg(5), "text");
+  const auto a6 = readInt<int>(c.arg(6), "tabstops");
+  const auto a7 = readAbsent<int *>(c.arg(7), "tabarray");
+  return answerPlain(self->boundingRect(a0, a1, a2, a3, a4, a5, a6, a7));
+}
+nlohmann::json QFontMetrics_Size(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "flags");
+  const auto a1 = readText(c.arg(1), "str");
+  const auto a2 = readInt<int>(c.arg(2), "tabstops");
+  const auto a3 = readAbsent<int *>(c.arg(3), "tabarray");
+  return answerPlain(self->size(a0, a1, a2, a3));
+}
+nlohmann::json QFontMetrics_TightBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerPlain(self->tightBoundingRect(a0));
+}
+nlohmann::json QFontMetrics_ElidedText(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readEnum<Qt::TextElideMode>(c.arg(1), "mode", kEnum2, 4);
+  const auto a2 = readInt<int>(c.arg(2), "width");
+  const auto a3 = readInt<int>(c.arg(3), "flags");
+  return answerText(self->elidedText(a0, a1, a2, a3));
+}
+nlohmann::json QFontMetrics_UnderlinePos(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->underlinePos());
+}
+nlohmann::json QFontMetrics_OverlinePos(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->overlinePos());
+}
+nlohmann::json QFontMetrics_StrikeOutPos(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->strikeOutPos());
+}
+nlohmann::json QFontMetrics_LineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->lineWidth());
+}
+nlohmann::json QFontMetrics_FontDpi(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontDpi()));
+}
+nlohmann::json QFontMetrics_DestroyQFontMetrics(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QFontMetrics[] = {
+    {"Ascent", &QFontMetrics_Ascent, nullptr, 0},
+    {"AverageCharWidth", &QFontMetrics_AverageCharWidth, nullptr, 0},
+    {"BoundingRect", &QFontMetrics_BoundingRect, nullptr, 1},
+    {"BoundingRect2", &QFontMetrics_BoundingRect2, nullptr, 1},
+    {"BoundingRect3", &QFontMetrics_BoundingRect3, nullptr, 5},
+    {"BoundingRect4", &QFontMetrics_BoundingRect4, nullptr, 8},
+    {"CapHeight", &QFontMetrics_CapHeight, nullptr, 0},
+    {"CharWidth", &QFontMetrics_CharWidth, nullptr, 2},
+    {"Descent", &QFontMetrics_Descent, nullptr, 0},
+    {"DestroyQFontMetrics", &QFontMetrics_DestroyQFontMetrics, nullptr, 0},
+    {"ElidedText", &QFontMetrics_ElidedText, nullptr, 4},
+    {"FontDpi", &QFontMetrics_FontDpi, nullptr, 0},
+    {"Height", &QFontMetrics_Height, nullptr, 0},
+    {"HorizontalAdvance", &QFontMetrics_HorizontalAdvance, nullptr, 2},
+    {"HorizontalAdvance2", &QFontMetrics_HorizontalAdvance2, nullptr, 1},
+    {"InFont", &QFontMetrics_InFont, nullptr, 1},
+    {"InFontUcs4", &QFontMetrics_InFontUcs4, nullptr, 1},
+    {"Leading", &QFontMetrics_Leading, nullptr, 0},
+    {"LeftBearing", &QFontMetrics_LeftBearing, nullptr, 1},
+    {"LineSpacing", &QFontMetrics_LineSpacing, nullptr, 0},
+    {"LineWidth", &QFontMetrics_LineWidth, nullptr, 0},
+    {"MaxWidth", &QFontMetrics_MaxWidth, nullptr, 0},
+    {"MinLeftBearing", &QFontMetrics_MinLeftBearing, nullptr, 0},
+    {"MinRightBearing", &QFontMetrics_MinRightBearing, nullptr, 0},
+    {"OverlinePos", &QFontMetrics_OverlinePos, nullptr, 0},
+    {"RightBearing", &QFontMetrics_RightBearing, nullptr, 1},
+    {"Size", &QFontMetrics_Size, nullptr, 4},
+    {"StrikeOutPos", &QFontMetrics_StrikeOutPos, nullptr, 0},
+    {"TightBoundingRect", &QFontMetrics_TightBoundingRect, nullptr, 1},
+    {"UnderlinePos", &QFontMetrics_UnderlinePos, nullptr, 0},
+    {"Width", &QFontMetrics_Width, nullptr, 2},
+    {"Width2", &QFontMetrics_Width2, nullptr, 3},
+    {"Width3", &QFontMetrics_Width3, nullptr, 1},
+    {"XHeight", &QFontMetrics_XHeight, nullptr, 0},
 };
-extern const GeneratedClass kClass_QGraphicsAnchor = {"widgets.QGraphicsAnchor", kMembers_QGraphicsAnchor, 22, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFontMetrics = {"gui.QFontMetrics", kMembers_QFontMetrics, 34, ReceiverKind::Value};
 
-// ---- QGraphicsItemAnimation
-void* as_QGraphicsItemAnimation(void* receiver) {
-  return static_cast<QGraphicsItemAnimation*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsItemAnimation(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsItemAnimation(a0), c.table, "widgets.QGraphicsItemAnimation");
-}
-nlohmann::json QGraphicsItemAnimation_Item(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  return answerItem<QGraphicsItem>(self->item(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsItemAnimation_SetItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->setItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_TimeLine(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->timeLine())), c.table, "core.QTimeLine");
-}
-nlohmann::json QGraphicsItemAnimation_SetTimeLine(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = readObject<QTimeLine>(c.arg(0), c, "QTimeLine", false, "timeLine");
-  refuseAncestor(a0, self, "timeLine");
-  self->setTimeLine(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_PosAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return answerValue<QPointF>(self->posAt(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsItemAnimation_SetPosAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
-  self->setPosAt(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_MatrixAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return answerValue<QMatrix>(self->matrixAt(a0), c.table, "gui.QMatrix");
-}
-nlohmann::json QGraphicsItemAnimation_TransformAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return answerValue<QTransform>(self->transformAt(a0), c.table, "gui.QTransform");
-}
-nlohmann::json QGraphicsItemAnimation_RotationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->rotationAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_SetRotationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
-  self->setRotationAt(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_XTranslationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->xTranslationAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_YTranslationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->yTranslationAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_SetTranslationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dx"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "dy"));
-  self->setTranslationAt(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_VerticalScaleAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->verticalScaleAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_HorizontalScaleAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->horizontalScaleAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_SetScaleAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sx"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "sy"));
-  self->setScaleAt(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_VerticalShearAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->verticalShearAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_HorizontalShearAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->horizontalShearAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_SetShearAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sh"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "sv"));
-  self->setShearAt(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_SetStep(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  self->setStep(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  self->reset();
-  return nullptr;
-}
-const GeneratedMember kMembers_QGraphicsItemAnimation[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QGraphicsItemAnimation_Clear, as_QGraphicsItemAnimation, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"HorizontalScaleAt", &QGraphicsItemAnimation_HorizontalScaleAt, as_QGraphicsItemAnimation, 1},
-    {"HorizontalShearAt", &QGraphicsItemAnimation_HorizontalShearAt, as_QGraphicsItemAnimation, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"Item", &QGraphicsItemAnimation_Item, as_QGraphicsItemAnimation, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MatrixAt", &QGraphicsItemAnimation_MatrixAt, as_QGraphicsItemAnimation, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PosAt", &QGraphicsItemAnimation_PosAt, as_QGraphicsItemAnimation, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Reset", &QGraphicsItemAnimation_Reset, as_QGraphicsItemAnimation, 0},
-    {"RotationAt", &QGraphicsItemAnimation_RotationAt, as_QGraphicsItemAnimation, 1},
-    {"SetItem", &QGraphicsItemAnimation_SetItem, as_QGraphicsItemAnimation, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPosAt", &QGraphicsItemAnimation_SetPosAt, as_QGraphicsItemAnimation, 2},
-    {"SetRotationAt", &QGraphicsItemAnimation_SetRotationAt, as_QGraphicsItemAnimation, 2},
-    {"SetScaleAt", &QGraphicsItemAnimation_SetScaleAt, as_QGraphicsItemAnimation, 3},
-    {"SetShearAt", &QGraphicsItemAnimation_SetShearAt, as_QGraphicsItemAnimation, 3},
-    {"SetStep", &QGraphicsItemAnimation_SetStep, as_QGraphicsItemAnimation, 1},
-    {"SetTimeLine", &QGraphicsItemAnimation_SetTimeLine, as_QGraphicsItemAnimation, 1},
-    {"SetTranslationAt", &QGraphicsItemAnimation_SetTranslationAt, as_QGraphicsItemAnimation, 3},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TimeLine", &QGraphicsItemAnimation_TimeLine, as_QGraphicsItemAnimation, 0},
-    {"TransformAt", &QGraphicsItemAnimation_TransformAt, as_QGraphicsItemAnimation, 1},
-    {"VerticalScaleAt", &QGraphicsItemAnimation_VerticalScaleAt, as_QGraphicsItemAnimation, 1},
-    {"VerticalShearAt", &QGraphicsItemAnimation_VerticalShearAt, as_QGraphicsItemAnimation, 1},
-    {"XTranslationAt", &QGraphicsItemAnimation_XTranslationAt, as_QGraphicsItemAnimation, 1},
-    {"YTranslationAt", &QGraphicsItemAnimation_YTranslationAt, as_QGraphicsItemAnimation, 1},
-};
-extern const GeneratedClass kClass_QGraphicsItemAnimation = {"widgets.QGraphicsItemAnimation", kMembers_QGraphicsItemAnimation, 39, ReceiverKind::Object};
-
-// ---- QGraphicsLayoutItem
-nlohmann::json QGraphicsLayoutItem_SetSizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizePolicy>(c.arg(0), c, "widgets.QSizePolicy", "policy");
-  self->setSizePolicy(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_SetSizePolicy2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "hPolicy", kEnum10, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vPolicy", kEnum10, 7);
-  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "controlType", kEnum11, 15);
-  self->setSizePolicy(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_SizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
-}
-nlohmann::json QGraphicsLayoutItem_SetMinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setMinimumSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_SetMinimumSize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->setMinimumSize(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->minimumSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLayoutItem_SetMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setMinimumWidth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimumWidth()));
-}
-nlohmann::json QGraphicsLayoutItem_SetMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
-  self->setMinimumHeight(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimumHeight()));
-}
-nlohmann::json QGraphicsLayoutItem_SetPreferredSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setPreferredSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_SetPreferredSize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->setPreferredSize(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_PreferredSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->preferredSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLayoutItem_SetPreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setPreferredWidth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_PreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->preferredWidth()));
-}
-nlohmann::json QGraphicsLayoutItem_SetPreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
-  self->setPreferredHeight(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_PreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->preferredHeight()));
-}
-nlohmann::json QGraphicsLayoutItem_SetMaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setMaximumSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_SetMaximumSize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->setMaximumSize(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->maximumSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLayoutItem_SetMaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setMaximumWidth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->maximumWidth()));
-}
-nlohmann::json QGraphicsLayoutItem_SetMaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
-  self->setMaximumHeight(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_MaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->maximumHeight()));
-}
-nlohmann::json QGraphicsLayoutItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QRectF>(self->geometry(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsLayoutItem_ContentsRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QRectF>(self->contentsRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsLayoutItem_EffectiveSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum4, 4);
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
-  return answerValue<QSizeF>(self->effectiveSizeHint(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLayoutItem_UpdateGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  self->updateGeometry();
-  return nullptr;
-}
-nlohmann::json QGraphicsLayoutItem_ParentLayoutItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerItem<QGraphicsLayoutItem>(self->parentLayoutItem(), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsLayoutItem_IsLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(self->isLayout());
-}
-nlohmann::json QGraphicsLayoutItem_GraphicsItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerItem<QGraphicsItem>(self->graphicsItem(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsLayoutItem_OwnedByLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(self->ownedByLayout());
-}
-void* as_QGraphicsLayoutItem_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsLayoutItem[] = {
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"SetGeometry", &QGraphicsLayoutItem_SetGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 3},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"UpdateGeometry", &QGraphicsLayoutItem_UpdateGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsLayoutItem = {"widgets.QGraphicsLayoutItem", kMembers_QGraphicsLayoutItem, 33, ReceiverKind::Item};
-
-// ---- QGraphicsLinearLayout
-nlohmann::json new_QGraphicsLinearLayout(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  refuseUnless(a0 == nullptr || !a0->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0), c.table, "widgets.QGraphicsLinearLayout");
-}
-nlohmann::json new_QGraphicsLinearLayout2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
-  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, true, "parent");
-  refuseUnless(a1 == nullptr || !a1->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0, a1), c.table, "widgets.QGraphicsLinearLayout");
-}
-nlohmann::json QGraphicsLinearLayout_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QGraphicsLinearLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_AddStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "stretch");
-  self->addStretch(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_InsertItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a1), static_cast<QGraphicsLayoutItem*>(self), "item");
-  self->insertItem(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_InsertStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->insertStretch(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  self->removeItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_RemoveAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeAt(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->spacing()));
-}
-nlohmann::json QGraphicsLinearLayout_SetItemSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
-  checkAtMost(a0, kMaxLayoutLines, "index");
-  self->setItemSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_ItemSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(static_cast<double>(self->itemSpacing(a0)));
-}
-nlohmann::json QGraphicsLinearLayout_SetStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setStretchFactor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_StretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->stretchFactor(a0));
-}
-nlohmann::json QGraphicsLinearLayout_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  self->setAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  return answerFlags(self->alignment(a0));
-}
-nlohmann::json QGraphicsLinearLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QGraphicsLinearLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsLinearLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum4, 4);
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
-  return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLinearLayout_Dump(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "indent");
-  self->dump(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_DestroyQGraphicsLinearLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsLinearLayout_to_QGraphicsLayout(void* receiver) {
-  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-void* as_QGraphicsLinearLayout_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-void* as_QGraphicsLinearLayout_to_QGraphicsLinearLayout(void* receiver) {
-  return static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsLinearLayout[] = {
-    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
-    {"AddItem", &QGraphicsLinearLayout_AddItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"AddStretch", &QGraphicsLinearLayout_AddStretch, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"Alignment", &QGraphicsLinearLayout_Alignment, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"Count", &QGraphicsLinearLayout_Count, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"DestroyQGraphicsLinearLayout", &QGraphicsLinearLayout_DestroyQGraphicsLinearLayout, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"Dump", &QGraphicsLinearLayout_Dump, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"InsertItem", &QGraphicsLinearLayout_InsertItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"InsertStretch", &QGraphicsLinearLayout_InsertStretch, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"Invalidate", &QGraphicsLinearLayout_Invalidate, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"ItemAt", &QGraphicsLinearLayout_ItemAt, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"ItemSpacing", &QGraphicsLinearLayout_ItemSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"Orientation", &QGraphicsLinearLayout_Orientation, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"RemoveAt", &QGraphicsLinearLayout_RemoveAt, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"RemoveItem", &QGraphicsLinearLayout_RemoveItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"SetAlignment", &QGraphicsLinearLayout_SetAlignment, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsLinearLayout_to_QGraphicsLayout, 4},
-    {"SetGeometry", &QGraphicsLinearLayout_SetGeometry, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"SetItemSpacing", &QGraphicsLinearLayout_SetItemSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetOrientation", &QGraphicsLinearLayout_SetOrientation, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 3},
-    {"SetSpacing", &QGraphicsLinearLayout_SetSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"SetStretchFactor", &QGraphicsLinearLayout_SetStretchFactor, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"SizeHint", &QGraphicsLinearLayout_SizeHint, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"Spacing", &QGraphicsLinearLayout_Spacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"StretchFactor", &QGraphicsLinearLayout_StretchFactor, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
-};
-extern const GeneratedClass kClass_QGraphicsLinearLayout = {"widgets.QGraphicsLinearLayout", kMembers_QGraphicsLinearLayout, 58, ReceiverKind::Item};
-
-// ---- QGraphicsOpacityEffect
-void* as_QGraphicsOpacityEffect(void* receiver) {
-  return static_cast<QGraphicsOpacityEffect*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsOpacityEffect(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsOpacityEffect(a0), c.table, "widgets.QGraphicsOpacityEffect");
-}
-nlohmann::json QGraphicsOpacityEffect_Opacity(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->opacity()));
-}
-nlohmann::json QGraphicsOpacityEffect_OpacityMask(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  return answerValue<QBrush>(self->opacityMask(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsOpacityEffect_SetOpacity(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "opacity"));
-  self->setOpacity(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsOpacityEffect_SetOpacityMask(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "mask");
-  self->setOpacityMask(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsOpacityEffect_ConnectOpacityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsOpacityEffect::opacityChanged, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QGraphicsOpacityEffect_ConnectOpacityMaskChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsOpacityEffect::opacityMaskChanged, self, [deliver, table, self](QBrush s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QBrush>(s0, t, "gui.QBrush")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsOpacityEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsOpacityEffect_ConnectOpacityChanged, as_QGraphicsOpacityEffect, 1},
-    {"ConnectOpacityMaskChanged", &QGraphicsOpacityEffect_ConnectOpacityMaskChanged, as_QGraphicsOpacityEffect, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityMaskChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsOpacityEffect_Opacity, as_QGraphicsOpacityEffect, 0},
-    {"OpacityMask", &QGraphicsOpacityEffect_OpacityMask, as_QGraphicsOpacityEffect, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsOpacityEffect_SetOpacity, as_QGraphicsOpacityEffect, 1},
-    {"SetOpacityMask", &QGraphicsOpacityEffect_SetOpacityMask, as_QGraphicsOpacityEffect, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-};
-extern const GeneratedClass kClass_QGraphicsOpacityEffect = {"widgets.QGraphicsOpacityEffect", kMembers_QGraphicsOpacityEffect, 32, ReceiverKind::Object};
-
-// ---- QGraphicsPixmapItem
-nlohmann::json new_QGraphicsPixmapItem(GeneratedCall& c) {
+// ---- QGraphicsEllipseItem
+nlohmann::json new_QGraphicsEllipseItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0), c.table, "widgets.QGraphicsPixmapItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0), c.table, "widgets.QGraphicsEllipseItem");
 }
-nlohmann::json new_QGraphicsPixmapItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+nlohmann::json new_QGraphicsEllipseItem2(GeneratedCall& c) {
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0, a1), c.table, "widgets.QGraphicsPixmapItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1), c.table, "widgets.QGraphicsEllipseItem");
 }
-nlohmann::json QGraphicsPixmapItem_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
-}
-nlohmann::json QGraphicsPixmapItem_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsPixmapItem_TransformationMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerEnum(self->transformationMode());
-}
-nlohmann::json QGraphicsPixmapItem_SetTransformationMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto a0 = readEnum<Qt::TransformationMode>(c.arg(0), "mode", kEnum1, 2);
-  self->setTransformationMode(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsPixmapItem_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsPixmapItem_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsPixmapItem_SetOffset2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  self->setOffset(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsPixmapItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsPixmapItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsPixmapItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsPixmapItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsPixmapItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsPixmapItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsPixmapItem_ShapeMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerEnum(self->shapeMode());
-}
-nlohmann::json QGraphicsPixmapItem_SetShapeMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsPixmapItem::ShapeMode>(c.arg(0), "mode", kEnum6, 3);
-  self->setShapeMode(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsPixmapItem_DestroyQGraphicsPixmapItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsPixmapItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPixmapItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsPixmapItem_to_QGraphicsPixmapItem(void* receiver) {
-  return static_cast<QGraphicsPixmapItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsPixmapItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsPixmapItem_BoundingRect, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsPixmapItem_Contains, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsPixmapItem", &QGraphicsPixmapItem_DestroyQGraphicsPixmapItem, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPixmapItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsPixmapItem_IsObscuredBy, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"Offset", &QGraphicsPixmapItem_Offset, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsPixmapItem_OpaqueArea, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Pixmap", &QGraphicsPixmapItem_Pixmap, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetOffset", &QGraphicsPixmapItem_SetOffset, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"SetOffset2", &QGraphicsPixmapItem_SetOffset2, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetPixmap", &QGraphicsPixmapItem_SetPixmap, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetShapeMode", &QGraphicsPixmapItem_SetShapeMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetTransformationMode", &QGraphicsPixmapItem_SetTransformationMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsPixmapItem_Shape, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"ShapeMode", &QGraphicsPixmapItem_ShapeMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"TransformationMode", &QGraphicsPixmapItem_TransformationMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsPixmapItem_Type, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsPixmapItem = {"widgets.QGraphicsPixmapItem", kMembers_QGraphicsPixmapItem, 192, ReceiverKind::Item};
-
-// ---- QGraphicsRectItem
-nlohmann::json new_QGraphicsRectItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0), c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json new_QGraphicsRectItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1), c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json new_QGraphicsRectItem3(GeneratedCall& c) {
+nlohmann::json new_QGraphicsEllipseItem3(GeneratedCall& c) {
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
   const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsRectItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsEllipseItem");
 }
-nlohmann::json QGraphicsRectItem_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
+nlohmann::json QGraphicsEllipseItem_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return answerPlain(self->rect());
 }
-nlohmann::json QGraphicsRectItem_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+nlohmann::json QGraphicsEllipseItem_SetRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setRect(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsRectItem_SetRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+nlohmann::json QGraphicsEllipseItem_SetRect2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
@@ -3308,1077 +3037,532 @@ nlohmann::json QGraphicsRectItem_SetRect2(GeneratedCall& c) {
   self->setRect(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QGraphicsRectItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+nlohmann::json QGraphicsEllipseItem_StartAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return nlohmann::json(self->startAngle());
 }
-nlohmann::json QGraphicsRectItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+nlohmann::json QGraphicsEllipseItem_SetStartAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "angle");
+  self->setStartAngle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsEllipseItem_SpanAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return nlohmann::json(self->spanAngle());
+}
+nlohmann::json QGraphicsEllipseItem_SetSpanAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "angle");
+  self->setSpanAngle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsEllipseItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return answerPlain(self->boundingRect());
+}
+nlohmann::json QGraphicsEllipseItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
   return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsRectItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+nlohmann::json QGraphicsEllipseItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return nlohmann::json(self->contains(a0));
 }
-nlohmann::json QGraphicsRectItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+nlohmann::json QGraphicsEllipseItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
   return nlohmann::json(self->isObscuredBy(a0));
 }
-nlohmann::json QGraphicsRectItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+nlohmann::json QGraphicsEllipseItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
   return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsRectItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+nlohmann::json QGraphicsEllipseItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
   return nlohmann::json(self->type());
 }
-nlohmann::json QGraphicsRectItem_DestroyQGraphicsRectItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+nlohmann::json QGraphicsEllipseItem_DestroyQGraphicsEllipseItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
   return destroyItem(c, [self] {
     refuseDestroy(static_cast<QGraphicsItem*>(self));
     delete self;
   });
 }
-void* as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-void* as_QGraphicsRectItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsEllipseItem_to_QGraphicsEllipseItem(void* receiver) {
+  return static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver));
 }
-void* as_QGraphicsRectItem_to_QGraphicsRectItem(void* receiver) {
-  return static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver));
+void* as_QGraphicsEllipseItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-const GeneratedMember kMembers_QGraphicsRectItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsRectItem_BoundingRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsRectItem_Contains, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsRectItem", &QGraphicsRectItem_DestroyQGraphicsRectItem, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsRectItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsRectItem_IsObscuredBy, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsRectItem_OpaqueArea, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Rect", &QGraphicsRectItem_Rect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetRect", &QGraphicsRectItem_SetRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"SetRect2", &QGraphicsRectItem_SetRect2, as_QGraphicsRectItem_to_QGraphicsRectItem, 4},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsRectItem_Shape, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsRectItem_Type, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+const GeneratedMember kMembers_QGraphicsEllipseItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsEllipseItem_BoundingRect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsEllipseItem_Contains, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsEllipseItem", &QGraphicsEllipseItem_DestroyQGraphicsEllipseItem, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsEllipseItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsEllipseItem_IsObscuredBy, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsEllipseItem_OpaqueArea, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Rect", &QGraphicsEllipseItem_Rect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetRect", &QGraphicsEllipseItem_SetRect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"SetRect2", &QGraphicsEllipseItem_SetRect2, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 4},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetSpanAngle", &QGraphicsEllipseItem_SetSpanAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"SetStartAngle", &QGraphicsEllipseItem_SetStartAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsEllipseItem_Shape, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SpanAngle", &QGraphicsEllipseItem_SpanAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"StartAngle", &QGraphicsEllipseItem_StartAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsEllipseItem_Type, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsRectItem = {"widgets.QGraphicsRectItem", kMembers_QGraphicsRectItem, 190, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsEllipseItem = {"widgets.QGraphicsEllipseItem", kMembers_QGraphicsEllipseItem, 194, ReceiverKind::Item};
 
-// ---- QGraphicsSceneMouseEvent
-nlohmann::json new_QGraphicsSceneMouseEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum12, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMouseEvent(a0), c.table, "widgets.QGraphicsSceneMouseEvent");
+// ---- QGraphicsSimpleTextItem
+nlohmann::json new_QGraphicsSimpleTextItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0), c.table, "widgets.QGraphicsSimpleTextItem");
 }
-nlohmann::json QGraphicsSceneMouseEvent_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+nlohmann::json new_QGraphicsSimpleTextItem2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0, a1), c.table, "widgets.QGraphicsSimpleTextItem");
 }
-nlohmann::json QGraphicsSceneMouseEvent_SetPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPos(a0);
+nlohmann::json QGraphicsSimpleTextItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneMouseEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+nlohmann::json QGraphicsSimpleTextItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerText(self->text());
 }
-nlohmann::json QGraphicsSceneMouseEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setScenePos(a0);
+nlohmann::json QGraphicsSimpleTextItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneMouseEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+nlohmann::json QGraphicsSimpleTextItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
 }
-nlohmann::json QGraphicsSceneMouseEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setScreenPos(a0);
-  return nullptr;
+nlohmann::json QGraphicsSimpleTextItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerPlain(self->boundingRect());
 }
-nlohmann::json QGraphicsSceneMouseEvent_ButtonDownPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
-  return answerValue<QPointF>(self->buttonDownPos(a0), c.table, "core.QPointF");
+nlohmann::json QGraphicsSimpleTextItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
-  self->setButtonDownPos(a0, a1);
-  return nullptr;
+nlohmann::json QGraphicsSimpleTextItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return nlohmann::json(self->contains(a0));
 }
-nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
-  return answerValue<QPointF>(self->buttonDownScenePos(a0), c.table, "core.QPointF");
+nlohmann::json QGraphicsSimpleTextItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
 }
-nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
-  self->setButtonDownScenePos(a0, a1);
-  return nullptr;
+nlohmann::json QGraphicsSimpleTextItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
-  return answerValue<QPoint>(self->buttonDownScreenPos(a0), c.table, "core.QPoint");
+nlohmann::json QGraphicsSimpleTextItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return nlohmann::json(self->type());
 }
-nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "pos");
-  self->setButtonDownScreenPos(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_LastPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPointF>(self->lastPos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetLastPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setLastPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_LastScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPointF>(self->lastScenePos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetLastScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setLastScenePos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_LastScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPoint>(self->lastScreenPos(), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetLastScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setLastScreenPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerFlags(self->buttons());
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetButtons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
-  self->setButtons(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_Button(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerEnum(self->button());
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetButton(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum13, 30);
-  self->setButton(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_Modifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerFlags(self->modifiers());
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetModifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifiers(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_Source(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerEnum(self->source());
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetSource(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseEventSource>(c.arg(0), "source", kEnum4, 4);
-  self->setSource(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QGraphicsSceneMouseEvent_SetFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MouseEventFlag>>(c.arg(0), "a0", 255LL);
-  self->setFlags(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneMouseEvent_DestroyQGraphicsSceneMouseEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+nlohmann::json QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
   return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
     delete self;
   });
 }
-void* as_QGraphicsSceneMouseEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneMouseEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-void* as_QGraphicsSceneMouseEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneMouseEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSimpleTextItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-void* as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent(void* receiver) {
-  return static_cast<QGraphicsSceneMouseEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+void* as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem(void* receiver) {
+  return static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver));
 }
-const GeneratedMember kMembers_QGraphicsSceneMouseEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-    {"Button", &QGraphicsSceneMouseEvent_Button, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"ButtonDownPos", &QGraphicsSceneMouseEvent_ButtonDownPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"ButtonDownScenePos", &QGraphicsSceneMouseEvent_ButtonDownScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"ButtonDownScreenPos", &QGraphicsSceneMouseEvent_ButtonDownScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"Buttons", &QGraphicsSceneMouseEvent_Buttons, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"DestroyQGraphicsSceneMouseEvent", &QGraphicsSceneMouseEvent_DestroyQGraphicsSceneMouseEvent, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"Flags", &QGraphicsSceneMouseEvent_Flags, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-    {"LastPos", &QGraphicsSceneMouseEvent_LastPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"LastScenePos", &QGraphicsSceneMouseEvent_LastScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"LastScreenPos", &QGraphicsSceneMouseEvent_LastScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"Modifiers", &QGraphicsSceneMouseEvent_Modifiers, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"Pos", &QGraphicsSceneMouseEvent_Pos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"ScenePos", &QGraphicsSceneMouseEvent_ScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"ScreenPos", &QGraphicsSceneMouseEvent_ScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneMouseEvent_to_QEvent, 1},
-    {"SetButton", &QGraphicsSceneMouseEvent_SetButton, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetButtonDownPos", &QGraphicsSceneMouseEvent_SetButtonDownPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 2},
-    {"SetButtonDownScenePos", &QGraphicsSceneMouseEvent_SetButtonDownScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 2},
-    {"SetButtonDownScreenPos", &QGraphicsSceneMouseEvent_SetButtonDownScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 2},
-    {"SetButtons", &QGraphicsSceneMouseEvent_SetButtons, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetFlags", &QGraphicsSceneMouseEvent_SetFlags, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetLastPos", &QGraphicsSceneMouseEvent_SetLastPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetLastScenePos", &QGraphicsSceneMouseEvent_SetLastScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetLastScreenPos", &QGraphicsSceneMouseEvent_SetLastScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetModifiers", &QGraphicsSceneMouseEvent_SetModifiers, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetPos", &QGraphicsSceneMouseEvent_SetPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetScenePos", &QGraphicsSceneMouseEvent_SetScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneMouseEvent_SetScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"SetSource", &QGraphicsSceneMouseEvent_SetSource, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
-    {"Source", &QGraphicsSceneMouseEvent_Source, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneEvent, 0},
+const GeneratedMember kMembers_QGraphicsSimpleTextItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsSimpleTextItem_BoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsSimpleTextItem_Contains, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsSimpleTextItem", &QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Font", &QGraphicsSimpleTextItem_Font, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsSimpleTextItem_IsObscuredBy, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsSimpleTextItem_OpaqueArea, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsSimpleTextItem_SetFont, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetText", &QGraphicsSimpleTextItem_SetText, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsSimpleTextItem_Shape, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Text", &QGraphicsSimpleTextItem_Text, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsSimpleTextItem_Type, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsSceneMouseEvent = {"widgets.QGraphicsSceneMouseEvent", kMembers_QGraphicsSceneMouseEvent, 36, ReceiverKind::Item};
-
-// ---- QListView
-void* as_QListView(void* receiver) {
-  return static_cast<QListView*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QListView(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QListView(a0), c.table, "widgets.QListView");
-}
-nlohmann::json QListView_SetMovement(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::Movement>(c.arg(0), "movement", kEnum6, 3);
-  self->setMovement(a0);
-  return nullptr;
-}
-nlohmann::json QListView_Movement(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->movement());
-}
-nlohmann::json QListView_SetFlow(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::Flow>(c.arg(0), "flow", kEnum1, 2);
-  self->setFlow(a0);
-  return nullptr;
-}
-nlohmann::json QListView_Flow(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->flow());
-}
-nlohmann::json QListView_SetWrapping(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setWrapping(a0);
-  return nullptr;
-}
-nlohmann::json QListView_IsWrapping(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->isWrapping());
-}
-nlohmann::json QListView_SetResizeMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::ResizeMode>(c.arg(0), "mode", kEnum1, 2);
-  self->setResizeMode(a0);
-  return nullptr;
-}
-nlohmann::json QListView_ResizeMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->resizeMode());
-}
-nlohmann::json QListView_SetLayoutMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::LayoutMode>(c.arg(0), "mode", kEnum1, 2);
-  self->setLayoutMode(a0);
-  return nullptr;
-}
-nlohmann::json QListView_LayoutMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->layoutMode());
-}
-nlohmann::json QListView_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "space");
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QListView_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->spacing());
-}
-nlohmann::json QListView_SetBatchSize(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "batchSize");
-  self->setBatchSize(a0);
-  return nullptr;
-}
-nlohmann::json QListView_BatchSize(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->batchSize());
-}
-nlohmann::json QListView_SetGridSize(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setGridSize(a0);
-  return nullptr;
-}
-nlohmann::json QListView_GridSize(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerValue<QSize>(self->gridSize(), c.table, "core.QSize");
-}
-nlohmann::json QListView_SetViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::ViewMode>(c.arg(0), "mode", kEnum1, 2);
-  self->setViewMode(a0);
-  return nullptr;
-}
-nlohmann::json QListView_ViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->viewMode());
-}
-nlohmann::json QListView_ClearPropertyFlags(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  self->clearPropertyFlags();
-  return nullptr;
-}
-nlohmann::json QListView_IsRowHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->isRowHidden(a0));
-}
-nlohmann::json QListView_SetRowHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readBool(c.arg(1), "hide");
-  self->setRowHidden(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListView_SetModelColumn(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->setModelColumn(a0);
-  return nullptr;
-}
-nlohmann::json QListView_ModelColumn(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->modelColumn());
-}
-nlohmann::json QListView_SetUniformItemSizes(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setUniformItemSizes(a0);
-  return nullptr;
-}
-nlohmann::json QListView_UniformItemSizes(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->uniformItemSizes());
-}
-nlohmann::json QListView_SetWordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setWordWrap(a0);
-  return nullptr;
-}
-nlohmann::json QListView_WordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->wordWrap());
-}
-nlohmann::json QListView_SetSelectionRectVisible(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "show");
-  self->setSelectionRectVisible(a0);
-  return nullptr;
-}
-nlohmann::json QListView_IsSelectionRectVisible(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->isSelectionRectVisible());
-}
-nlohmann::json QListView_SetItemAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setItemAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QListView_ItemAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerFlags(self->itemAlignment());
-}
-nlohmann::json QListView_VisualRect(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QListView_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum4, 4);
-  self->scrollTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListView_IndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QListView_DoItemsLayout(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  self->doItemsLayout();
-  return nullptr;
-}
-nlohmann::json QListView_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QListView_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  self->setRootIndex(a0);
-  return nullptr;
-}
-nlohmann::json QListView_ConnectIndexesMoved(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListView::indexesMoved, self, [deliver, table, self](QList<QModelIndex> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QModelIndex>(e, t, "core.QModelIndex"); })}); });
-    });
-  });
-}
-void* as_QListView_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QListView*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QListView[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QListView_to_QPaintDevice, 0},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QListView_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QListView_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QListView_to_QPaintDevice, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Flow", &QListView_Flow, as_QListView, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"GridSize", &QListView_GridSize, as_QListView, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QListView_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
-    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
-    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QListView_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QListView_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"Movement", &QListView_Movement, as_QListView, 0},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QListView_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QListView_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QListView_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QListView_Reset, as_QListView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QAbstractItemView_SetModel, as_QAbstractItemView, 1},
-    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
-    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
-    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
-    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
-    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"Spacing", &QListView_Spacing, as_QListView, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QListView_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QListView = {"widgets.QListView", kMembers_QListView, 411, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsSimpleTextItem = {"widgets.QGraphicsSimpleTextItem", kMembers_QGraphicsSimpleTextItem, 191, ReceiverKind::Item};
 
 // ---- QLocale
 nlohmann::json new_QLocale(GeneratedCall& c) {
@@ -4389,14 +3573,14 @@ nlohmann::json new_QLocale2(GeneratedCall& c) {
   return answerValue<QLocale>(QLocale(a0), c.table, "core.QLocale");
 }
 nlohmann::json new_QLocale3(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum14, 371);
-  const auto a1 = readEnum<QLocale::Country>(c.arg(1), "country", kEnum15, 262);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum8, 371);
+  const auto a1 = readEnum<QLocale::Country>(c.arg(1), "country", kEnum9, 262);
   return answerValue<QLocale>(QLocale(a0, a1), c.table, "core.QLocale");
 }
 nlohmann::json new_QLocale4(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum14, 371);
-  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum16, 142);
-  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum15, 262);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum8, 371);
+  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum10, 142);
+  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum9, 262);
   return answerValue<QLocale>(QLocale(a0, a1, a2), c.table, "core.QLocale");
 }
 nlohmann::json QLocale_Language(GeneratedCall& c) {
@@ -4686,19 +3870,19 @@ nlohmann::json QLocale_ToString16(GeneratedCall& c) {
 nlohmann::json QLocale_ToString17(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum11, 3);
   return answerText(self->toString(a0, a1));
 }
 nlohmann::json QLocale_ToString18(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum11, 3);
   return answerText(self->toString(a0, a1));
 }
 nlohmann::json QLocale_ToString19(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum11, 3);
   return answerText(self->toString(a0, a1));
 }
 nlohmann::json QLocale_ToString20(GeneratedCall& c) {
@@ -4711,14 +3895,14 @@ nlohmann::json QLocale_ToString20(GeneratedCall& c) {
 nlohmann::json QLocale_ToString21(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum11, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerText(self->toString(a0, a1, a2));
 }
 nlohmann::json QLocale_ToString22(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum11, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerText(self->toString(a0, a1, a2));
 }
@@ -4731,35 +3915,35 @@ nlohmann::json QLocale_ToString23(GeneratedCall& c) {
 }
 nlohmann::json QLocale_DateFormat(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum6, 3);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum11, 3);
   return answerText(self->dateFormat(a0));
 }
 nlohmann::json QLocale_TimeFormat(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum6, 3);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum11, 3);
   return answerText(self->timeFormat(a0));
 }
 nlohmann::json QLocale_DateTimeFormat(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum6, 3);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum11, 3);
   return answerText(self->dateTimeFormat(a0));
 }
 nlohmann::json QLocale_ToDate(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum11, 3);
   return answerValue<QDate>(self->toDate(a0, a1), c.table, "core.QDate");
 }
 nlohmann::json QLocale_ToTime(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum11, 3);
   return answerValue<QTime>(self->toTime(a0, a1), c.table, "core.QTime");
 }
 nlohmann::json QLocale_ToDateTime(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum11, 3);
   return answerValue<QDateTime>(self->toDateTime(a0, a1), c.table, "core.QDateTime");
 }
 nlohmann::json QLocale_ToDate2(GeneratedCall& c) {
@@ -4783,14 +3967,14 @@ nlohmann::json QLocale_ToDateTime2(GeneratedCall& c) {
 nlohmann::json QLocale_ToDate3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum11, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerValue<QDate>(self->toDate(a0, a1, a2), c.table, "core.QDate");
 }
 nlohmann::json QLocale_ToDateTime3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum11, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerValue<QDateTime>(self->toDateTime(a0, a1, a2), c.table, "core.QDateTime");
 }
@@ -4811,7 +3995,7 @@ nlohmann::json QLocale_ToDateTime4(GeneratedCall& c) {
 nlohmann::json QLocale_ToTime3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum11, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerValue<QTime>(self->toTime(a0, a1, a2), c.table, "core.QTime");
 }
@@ -4853,25 +4037,25 @@ nlohmann::json QLocale_Exponential(GeneratedCall& c) {
 nlohmann::json QLocale_MonthName(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum11, 3);
   return answerText(self->monthName(a0, a1));
 }
 nlohmann::json QLocale_StandaloneMonthName(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum11, 3);
   return answerText(self->standaloneMonthName(a0, a1));
 }
 nlohmann::json QLocale_DayName(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum11, 3);
   return answerText(self->dayName(a0, a1));
 }
 nlohmann::json QLocale_StandaloneDayName(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum6, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum11, 3);
   return answerText(self->standaloneDayName(a0, a1));
 }
 nlohmann::json QLocale_FirstDayOfWeek(GeneratedCall& c) {
@@ -4914,7 +4098,7 @@ nlohmann::json QLocale_ToLower(GeneratedCall& c) {
 }
 nlohmann::json QLocale_CurrencySymbol(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::CurrencySymbolFormat>(c.arg(0), "a0", kEnum6, 3);
+  const auto a0 = readEnum<QLocale::CurrencySymbolFormat>(c.arg(0), "a0", kEnum11, 3);
   return answerText(self->currencySymbol(a0));
 }
 nlohmann::json QLocale_ToCurrencyString(GeneratedCall& c) {
@@ -5000,15 +4184,15 @@ nlohmann::json QLocale_UiLanguages(GeneratedCall& c) {
   return answerTextList(self->uiLanguages());
 }
 nlohmann::json static_QLocale_LanguageToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum14, 371);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum8, 371);
   return answerText(QLocale::languageToString(a0));
 }
 nlohmann::json static_QLocale_CountryToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Country>(c.arg(0), "country", kEnum15, 262);
+  const auto a0 = readEnum<QLocale::Country>(c.arg(0), "country", kEnum9, 262);
   return answerText(QLocale::countryToString(a0));
 }
 nlohmann::json static_QLocale_ScriptToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Script>(c.arg(0), "script", kEnum16, 142);
+  const auto a0 = readEnum<QLocale::Script>(c.arg(0), "script", kEnum10, 142);
   return answerText(QLocale::scriptToString(a0));
 }
 nlohmann::json static_QLocale_SetDefault(GeneratedCall& c) {
@@ -5023,13 +4207,13 @@ nlohmann::json static_QLocale_System(GeneratedCall& c) {
   return answerValue<QLocale>(QLocale::system(), c.table, "core.QLocale");
 }
 nlohmann::json static_QLocale_MatchingLocales(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum14, 371);
-  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum16, 142);
-  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum15, 262);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum8, 371);
+  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum10, 142);
+  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum9, 262);
   return answerList(QLocale::matchingLocales(a0, a1, a2), [&](const auto& e) { return answerValue<QLocale>(e, c.table, "core.QLocale"); });
 }
 nlohmann::json static_QLocale_CountriesForLanguage(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "lang", kEnum14, 371);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "lang", kEnum8, 371);
   return answerList(QLocale::countriesForLanguage(a0), [&](const auto& e) { return answerEnum(e); });
 }
 nlohmann::json QLocale_SetNumberOptions(GeneratedCall& c) {
@@ -5179,1246 +4363,253 @@ const GeneratedMember kMembers_QLocale[] = {
 };
 extern const GeneratedClass kClass_QLocale = {"core.QLocale", kMembers_QLocale, 113, ReceiverKind::Value};
 
-// ---- QMainWindow
-void* as_QMainWindow(void* receiver) {
-  return static_cast<QMainWindow*>(static_cast<QObject*>(receiver));
+// ---- QMimeData
+void* as_QMimeData(void* receiver) {
+  return static_cast<QMimeData*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QMainWindow(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerNewObject(new QMainWindow(a0, a1), c.table, "widgets.QMainWindow");
+nlohmann::json new_QMimeData(GeneratedCall& c) {
+  return answerNewObject(new QMimeData(), c.table, "core.QMimeData");
 }
-nlohmann::json QMainWindow_IconSize(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+nlohmann::json QMimeData_Urls(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerList(self->urls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
 }
-nlohmann::json QMainWindow_SetIconSize(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "iconSize");
-  self->setIconSize(a0);
+nlohmann::json QMimeData_SetUrls(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readList<QList<QUrl>>(c.arg(0), "urls", [&](const nlohmann::json& e) { return readValue<QUrl>(e, c, "core.QUrl", "urls"); });
+  self->setUrls(a0);
   return nullptr;
 }
-nlohmann::json QMainWindow_ToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerEnum(self->toolButtonStyle());
+nlohmann::json QMimeData_HasUrls(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasUrls());
 }
-nlohmann::json QMainWindow_SetToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum17, 5);
-  self->setToolButtonStyle(a0);
+nlohmann::json QMimeData_Text(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QMimeData_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
   return nullptr;
 }
-nlohmann::json QMainWindow_IsAnimated(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return nlohmann::json(self->isAnimated());
+nlohmann::json QMimeData_HasText(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasText());
 }
-nlohmann::json QMainWindow_IsDockNestingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return nlohmann::json(self->isDockNestingEnabled());
+nlohmann::json QMimeData_Html(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerText(self->html());
 }
-nlohmann::json QMainWindow_DocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return nlohmann::json(self->documentMode());
-}
-nlohmann::json QMainWindow_SetDocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setDocumentMode(a0);
+nlohmann::json QMimeData_SetHtml(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
+  self->setHtml(a0);
   return nullptr;
 }
-nlohmann::json QMainWindow_TabShape(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerEnum(self->tabShape());
+nlohmann::json QMimeData_HasHtml(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasHtml());
 }
-nlohmann::json QMainWindow_SetTabShape(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "tabShape", kEnum1, 2);
-  self->setTabShape(a0);
+nlohmann::json QMimeData_ImageData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerVariant(self->imageData(), c.table);
+}
+nlohmann::json QMimeData_SetImageData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "image");
+  self->setImageData(a0);
   return nullptr;
 }
-nlohmann::json QMainWindow_TabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum18, 6);
-  return answerEnum(self->tabPosition(a0));
+nlohmann::json QMimeData_HasImage(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasImage());
 }
-nlohmann::json QMainWindow_SetTabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
-  const auto a1 = readEnum<QTabWidget::TabPosition>(c.arg(1), "tabPosition", kEnum4, 4);
-  self->setTabPosition(a0, a1);
+nlohmann::json QMimeData_ColorData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerVariant(self->colorData(), c.table);
+}
+nlohmann::json QMimeData_SetColorData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "color");
+  self->setColorData(a0);
   return nullptr;
 }
-nlohmann::json QMainWindow_SetDockOptions(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readFlags<QFlags<QMainWindow::DockOption>>(c.arg(0), "options", 63LL);
-  self->setDockOptions(a0);
+nlohmann::json QMimeData_HasColor(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasColor());
+}
+nlohmann::json QMimeData_Data(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  return answerBytes(self->data(a0));
+}
+nlohmann::json QMimeData_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  const auto a1 = readBytes(c.arg(1), "data");
+  self->setData(a0, a1);
   return nullptr;
 }
-nlohmann::json QMainWindow_DockOptions(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerFlags(self->dockOptions());
-}
-nlohmann::json QMainWindow_IsSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return nlohmann::json(self->isSeparator(a0));
-}
-nlohmann::json QMainWindow_MenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuBar())), c.table, "widgets.QMenuBar");
-}
-nlohmann::json QMainWindow_SetMenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QMenuBar>(c.arg(0), c, "QMenuBar", false, "menubar");
-  refuseAncestor(a0, self, "menubar");
-  self->setMenuBar(a0);
+nlohmann::json QMimeData_RemoveFormat(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  self->removeFormat(a0);
   return nullptr;
 }
-nlohmann::json QMainWindow_MenuWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuWidget())), c.table, "widgets.QWidget");
+nlohmann::json QMimeData_HasFormat(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  return nlohmann::json(self->hasFormat(a0));
 }
-nlohmann::json QMainWindow_SetMenuWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "menubar");
-  refuseAncestor(a0, self, "menubar");
-  self->setMenuWidget(a0);
-  return nullptr;
+nlohmann::json QMimeData_Formats(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerTextList(self->formats());
 }
-nlohmann::json QMainWindow_StatusBar(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->statusBar())), c.table, "widgets.QStatusBar");
-}
-nlohmann::json QMainWindow_SetStatusBar(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QStatusBar>(c.arg(0), c, "QStatusBar", false, "statusbar");
-  refuseAncestor(a0, self, "statusbar");
-  self->setStatusBar(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_CentralWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->centralWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QMainWindow_TakeCentralWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->takeCentralWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QMainWindow_SetCorner(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum4, 4);
-  const auto a1 = readEnum<Qt::DockWidgetArea>(c.arg(1), "area", kEnum18, 6);
-  self->setCorner(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMainWindow_Corner(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum4, 4);
-  return answerEnum(self->corner(a0));
-}
-nlohmann::json QMainWindow_AddToolBarBreak(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum18, 6);
-  self->addToolBarBreak(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_InsertToolBarBreak(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "before");
-  refuseAncestor(a0, self, "before");
-  self->insertToolBarBreak(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_AddToolBar(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum18, 6);
-  const auto a1 = readObject<QToolBar>(c.arg(1), c, "QToolBar", false, "toolbar");
-  refuseAncestor(a1, self, "toolbar");
-  self->addToolBar(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMainWindow_AddToolBar2(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
-  refuseAncestor(a0, self, "toolbar");
-  self->addToolBar(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_AddToolBar3(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addToolBar(a0))), c.table, "widgets.QToolBar");
-}
-nlohmann::json QMainWindow_InsertToolBar(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readObject<QToolBar>(c.arg(1), c, "QToolBar", false, "toolbar");
-  refuseAncestor(a1, self, "toolbar");
-  self->insertToolBar(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMainWindow_RemoveToolBar(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
-  refuseAncestor(a0, self, "toolbar");
-  self->removeToolBar(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_RemoveToolBarBreak(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "before");
-  refuseAncestor(a0, self, "before");
-  self->removeToolBarBreak(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_UnifiedTitleAndToolBarOnMac(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return nlohmann::json(self->unifiedTitleAndToolBarOnMac());
-}
-nlohmann::json QMainWindow_ToolBarArea(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
-  return answerEnum(self->toolBarArea(a0));
-}
-nlohmann::json QMainWindow_ToolBarBreak(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
-  return nlohmann::json(self->toolBarBreak(a0));
-}
-nlohmann::json QMainWindow_AddDockWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum18, 6);
-  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
-  refuseAncestor(a1, self, "dockwidget");
-  self->addDockWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMainWindow_AddDockWidget2(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum18, 6);
-  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
-  refuseAncestor(a1, self, "dockwidget");
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
-  self->addDockWidget(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QMainWindow_SplitDockWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "after");
-  refuseAncestor(a0, self, "after");
-  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
-  refuseAncestor(a1, self, "dockwidget");
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
-  self->splitDockWidget(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QMainWindow_TabifyDockWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "first");
-  refuseAncestor(a0, self, "first");
-  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "second");
-  refuseAncestor(a1, self, "second");
-  self->tabifyDockWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMainWindow_TabifiedDockWidgets(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
-  return answerList(self->tabifiedDockWidgets(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QDockWidget"); });
-}
-nlohmann::json QMainWindow_RemoveDockWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
-  refuseAncestor(a0, self, "dockwidget");
-  self->removeDockWidget(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_RestoreDockWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
-  refuseAncestor(a0, self, "dockwidget");
-  return nlohmann::json(self->restoreDockWidget(a0));
-}
-nlohmann::json QMainWindow_DockWidgetArea(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
-  return answerEnum(self->dockWidgetArea(a0));
-}
-nlohmann::json QMainWindow_ResizeDocks(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readList<QList<QDockWidget *>>(c.arg(0), "docks", [&](const nlohmann::json& e) { return readObject<QDockWidget>(e, c, "QDockWidget", false, "docks"); });
-  const auto a1 = readList<QList<int>>(c.arg(1), "sizes", [&](const nlohmann::json& e) { return readInt<int>(e, "sizes"); });
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
-  self->resizeDocks(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QMainWindow_SaveState(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "version");
-  return answerBytes(self->saveState(a0));
-}
-nlohmann::json QMainWindow_RestoreState(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "state");
-  const auto a1 = readInt<int>(c.arg(1), "version");
-  return nlohmann::json(self->restoreState(a0, a1));
-}
-nlohmann::json QMainWindow_CreatePopupMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createPopupMenu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QMainWindow_SetAnimated(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setAnimated(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_SetDockNestingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setDockNestingEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_SetUnifiedTitleAndToolBarOnMac(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readBool(c.arg(0), "set");
-  self->setUnifiedTitleAndToolBarOnMac(a0);
-  return nullptr;
-}
-nlohmann::json QMainWindow_ConnectIconSizeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMainWindow::iconSizeChanged, self, [deliver, table, self](QSize s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
-    });
-  });
-}
-nlohmann::json QMainWindow_ConnectToolButtonStyleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMainWindow::toolButtonStyleChanged, self, [deliver, table, self](Qt::ToolButtonStyle s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QMainWindow_ConnectTabifiedDockWidgetActivated(GeneratedCall& c) {
-  auto* self = static_cast<QMainWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMainWindow::tabifiedDockWidgetActivated, self, [deliver, table, self](QDockWidget* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QDockWidget")}); });
-    });
-  });
-}
-void* as_QMainWindow_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QMainWindow*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QMainWindow[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddDockWidget", &QMainWindow_AddDockWidget, as_QMainWindow, 2},
-    {"AddDockWidget2", &QMainWindow_AddDockWidget2, as_QMainWindow, 3},
-    {"AddToolBar", &QMainWindow_AddToolBar, as_QMainWindow, 2},
-    {"AddToolBar2", &QMainWindow_AddToolBar2, as_QMainWindow, 1},
-    {"AddToolBar3", &QMainWindow_AddToolBar3, as_QMainWindow, 1},
-    {"AddToolBarBreak", &QMainWindow_AddToolBarBreak, as_QMainWindow, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CentralWidget", &QMainWindow_CentralWidget, as_QMainWindow, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QMainWindow_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIconSizeChanged", &QMainWindow_ConnectIconSizeChanged, as_QMainWindow, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTabifiedDockWidgetActivated", &QMainWindow_ConnectTabifiedDockWidgetActivated, as_QMainWindow, 1},
-    {"ConnectToolButtonStyleChanged", &QMainWindow_ConnectToolButtonStyleChanged, as_QMainWindow, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Corner", &QMainWindow_Corner, as_QMainWindow, 1},
-    {"CreatePopupMenu", &QMainWindow_CreatePopupMenu, as_QMainWindow, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QMainWindow_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMainWindow_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMainWindow_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabifiedDockWidgetActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectToolButtonStyleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DockOptions", &QMainWindow_DockOptions, as_QMainWindow, 0},
-    {"DockWidgetArea", &QMainWindow_DockWidgetArea, as_QMainWindow, 1},
-    {"DocumentMode", &QMainWindow_DocumentMode, as_QMainWindow, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QMainWindow_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IconSize", &QMainWindow_IconSize, as_QMainWindow, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertToolBar", &QMainWindow_InsertToolBar, as_QMainWindow, 2},
-    {"InsertToolBarBreak", &QMainWindow_InsertToolBarBreak, as_QMainWindow, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsAnimated", &QMainWindow_IsAnimated, as_QMainWindow, 0},
-    {"IsDockNestingEnabled", &QMainWindow_IsDockNestingEnabled, as_QMainWindow, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSeparator", &QMainWindow_IsSeparator, as_QMainWindow, 1},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMainWindow_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMainWindow_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MenuBar", &QMainWindow_MenuBar, as_QMainWindow, 0},
-    {"MenuWidget", &QMainWindow_MenuWidget, as_QMainWindow, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMainWindow_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMainWindow_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMainWindow_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveDockWidget", &QMainWindow_RemoveDockWidget, as_QMainWindow, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveToolBar", &QMainWindow_RemoveToolBar, as_QMainWindow, 1},
-    {"RemoveToolBarBreak", &QMainWindow_RemoveToolBarBreak, as_QMainWindow, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeDocks", &QMainWindow_ResizeDocks, as_QMainWindow, 3},
-    {"RestoreDockWidget", &QMainWindow_RestoreDockWidget, as_QMainWindow, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RestoreState", &QMainWindow_RestoreState, as_QMainWindow, 2},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"SaveState", &QMainWindow_SaveState, as_QMainWindow, 1},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAnimated", &QMainWindow_SetAnimated, as_QMainWindow, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorner", &QMainWindow_SetCorner, as_QMainWindow, 2},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDockNestingEnabled", &QMainWindow_SetDockNestingEnabled, as_QMainWindow, 1},
-    {"SetDockOptions", &QMainWindow_SetDockOptions, as_QMainWindow, 1},
-    {"SetDocumentMode", &QMainWindow_SetDocumentMode, as_QMainWindow, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIconSize", &QMainWindow_SetIconSize, as_QMainWindow, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMenuBar", &QMainWindow_SetMenuBar, as_QMainWindow, 1},
-    {"SetMenuWidget", &QMainWindow_SetMenuWidget, as_QMainWindow, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusBar", &QMainWindow_SetStatusBar, as_QMainWindow, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabPosition", &QMainWindow_SetTabPosition, as_QMainWindow, 2},
-    {"SetTabShape", &QMainWindow_SetTabShape, as_QMainWindow, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolButtonStyle", &QMainWindow_SetToolButtonStyle, as_QMainWindow, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUnifiedTitleAndToolBarOnMac", &QMainWindow_SetUnifiedTitleAndToolBarOnMac, as_QMainWindow, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SplitDockWidget", &QMainWindow_SplitDockWidget, as_QMainWindow, 3},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusBar", &QMainWindow_StatusBar, as_QMainWindow, 0},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabPosition", &QMainWindow_TabPosition, as_QMainWindow, 1},
-    {"TabShape", &QMainWindow_TabShape, as_QMainWindow, 0},
-    {"TabifiedDockWidgets", &QMainWindow_TabifiedDockWidgets, as_QMainWindow, 1},
-    {"TabifyDockWidget", &QMainWindow_TabifyDockWidget, as_QMainWindow, 2},
-    {"TakeCentralWidget", &QMainWindow_TakeCentralWidget, as_QMainWindow, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolBarArea", &QMainWindow_ToolBarArea, as_QMainWindow, 1},
-    {"ToolBarBreak", &QMainWindow_ToolBarBreak, as_QMainWindow, 1},
-    {"ToolButtonStyle", &QMainWindow_ToolButtonStyle, as_QMainWindow, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnifiedTitleAndToolBarOnMac", &QMainWindow_UnifiedTitleAndToolBarOnMac, as_QMainWindow, 0},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QMainWindow_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QMainWindow = {"widgets.QMainWindow", kMembers_QMainWindow, 322, ReceiverKind::Object};
-
-// ---- QMenu
-void* as_QMenu(void* receiver) {
-  return static_cast<QMenu*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMenu(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QMenu(a0), c.table, "widgets.QMenu");
-}
-nlohmann::json new_QMenu2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QMenu(a0, a1), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenu_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddAction2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenu_AddMenu3(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "title");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenu_AddSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddSection(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddSection2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
-  refuseAncestor(a1, self, "menu");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertSection(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertSection2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  const auto a2 = readText(c.arg(2), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1, a2))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QMenu_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
+nlohmann::json QMimeData_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
   self->clear();
   return nullptr;
 }
-nlohmann::json QMenu_SetTearOffEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setTearOffEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_IsTearOffEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->isTearOffEnabled());
-}
-nlohmann::json QMenu_IsTearOffMenuVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->isTearOffMenuVisible());
-}
-nlohmann::json QMenu_ShowTearOffMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  self->showTearOffMenu();
-  return nullptr;
-}
-nlohmann::json QMenu_ShowTearOffMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->showTearOffMenu(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_HideTearOffMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  self->hideTearOffMenu();
-  return nullptr;
-}
-nlohmann::json QMenu_SetDefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->setDefaultAction(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_DefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_SetActiveAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "act");
-  refuseAncestor(a0, self, "act");
-  self->setActiveAction(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_ActiveAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_Popup(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", true, "at");
-  refuseAncestor(a1, self, "at");
-  self->popup(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMenu_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMenu_ActionGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QMenu_ActionAt(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_MenuAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_Title(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerText(self->title());
-}
-nlohmann::json QMenu_SetTitle(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setTitle(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QMenu_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_SetNoReplayFor(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setNoReplayFor(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_SeparatorsCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->separatorsCollapsible());
-}
-nlohmann::json QMenu_SetSeparatorsCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readBool(c.arg(0), "collapse");
-  self->setSeparatorsCollapsible(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_ToolTipsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->toolTipsVisible());
-}
-nlohmann::json QMenu_SetToolTipsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setToolTipsVisible(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_ConnectAboutToShow(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::aboutToShow, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QMenu_ConnectAboutToHide(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::aboutToHide, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QMenu_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::triggered, self, [deliver, table, self](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-nlohmann::json QMenu_ConnectHovered(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::hovered, self, [deliver, table, self](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-void* as_QMenu_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QMenu*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QMenu[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"ActionAt", &QMenu_ActionAt, as_QMenu, 1},
-    {"ActionGeometry", &QMenu_ActionGeometry, as_QMenu, 1},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"ActiveAction", &QMenu_ActiveAction, as_QMenu, 0},
-    {"AddAction", &QMenu_AddAction, as_QMenu, 1},
-    {"AddAction2", &QMenu_AddAction2, as_QMenu, 2},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddMenu", &QMenu_AddMenu, as_QMenu, 1},
-    {"AddMenu2", &QMenu_AddMenu2, as_QMenu, 1},
-    {"AddMenu3", &QMenu_AddMenu3, as_QMenu, 2},
-    {"AddSection", &QMenu_AddSection, as_QMenu, 1},
-    {"AddSection2", &QMenu_AddSection2, as_QMenu, 2},
-    {"AddSeparator", &QMenu_AddSeparator, as_QMenu, 0},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+const GeneratedMember kMembers_QMimeData[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QMenu_Clear, as_QMenu, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QMenu_to_QPaintDevice, 0},
-    {"ConnectAboutToHide", &QMenu_ConnectAboutToHide, as_QMenu, 1},
-    {"ConnectAboutToShow", &QMenu_ConnectAboutToShow, as_QMenu, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"Clear", &QMimeData_Clear, as_QMimeData, 0},
+    {"ColorData", &QMimeData_ColorData, as_QMimeData, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QMenu_ConnectHovered, as_QMenu, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTriggered", &QMenu_ConnectTriggered, as_QMenu, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultAction", &QMenu_DefaultAction, as_QMenu, 0},
+    {"Data", &QMimeData_Data, as_QMimeData, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QMenu_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMenu_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMenu_to_QPaintDevice, 0},
-    {"DisconnectAboutToHide", &disconnectSignal, nullptr, 0},
-    {"DisconnectAboutToShow", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QMenu_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HideTearOffMenu", &QMenu_HideTearOffMenu, as_QMenu, 0},
-    {"Icon", &QMenu_Icon, as_QMenu, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertMenu", &QMenu_InsertMenu, as_QMenu, 2},
-    {"InsertSection", &QMenu_InsertSection, as_QMenu, 2},
-    {"InsertSection2", &QMenu_InsertSection2, as_QMenu, 3},
-    {"InsertSeparator", &QMenu_InsertSeparator, as_QMenu, 1},
+    {"Formats", &QMimeData_Formats, as_QMimeData, 0},
+    {"HasColor", &QMimeData_HasColor, as_QMimeData, 0},
+    {"HasFormat", &QMimeData_HasFormat, as_QMimeData, 1},
+    {"HasHtml", &QMimeData_HasHtml, as_QMimeData, 0},
+    {"HasImage", &QMimeData_HasImage, as_QMimeData, 0},
+    {"HasText", &QMimeData_HasText, as_QMimeData, 0},
+    {"HasUrls", &QMimeData_HasUrls, as_QMimeData, 0},
+    {"Html", &QMimeData_Html, as_QMimeData, 0},
+    {"ImageData", &QMimeData_ImageData, as_QMimeData, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEmpty", &QMenu_IsEmpty, as_QMenu, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTearOffEnabled", &QMenu_IsTearOffEnabled, as_QMenu, 0},
-    {"IsTearOffMenuVisible", &QMenu_IsTearOffMenuVisible, as_QMenu, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMenu_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMenu_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MenuAction", &QMenu_MenuAction, as_QMenu, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMenu_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMenu_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMenu_to_QPaintDevice, 0},
-    {"Popup", &QMenu_Popup, as_QMenu, 2},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SeparatorsCollapsible", &QMenu_SeparatorsCollapsible, as_QMenu, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetActiveAction", &QMenu_SetActiveAction, as_QMenu, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultAction", &QMenu_SetDefaultAction, as_QMenu, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QMenu_SetIcon, as_QMenu, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNoReplayFor", &QMenu_SetNoReplayFor, as_QMenu, 1},
+    {"RemoveFormat", &QMimeData_RemoveFormat, as_QMimeData, 1},
+    {"SetColorData", &QMimeData_SetColorData, as_QMimeData, 1},
+    {"SetData", &QMimeData_SetData, as_QMimeData, 2},
+    {"SetHtml", &QMimeData_SetHtml, as_QMimeData, 1},
+    {"SetImageData", &QMimeData_SetImageData, as_QMimeData, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetSeparatorsCollapsible", &QMenu_SetSeparatorsCollapsible, as_QMenu, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTearOffEnabled", &QMenu_SetTearOffEnabled, as_QMenu, 1},
-    {"SetTitle", &QMenu_SetTitle, as_QMenu, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetToolTipsVisible", &QMenu_SetToolTipsVisible, as_QMenu, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowTearOffMenu", &QMenu_ShowTearOffMenu, as_QMenu, 0},
-    {"ShowTearOffMenu2", &QMenu_ShowTearOffMenu2, as_QMenu, 1},
+    {"SetText", &QMimeData_SetText, as_QMimeData, 1},
+    {"SetUrls", &QMimeData_SetUrls, as_QMimeData, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QMenu_SizeHint, as_QMenu, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Title", &QMenu_Title, as_QMenu, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"ToolTipsVisible", &QMenu_ToolTipsVisible, as_QMenu, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QMenu_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"Text", &QMimeData_Text, as_QMimeData, 0},
+    {"Urls", &QMimeData_Urls, as_QMimeData, 0},
 };
-extern const GeneratedClass kClass_QMenu = {"widgets.QMenu", kMembers_QMenu, 309, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMimeData = {"core.QMimeData", kMembers_QMimeData, 38, ReceiverKind::Object};
+
+// ---- QMouseEventTransition
+void* as_QMouseEventTransition(void* receiver) {
+  return static_cast<QMouseEventTransition*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMouseEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  auto* object = new QMouseEventTransition(a0);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "widgets.QMouseEventTransition");
+}
+nlohmann::json new_QMouseEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum7, 170);
+  const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum12, 30);
+  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
+  auto* object = new QMouseEventTransition(a0, a1, a2, a3);
+  followEventSource(object);
+  return answerNewObject(object, c.table, "widgets.QMouseEventTransition");
+}
+nlohmann::json QMouseEventTransition_Button(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerEnum(self->button());
+}
+nlohmann::json QMouseEventTransition_SetButton(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  self->setButton(a0);
+  return nullptr;
+}
+nlohmann::json QMouseEventTransition_ModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerFlags(self->modifierMask());
+}
+nlohmann::json QMouseEventTransition_SetModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifierMask(a0);
+  return nullptr;
+}
+nlohmann::json QMouseEventTransition_HitTestPath(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerValue<QPainterPath>(self->hitTestPath(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QMouseEventTransition_SetHitTestPath(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  self->setHitTestPath(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QMouseEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QMouseEventTransition_Button, as_QMouseEventTransition, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"HitTestPath", &QMouseEventTransition_HitTestPath, as_QMouseEventTransition, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ModifierMask", &QMouseEventTransition_ModifierMask, as_QMouseEventTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetButton", &QMouseEventTransition_SetButton, as_QMouseEventTransition, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetHitTestPath", &QMouseEventTransition_SetHitTestPath, as_QMouseEventTransition, 1},
+    {"SetModifierMask", &QMouseEventTransition_SetModifierMask, as_QMouseEventTransition, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+};
+extern const GeneratedClass kClass_QMouseEventTransition = {"widgets.QMouseEventTransition", kMembers_QMouseEventTransition, 44, ReceiverKind::Object};
 
 // ---- QPaintDevice
 nlohmann::json QPaintDevice_DevType(GeneratedCall& c) {
@@ -6638,7 +4829,7 @@ nlohmann::json QPlainTextEdit_WordWrapMode(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_SetWordWrapMode(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum17, 5);
+  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum13, 5);
   self->setWordWrapMode(a0);
   return nullptr;
 }
@@ -6701,27 +4892,27 @@ nlohmann::json QPlainTextEdit_CreateStandardContextMenu(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_CreateStandardContextMenu2(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "position");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "position");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu(a0))), c.table, "widgets.QMenu");
 }
 nlohmann::json QPlainTextEdit_CursorForPosition(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return answerValue<QTextCursor>(self->cursorForPosition(a0), c.table, "gui.QTextCursor");
 }
 nlohmann::json QPlainTextEdit_CursorRect(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
   checkOwner(a0, self->document(), "cursor");
-  return answerValue<QRect>(self->cursorRect(a0), c.table, "core.QRect");
+  return answerPlain(self->cursorRect(a0));
 }
 nlohmann::json QPlainTextEdit_CursorRect2(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerValue<QRect>(self->cursorRect(), c.table, "core.QRect");
+  return answerPlain(self->cursorRect());
 }
 nlohmann::json QPlainTextEdit_AnchorAt(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return answerText(self->anchorAt(a0));
 }
 nlohmann::json QPlainTextEdit_OverwriteMode(GeneratedCall& c) {
@@ -6766,7 +4957,7 @@ nlohmann::json QPlainTextEdit_SetCursorWidth(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_MoveCursor(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum19, 25);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum14, 25);
   const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum1, 2);
   self->moveCursor(a0, a1);
   return nullptr;
@@ -6781,12 +4972,12 @@ nlohmann::json QPlainTextEdit_BlockCount(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum20, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum15, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QPlainTextEdit_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum20, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum15, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }
@@ -6932,7 +5123,7 @@ nlohmann::json QPlainTextEdit_ConnectUpdateRequest(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QPlainTextEdit::updateRequest, self, [deliver, table, self](QRect s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -7344,1318 +5535,1340 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
 };
 extern const GeneratedClass kClass_QPlainTextEdit = {"widgets.QPlainTextEdit", kMembers_QPlainTextEdit, 381, ReceiverKind::Object};
 
-// ---- QRectF
-nlohmann::json new_QRectF(GeneratedCall& c) {
-  return answerValue<QRectF>(QRectF(), c.table, "core.QRectF");
+// ---- QPointF
+extern const GeneratedClass kClass_QPointF = {"core.QPointF", nullptr, 0, ReceiverKind::Object};
+
+// ---- QRegularExpression
+nlohmann::json QRegularExpression_PatternOptions(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return answerFlags(self->patternOptions());
 }
-nlohmann::json new_QRectF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "topleft");
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "size");
-  return answerValue<QRectF>(QRectF(a0, a1), c.table, "core.QRectF");
+nlohmann::json QRegularExpression_SetPatternOptions(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto a0 = readFlags<QFlags<QRegularExpression::PatternOption>>(c.arg(0), "options", 511LL);
+  self->setPatternOptions(a0);
+  return nullptr;
 }
-nlohmann::json new_QRectF3(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "topleft");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "bottomRight");
-  return answerValue<QRectF>(QRectF(a0, a1), c.table, "core.QRectF");
+nlohmann::json new_QRegularExpression(GeneratedCall& c) {
+  return answerValue<QRegularExpression>(QRegularExpression(), c.table, "core.QRegularExpression");
 }
-nlohmann::json new_QRectF4(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "width"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "height"));
-  return answerValue<QRectF>(QRectF(a0, a1, a2, a3), c.table, "core.QRectF");
+nlohmann::json new_QRegularExpression2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "pattern");
+  const auto a1 = readFlags<QFlags<QRegularExpression::PatternOption>>(c.arg(1), "options", 511LL);
+  return answerValue<QRegularExpression>(QRegularExpression(a0, a1), c.table, "core.QRegularExpression");
 }
-nlohmann::json new_QRectF5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  return answerValue<QRectF>(QRectF(a0), c.table, "core.QRectF");
+nlohmann::json QRegularExpression_Pattern(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return answerText(self->pattern());
 }
-nlohmann::json QRectF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(self->isNull());
+nlohmann::json QRegularExpression_SetPattern(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto a0 = readText(c.arg(0), "pattern");
+  self->setPattern(a0);
+  return nullptr;
 }
-nlohmann::json QRectF_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QRectF_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
+nlohmann::json QRegularExpression_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
   return nlohmann::json(self->isValid());
 }
-nlohmann::json QRectF_Normalized(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRectF>(self->normalized(), c.table, "core.QRectF");
+nlohmann::json QRegularExpression_PatternErrorOffset(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return nlohmann::json(self->patternErrorOffset());
 }
-nlohmann::json QRectF_Left(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->left()));
+nlohmann::json QRegularExpression_ErrorString(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return answerText(self->errorString());
 }
-nlohmann::json QRectF_Top(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->top()));
+nlohmann::json QRegularExpression_CaptureCount(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return nlohmann::json(self->captureCount());
 }
-nlohmann::json QRectF_Right(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->right()));
+nlohmann::json QRegularExpression_NamedCaptureGroups(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return answerTextList(self->namedCaptureGroups());
 }
-nlohmann::json QRectF_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->bottom()));
+nlohmann::json QRegularExpression_Match(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto a0 = readText(c.arg(0), "subject");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum2, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
 }
-nlohmann::json QRectF_X(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
+nlohmann::json QRegularExpression_Match2(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum2, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
 }
-nlohmann::json QRectF_Y(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
+nlohmann::json QRegularExpression_Match3(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum2, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
 }
-nlohmann::json QRectF_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setLeft(a0);
+nlohmann::json QRegularExpression_GlobalMatch(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto a0 = readText(c.arg(0), "subject");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum2, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
+}
+nlohmann::json QRegularExpression_GlobalMatch2(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum2, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
+}
+nlohmann::json QRegularExpression_GlobalMatch3(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum2, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
+}
+nlohmann::json QRegularExpression_Optimize(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  self->optimize();
   return nullptr;
 }
-nlohmann::json QRectF_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setTop(a0);
-  return nullptr;
+nlohmann::json static_QRegularExpression_Escape(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  return answerText(QRegularExpression::escape(a0));
 }
-nlohmann::json QRectF_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setRight(a0);
-  return nullptr;
+nlohmann::json static_QRegularExpression_WildcardToRegularExpression(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  return answerText(QRegularExpression::wildcardToRegularExpression(a0));
 }
-nlohmann::json QRectF_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setBottom(a0);
-  return nullptr;
+nlohmann::json static_QRegularExpression_AnchoredPattern(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "expression");
+  return answerText(QRegularExpression::anchoredPattern(a0));
 }
-nlohmann::json QRectF_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setX(a0);
-  return nullptr;
+nlohmann::json static_QRegularExpression_Escape2(GeneratedCall& c) {
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "str");
+  return answerText(QRegularExpression::escape(a0));
 }
-nlohmann::json QRectF_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setY(a0);
-  return nullptr;
+nlohmann::json static_QRegularExpression_WildcardToRegularExpression2(GeneratedCall& c) {
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "str");
+  return answerText(QRegularExpression::wildcardToRegularExpression(a0));
 }
-nlohmann::json QRectF_TopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->topLeft(), c.table, "core.QPointF");
+nlohmann::json static_QRegularExpression_AnchoredPattern2(GeneratedCall& c) {
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "expression");
+  return answerText(QRegularExpression::anchoredPattern(a0));
 }
-nlohmann::json QRectF_BottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->bottomRight(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_TopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->topRight(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_BottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->bottomLeft(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_Center(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_SetTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTop(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveTop(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveCenter(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveCenter(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRectF_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QRectF>(self->translated(a0, a1), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QRectF>(self->translated(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRectF>(self->transposed(), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_MoveTo(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  self->moveTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTo2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveTo(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRectF_SetCoords(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->setCoords(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRectF_Adjust(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->adjust(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRectF_Adjusted(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  return answerValue<QRectF>(self->adjusted(a0, a1, a2, a3), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Size(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
-}
-nlohmann::json QRectF_Width(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->width()));
-}
-nlohmann::json QRectF_Height(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->height()));
-}
-nlohmann::json QRectF_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetSize(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  self->setSize(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QRectF_Contains2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QRectF_Contains3(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRectF_United(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "other");
-  return answerValue<QRectF>(self->united(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "other");
-  return answerValue<QRectF>(self->intersected(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QRectF_MarginsAdded(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
-  return answerValue<QRectF>(self->marginsAdded(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_MarginsRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
-  return answerValue<QRectF>(self->marginsRemoved(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_ToRect(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRect>(self->toRect(), c.table, "core.QRect");
-}
-nlohmann::json QRectF_ToAlignedRect(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRect>(self->toAlignedRect(), c.table, "core.QRect");
-}
-nlohmann::json QRectF_DestroyQRectF(GeneratedCall& c) {
+nlohmann::json QRegularExpression_DestroyQRegularExpression(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QRectF[] = {
-    {"Adjust", &QRectF_Adjust, nullptr, 4},
-    {"Adjusted", &QRectF_Adjusted, nullptr, 4},
-    {"Bottom", &QRectF_Bottom, nullptr, 0},
-    {"BottomLeft", &QRectF_BottomLeft, nullptr, 0},
-    {"BottomRight", &QRectF_BottomRight, nullptr, 0},
-    {"Center", &QRectF_Center, nullptr, 0},
-    {"Contains", &QRectF_Contains, nullptr, 1},
-    {"Contains2", &QRectF_Contains2, nullptr, 1},
-    {"Contains3", &QRectF_Contains3, nullptr, 2},
-    {"DestroyQRectF", &QRectF_DestroyQRectF, nullptr, 0},
-    {"Height", &QRectF_Height, nullptr, 0},
-    {"Intersected", &QRectF_Intersected, nullptr, 1},
-    {"Intersects", &QRectF_Intersects, nullptr, 1},
-    {"IsEmpty", &QRectF_IsEmpty, nullptr, 0},
-    {"IsNull", &QRectF_IsNull, nullptr, 0},
-    {"IsValid", &QRectF_IsValid, nullptr, 0},
-    {"Left", &QRectF_Left, nullptr, 0},
-    {"MarginsAdded", &QRectF_MarginsAdded, nullptr, 1},
-    {"MarginsRemoved", &QRectF_MarginsRemoved, nullptr, 1},
-    {"MoveBottom", &QRectF_MoveBottom, nullptr, 1},
-    {"MoveBottomLeft", &QRectF_MoveBottomLeft, nullptr, 1},
-    {"MoveBottomRight", &QRectF_MoveBottomRight, nullptr, 1},
-    {"MoveCenter", &QRectF_MoveCenter, nullptr, 1},
-    {"MoveLeft", &QRectF_MoveLeft, nullptr, 1},
-    {"MoveRight", &QRectF_MoveRight, nullptr, 1},
-    {"MoveTo", &QRectF_MoveTo, nullptr, 2},
-    {"MoveTo2", &QRectF_MoveTo2, nullptr, 1},
-    {"MoveTop", &QRectF_MoveTop, nullptr, 1},
-    {"MoveTopLeft", &QRectF_MoveTopLeft, nullptr, 1},
-    {"MoveTopRight", &QRectF_MoveTopRight, nullptr, 1},
-    {"Normalized", &QRectF_Normalized, nullptr, 0},
-    {"Right", &QRectF_Right, nullptr, 0},
-    {"SetBottom", &QRectF_SetBottom, nullptr, 1},
-    {"SetBottomLeft", &QRectF_SetBottomLeft, nullptr, 1},
-    {"SetBottomRight", &QRectF_SetBottomRight, nullptr, 1},
-    {"SetCoords", &QRectF_SetCoords, nullptr, 4},
-    {"SetHeight", &QRectF_SetHeight, nullptr, 1},
-    {"SetLeft", &QRectF_SetLeft, nullptr, 1},
-    {"SetRect", &QRectF_SetRect, nullptr, 4},
-    {"SetRight", &QRectF_SetRight, nullptr, 1},
-    {"SetSize", &QRectF_SetSize, nullptr, 1},
-    {"SetTop", &QRectF_SetTop, nullptr, 1},
-    {"SetTopLeft", &QRectF_SetTopLeft, nullptr, 1},
-    {"SetTopRight", &QRectF_SetTopRight, nullptr, 1},
-    {"SetWidth", &QRectF_SetWidth, nullptr, 1},
-    {"SetX", &QRectF_SetX, nullptr, 1},
-    {"SetY", &QRectF_SetY, nullptr, 1},
-    {"Size", &QRectF_Size, nullptr, 0},
-    {"ToAlignedRect", &QRectF_ToAlignedRect, nullptr, 0},
-    {"ToRect", &QRectF_ToRect, nullptr, 0},
-    {"Top", &QRectF_Top, nullptr, 0},
-    {"TopLeft", &QRectF_TopLeft, nullptr, 0},
-    {"TopRight", &QRectF_TopRight, nullptr, 0},
-    {"Translate", &QRectF_Translate, nullptr, 2},
-    {"Translate2", &QRectF_Translate2, nullptr, 1},
-    {"Translated", &QRectF_Translated, nullptr, 2},
-    {"Translated2", &QRectF_Translated2, nullptr, 1},
-    {"Transposed", &QRectF_Transposed, nullptr, 0},
-    {"United", &QRectF_United, nullptr, 1},
-    {"Width", &QRectF_Width, nullptr, 0},
-    {"X", &QRectF_X, nullptr, 0},
-    {"Y", &QRectF_Y, nullptr, 0},
+const GeneratedMember kMembers_QRegularExpression[] = {
+    {"CaptureCount", &QRegularExpression_CaptureCount, nullptr, 0},
+    {"DestroyQRegularExpression", &QRegularExpression_DestroyQRegularExpression, nullptr, 0},
+    {"ErrorString", &QRegularExpression_ErrorString, nullptr, 0},
+    {"GlobalMatch", &QRegularExpression_GlobalMatch, nullptr, 4},
+    {"GlobalMatch2", &QRegularExpression_GlobalMatch2, nullptr, 4},
+    {"GlobalMatch3", &QRegularExpression_GlobalMatch3, nullptr, 4},
+    {"IsValid", &QRegularExpression_IsValid, nullptr, 0},
+    {"Match", &QRegularExpression_Match, nullptr, 4},
+    {"Match2", &QRegularExpression_Match2, nullptr, 4},
+    {"Match3", &QRegularExpression_Match3, nullptr, 4},
+    {"NamedCaptureGroups", &QRegularExpression_NamedCaptureGroups, nullptr, 0},
+    {"Optimize", &QRegularExpression_Optimize, nullptr, 0},
+    {"Pattern", &QRegularExpression_Pattern, nullptr, 0},
+    {"PatternErrorOffset", &QRegularExpression_PatternErrorOffset, nullptr, 0},
+    {"PatternOptions", &QRegularExpression_PatternOptions, nullptr, 0},
+    {"SetPattern", &QRegularExpression_SetPattern, nullptr, 1},
+    {"SetPatternOptions", &QRegularExpression_SetPatternOptions, nullptr, 1},
 };
-extern const GeneratedClass kClass_QRectF = {"core.QRectF", kMembers_QRectF, 62, ReceiverKind::Value};
+extern const GeneratedClass kClass_QRegularExpression = {"core.QRegularExpression", kMembers_QRegularExpression, 17, ReceiverKind::Value};
 
-// ---- QSpinBox
-void* as_QSpinBox(void* receiver) {
-  return static_cast<QSpinBox*>(static_cast<QObject*>(receiver));
+// ---- QScroller
+void* as_QScroller(void* receiver) {
+  return static_cast<QScroller*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QSpinBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QSpinBox(a0), c.table, "widgets.QSpinBox");
+nlohmann::json static_QScroller_HasScroller(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return nlohmann::json(QScroller::hasScroller(a0));
 }
-nlohmann::json QSpinBox_Value(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->value());
+nlohmann::json static_QScroller_Scroller(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
 }
-nlohmann::json QSpinBox_Prefix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->prefix());
+nlohmann::json static_QScroller_Scroller2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
 }
-nlohmann::json QSpinBox_SetPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "prefix");
-  self->setPrefix(a0);
+nlohmann::json static_QScroller_GrabGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum2, 4);
+  return answerEnum(QScroller::grabGesture(a0, a1));
+}
+nlohmann::json static_QScroller_GrabbedGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return answerEnum(QScroller::grabbedGesture(a0));
+}
+nlohmann::json static_QScroller_UngrabGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  QScroller::ungrabGesture(a0);
   return nullptr;
 }
-nlohmann::json QSpinBox_Suffix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->suffix());
+nlohmann::json static_QScroller_ActiveScrollers(GeneratedCall& c) {
+  return answerList(QScroller::activeScrollers(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QScroller"); });
 }
-nlohmann::json QSpinBox_SetSuffix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "suffix");
-  self->setSuffix(a0);
+nlohmann::json QScroller_Target(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->target())), c.table, "core.QObject");
+}
+nlohmann::json QScroller_State(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerEnum(self->state());
+}
+nlohmann::json QScroller_HandleInput(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum16, 3);
+  const auto a1 = readPlain<QPointF>(c.arg(1), "position");
+  const auto a2 = readInt<long long>(c.arg(2), "timestamp");
+  return nlohmann::json(self->handleInput(a0, a1, a2));
+}
+nlohmann::json QScroller_Stop(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  self->stop();
   return nullptr;
 }
-nlohmann::json QSpinBox_CleanText(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->cleanText());
+nlohmann::json QScroller_Velocity(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerPlain(self->velocity());
 }
-nlohmann::json QSpinBox_SingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->singleStep());
+nlohmann::json QScroller_FinalPosition(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerPlain(self->finalPosition());
 }
-nlohmann::json QSpinBox_SetSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "val");
-  self->setSingleStep(a0);
+nlohmann::json QScroller_PixelPerMeter(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerPlain(self->pixelPerMeter());
+}
+nlohmann::json QScroller_ScrollerProperties(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerValue<QScrollerProperties>(self->scrollerProperties(), c.table, "widgets.QScrollerProperties");
+}
+nlohmann::json QScroller_SetSnapPositionsX(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
+  self->setSnapPositionsX(a0);
   return nullptr;
 }
-nlohmann::json QSpinBox_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->minimum());
-}
-nlohmann::json QSpinBox_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  self->setMinimum(a0);
+nlohmann::json QScroller_SetSnapPositionsX2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
+  self->setSnapPositionsX(a0, a1);
   return nullptr;
 }
-nlohmann::json QSpinBox_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->maximum());
-}
-nlohmann::json QSpinBox_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "max");
-  self->setMaximum(a0);
+nlohmann::json QScroller_SetSnapPositionsY(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
+  self->setSnapPositionsY(a0);
   return nullptr;
 }
-nlohmann::json QSpinBox_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  self->setRange(a0, a1);
+nlohmann::json QScroller_SetSnapPositionsY2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
+  self->setSnapPositionsY(a0, a1);
   return nullptr;
 }
-nlohmann::json QSpinBox_StepType(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerEnum(self->stepType());
-}
-nlohmann::json QSpinBox_SetStepType(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum1, 2);
-  self->setStepType(a0);
+nlohmann::json QScroller_SetScrollerProperties(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "prop");
+  self->setScrollerProperties(a0);
   return nullptr;
 }
-nlohmann::json QSpinBox_DisplayIntegerBase(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->displayIntegerBase());
-}
-nlohmann::json QSpinBox_SetDisplayIntegerBase(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "base");
-  self->setDisplayIntegerBase(a0);
+nlohmann::json QScroller_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->scrollTo(a0);
   return nullptr;
 }
-nlohmann::json QSpinBox_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "val");
-  self->setValue(a0);
+nlohmann::json QScroller_ScrollTo2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  const auto a1 = readInt<int>(c.arg(1), "scrollTime");
+  self->scrollTo(a0, a1);
   return nullptr;
 }
-nlohmann::json QSpinBox_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
+nlohmann::json QScroller_EnsureVisible(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
+  self->ensureVisible(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QScroller_EnsureVisible2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
+  const auto a3 = readInt<int>(c.arg(3), "scrollTime");
+  self->ensureVisible(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QScroller_ResendPrepareEvent(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  self->resendPrepareEvent();
+  return nullptr;
+}
+nlohmann::json QScroller_ConnectStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QSpinBox::*)(int)>(&QSpinBox::valueChanged), self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QScroller::stateChanged, self, [deliver, table, self](QScroller::State s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
-nlohmann::json QSpinBox_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
+nlohmann::json QScroller_ConnectScrollerPropertiesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSpinBox::textChanged, self, [deliver, table, self](QString s0) {
+    return QObject::connect(self, &QScroller::scrollerPropertiesChanged, self, [deliver, table, self](QScrollerProperties s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QScrollerProperties>(s0, t, "widgets.QScrollerProperties")}); });
     });
   });
 }
-nlohmann::json QSpinBox_ConnectValueChanged2(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QSpinBox::*)(const QString &)>(&QSpinBox::valueChanged), self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-void* as_QSpinBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QSpinBox*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QSpinBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+const GeneratedMember kMembers_QScroller[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanText", &QSpinBox_CleanText, as_QSpinBox, 0},
-    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QSpinBox_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTextChanged", &QSpinBox_ConnectTextChanged, as_QSpinBox, 1},
-    {"ConnectValueChanged", &QSpinBox_ConnectValueChanged, as_QSpinBox, 1},
-    {"ConnectValueChanged2", &QSpinBox_ConnectValueChanged2, as_QSpinBox, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"ConnectScrollerPropertiesChanged", &QScroller_ConnectScrollerPropertiesChanged, as_QScroller, 1},
+    {"ConnectStateChanged", &QScroller_ConnectStateChanged, as_QScroller, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QSpinBox_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSpinBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSpinBox_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged2", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayIntegerBase", &QSpinBox_DisplayIntegerBase, as_QSpinBox, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QSpinBox_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"DisconnectScrollerPropertiesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
+    {"EnsureVisible", &QScroller_EnsureVisible, as_QScroller, 3},
+    {"EnsureVisible2", &QScroller_EnsureVisible2, as_QScroller, 4},
+    {"FinalPosition", &QScroller_FinalPosition, as_QScroller, 0},
+    {"HandleInput", &QScroller_HandleInput, as_QScroller, 3},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSpinBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSpinBox_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QSpinBox_Maximum, as_QSpinBox, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QSpinBox_Minimum, as_QSpinBox, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSpinBox_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSpinBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSpinBox_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"Prefix", &QSpinBox_Prefix, as_QSpinBox, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDisplayIntegerBase", &QSpinBox_SetDisplayIntegerBase, as_QSpinBox, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QSpinBox_SetMaximum, as_QSpinBox, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QSpinBox_SetMinimum, as_QSpinBox, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPrefix", &QSpinBox_SetPrefix, as_QSpinBox, 1},
-    {"SetRange", &QSpinBox_SetRange, as_QSpinBox, 2},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QSpinBox_SetSingleStep, as_QSpinBox, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStepType", &QSpinBox_SetStepType, as_QSpinBox, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSuffix", &QSpinBox_SetSuffix, as_QSpinBox, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QSpinBox_SetValue, as_QSpinBox, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QSpinBox_SingleStep, as_QSpinBox, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepType", &QSpinBox_StepType, as_QSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"Suffix", &QSpinBox_Suffix, as_QSpinBox, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QSpinBox_Value, as_QSpinBox, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QSpinBox_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QSpinBox = {"widgets.QSpinBox", kMembers_QSpinBox, 319, ReceiverKind::Object};
-
-// ---- QSplashScreen
-void* as_QSplashScreen(void* receiver) {
-  return static_cast<QSplashScreen*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSplashScreen(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerNewObject(new QSplashScreen(a0, a1), c.table, "widgets.QSplashScreen");
-}
-nlohmann::json new_QSplashScreen2(GeneratedCall& c) {
-  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerNewObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
-}
-nlohmann::json new_QSplashScreen3(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerNewObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
-}
-nlohmann::json QSplashScreen_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
-}
-nlohmann::json QSplashScreen_Finish(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->finish(a0);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Repaint(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  self->repaint();
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Message(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  return answerText(self->message());
-}
-nlohmann::json QSplashScreen_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "message", TextBound::RichText);
-  const auto a1 = readInt<int>(c.arg(1), "alignment");
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
-  self->showMessage(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_ClearMessage(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  self->clearMessage();
-  return nullptr;
-}
-nlohmann::json QSplashScreen_ConnectMessageChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSplashScreen::messageChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-void* as_QSplashScreen_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QSplashScreen*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QSplashScreen[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMessage", &QSplashScreen_ClearMessage, as_QSplashScreen, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QSplashScreen_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectMessageChanged", &QSplashScreen_ConnectMessageChanged, as_QSplashScreen, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QSplashScreen_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplashScreen_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplashScreen_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Finish", &QSplashScreen_Finish, as_QSplashScreen, 1},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplashScreen_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Message", &QSplashScreen_Message, as_QSplashScreen, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplashScreen_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Pixmap", &QSplashScreen_Pixmap, as_QSplashScreen, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"PixelPerMeter", &QScroller_PixelPerMeter, as_QScroller, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QSplashScreen_Repaint, as_QSplashScreen, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"ResendPrepareEvent", &QScroller_ResendPrepareEvent, as_QScroller, 0},
+    {"ScrollTo", &QScroller_ScrollTo, as_QScroller, 1},
+    {"ScrollTo2", &QScroller_ScrollTo2, as_QScroller, 2},
+    {"ScrollerProperties", &QScroller_ScrollerProperties, as_QScroller, 0},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QSplashScreen_SetPixmap, as_QSplashScreen, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMessage", &QSplashScreen_ShowMessage, as_QSplashScreen, 3},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SetScrollerProperties", &QScroller_SetScrollerProperties, as_QScroller, 1},
+    {"SetSnapPositionsX", &QScroller_SetSnapPositionsX, as_QScroller, 1},
+    {"SetSnapPositionsX2", &QScroller_SetSnapPositionsX2, as_QScroller, 2},
+    {"SetSnapPositionsY", &QScroller_SetSnapPositionsY, as_QScroller, 1},
+    {"SetSnapPositionsY2", &QScroller_SetSnapPositionsY2, as_QScroller, 2},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QSplashScreen_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"State", &QScroller_State, as_QScroller, 0},
+    {"Stop", &QScroller_Stop, as_QScroller, 0},
+    {"Target", &QScroller_Target, as_QScroller, 0},
+    {"Velocity", &QScroller_Velocity, as_QScroller, 0},
 };
-extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 270, ReceiverKind::Object};
+extern const GeneratedClass kClass_QScroller = {"widgets.QScroller", kMembers_QScroller, 39, ReceiverKind::Object};
 
-// ---- QStackedWidget
-void* as_QStackedWidget(void* receiver) {
-  return static_cast<QStackedWidget*>(static_cast<QObject*>(receiver));
+// ---- QScrollerProperties
+nlohmann::json new_QScrollerProperties(GeneratedCall& c) {
+  return answerValue<QScrollerProperties>(QScrollerProperties(), c.table, "widgets.QScrollerProperties");
 }
-nlohmann::json new_QStackedWidget(GeneratedCall& c) {
+nlohmann::json static_QScrollerProperties_SetDefaultScrollerProperties(GeneratedCall& c) {
+  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "sp");
+  QScrollerProperties::setDefaultScrollerProperties(a0);
+  return nullptr;
+}
+nlohmann::json static_QScrollerProperties_UnsetDefaultScrollerProperties(GeneratedCall&) {
+  QScrollerProperties::unsetDefaultScrollerProperties();
+  return nullptr;
+}
+nlohmann::json QScrollerProperties_ScrollMetric(GeneratedCall& c) {
+  auto* self = static_cast<QScrollerProperties*>(c.self);
+  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum17, 21);
+  return answerVariant(self->scrollMetric(a0), c.table);
+}
+nlohmann::json QScrollerProperties_SetScrollMetric(GeneratedCall& c) {
+  auto* self = static_cast<QScrollerProperties*>(c.self);
+  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum17, 21);
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setScrollMetric(a0, a1);
+  return nullptr;
+}
+nlohmann::json QScrollerProperties_DestroyQScrollerProperties(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QScrollerProperties[] = {
+    {"DestroyQScrollerProperties", &QScrollerProperties_DestroyQScrollerProperties, nullptr, 0},
+    {"ScrollMetric", &QScrollerProperties_ScrollMetric, nullptr, 1},
+    {"SetScrollMetric", &QScrollerProperties_SetScrollMetric, nullptr, 2},
+};
+extern const GeneratedClass kClass_QScrollerProperties = {"widgets.QScrollerProperties", kMembers_QScrollerProperties, 3, ReceiverKind::Value};
+
+// ---- QSpacerItem
+nlohmann::json new_QSpacerItem(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum18, 7);
+  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum18, 7);
+  return answerNewItem<QLayoutItem>(new TrackedQSpacerItem(a0, a1, a2, a3), c.table, "widgets.QSpacerItem");
+}
+nlohmann::json QSpacerItem_ChangeSize(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum18, 7);
+  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum18, 7);
+  self->changeSize(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QSpacerItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QSpacerItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerPlain(self->minimumSize());
+}
+nlohmann::json QSpacerItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerPlain(self->maximumSize());
+}
+nlohmann::json QSpacerItem_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QSpacerItem_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QSpacerItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QSpacerItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerPlain(self->geometry());
+}
+nlohmann::json QSpacerItem_SpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
+}
+nlohmann::json QSpacerItem_SizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
+}
+void* as_QSpacerItem_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QSpacerItem*>(static_cast<QLayoutItem*>(receiver)));
+}
+void* as_QSpacerItem_to_QSpacerItem(void* receiver) {
+  return static_cast<QSpacerItem*>(static_cast<QLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QSpacerItem[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QSpacerItem_to_QLayoutItem, 0},
+    {"ChangeSize", &QSpacerItem_ChangeSize, as_QSpacerItem_to_QSpacerItem, 4},
+    {"ControlTypes", &QLayoutItem_ControlTypes, as_QSpacerItem_to_QLayoutItem, 0},
+    {"ExpandingDirections", &QSpacerItem_ExpandingDirections, as_QSpacerItem_to_QSpacerItem, 0},
+    {"Geometry", &QSpacerItem_Geometry, as_QSpacerItem_to_QSpacerItem, 0},
+    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QSpacerItem_to_QLayoutItem, 0},
+    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QSpacerItem_to_QLayoutItem, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QSpacerItem_to_QLayoutItem, 0},
+    {"IsEmpty", &QSpacerItem_IsEmpty, as_QSpacerItem_to_QSpacerItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QSpacerItem_to_QLayoutItem, 0},
+    {"MaximumSize", &QSpacerItem_MaximumSize, as_QSpacerItem_to_QSpacerItem, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QSpacerItem_to_QLayoutItem, 1},
+    {"MinimumSize", &QSpacerItem_MinimumSize, as_QSpacerItem_to_QSpacerItem, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QSpacerItem_to_QLayoutItem, 1},
+    {"SetGeometry", &QSpacerItem_SetGeometry, as_QSpacerItem_to_QSpacerItem, 1},
+    {"SizeHint", &QSpacerItem_SizeHint, as_QSpacerItem_to_QSpacerItem, 0},
+    {"SizePolicy", &QSpacerItem_SizePolicy, as_QSpacerItem_to_QSpacerItem, 0},
+    {"SpacerItem", &QSpacerItem_SpacerItem, as_QSpacerItem_to_QSpacerItem, 0},
+    {"Widget", &QLayoutItem_Widget, as_QSpacerItem_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QSpacerItem = {"widgets.QSpacerItem", kMembers_QSpacerItem, 19, ReceiverKind::Item};
+
+// ---- QState
+void* as_QState(void* receiver) {
+  return static_cast<QState*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QState(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "parent");
+  return answerNewObject(new QState(a0), c.table, "core.QState");
+}
+nlohmann::json new_QState2(GeneratedCall& c) {
+  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "childMode", kEnum1, 2);
+  const auto a1 = readObject<QState>(c.arg(1), c, "QState", true, "parent");
+  return answerNewObject(new QState(a0, a1), c.table, "core.QState");
+}
+nlohmann::json QState_ErrorState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->errorState())), c.table, "core.QAbstractState");
+}
+nlohmann::json QState_SetErrorState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
+  refuseAncestor(a0, self, "state");
+  self->setErrorState(a0);
+  return nullptr;
+}
+nlohmann::json QState_AddTransition(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
+  refuseAncestor(a0, self, "transition");
+  self->addTransition(a0);
+  return nullptr;
+}
+nlohmann::json QState_AddTransition4(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "target");
+  refuseAncestor(a0, self, "target");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addTransition(a0))), c.table, "core.QAbstractTransition");
+}
+nlohmann::json QState_RemoveTransition(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
+  refuseAncestor(a0, self, "transition");
+  self->removeTransition(a0);
+  return nullptr;
+}
+nlohmann::json QState_Transitions(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerList(self->transitions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractTransition"); });
+}
+nlohmann::json QState_InitialState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->initialState())), c.table, "core.QAbstractState");
+}
+nlohmann::json QState_SetInitialState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
+  refuseAncestor(a0, self, "state");
+  self->setInitialState(a0);
+  return nullptr;
+}
+nlohmann::json QState_ChildMode(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerEnum(self->childMode());
+}
+nlohmann::json QState_SetChildMode(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "mode", kEnum1, 2);
+  self->setChildMode(a0);
+  return nullptr;
+}
+nlohmann::json QState_ConnectFinished(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::finished, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QState_ConnectPropertiesAssigned(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::propertiesAssigned, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QState_ConnectChildModeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::childModeChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QState_ConnectInitialStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::initialStateChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QState_ConnectErrorStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::errorStateChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QState[] = {
+    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
+    {"AddTransition", &QState_AddTransition, as_QState, 1},
+    {"AddTransition4", &QState_AddTransition4, as_QState, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildMode", &QState_ChildMode, as_QState, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
+    {"ConnectChildModeChanged", &QState_ConnectChildModeChanged, as_QState, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
+    {"ConnectErrorStateChanged", &QState_ConnectErrorStateChanged, as_QState, 1},
+    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
+    {"ConnectFinished", &QState_ConnectFinished, as_QState, 1},
+    {"ConnectInitialStateChanged", &QState_ConnectInitialStateChanged, as_QState, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPropertiesAssigned", &QState_ConnectPropertiesAssigned, as_QState, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectChildModeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectErrorStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectExited", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectInitialStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPropertiesAssigned", &disconnectSignal, nullptr, 0},
+    {"ErrorState", &QState_ErrorState, as_QState, 0},
+    {"InitialState", &QState_InitialState, as_QState, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveTransition", &QState_RemoveTransition, as_QState, 1},
+    {"SetChildMode", &QState_SetChildMode, as_QState, 1},
+    {"SetErrorState", &QState_SetErrorState, as_QState, 1},
+    {"SetInitialState", &QState_SetInitialState, as_QState, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Transitions", &QState_Transitions, as_QState, 0},
+};
+extern const GeneratedClass kClass_QState = {"core.QState", kMembers_QState, 46, ReceiverKind::Object};
+
+// ---- QStyleOptionProgressBar
+nlohmann::json new_QStyleOptionProgressBar(GeneratedCall& c) {
+  return answerValue<QStyleOptionProgressBar>(QStyleOptionProgressBar(), c.table, "widgets.QStyleOptionProgressBar");
+}
+nlohmann::json QStyleOptionProgressBar_DestroyQStyleOptionProgressBar(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionProgressBar_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionProgressBar*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionProgressBar[] = {
+    {"DestroyQStyleOptionProgressBar", &QStyleOptionProgressBar_DestroyQStyleOptionProgressBar, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionProgressBar_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionProgressBar_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionProgressBar = {"widgets.QStyleOptionProgressBar", kMembers_QStyleOptionProgressBar, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionTabWidgetFrame
+nlohmann::json new_QStyleOptionTabWidgetFrame(GeneratedCall& c) {
+  return answerValue<QStyleOptionTabWidgetFrame>(QStyleOptionTabWidgetFrame(), c.table, "widgets.QStyleOptionTabWidgetFrame");
+}
+nlohmann::json QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionTabWidgetFrame_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabWidgetFrame*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionTabWidgetFrame[] = {
+    {"DestroyQStyleOptionTabWidgetFrame", &QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTabWidgetFrame = {"widgets.QStyleOptionTabWidgetFrame", kMembers_QStyleOptionTabWidgetFrame, 3, ReceiverKind::Value};
+
+// ---- QSurfaceFormat
+nlohmann::json new_QSurfaceFormat(GeneratedCall& c) {
+  return answerValue<QSurfaceFormat>(QSurfaceFormat(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json new_QSurfaceFormat2(GeneratedCall& c) {
+  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "options", 15LL);
+  return answerValue<QSurfaceFormat>(QSurfaceFormat(a0), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QSurfaceFormat_SetDepthBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setDepthBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_DepthBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->depthBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetStencilBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setStencilBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_StencilBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->stencilBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetRedBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setRedBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_RedBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->redBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetGreenBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setGreenBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_GreenBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->greenBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetBlueBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setBlueBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_BlueBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->blueBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetAlphaBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setAlphaBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_AlphaBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->alphaBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetSamples(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "numSamples");
+  self->setSamples(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_Samples(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->samples());
+}
+nlohmann::json QSurfaceFormat_SetSwapBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::SwapBehavior>(c.arg(0), "behavior", kEnum2, 4);
+  self->setSwapBehavior(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_SwapBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->swapBehavior());
+}
+nlohmann::json QSurfaceFormat_HasAlpha(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->hasAlpha());
+}
+nlohmann::json QSurfaceFormat_SetProfile(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::OpenGLContextProfile>(c.arg(0), "profile", kEnum11, 3);
+  self->setProfile(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_Profile(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->profile());
+}
+nlohmann::json QSurfaceFormat_SetRenderableType(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::RenderableType>(c.arg(0), "type", kEnum19, 4);
+  self->setRenderableType(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_RenderableType(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->renderableType());
+}
+nlohmann::json QSurfaceFormat_SetMajorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "majorVersion");
+  self->setMajorVersion(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_MajorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->majorVersion());
+}
+nlohmann::json QSurfaceFormat_SetMinorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minorVersion");
+  self->setMinorVersion(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_MinorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->minorVersion());
+}
+nlohmann::json QSurfaceFormat_SetVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "major");
+  const auto a1 = readInt<int>(c.arg(1), "minor");
+  self->setVersion(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_Stereo(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->stereo());
+}
+nlohmann::json QSurfaceFormat_SetStereo(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setStereo(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "opt", 15LL);
+  self->setOption(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "opt", 15LL);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QSurfaceFormat_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "options", 15LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_SetOption2(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum20, 4);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_TestOption2(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum20, 4);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QSurfaceFormat_Options(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QSurfaceFormat_SwapInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->swapInterval());
+}
+nlohmann::json QSurfaceFormat_SetSwapInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "interval");
+  self->setSwapInterval(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_ColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->colorSpace());
+}
+nlohmann::json QSurfaceFormat_SetColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::ColorSpace>(c.arg(0), "colorSpace", kEnum1, 2);
+  self->setColorSpace(a0);
+  return nullptr;
+}
+nlohmann::json static_QSurfaceFormat_SetDefaultFormat(GeneratedCall& c) {
+  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
+  QSurfaceFormat::setDefaultFormat(a0);
+  return nullptr;
+}
+nlohmann::json static_QSurfaceFormat_DefaultFormat(GeneratedCall& c) {
+  return answerValue<QSurfaceFormat>(QSurfaceFormat::defaultFormat(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QSurfaceFormat_DestroyQSurfaceFormat(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QSurfaceFormat[] = {
+    {"AlphaBufferSize", &QSurfaceFormat_AlphaBufferSize, nullptr, 0},
+    {"BlueBufferSize", &QSurfaceFormat_BlueBufferSize, nullptr, 0},
+    {"ColorSpace", &QSurfaceFormat_ColorSpace, nullptr, 0},
+    {"DepthBufferSize", &QSurfaceFormat_DepthBufferSize, nullptr, 0},
+    {"DestroyQSurfaceFormat", &QSurfaceFormat_DestroyQSurfaceFormat, nullptr, 0},
+    {"GreenBufferSize", &QSurfaceFormat_GreenBufferSize, nullptr, 0},
+    {"HasAlpha", &QSurfaceFormat_HasAlpha, nullptr, 0},
+    {"MajorVersion", &QSurfaceFormat_MajorVersion, nullptr, 0},
+    {"MinorVersion", &QSurfaceFormat_MinorVersion, nullptr, 0},
+    {"Options", &QSurfaceFormat_Options, nullptr, 0},
+    {"Profile", &QSurfaceFormat_Profile, nullptr, 0},
+    {"RedBufferSize", &QSurfaceFormat_RedBufferSize, nullptr, 0},
+    {"RenderableType", &QSurfaceFormat_RenderableType, nullptr, 0},
+    {"Samples", &QSurfaceFormat_Samples, nullptr, 0},
+    {"SetAlphaBufferSize", &QSurfaceFormat_SetAlphaBufferSize, nullptr, 1},
+    {"SetBlueBufferSize", &QSurfaceFormat_SetBlueBufferSize, nullptr, 1},
+    {"SetColorSpace", &QSurfaceFormat_SetColorSpace, nullptr, 1},
+    {"SetDepthBufferSize", &QSurfaceFormat_SetDepthBufferSize, nullptr, 1},
+    {"SetGreenBufferSize", &QSurfaceFormat_SetGreenBufferSize, nullptr, 1},
+    {"SetMajorVersion", &QSurfaceFormat_SetMajorVersion, nullptr, 1},
+    {"SetMinorVersion", &QSurfaceFormat_SetMinorVersion, nullptr, 1},
+    {"SetOption", &QSurfaceFormat_SetOption, nullptr, 1},
+    {"SetOption2", &QSurfaceFormat_SetOption2, nullptr, 2},
+    {"SetOptions", &QSurfaceFormat_SetOptions, nullptr, 1},
+    {"SetProfile", &QSurfaceFormat_SetProfile, nullptr, 1},
+    {"SetRedBufferSize", &QSurfaceFormat_SetRedBufferSize, nullptr, 1},
+    {"SetRenderableType", &QSurfaceFormat_SetRenderableType, nullptr, 1},
+    {"SetSamples", &QSurfaceFormat_SetSamples, nullptr, 1},
+    {"SetStencilBufferSize", &QSurfaceFormat_SetStencilBufferSize, nullptr, 1},
+    {"SetStereo", &QSurfaceFormat_SetStereo, nullptr, 1},
+    {"SetSwapBehavior", &QSurfaceFormat_SetSwapBehavior, nullptr, 1},
+    {"SetSwapInterval", &QSurfaceFormat_SetSwapInterval, nullptr, 1},
+    {"SetVersion", &QSurfaceFormat_SetVersion, nullptr, 2},
+    {"StencilBufferSize", &QSurfaceFormat_StencilBufferSize, nullptr, 0},
+    {"Stereo", &QSurfaceFormat_Stereo, nullptr, 0},
+    {"SwapBehavior", &QSurfaceFormat_SwapBehavior, nullptr, 0},
+    {"SwapInterval", &QSurfaceFormat_SwapInterval, nullptr, 0},
+    {"TestOption", &QSurfaceFormat_TestOption, nullptr, 1},
+    {"TestOption2", &QSurfaceFormat_TestOption2, nullptr, 1},
+};
+extern const GeneratedClass kClass_QSurfaceFormat = {"gui.QSurfaceFormat", kMembers_QSurfaceFormat, 39, ReceiverKind::Value};
+
+// ---- QTreeWidget
+void* as_QTreeWidget(void* receiver) {
+  return static_cast<QTreeWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTreeWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QStackedWidget(a0), c.table, "widgets.QStackedWidget");
+  auto* object = new QTreeWidget(a0);
+  object->setHeaderItem(new TrackedQTreeWidgetItem(*object->headerItem()));
+  return answerNewObject(object, c.table, "widgets.QTreeWidget");
 }
-nlohmann::json QStackedWidget_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  return nlohmann::json(self->addWidget(a0));
+nlohmann::json QTreeWidget_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return nlohmann::json(self->columnCount());
 }
-nlohmann::json QStackedWidget_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
+nlohmann::json QTreeWidget_SetColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "columns");
+  checkAtMost(a0, kMaxColumns, "columns");
+  self->setColumnCount(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_InvisibleRootItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->invisibleRootItem(), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_TopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
-  refuseAncestor(a1, self, "w");
-  return nlohmann::json(self->insertWidget(a0, a1));
+  return answerItem<QTreeWidgetItem>(self->topLevelItem(a0), c.table, "widgets.QTreeWidgetItem");
 }
-nlohmann::json QStackedWidget_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->removeWidget(a0);
-  return nullptr;
+nlohmann::json QTreeWidget_TopLevelItemCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return nlohmann::json(self->topLevelItemCount());
 }
-nlohmann::json QStackedWidget_CurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QStackedWidget_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QStackedWidget_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QStackedWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QStackedWidget_Count(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QStackedWidget_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
+nlohmann::json QTreeWidget_InsertTopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
+  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "item");
+  self->insertTopLevelItem(a0, a1);
   return nullptr;
 }
-nlohmann::json QStackedWidget_SetCurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setCurrentWidget(a0);
+nlohmann::json QTreeWidget_AddTopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  self->addTopLevelItem(a0);
   return nullptr;
 }
-nlohmann::json QStackedWidget_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
+nlohmann::json QTreeWidget_TakeTopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QTreeWidgetItem>(self->takeTopLevelItem(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_IndexOfTopLevelItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->indexOfTopLevelItem(a0));
+}
+nlohmann::json QTreeWidget_InsertTopLevelItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readList<QList<QTreeWidgetItem *>>(c.arg(1), "items", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "items"); });
+  refuseRepeatedItems(a1, "items");
+  self->insertTopLevelItems(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_AddTopLevelItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readList<QList<QTreeWidgetItem *>>(c.arg(0), "items", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "items"); });
+  refuseRepeatedItems(a0, "items");
+  self->addTopLevelItems(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_HeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->headerItem(), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_SetHeaderItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  refuseHeldItem(a0, "item");
+  self->setHeaderItem(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SetHeaderLabels(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "labels");
+  self->setHeaderLabels(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SetHeaderLabel(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "label");
+  self->setHeaderLabel(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_CurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->currentItem(), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_CurrentColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return nlohmann::json(self->currentColumn());
+}
+nlohmann::json QTreeWidget_SetCurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  self->setCurrentItem(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SetCurrentItem2(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->setCurrentItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SetCurrentItem3(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto a2 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(2), "command", 127LL);
+  self->setCurrentItem(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  return answerItem<QTreeWidgetItem>(self->itemAt(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerItem<QTreeWidgetItem>(self->itemAt(a0, a1), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_VisualItemRect(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return answerPlain(self->visualItemRect(a0));
+}
+nlohmann::json QTreeWidget_SortColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return nlohmann::json(self->sortColumn());
+}
+nlohmann::json QTreeWidget_SortItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum1, 2);
+  self->sortItems(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_EditItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->editItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_OpenPersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->openPersistentEditor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ClosePersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->closePersistentEditor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_IsPersistentEditorOpen(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return nlohmann::json(self->isPersistentEditorOpen(a0, a1));
+}
+nlohmann::json QTreeWidget_ItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemWidget(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json QTreeWidget_SetItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
+  refuseAncestor(a2, self, "widget");
+  self->setItemWidget(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_RemoveItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  self->removeItemWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_IsItemSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isItemSelected(a0));
+}
+nlohmann::json QTreeWidget_SetItemSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "select");
+  self->setItemSelected(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_SelectedItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QTreeWidgetItem>(e, c.table, "widgets.QTreeWidgetItem"); });
+}
+nlohmann::json QTreeWidget_FindItems(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(1), "flags", 127LL);
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  return answerList(self->findItems(a0, a1, a2), [&](const auto& e) { return answerItem<QTreeWidgetItem>(e, c.table, "widgets.QTreeWidgetItem"); });
+}
+nlohmann::json QTreeWidget_IsItemHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isItemHidden(a0));
+}
+nlohmann::json QTreeWidget_SetItemHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setItemHidden(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_IsItemExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isItemExpanded(a0));
+}
+nlohmann::json QTreeWidget_SetItemExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "expand");
+  self->setItemExpanded(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_IsFirstItemColumnSpanned(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isFirstItemColumnSpanned(a0));
+}
+nlohmann::json QTreeWidget_SetFirstItemColumnSpanned(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "span");
+  self->setFirstItemColumnSpanned(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ItemAbove(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return answerItem<QTreeWidgetItem>(self->itemAbove(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_ItemBelow(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  return answerItem<QTreeWidgetItem>(self->itemBelow(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidget_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ScrollToItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum2, 4);
+  self->scrollToItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ExpandItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  self->expandItem(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_CollapseItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
+  self->collapseItem(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidget_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QTreeWidget_ConnectItemPressed(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedWidget::currentChanged, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QTreeWidget::itemPressed, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
     });
   });
 }
-nlohmann::json QStackedWidget_ConnectWidgetRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
+nlohmann::json QTreeWidget_ConnectItemClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedWidget::widgetRemoved, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QTreeWidget::itemClicked, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
     });
   });
 }
-void* as_QStackedWidget_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QStackedWidget*>(static_cast<QObject*>(receiver)));
+nlohmann::json QTreeWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemDoubleClicked, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QStackedWidget[] = {
+nlohmann::json QTreeWidget_ConnectItemActivated(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemActivated, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectItemEntered(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemEntered, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemChanged, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectItemExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemExpanded, self, [deliver, table, self](QTreeWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectItemCollapsed(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemCollapsed, self, [deliver, table, self](QTreeWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::currentItemChanged, self, [deliver, table, self](QTreeWidgetItem* s0, QTreeWidgetItem* s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), answerItem<QTreeWidgetItem>(s1, t, "widgets.QTreeWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QTreeWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeWidget::itemSelectionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QTreeWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTreeWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QTreeWidget[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -8663,9 +6876,15 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddWidget", &QStackedWidget_AddWidget, as_QStackedWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AddTopLevelItem", &QTreeWidget_AddTopLevelItem, as_QTreeWidget, 1},
+    {"AddTopLevelItems", &QTreeWidget_AddTopLevelItems, as_QTreeWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AllColumnsShowFocus", &QTreeView_AllColumnsShowFocus, as_QTreeView, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoExpandDelay", &QTreeView_AutoExpandDelay, as_QTreeView, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
@@ -8674,40 +6893,101 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QTreeWidget_Clear, as_QTreeWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QStackedWidget_to_QPaintDevice, 0},
-    {"ConnectCurrentChanged", &QStackedWidget_ConnectCurrentChanged, as_QStackedWidget, 1},
+    {"ClosePersistentEditor", &QTreeWidget_ClosePersistentEditor, as_QTreeWidget, 2},
+    {"Collapse", &QTreeView_Collapse, as_QTreeView, 1},
+    {"CollapseAll", &QTreeView_CollapseAll, as_QTreeView, 0},
+    {"CollapseItem", &QTreeWidget_CollapseItem, as_QTreeWidget, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTreeWidget_to_QPaintDevice, 0},
+    {"ColumnAt", &QTreeView_ColumnAt, as_QTreeView, 1},
+    {"ColumnCount", &QTreeWidget_ColumnCount, as_QTreeWidget, 0},
+    {"ColumnViewportPosition", &QTreeView_ColumnViewportPosition, as_QTreeView, 1},
+    {"ColumnWidth", &QTreeView_ColumnWidth, as_QTreeView, 1},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCollapsed", &QTreeView_ConnectCollapsed, as_QTreeView, 1},
+    {"ConnectCurrentItemChanged", &QTreeWidget_ConnectCurrentItemChanged, as_QTreeWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectExpanded", &QTreeView_ConnectExpanded, as_QTreeView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectItemActivated", &QTreeWidget_ConnectItemActivated, as_QTreeWidget, 1},
+    {"ConnectItemChanged", &QTreeWidget_ConnectItemChanged, as_QTreeWidget, 1},
+    {"ConnectItemClicked", &QTreeWidget_ConnectItemClicked, as_QTreeWidget, 1},
+    {"ConnectItemCollapsed", &QTreeWidget_ConnectItemCollapsed, as_QTreeWidget, 1},
+    {"ConnectItemDoubleClicked", &QTreeWidget_ConnectItemDoubleClicked, as_QTreeWidget, 1},
+    {"ConnectItemEntered", &QTreeWidget_ConnectItemEntered, as_QTreeWidget, 1},
+    {"ConnectItemExpanded", &QTreeWidget_ConnectItemExpanded, as_QTreeWidget, 1},
+    {"ConnectItemPressed", &QTreeWidget_ConnectItemPressed, as_QTreeWidget, 1},
+    {"ConnectItemSelectionChanged", &QTreeWidget_ConnectItemSelectionChanged, as_QTreeWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWidgetRemoved", &QStackedWidget_ConnectWidgetRemoved, as_QStackedWidget, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QStackedWidget_Count, as_QStackedWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QStackedWidget_CurrentIndex, as_QStackedWidget, 0},
-    {"CurrentWidget", &QStackedWidget_CurrentWidget, as_QStackedWidget, 0},
+    {"CurrentColumn", &QTreeWidget_CurrentColumn, as_QTreeWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"CurrentItem", &QTreeWidget_CurrentItem, as_QTreeWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DataChanged", &QTreeView_DataChanged, as_QTreeView, 3},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QStackedWidget_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTreeWidget_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QStackedWidget_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QStackedWidget_to_QPaintDevice, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTreeWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTreeWidget_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCollapsed", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentItemChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectExpanded", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemCollapsed", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemExpanded", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QTreeView_DoItemsLayout, as_QTreeView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditItem", &QTreeWidget_EditItem, as_QTreeWidget, 2},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Expand", &QTreeView_Expand, as_QTreeView, 1},
+    {"ExpandAll", &QTreeView_ExpandAll, as_QTreeView, 0},
+    {"ExpandItem", &QTreeWidget_ExpandItem, as_QTreeWidget, 1},
+    {"ExpandRecursively", &QTreeView_ExpandRecursively, as_QTreeView, 2},
+    {"ExpandToDepth", &QTreeView_ExpandToDepth, as_QTreeView, 1},
+    {"ExpandsOnDoubleClick", &QTreeView_ExpandsOnDoubleClick, as_QTreeView, 0},
+    {"FindItems", &QTreeWidget_FindItems, as_QTreeWidget, 3},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -8728,34 +7008,61 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Header", &QTreeView_Header, as_QTreeView, 0},
+    {"HeaderItem", &QTreeWidget_HeaderItem, as_QTreeWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QStackedWidget_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTreeWidget_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IndexOf", &QStackedWidget_IndexOf, as_QStackedWidget, 1},
+    {"HideColumn", &QTreeView_HideColumn, as_QTreeView, 1},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"Indentation", &QTreeView_Indentation, as_QTreeView, 0},
+    {"IndexAbove", &QTreeView_IndexAbove, as_QTreeView, 1},
+    {"IndexAt", &QTreeView_IndexAt, as_QTreeView, 1},
+    {"IndexBelow", &QTreeView_IndexBelow, as_QTreeView, 1},
+    {"IndexOfTopLevelItem", &QTreeWidget_IndexOfTopLevelItem, as_QTreeWidget, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertWidget", &QStackedWidget_InsertWidget, as_QStackedWidget, 2},
+    {"InsertTopLevelItem", &QTreeWidget_InsertTopLevelItem, as_QTreeWidget, 2},
+    {"InsertTopLevelItems", &QTreeWidget_InsertTopLevelItems, as_QTreeWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvisibleRootItem", &QTreeWidget_InvisibleRootItem, as_QTreeWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsAnimated", &QTreeView_IsAnimated, as_QTreeView, 0},
+    {"IsColumnHidden", &QTreeView_IsColumnHidden, as_QTreeView, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsExpanded", &QTreeView_IsExpanded, as_QTreeView, 1},
+    {"IsFirstColumnSpanned", &QTreeView_IsFirstColumnSpanned, as_QTreeView, 2},
+    {"IsFirstItemColumnSpanned", &QTreeWidget_IsFirstItemColumnSpanned, as_QTreeWidget, 1},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHeaderHidden", &QTreeView_IsHeaderHidden, as_QTreeView, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsItemExpanded", &QTreeWidget_IsItemExpanded, as_QTreeWidget, 1},
+    {"IsItemHidden", &QTreeWidget_IsItemHidden, as_QTreeWidget, 1},
+    {"IsItemSelected", &QTreeWidget_IsItemSelected, as_QTreeWidget, 1},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QTreeWidget_IsPersistentEditorOpen, as_QTreeWidget, 2},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QTreeView_IsRowHidden, as_QTreeView, 2},
+    {"IsSortingEnabled", &QTreeView_IsSortingEnabled, as_QTreeView, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -8763,13 +7070,24 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAbove", &QTreeWidget_ItemAbove, as_QTreeWidget, 1},
+    {"ItemAt", &QTreeWidget_ItemAt, as_QTreeWidget, 1},
+    {"ItemAt2", &QTreeWidget_ItemAt2, as_QTreeWidget, 2},
+    {"ItemBelow", &QTreeWidget_ItemBelow, as_QTreeWidget, 1},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"ItemWidget", &QTreeWidget_ItemWidget, as_QTreeWidget, 2},
+    {"ItemsExpandable", &QTreeView_ItemsExpandable, as_QTreeView, 0},
+    {"KeyboardSearch", &QTreeView_KeyboardSearch, as_QTreeView, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QStackedWidget_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QStackedWidget_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTreeWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTreeWidget_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -8780,26 +7098,29 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QTreeWidget_OpenPersistentEditor, as_QTreeWidget, 2},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QStackedWidget_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTreeWidget_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QStackedWidget_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QStackedWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTreeWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTreeWidget_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -8809,34 +7130,73 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QStackedWidget_RemoveWidget, as_QStackedWidget, 1},
+    {"RemoveItemWidget", &QTreeWidget_RemoveItemWidget, as_QTreeWidget, 2},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QTreeView_Reset, as_QTreeView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetIndentation", &QTreeView_ResetIndentation, as_QTreeView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeColumnToContents", &QTreeView_ResizeColumnToContents, as_QTreeView, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"RootIsDecorated", &QTreeView_RootIsDecorated, as_QTreeView, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QTreeView_ScrollTo, as_QTreeView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToItem", &QTreeWidget_ScrollToItem, as_QTreeWidget, 2},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QTreeView_SelectAll, as_QTreeView, 0},
+    {"SelectedItems", &QTreeWidget_SelectedItems, as_QTreeWidget, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAllColumnsShowFocus", &QTreeView_SetAllColumnsShowFocus, as_QTreeView, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAnimated", &QTreeView_SetAnimated, as_QTreeView, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExpandDelay", &QTreeView_SetAutoExpandDelay, as_QTreeView, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetColumnCount", &QTreeWidget_SetColumnCount, as_QTreeWidget, 1},
+    {"SetColumnHidden", &QTreeView_SetColumnHidden, as_QTreeView, 2},
+    {"SetColumnWidth", &QTreeView_SetColumnWidth, as_QTreeView, 2},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentIndex", &QStackedWidget_SetCurrentIndex, as_QStackedWidget, 1},
-    {"SetCurrentWidget", &QStackedWidget_SetCurrentWidget, as_QStackedWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCurrentItem", &QTreeWidget_SetCurrentItem, as_QTreeWidget, 1},
+    {"SetCurrentItem2", &QTreeWidget_SetCurrentItem2, as_QTreeWidget, 2},
+    {"SetCurrentItem3", &QTreeWidget_SetCurrentItem3, as_QTreeWidget, 3},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExpanded", &QTreeView_SetExpanded, as_QTreeView, 2},
+    {"SetExpandsOnDoubleClick", &QTreeView_SetExpandsOnDoubleClick, as_QTreeView, 1},
+    {"SetFirstColumnSpanned", &QTreeView_SetFirstColumnSpanned, as_QTreeView, 3},
+    {"SetFirstItemColumnSpanned", &QTreeWidget_SetFirstItemColumnSpanned, as_QTreeWidget, 2},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -8854,8 +7214,27 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHeader", &QTreeView_SetHeader, as_QTreeView, 1},
+    {"SetHeaderHidden", &QTreeView_SetHeaderHidden, as_QTreeView, 1},
+    {"SetHeaderItem", &QTreeWidget_SetHeaderItem, as_QTreeWidget, 1},
+    {"SetHeaderLabel", &QTreeWidget_SetHeaderLabel, as_QTreeWidget, 1},
+    {"SetHeaderLabels", &QTreeWidget_SetHeaderLabels, as_QTreeWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndentation", &QTreeView_SetIndentation, as_QTreeView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetItemExpanded", &QTreeWidget_SetItemExpanded, as_QTreeWidget, 2},
+    {"SetItemHidden", &QTreeWidget_SetItemHidden, as_QTreeWidget, 2},
+    {"SetItemSelected", &QTreeWidget_SetItemSelected, as_QTreeWidget, 2},
+    {"SetItemWidget", &QTreeWidget_SetItemWidget, as_QTreeWidget, 3},
+    {"SetItemsExpandable", &QTreeView_SetItemsExpandable, as_QTreeView, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -8873,19 +7252,35 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRootIndex", &QTreeView_SetRootIndex, as_QTreeView, 1},
+    {"SetRootIsDecorated", &QTreeView_SetRootIsDecorated, as_QTreeView, 1},
+    {"SetRowHidden", &QTreeView_SetRowHidden, as_QTreeView, 3},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QTreeWidget_SetSelectionModel, as_QTreeWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSortingEnabled", &QTreeView_SetSortingEnabled, as_QTreeView, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTreePosition", &QTreeView_SetTreePosition, as_QTreeView, 1},
+    {"SetUniformRowHeights", &QTreeView_SetUniformRowHeights, as_QTreeView, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -8899,41 +7294,64 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QTreeView_SetWordWrap, as_QTreeView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowColumn", &QTreeView_ShowColumn, as_QTreeView, 1},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SortByColumn", &QTreeView_SortByColumn, as_QTreeView, 1},
+    {"SortByColumn2", &QTreeView_SortByColumn2, as_QTreeView, 2},
+    {"SortColumn", &QTreeWidget_SortColumn, as_QTreeWidget, 0},
+    {"SortItems", &QTreeWidget_SortItems, as_QTreeWidget, 2},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TakeTopLevelItem", &QTreeWidget_TakeTopLevelItem, as_QTreeWidget, 1},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelItem", &QTreeWidget_TopLevelItem, as_QTreeWidget, 1},
+    {"TopLevelItemCount", &QTreeWidget_TopLevelItemCount, as_QTreeWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TreePosition", &QTreeView_TreePosition, as_QTreeView, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformRowHeights", &QTreeView_UniformRowHeights, as_QTreeView, 0},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
     {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
     {"Update2", &QWidget_Update2, as_QWidget, 4},
     {"Update3", &QWidget_Update3, as_QWidget, 1},
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualItemRect", &QTreeWidget_VisualItemRect, as_QTreeWidget, 1},
+    {"VisualRect", &QTreeView_VisualRect, as_QTreeView, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QStackedWidget_Widget, as_QStackedWidget, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QStackedWidget_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTreeWidget_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -8946,399 +7364,885 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QTreeView_WordWrap, as_QTreeView, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QStackedWidget = {"widgets.QStackedWidget", kMembers_QStackedWidget, 292, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTreeWidget = {"widgets.QTreeWidget", kMembers_QTreeWidget, 498, ReceiverKind::Object};
 
-// ---- QStyleOptionComboBox
-nlohmann::json new_QStyleOptionComboBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionComboBox>(QStyleOptionComboBox(), c.table, "widgets.QStyleOptionComboBox");
+// ---- QTreeWidgetItem
+nlohmann::json new_QTreeWidgetItem(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0), c.table, "widgets.QTreeWidgetItem");
 }
-nlohmann::json QStyleOptionComboBox_DestroyQStyleOptionComboBox(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json new_QTreeWidgetItem2(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "strings");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
 }
-void* as_QStyleOptionComboBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionComboBox*>(receiver));
+nlohmann::json new_QTreeWidgetItem3(GeneratedCall& c) {
+  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
 }
-const GeneratedMember kMembers_QStyleOptionComboBox[] = {
-    {"DestroyQStyleOptionComboBox", &QStyleOptionComboBox_DestroyQStyleOptionComboBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionComboBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComboBox_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionComboBox = {"widgets.QStyleOptionComboBox", kMembers_QStyleOptionComboBox, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionMenuItem
-nlohmann::json new_QStyleOptionMenuItem(GeneratedCall& c) {
-  return answerValue<QStyleOptionMenuItem>(QStyleOptionMenuItem(), c.table, "widgets.QStyleOptionMenuItem");
+nlohmann::json new_QTreeWidgetItem4(GeneratedCall& c) {
+  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
+  const auto a1 = readTextList(c.arg(1), "strings");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
 }
-nlohmann::json QStyleOptionMenuItem_DestroyQStyleOptionMenuItem(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json new_QTreeWidgetItem5(GeneratedCall& c) {
+  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
+  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "after");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
 }
-void* as_QStyleOptionMenuItem_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionMenuItem*>(receiver));
+nlohmann::json new_QTreeWidgetItem6(GeneratedCall& c) {
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
 }
-const GeneratedMember kMembers_QStyleOptionMenuItem[] = {
-    {"DestroyQStyleOptionMenuItem", &QStyleOptionMenuItem_DestroyQStyleOptionMenuItem, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionMenuItem_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionMenuItem_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionMenuItem = {"widgets.QStyleOptionMenuItem", kMembers_QStyleOptionMenuItem, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionTabV4
-nlohmann::json new_QStyleOptionTabV4(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabV4>(QStyleOptionTabV4(), c.table, "widgets.QStyleOptionTabV4");
+nlohmann::json new_QTreeWidgetItem7(GeneratedCall& c) {
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
+  const auto a1 = readTextList(c.arg(1), "strings");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
 }
-nlohmann::json QStyleOptionTabV4_DestroyQStyleOptionTabV4(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json new_QTreeWidgetItem8(GeneratedCall& c) {
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
+  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "after");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
 }
-void* as_QStyleOptionTabV4_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabV4*>(receiver));
+nlohmann::json QTreeWidgetItem_Clone(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->clone(), c.table, "widgets.QTreeWidgetItem");
 }
-const GeneratedMember kMembers_QStyleOptionTabV4[] = {
-    {"DestroyQStyleOptionTabV4", &QStyleOptionTabV4_DestroyQStyleOptionTabV4, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabV4_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabV4_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionTabV4 = {"widgets.QStyleOptionTabV4", kMembers_QStyleOptionTabV4, 3, ReceiverKind::Value};
-
-// ---- QStyledItemDelegate
-void* as_QStyledItemDelegate(void* receiver) {
-  return static_cast<QStyledItemDelegate*>(static_cast<QObject*>(receiver));
+nlohmann::json QTreeWidgetItem_TreeWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->treeWidget())), c.table, "widgets.QTreeWidget");
 }
-nlohmann::json new_QStyledItemDelegate(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QStyledItemDelegate(a0), c.table, "widgets.QStyledItemDelegate");
-}
-nlohmann::json QStyledItemDelegate_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QStyledItemDelegate_CreateEditor(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
-}
-nlohmann::json QStyledItemDelegate_SetEditorData(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->setEditorData(a0, a1);
+nlohmann::json QTreeWidgetItem_SetSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "select");
+  self->setSelected(a0);
   return nullptr;
 }
-nlohmann::json QStyledItemDelegate_SetModelData(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->setModelData(a0, a1, a2);
+nlohmann::json QTreeWidgetItem_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isSelected());
+}
+nlohmann::json QTreeWidgetItem_SetHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "hide");
+  self->setHidden(a0);
   return nullptr;
 }
-nlohmann::json QStyledItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->updateEditorGeometry(a0, a1, a2);
+nlohmann::json QTreeWidgetItem_IsHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isHidden());
+}
+nlohmann::json QTreeWidgetItem_SetExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "expand");
+  self->setExpanded(a0);
   return nullptr;
 }
-nlohmann::json QStyledItemDelegate_DisplayText(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "value");
-  const auto& a1 = readValue<QLocale>(c.arg(1), c, "core.QLocale", "locale");
-  return answerText(self->displayText(a0, a1));
+nlohmann::json QTreeWidgetItem_IsExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isExpanded());
 }
-const GeneratedMember kMembers_QStyledItemDelegate[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
-    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
-    {"CreateEditor", &QStyledItemDelegate_CreateEditor, as_QStyledItemDelegate, 3},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
-    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
-    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayText", &QStyledItemDelegate_DisplayText, as_QStyledItemDelegate, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEditorData", &QStyledItemDelegate_SetEditorData, as_QStyledItemDelegate, 2},
-    {"SetModelData", &QStyledItemDelegate_SetModelData, as_QStyledItemDelegate, 3},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeHint", &QStyledItemDelegate_SizeHint, as_QStyledItemDelegate, 2},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UpdateEditorGeometry", &QStyledItemDelegate_UpdateEditorGeometry, as_QStyledItemDelegate, 3},
-};
-extern const GeneratedClass kClass_QStyledItemDelegate = {"widgets.QStyledItemDelegate", kMembers_QStyledItemDelegate, 31, ReceiverKind::Object};
-
-// ---- QTableWidgetSelectionRange
-nlohmann::json new_QTableWidgetSelectionRange(GeneratedCall& c) {
-  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(), c.table, "widgets.QTableWidgetSelectionRange");
+nlohmann::json QTreeWidgetItem_SetFirstColumnSpanned(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "span");
+  self->setFirstColumnSpanned(a0);
+  return nullptr;
 }
-nlohmann::json new_QTableWidgetSelectionRange2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "top");
-  const auto a1 = readInt<int>(c.arg(1), "left");
-  const auto a2 = readInt<int>(c.arg(2), "bottom");
-  const auto a3 = readInt<int>(c.arg(3), "right");
-  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(a0, a1, a2, a3), c.table, "widgets.QTableWidgetSelectionRange");
+nlohmann::json QTreeWidgetItem_IsFirstColumnSpanned(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isFirstColumnSpanned());
 }
-nlohmann::json QTableWidgetSelectionRange_TopRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->topRow());
+nlohmann::json QTreeWidgetItem_SetDisabled(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "disabled");
+  self->setDisabled(a0);
+  return nullptr;
 }
-nlohmann::json QTableWidgetSelectionRange_BottomRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->bottomRow());
+nlohmann::json QTreeWidgetItem_IsDisabled(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->isDisabled());
 }
-nlohmann::json QTableWidgetSelectionRange_LeftColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->leftColumn());
+nlohmann::json QTreeWidgetItem_SetChildIndicatorPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readEnum<QTreeWidgetItem::ChildIndicatorPolicy>(c.arg(0), "policy", kEnum11, 3);
+  self->setChildIndicatorPolicy(a0);
+  return nullptr;
 }
-nlohmann::json QTableWidgetSelectionRange_RightColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->rightColumn());
+nlohmann::json QTreeWidgetItem_ChildIndicatorPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerEnum(self->childIndicatorPolicy());
 }
-nlohmann::json QTableWidgetSelectionRange_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->rowCount());
+nlohmann::json QTreeWidgetItem_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerFlags(self->flags());
 }
-nlohmann::json QTableWidgetSelectionRange_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+nlohmann::json QTreeWidgetItem_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
+  self->setFlags(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerText(self->text(a0));
+}
+nlohmann::json QTreeWidgetItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QIcon>(self->icon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QTreeWidgetItem_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setIcon(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_StatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerText(self->statusTip(a0));
+}
+nlohmann::json QTreeWidgetItem_SetStatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readText(c.arg(1), "statusTip");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setStatusTip(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerText(self->toolTip(a0));
+}
+nlohmann::json QTreeWidgetItem_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readBoundedText(c.arg(1), "toolTip", TextBound::RichText);
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setToolTip(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerText(self->whatsThis(a0));
+}
+nlohmann::json QTreeWidgetItem_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readBoundedText(c.arg(1), "whatsThis", TextBound::RichText);
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setWhatsThis(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QFont>(self->font(a0), c.table, "gui.QFont");
+}
+nlohmann::json QTreeWidgetItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setFont(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_TextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->textAlignment(a0));
+}
+nlohmann::json QTreeWidgetItem_SetTextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "alignment");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setTextAlignment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_BackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QColor>(self->backgroundColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json QTreeWidgetItem_SetBackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setBackgroundColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Background(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QBrush>(self->background(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QTreeWidgetItem_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setBackground(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_TextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QColor>(self->textColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json QTreeWidgetItem_SetTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setTextColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QBrush>(self->foreground(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QTreeWidgetItem_SetForeground(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setForeground(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_CheckState(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerEnum(self->checkState(a0));
+}
+nlohmann::json QTreeWidgetItem_SetCheckState(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::CheckState>(c.arg(1), "state", kEnum11, 3);
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setCheckState(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerPlain(self->sizeHint(a0));
+}
+nlohmann::json QTreeWidgetItem_SetSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readPlain<QSize>(c.arg(1), "size");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setSizeHint(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Data(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "role");
+  return answerVariant(self->data(a0, a1), c.table);
+}
+nlohmann::json QTreeWidgetItem_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "role");
+  const auto a2 = readVariant(c.arg(2), c.table, "value");
+  checkAtMost(a0, kMaxColumns, "column");
+  self->setData(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerItem<QTreeWidgetItem>(self->parent(), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidgetItem_Child(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QTreeWidgetItem>(self->child(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidgetItem_ChildCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->childCount());
+}
+nlohmann::json QTreeWidgetItem_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
   return nlohmann::json(self->columnCount());
 }
-nlohmann::json QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange(GeneratedCall& c) {
+nlohmann::json QTreeWidgetItem_IndexOfChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "child");
+  return nlohmann::json(self->indexOfChild(a0));
+}
+nlohmann::json QTreeWidgetItem_AddChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "child");
+  refuseItemAncestor(static_cast<QTreeWidgetItem*>(a0), static_cast<QTreeWidgetItem*>(self), "child");
+  self->addChild(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_InsertChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "child");
+  refuseItemAncestor(static_cast<QTreeWidgetItem*>(a1), static_cast<QTreeWidgetItem*>(self), "child");
+  self->insertChild(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_RemoveChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "child");
+  self->removeChild(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_TakeChild(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QTreeWidgetItem>(self->takeChild(a0), c.table, "widgets.QTreeWidgetItem");
+}
+nlohmann::json QTreeWidgetItem_AddChildren(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readList<QList<QTreeWidgetItem *>>(c.arg(0), "children", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "children"); });
+  refuseRepeatedItems(a0, "children");
+  for (auto* e : a0) refuseItemAncestor(static_cast<QTreeWidgetItem*>(e), static_cast<QTreeWidgetItem*>(self), "children");
+  self->addChildren(a0);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_InsertChildren(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readList<QList<QTreeWidgetItem *>>(c.arg(1), "children", [&](const nlohmann::json& e) { return readItem<QTreeWidgetItem, QTreeWidgetItem>(e, c, false, "children"); });
+  refuseRepeatedItems(a1, "children");
+  for (auto* e : a1) refuseItemAncestor(static_cast<QTreeWidgetItem*>(e), static_cast<QTreeWidgetItem*>(self), "children");
+  self->insertChildren(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_TakeChildren(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return answerList(self->takeChildren(), [&](const auto& e) { return answerItem<QTreeWidgetItem>(e, c.table, "widgets.QTreeWidgetItem"); });
+}
+nlohmann::json QTreeWidgetItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QTreeWidgetItem_SortChildren(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum1, 2);
+  self->sortChildren(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeWidgetItem_DestroyQTreeWidgetItem(GeneratedCall& c) {
+  auto* self = static_cast<QTreeWidgetItem*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QTreeWidgetItem*>(self));
+    delete self;
+  });
+}
+void* as_QTreeWidgetItem_to_QTreeWidgetItem(void* receiver) {
+  return static_cast<QTreeWidgetItem*>(static_cast<QTreeWidgetItem*>(receiver));
+}
+const GeneratedMember kMembers_QTreeWidgetItem[] = {
+    {"AddChild", &QTreeWidgetItem_AddChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"AddChildren", &QTreeWidgetItem_AddChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"Background", &QTreeWidgetItem_Background, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"BackgroundColor", &QTreeWidgetItem_BackgroundColor, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"CheckState", &QTreeWidgetItem_CheckState, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"Child", &QTreeWidgetItem_Child, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"ChildCount", &QTreeWidgetItem_ChildCount, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"ChildIndicatorPolicy", &QTreeWidgetItem_ChildIndicatorPolicy, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Clone", &QTreeWidgetItem_Clone, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"ColumnCount", &QTreeWidgetItem_ColumnCount, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Data", &QTreeWidgetItem_Data, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"DestroyQTreeWidgetItem", &QTreeWidgetItem_DestroyQTreeWidgetItem, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Flags", &QTreeWidgetItem_Flags, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Font", &QTreeWidgetItem_Font, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"Foreground", &QTreeWidgetItem_Foreground, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"Icon", &QTreeWidgetItem_Icon, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"IndexOfChild", &QTreeWidgetItem_IndexOfChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"InsertChild", &QTreeWidgetItem_InsertChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"InsertChildren", &QTreeWidgetItem_InsertChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"IsDisabled", &QTreeWidgetItem_IsDisabled, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"IsExpanded", &QTreeWidgetItem_IsExpanded, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"IsFirstColumnSpanned", &QTreeWidgetItem_IsFirstColumnSpanned, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"IsHidden", &QTreeWidgetItem_IsHidden, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"IsSelected", &QTreeWidgetItem_IsSelected, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Parent", &QTreeWidgetItem_Parent, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"RemoveChild", &QTreeWidgetItem_RemoveChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetBackground", &QTreeWidgetItem_SetBackground, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetBackgroundColor", &QTreeWidgetItem_SetBackgroundColor, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetCheckState", &QTreeWidgetItem_SetCheckState, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetChildIndicatorPolicy", &QTreeWidgetItem_SetChildIndicatorPolicy, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetData", &QTreeWidgetItem_SetData, as_QTreeWidgetItem_to_QTreeWidgetItem, 3},
+    {"SetDisabled", &QTreeWidgetItem_SetDisabled, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetExpanded", &QTreeWidgetItem_SetExpanded, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetFirstColumnSpanned", &QTreeWidgetItem_SetFirstColumnSpanned, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetFlags", &QTreeWidgetItem_SetFlags, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetFont", &QTreeWidgetItem_SetFont, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetForeground", &QTreeWidgetItem_SetForeground, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetHidden", &QTreeWidgetItem_SetHidden, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetIcon", &QTreeWidgetItem_SetIcon, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetSelected", &QTreeWidgetItem_SetSelected, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SetSizeHint", &QTreeWidgetItem_SetSizeHint, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetStatusTip", &QTreeWidgetItem_SetStatusTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetText", &QTreeWidgetItem_SetText, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetTextAlignment", &QTreeWidgetItem_SetTextAlignment, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetTextColor", &QTreeWidgetItem_SetTextColor, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetToolTip", &QTreeWidgetItem_SetToolTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SetWhatsThis", &QTreeWidgetItem_SetWhatsThis, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"SizeHint", &QTreeWidgetItem_SizeHint, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"SortChildren", &QTreeWidgetItem_SortChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 2},
+    {"StatusTip", &QTreeWidgetItem_StatusTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"TakeChild", &QTreeWidgetItem_TakeChild, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"TakeChildren", &QTreeWidgetItem_TakeChildren, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Text", &QTreeWidgetItem_Text, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"TextAlignment", &QTreeWidgetItem_TextAlignment, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"TextColor", &QTreeWidgetItem_TextColor, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"ToolTip", &QTreeWidgetItem_ToolTip, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+    {"TreeWidget", &QTreeWidgetItem_TreeWidget, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"Type", &QTreeWidgetItem_Type, as_QTreeWidgetItem_to_QTreeWidgetItem, 0},
+    {"WhatsThis", &QTreeWidgetItem_WhatsThis, as_QTreeWidgetItem_to_QTreeWidgetItem, 1},
+};
+extern const GeneratedClass kClass_QTreeWidgetItem = {"widgets.QTreeWidgetItem", kMembers_QTreeWidgetItem, 59, ReceiverKind::Item};
+
+// ---- QTreeWidgetItemIterator
+nlohmann::json QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QTableWidgetSelectionRange[] = {
-    {"BottomRow", &QTableWidgetSelectionRange_BottomRow, nullptr, 0},
-    {"ColumnCount", &QTableWidgetSelectionRange_ColumnCount, nullptr, 0},
-    {"DestroyQTableWidgetSelectionRange", &QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange, nullptr, 0},
-    {"LeftColumn", &QTableWidgetSelectionRange_LeftColumn, nullptr, 0},
-    {"RightColumn", &QTableWidgetSelectionRange_RightColumn, nullptr, 0},
-    {"RowCount", &QTableWidgetSelectionRange_RowCount, nullptr, 0},
-    {"TopRow", &QTableWidgetSelectionRange_TopRow, nullptr, 0},
+const GeneratedMember kMembers_QTreeWidgetItemIterator[] = {
+    {"DestroyQTreeWidgetItemIterator", &QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator, nullptr, 0},
 };
-extern const GeneratedClass kClass_QTableWidgetSelectionRange = {"widgets.QTableWidgetSelectionRange", kMembers_QTableWidgetSelectionRange, 7, ReceiverKind::Value};
+extern const GeneratedClass kClass_QTreeWidgetItemIterator = {"widgets.QTreeWidgetItemIterator", kMembers_QTreeWidgetItemIterator, 1, ReceiverKind::Value};
 
-// ---- QTapAndHoldGesture
-void* as_QTapAndHoldGesture(void* receiver) {
-  return static_cast<QTapAndHoldGesture*>(static_cast<QObject*>(receiver));
+// ---- QUndoStack
+void* as_QUndoStack(void* receiver) {
+  return static_cast<QUndoStack*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTapAndHoldGesture(GeneratedCall& c) {
+nlohmann::json new_QUndoStack(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QTapAndHoldGesture(a0), c.table, "widgets.QTapAndHoldGesture");
+  return answerNewObject(new QUndoStack(a0), c.table, "widgets.QUndoStack");
 }
-nlohmann::json QTapAndHoldGesture_Position(GeneratedCall& c) {
-  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
-  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
-}
-nlohmann::json QTapAndHoldGesture_SetPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPosition(a0);
+nlohmann::json QUndoStack_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->clear();
   return nullptr;
 }
-nlohmann::json static_QTapAndHoldGesture_SetTimeout(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "msecs");
-  QTapAndHoldGesture::setTimeout(a0);
+nlohmann::json QUndoStack_Push(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "cmd");
+  self->push(a0);
   return nullptr;
 }
-nlohmann::json static_QTapAndHoldGesture_Timeout(GeneratedCall&) {
-  return nlohmann::json(QTapAndHoldGesture::timeout());
+nlohmann::json QUndoStack_CanUndo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->canUndo());
 }
-const GeneratedMember kMembers_QTapAndHoldGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Position", &QTapAndHoldGesture_Position, as_QTapAndHoldGesture, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPosition", &QTapAndHoldGesture_SetPosition, as_QTapAndHoldGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QTapAndHoldGesture = {"widgets.QTapAndHoldGesture", kMembers_QTapAndHoldGesture, 27, ReceiverKind::Object};
-
-// ---- QTapGesture
-void* as_QTapGesture(void* receiver) {
-  return static_cast<QTapGesture*>(static_cast<QObject*>(receiver));
+nlohmann::json QUndoStack_CanRedo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->canRedo());
 }
-nlohmann::json new_QTapGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QTapGesture(a0), c.table, "widgets.QTapGesture");
+nlohmann::json QUndoStack_UndoText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return answerText(self->undoText());
 }
-nlohmann::json QTapGesture_Position(GeneratedCall& c) {
-  auto* self = static_cast<QTapGesture*>(c.self);
-  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
+nlohmann::json QUndoStack_RedoText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return answerText(self->redoText());
 }
-nlohmann::json QTapGesture_SetPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTapGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPosition(a0);
+nlohmann::json QUndoStack_Count(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QUndoStack_Index(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->index());
+}
+nlohmann::json QUndoStack_Text(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "idx");
+  return answerText(self->text(a0));
+}
+nlohmann::json QUndoStack_CreateUndoAction(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  const auto a1 = readText(c.arg(1), "prefix");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createUndoAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QUndoStack_CreateRedoAction(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  const auto a1 = readText(c.arg(1), "prefix");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createRedoAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QUndoStack_IsActive(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->isActive());
+}
+nlohmann::json QUndoStack_IsClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->isClean());
+}
+nlohmann::json QUndoStack_CleanIndex(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->cleanIndex());
+}
+nlohmann::json QUndoStack_BeginMacro(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->beginMacro(a0);
   return nullptr;
 }
-const GeneratedMember kMembers_QTapGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Position", &QTapGesture_Position, as_QTapGesture, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPosition", &QTapGesture_SetPosition, as_QTapGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QTapGesture = {"widgets.QTapGesture", kMembers_QTapGesture, 27, ReceiverKind::Object};
-
-// ---- QToolButton
-void* as_QToolButton(void* receiver) {
-  return static_cast<QToolButton*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QToolButton(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QToolButton(a0), c.table, "widgets.QToolButton");
-}
-nlohmann::json QToolButton_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QToolButton_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QToolButton_ToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerEnum(self->toolButtonStyle());
-}
-nlohmann::json QToolButton_ArrowType(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerEnum(self->arrowType());
-}
-nlohmann::json QToolButton_SetArrowType(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<Qt::ArrowType>(c.arg(0), "type", kEnum17, 5);
-  self->setArrowType(a0);
+nlohmann::json QUndoStack_EndMacro(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->endMacro();
   return nullptr;
 }
-nlohmann::json QToolButton_SetMenu(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  self->setMenu(a0);
+nlohmann::json QUndoStack_SetUndoLimit(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "limit");
+  self->setUndoLimit(a0);
   return nullptr;
 }
-nlohmann::json QToolButton_Menu(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
+nlohmann::json QUndoStack_UndoLimit(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->undoLimit());
 }
-nlohmann::json QToolButton_SetPopupMode(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<QToolButton::ToolButtonPopupMode>(c.arg(0), "mode", kEnum6, 3);
-  self->setPopupMode(a0);
+nlohmann::json QUndoStack_Command(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QUndoCommand>(self->command(a0), c.table, "widgets.QUndoCommand");
+}
+nlohmann::json QUndoStack_SetClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->setClean();
   return nullptr;
 }
-nlohmann::json QToolButton_PopupMode(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerEnum(self->popupMode());
-}
-nlohmann::json QToolButton_DefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QToolButton_SetAutoRaise(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setAutoRaise(a0);
+nlohmann::json QUndoStack_ResetClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->resetClean();
   return nullptr;
 }
-nlohmann::json QToolButton_AutoRaise(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return nlohmann::json(self->autoRaise());
-}
-nlohmann::json QToolButton_ShowMenu(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  self->showMenu();
+nlohmann::json QUndoStack_SetIndex(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "idx");
+  self->setIndex(a0);
   return nullptr;
 }
-nlohmann::json QToolButton_SetToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "style", kEnum17, 5);
-  self->setToolButtonStyle(a0);
+nlohmann::json QUndoStack_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->undo();
   return nullptr;
 }
-nlohmann::json QToolButton_SetDefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->setDefaultAction(a0);
+nlohmann::json QUndoStack_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->redo();
   return nullptr;
 }
-nlohmann::json QToolButton_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
+nlohmann::json QUndoStack_SetActive(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readBool(c.arg(0), "active");
+  self->setActive(a0);
+  return nullptr;
+}
+nlohmann::json QUndoStack_ConnectIndexChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolButton::triggered, self, [deliver, table, self](QAction* s0) {
+    return QObject::connect(self, &QUndoStack::indexChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-void* as_QToolButton_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QToolButton*>(static_cast<QObject*>(receiver)));
+nlohmann::json QUndoStack_ConnectCleanChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::cleanChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QToolButton[] = {
+nlohmann::json QUndoStack_ConnectCanUndoChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::canUndoChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QUndoStack_ConnectCanRedoChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::canRedoChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QUndoStack_ConnectUndoTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::undoTextChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QUndoStack_ConnectRedoTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoStack::redoTextChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QUndoStack[] = {
+    {"BeginMacro", &QUndoStack_BeginMacro, as_QUndoStack, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CanRedo", &QUndoStack_CanRedo, as_QUndoStack, 0},
+    {"CanUndo", &QUndoStack_CanUndo, as_QUndoStack, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"CleanIndex", &QUndoStack_CleanIndex, as_QUndoStack, 0},
+    {"Clear", &QUndoStack_Clear, as_QUndoStack, 0},
+    {"Command", &QUndoStack_Command, as_QUndoStack, 1},
+    {"ConnectCanRedoChanged", &QUndoStack_ConnectCanRedoChanged, as_QUndoStack, 1},
+    {"ConnectCanUndoChanged", &QUndoStack_ConnectCanUndoChanged, as_QUndoStack, 1},
+    {"ConnectCleanChanged", &QUndoStack_ConnectCleanChanged, as_QUndoStack, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectIndexChanged", &QUndoStack_ConnectIndexChanged, as_QUndoStack, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRedoTextChanged", &QUndoStack_ConnectRedoTextChanged, as_QUndoStack, 1},
+    {"ConnectUndoTextChanged", &QUndoStack_ConnectUndoTextChanged, as_QUndoStack, 1},
+    {"Count", &QUndoStack_Count, as_QUndoStack, 0},
+    {"CreateRedoAction", &QUndoStack_CreateRedoAction, as_QUndoStack, 2},
+    {"CreateUndoAction", &QUndoStack_CreateUndoAction, as_QUndoStack, 2},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectCanRedoChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCanUndoChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCleanChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRedoTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUndoTextChanged", &disconnectSignal, nullptr, 0},
+    {"EndMacro", &QUndoStack_EndMacro, as_QUndoStack, 0},
+    {"Index", &QUndoStack_Index, as_QUndoStack, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsActive", &QUndoStack_IsActive, as_QUndoStack, 0},
+    {"IsClean", &QUndoStack_IsClean, as_QUndoStack, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Push", &QUndoStack_Push, as_QUndoStack, 1},
+    {"Redo", &QUndoStack_Redo, as_QUndoStack, 0},
+    {"RedoText", &QUndoStack_RedoText, as_QUndoStack, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"ResetClean", &QUndoStack_ResetClean, as_QUndoStack, 0},
+    {"SetActive", &QUndoStack_SetActive, as_QUndoStack, 1},
+    {"SetClean", &QUndoStack_SetClean, as_QUndoStack, 0},
+    {"SetIndex", &QUndoStack_SetIndex, as_QUndoStack, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetUndoLimit", &QUndoStack_SetUndoLimit, as_QUndoStack, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Text", &QUndoStack_Text, as_QUndoStack, 1},
+    {"Undo", &QUndoStack_Undo, as_QUndoStack, 0},
+    {"UndoLimit", &QUndoStack_UndoLimit, as_QUndoStack, 0},
+    {"UndoText", &QUndoStack_UndoText, as_QUndoStack, 0},
+};
+extern const GeneratedClass kClass_QUndoStack = {"widgets.QUndoStack", kMembers_QUndoStack, 54, ReceiverKind::Object};
+
+// ---- QValidator
+void* as_QValidator(void* receiver) {
+  return static_cast<QValidator*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QValidator_SetLocale(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  self->setLocale(a0);
+  return nullptr;
+}
+nlohmann::json QValidator_Locale(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
+}
+nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QValidator::changed, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QValidator[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectChanged", &QValidator_ConnectChanged, as_QValidator, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Locale", &QValidator_Locale, as_QValidator, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetLocale", &QValidator_SetLocale, as_QValidator, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QValidator, 21, ReceiverKind::Object};
+
+// ---- QWizardPage
+void* as_QWizardPage(void* receiver) {
+  return static_cast<QWizardPage*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWizardPage(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QWizardPage(a0), c.table, "widgets.QWizardPage");
+}
+nlohmann::json QWizardPage_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
+  self->setTitle(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_Title(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return answerText(self->title());
+}
+nlohmann::json QWizardPage_SetSubTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "subTitle", TextBound::RichText);
+  self->setSubTitle(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_SubTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return answerText(self->subTitle());
+}
+nlohmann::json QWizardPage_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum2, 4);
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizardPage_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum2, 4);
+  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QWizardPage_SetFinalPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBool(c.arg(0), "finalPage");
+  self->setFinalPage(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_IsFinalPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isFinalPage());
+}
+nlohmann::json QWizardPage_SetCommitPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBool(c.arg(0), "commitPage");
+  self->setCommitPage(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_IsCommitPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isCommitPage());
+}
+nlohmann::json QWizardPage_SetButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum21, 11);
+  const auto a1 = readText(c.arg(1), "text");
+  self->setButtonText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizardPage_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum21, 11);
+  return answerText(self->buttonText(a0));
+}
+nlohmann::json QWizardPage_InitializePage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  self->initializePage();
+  return nullptr;
+}
+nlohmann::json QWizardPage_CleanupPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  self->cleanupPage();
+  return nullptr;
+}
+nlohmann::json QWizardPage_ValidatePage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->validatePage());
+}
+nlohmann::json QWizardPage_IsComplete(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isComplete());
+}
+nlohmann::json QWizardPage_NextId(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->nextId());
+}
+nlohmann::json QWizardPage_ConnectCompleteChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizardPage::completeChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QWizardPage_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QWizardPage*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QWizardPage[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -9347,35 +8251,25 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"ArrowType", &QToolButton_ArrowType, as_QToolButton, 0},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRaise", &QToolButton_AutoRaise, as_QToolButton, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonText", &QWizardPage_ButtonText, as_QWizardPage, 1},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanupPage", &QWizardPage_CleanupPage, as_QWizardPage, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QToolButton_to_QPaintDevice, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QWizardPage_to_QPaintDevice, 0},
+    {"ConnectCompleteChanged", &QWizardPage_ConnectCompleteChanged, as_QWizardPage, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectTriggered", &QToolButton_ConnectTriggered, as_QToolButton, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -9384,20 +8278,15 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultAction", &QToolButton_DefaultAction, as_QToolButton, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QToolButton_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QWizardPage_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QToolButton_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QToolButton_to_QPaintDevice, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QWizardPage_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QWizardPage_to_QPaintDevice, 0},
+    {"DisconnectCompleteChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -9417,17 +8306,15 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QToolButton_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QWizardPage_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InitializePage", &QWizardPage_InitializePage, as_QWizardPage, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
@@ -9436,12 +8323,12 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsCommitPage", &QWizardPage_IsCommitPage, as_QWizardPage, 0},
+    {"IsComplete", &QWizardPage_IsComplete, as_QWizardPage, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFinalPage", &QWizardPage_IsFinalPage, as_QWizardPage, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
@@ -9460,8 +8347,8 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QToolButton_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QToolButton_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QWizardPage_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QWizardPage_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -9473,26 +8360,26 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Menu", &QToolButton_Menu, as_QToolButton, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QToolButton_MinimumSizeHint, as_QToolButton, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextId", &QWizardPage_NextId, as_QWizardPage, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QToolButton_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QWizardPage_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QToolButton_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QToolButton_to_QPaintDevice, 0},
-    {"PopupMode", &QToolButton_PopupMode, as_QToolButton, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QWizardPage_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QWizardPage_to_QPaintDevice, 0},
+    {"Pixmap", &QWizardPage_Pixmap, as_QWizardPage, 1},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -9516,27 +8403,20 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetArrowType", &QToolButton_SetArrowType, as_QToolButton, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRaise", &QToolButton_SetAutoRaise, as_QToolButton, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetButtonText", &QWizardPage_SetButtonText, as_QWizardPage, 2},
+    {"SetCommitPage", &QWizardPage_SetCommitPage, as_QWizardPage, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultAction", &QToolButton_SetDefaultAction, as_QToolButton, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFinalPage", &QWizardPage_SetFinalPage, as_QWizardPage, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -9551,8 +8431,6 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -9562,7 +8440,6 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMenu", &QToolButton_SetMenu, as_QToolButton, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
@@ -9570,8 +8447,7 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPopupMode", &QToolButton_SetPopupMode, as_QToolButton, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetPixmap", &QWizardPage_SetPixmap, as_QWizardPage, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -9581,9 +8457,9 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSubTitle", &QWizardPage_SetSubTitle, as_QWizardPage, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolButtonStyle", &QToolButton_SetToolButtonStyle, as_QToolButton, 1},
+    {"SetTitle", &QWizardPage_SetTitle, as_QWizardPage, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
@@ -9600,16 +8476,14 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMenu", &QToolButton_ShowMenu, as_QToolButton, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QToolButton_SizeHint, as_QToolButton, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -9617,10 +8491,9 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SubTitle", &QWizardPage_SubTitle, as_QWizardPage, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolButtonStyle", &QToolButton_ToolButtonStyle, as_QToolButton, 0},
+    {"Title", &QWizardPage_Title, as_QWizardPage, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -9635,10 +8508,11 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"ValidatePage", &QWizardPage_ValidatePage, as_QWizardPage, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QToolButton_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QWizardPage_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -9654,6 +8528,6 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QToolButton = {"widgets.QToolButton", kMembers_QToolButton, 314, ReceiverKind::Object};
+extern const GeneratedClass kClass_QWizardPage = {"widgets.QWizardPage", kMembers_QWizardPage, 284, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -13,441 +13,426 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum0[] = {1LL, 2LL};
 const long long kEnum1[] = {0LL, 1LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum10[] = {1LL, 2LL};
-const long long kEnum11[] = {1LL, 2LL, 4LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum13[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum5[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum8[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum9[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
+const long long kEnum10[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum18[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
 
-// ---- QAccessibleObject
-extern const GeneratedClass kClass_QAccessibleObject = {"gui.QAccessibleObject", nullptr, 0, ReceiverKind::Object};
-
-// ---- QApplication
-void* as_QApplication(void* receiver) {
-  return static_cast<QApplication*>(static_cast<QObject*>(receiver));
+// ---- QAbstractProxyModel
+void* as_QAbstractProxyModel(void* receiver) {
+  return static_cast<QAbstractProxyModel*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json static_QApplication_Style(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::style())), c.table, "widgets.QStyle");
-}
-nlohmann::json static_QApplication_ColorSpec(GeneratedCall&) {
-  return nlohmann::json(QApplication::colorSpec());
-}
-nlohmann::json static_QApplication_SetColorSpec(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setColorSpec(a0);
+nlohmann::json QAbstractProxyModel_SetSourceModel(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "sourceModel");
+  refuseAncestor(a0, self, "sourceModel");
+  self->setSourceModel(a0);
   return nullptr;
 }
-nlohmann::json static_QApplication_Palette(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return answerValue<QPalette>(QApplication::palette(a0), c.table, "gui.QPalette");
+nlohmann::json QAbstractProxyModel_SourceModel(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sourceModel())), c.table, "core.QAbstractItemModel");
 }
-nlohmann::json static_QApplication_SetPalette(GeneratedCall& c) {
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "className");
-  QApplication::setPalette(a0, a1);
+nlohmann::json QAbstractProxyModel_MapToSource(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "proxyIndex");
+  checkOwner(a0, self, "proxyIndex");
+  return answerValue<QModelIndex>(self->mapToSource(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QAbstractProxyModel_MapFromSource(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceIndex");
+  checkOwner(a0, self->sourceModel(), "sourceIndex");
+  return answerValue<QModelIndex>(self->mapFromSource(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QAbstractProxyModel_MapSelectionToSource(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
+  return answerValue<QItemSelection>(self->mapSelectionToSource(a0), c.table, "core.QItemSelection");
+}
+nlohmann::json QAbstractProxyModel_MapSelectionFromSource(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
+  return answerValue<QItemSelection>(self->mapSelectionFromSource(a0), c.table, "core.QItemSelection");
+}
+nlohmann::json QAbstractProxyModel_Submit(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  return nlohmann::json(self->submit());
+}
+nlohmann::json QAbstractProxyModel_Revert(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  self->revert();
   return nullptr;
 }
-nlohmann::json static_QApplication_Font(GeneratedCall& c) {
-  return answerValue<QFont>(QApplication::font(), c.table, "gui.QFont");
+nlohmann::json QAbstractProxyModel_Data(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "proxyIndex");
+  checkOwner(a0, self, "proxyIndex");
+  const auto a1 = readInt<int>(c.arg(1), "role");
+  return answerVariant(self->data(a0, a1), c.table);
 }
-nlohmann::json static_QApplication_Font2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return answerValue<QFont>(QApplication::font(a0), c.table, "gui.QFont");
+nlohmann::json QAbstractProxyModel_HeaderData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "section");
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
+  const auto a2 = readInt<int>(c.arg(2), "role");
+  return answerVariant(self->headerData(a0, a1, a2), c.table);
 }
-nlohmann::json static_QApplication_SetFont(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "className");
-  QApplication::setFont(a0, a1);
+nlohmann::json QAbstractProxyModel_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
+  return answerFlags(self->flags(a0));
+}
+nlohmann::json QAbstractProxyModel_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  const auto a2 = readInt<int>(c.arg(2), "role");
+  return nlohmann::json(self->setData(a0, a1, a2));
+}
+nlohmann::json QAbstractProxyModel_SetHeaderData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "section");
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
+  const auto a2 = readVariant(c.arg(2), c.table, "value");
+  const auto a3 = readInt<int>(c.arg(3), "role");
+  return nlohmann::json(self->setHeaderData(a0, a1, a2, a3));
+}
+nlohmann::json QAbstractProxyModel_Buddy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
+  return answerValue<QModelIndex>(self->buddy(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QAbstractProxyModel_CanFetchMore(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
+  return nlohmann::json(self->canFetchMore(a0));
+}
+nlohmann::json QAbstractProxyModel_FetchMore(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
+  self->fetchMore(a0);
   return nullptr;
 }
-nlohmann::json static_QApplication_FontMetrics(GeneratedCall& c) {
-  return answerValue<QFontMetrics>(QApplication::fontMetrics(), c.table, "gui.QFontMetrics");
-}
-nlohmann::json static_QApplication_SetWindowIcon(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  QApplication::setWindowIcon(a0);
+nlohmann::json QAbstractProxyModel_Sort(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum1, 2);
+  self->sort(a0, a1);
   return nullptr;
 }
-nlohmann::json static_QApplication_WindowIcon(GeneratedCall& c) {
-  return answerValue<QIcon>(QApplication::windowIcon(), c.table, "gui.QIcon");
+nlohmann::json QAbstractProxyModel_Span(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
+  return answerPlain(self->span(a0));
 }
-nlohmann::json static_QApplication_AllWidgets(GeneratedCall& c) {
-  return answerList(QApplication::allWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
+nlohmann::json QAbstractProxyModel_HasChildren(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
+  return nlohmann::json(self->hasChildren(a0));
 }
-nlohmann::json static_QApplication_TopLevelWidgets(GeneratedCall& c) {
-  return answerList(QApplication::topLevelWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
+nlohmann::json QAbstractProxyModel_Sibling(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "idx");
+  checkOwner(a2, self, "idx");
+  return answerValue<QModelIndex>(self->sibling(a0, a1, a2), c.table, "core.QModelIndex");
 }
-nlohmann::json static_QApplication_Desktop(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::desktop())), c.table, "widgets.QDesktopWidget");
+nlohmann::json QAbstractProxyModel_MimeData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readList<QList<QModelIndex>>(c.arg(0), "indexes", [&](const nlohmann::json& e) { return readValue<QModelIndex>(e, c, "core.QModelIndex", "indexes"); });
+  for (const auto& e : a0) checkOwner(e, self, "indexes");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData(a0))), c.table, "core.QMimeData");
 }
-nlohmann::json static_QApplication_ActivePopupWidget(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activePopupWidget())), c.table, "widgets.QWidget");
+nlohmann::json QAbstractProxyModel_CanDropMimeData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
+  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
+  const auto a2 = readInt<int>(c.arg(2), "row");
+  const auto a3 = readInt<int>(c.arg(3), "column");
+  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
+  checkOwner(a4, self, "parent");
+  return nlohmann::json(self->canDropMimeData(a0, a1, a2, a3, a4));
 }
-nlohmann::json static_QApplication_ActiveModalWidget(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activeModalWidget())), c.table, "widgets.QWidget");
+nlohmann::json QAbstractProxyModel_DropMimeData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
+  refuseAncestor(a0, self, "data");
+  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
+  const auto a2 = readInt<int>(c.arg(2), "row");
+  const auto a3 = readInt<int>(c.arg(3), "column");
+  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
+  checkOwner(a4, self, "parent");
+  return nlohmann::json(self->dropMimeData(a0, a1, a2, a3, a4));
 }
-nlohmann::json static_QApplication_FocusWidget(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::focusWidget())), c.table, "widgets.QWidget");
+nlohmann::json QAbstractProxyModel_MimeTypes(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  return answerTextList(self->mimeTypes());
 }
-nlohmann::json static_QApplication_ActiveWindow(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activeWindow())), c.table, "widgets.QWidget");
+nlohmann::json QAbstractProxyModel_SupportedDragActions(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  return answerFlags(self->supportedDragActions());
 }
-nlohmann::json static_QApplication_SetActiveWindow(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "act");
-  QApplication::setActiveWindow(a0);
-  return nullptr;
+nlohmann::json QAbstractProxyModel_SupportedDropActions(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
+  return answerFlags(self->supportedDropActions());
 }
-nlohmann::json static_QApplication_WidgetAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::widgetAt(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_WidgetAt2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::widgetAt(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_TopLevelAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::topLevelAt(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_TopLevelAt2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::topLevelAt(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_Beep(GeneratedCall&) {
-  QApplication::beep();
-  return nullptr;
-}
-nlohmann::json static_QApplication_Alert(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "duration");
-  QApplication::alert(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QApplication_SetCursorFlashTime(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setCursorFlashTime(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_CursorFlashTime(GeneratedCall&) {
-  return nlohmann::json(QApplication::cursorFlashTime());
-}
-nlohmann::json static_QApplication_SetDoubleClickInterval(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setDoubleClickInterval(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_DoubleClickInterval(GeneratedCall&) {
-  return nlohmann::json(QApplication::doubleClickInterval());
-}
-nlohmann::json static_QApplication_SetKeyboardInputInterval(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setKeyboardInputInterval(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_KeyboardInputInterval(GeneratedCall&) {
-  return nlohmann::json(QApplication::keyboardInputInterval());
-}
-nlohmann::json static_QApplication_SetWheelScrollLines(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setWheelScrollLines(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_WheelScrollLines(GeneratedCall&) {
-  return nlohmann::json(QApplication::wheelScrollLines());
-}
-nlohmann::json static_QApplication_SetGlobalStrut(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  QApplication::setGlobalStrut(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_GlobalStrut(GeneratedCall& c) {
-  return answerValue<QSize>(QApplication::globalStrut(), c.table, "core.QSize");
-}
-nlohmann::json static_QApplication_SetStartDragTime(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "ms");
-  QApplication::setStartDragTime(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_StartDragTime(GeneratedCall&) {
-  return nlohmann::json(QApplication::startDragTime());
-}
-nlohmann::json static_QApplication_SetStartDragDistance(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "l");
-  QApplication::setStartDragDistance(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_StartDragDistance(GeneratedCall&) {
-  return nlohmann::json(QApplication::startDragDistance());
-}
-nlohmann::json static_QApplication_IsEffectEnabled(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum0, 7);
-  return nlohmann::json(QApplication::isEffectEnabled(a0));
-}
-nlohmann::json static_QApplication_SetEffectEnabled(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum0, 7);
-  const auto a1 = readBool(c.arg(1), "enable");
-  QApplication::setEffectEnabled(a0, a1);
-  return nullptr;
-}
-nlohmann::json QApplication_ConnectFocusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
+nlohmann::json QAbstractProxyModel_ConnectSourceModelChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractProxyModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QApplication::focusChanged, self, [deliver, table, self](QWidget* s0, QWidget* s1) {
+    return QObject::connect(self, &QAbstractProxyModel::sourceModelChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerObject(const_cast<QObject*>(static_cast<const QObject*>(s1)), t, "widgets.QWidget")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QApplication_StyleSheet(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  return answerText(self->styleSheet());
-}
-nlohmann::json QApplication_SetStyleSheet(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "sheet", TextBound::StyleSheet);
-  self->setStyleSheet(a0);
-  return nullptr;
-}
-nlohmann::json QApplication_SetAutoSipEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setAutoSipEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QApplication_AutoSipEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  return nlohmann::json(self->autoSipEnabled());
-}
-nlohmann::json static_QApplication_CloseAllWindows(GeneratedCall&) {
-  QApplication::closeAllWindows();
-  return nullptr;
-}
-nlohmann::json static_QApplication_AboutQt(GeneratedCall&) {
-  QApplication::aboutQt();
-  return nullptr;
-}
-const GeneratedMember kMembers_QApplication[] = {
-    {"AutoSipEnabled", &QApplication_AutoSipEnabled, as_QApplication, 0},
+const GeneratedMember kMembers_QAbstractProxyModel[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Buddy", &QAbstractProxyModel_Buddy, as_QAbstractProxyModel, 1},
+    {"CanDropMimeData", &QAbstractProxyModel_CanDropMimeData, as_QAbstractProxyModel, 5},
+    {"CanFetchMore", &QAbstractProxyModel_CanFetchMore, as_QAbstractProxyModel, 1},
+    {"CheckIndex", &QAbstractItemModel_CheckIndex, as_QAbstractItemModel, 2},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
-    {"ConnectApplicationDisplayNameChanged", &QGuiApplication_ConnectApplicationDisplayNameChanged, as_QGuiApplication, 1},
-    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
-    {"ConnectApplicationStateChanged", &QGuiApplication_ConnectApplicationStateChanged, as_QGuiApplication, 1},
-    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
+    {"ColumnCount", &QAbstractItemModel_ColumnCount, as_QAbstractItemModel, 1},
+    {"ConnectColumnsAboutToBeInserted", &QAbstractItemModel_ConnectColumnsAboutToBeInserted, as_QAbstractItemModel, 1},
+    {"ConnectColumnsAboutToBeMoved", &QAbstractItemModel_ConnectColumnsAboutToBeMoved, as_QAbstractItemModel, 1},
+    {"ConnectColumnsAboutToBeRemoved", &QAbstractItemModel_ConnectColumnsAboutToBeRemoved, as_QAbstractItemModel, 1},
+    {"ConnectColumnsInserted", &QAbstractItemModel_ConnectColumnsInserted, as_QAbstractItemModel, 1},
+    {"ConnectColumnsMoved", &QAbstractItemModel_ConnectColumnsMoved, as_QAbstractItemModel, 1},
+    {"ConnectColumnsRemoved", &QAbstractItemModel_ConnectColumnsRemoved, as_QAbstractItemModel, 1},
+    {"ConnectDataChanged", &QAbstractItemModel_ConnectDataChanged, as_QAbstractItemModel, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFocusChanged", &QApplication_ConnectFocusChanged, as_QApplication, 1},
-    {"ConnectFocusObjectChanged", &QGuiApplication_ConnectFocusObjectChanged, as_QGuiApplication, 1},
-    {"ConnectFocusWindowChanged", &QGuiApplication_ConnectFocusWindowChanged, as_QGuiApplication, 1},
-    {"ConnectFontChanged", &QGuiApplication_ConnectFontChanged, as_QGuiApplication, 1},
-    {"ConnectFontDatabaseChanged", &QGuiApplication_ConnectFontDatabaseChanged, as_QGuiApplication, 1},
-    {"ConnectLastWindowClosed", &QGuiApplication_ConnectLastWindowClosed, as_QGuiApplication, 1},
-    {"ConnectLayoutDirectionChanged", &QGuiApplication_ConnectLayoutDirectionChanged, as_QGuiApplication, 1},
+    {"ConnectHeaderDataChanged", &QAbstractItemModel_ConnectHeaderDataChanged, as_QAbstractItemModel, 1},
+    {"ConnectLayoutAboutToBeChanged", &QAbstractItemModel_ConnectLayoutAboutToBeChanged, as_QAbstractItemModel, 1},
+    {"ConnectLayoutChanged", &QAbstractItemModel_ConnectLayoutChanged, as_QAbstractItemModel, 1},
+    {"ConnectModelAboutToBeReset", &QAbstractItemModel_ConnectModelAboutToBeReset, as_QAbstractItemModel, 1},
+    {"ConnectModelReset", &QAbstractItemModel_ConnectModelReset, as_QAbstractItemModel, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
-    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
-    {"ConnectPaletteChanged", &QGuiApplication_ConnectPaletteChanged, as_QGuiApplication, 1},
-    {"ConnectPrimaryScreenChanged", &QGuiApplication_ConnectPrimaryScreenChanged, as_QGuiApplication, 1},
-    {"ConnectScreenAdded", &QGuiApplication_ConnectScreenAdded, as_QGuiApplication, 1},
-    {"ConnectScreenRemoved", &QGuiApplication_ConnectScreenRemoved, as_QGuiApplication, 1},
+    {"ConnectRowsAboutToBeInserted", &QAbstractItemModel_ConnectRowsAboutToBeInserted, as_QAbstractItemModel, 1},
+    {"ConnectRowsAboutToBeMoved", &QAbstractItemModel_ConnectRowsAboutToBeMoved, as_QAbstractItemModel, 1},
+    {"ConnectRowsAboutToBeRemoved", &QAbstractItemModel_ConnectRowsAboutToBeRemoved, as_QAbstractItemModel, 1},
+    {"ConnectRowsInserted", &QAbstractItemModel_ConnectRowsInserted, as_QAbstractItemModel, 1},
+    {"ConnectRowsMoved", &QAbstractItemModel_ConnectRowsMoved, as_QAbstractItemModel, 1},
+    {"ConnectRowsRemoved", &QAbstractItemModel_ConnectRowsRemoved, as_QAbstractItemModel, 1},
+    {"ConnectSourceModelChanged", &QAbstractProxyModel_ConnectSourceModelChanged, as_QAbstractProxyModel, 1},
+    {"Data", &QAbstractProxyModel_Data, as_QAbstractProxyModel, 2},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevicePixelRatio", &QGuiApplication_DevicePixelRatio, as_QGuiApplication, 0},
-    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationDisplayNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsAboutToBeInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsAboutToBeMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectColumnsRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectDataChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusWindowChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontDatabaseChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLastWindowClosed", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutDirectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeaderDataChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutAboutToBeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectModelAboutToBeReset", &disconnectSignal, nullptr, 0},
+    {"DisconnectModelReset", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPaletteChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenAdded", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsAboutToBeInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsAboutToBeMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsInserted", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRowsRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSourceModelChanged", &disconnectSignal, nullptr, 0},
+    {"DropMimeData", &QAbstractProxyModel_DropMimeData, as_QAbstractProxyModel, 5},
+    {"FetchMore", &QAbstractProxyModel_FetchMore, as_QAbstractProxyModel, 1},
+    {"Flags", &QAbstractProxyModel_Flags, as_QAbstractProxyModel, 1},
+    {"HasChildren", &QAbstractProxyModel_HasChildren, as_QAbstractProxyModel, 1},
+    {"HasIndex", &QAbstractItemModel_HasIndex, as_QAbstractItemModel, 3},
+    {"HeaderData", &QAbstractProxyModel_HeaderData, as_QAbstractProxyModel, 3},
+    {"Index", &QAbstractItemModel_Index, as_QAbstractItemModel, 3},
+    {"InsertColumn", &QAbstractItemModel_InsertColumn, as_QAbstractItemModel, 2},
+    {"InsertColumns", &QAbstractItemModel_InsertColumns, as_QAbstractItemModel, 3},
+    {"InsertRow", &QAbstractItemModel_InsertRow, as_QAbstractItemModel, 2},
+    {"InsertRows", &QAbstractItemModel_InsertRows, as_QAbstractItemModel, 3},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsSavingSession", &QGuiApplication_IsSavingSession, as_QGuiApplication, 0},
-    {"IsSessionRestored", &QGuiApplication_IsSessionRestored, as_QGuiApplication, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MapFromSource", &QAbstractProxyModel_MapFromSource, as_QAbstractProxyModel, 1},
+    {"MapSelectionFromSource", &QAbstractProxyModel_MapSelectionFromSource, as_QAbstractProxyModel, 1},
+    {"MapSelectionToSource", &QAbstractProxyModel_MapSelectionToSource, as_QAbstractProxyModel, 1},
+    {"MapToSource", &QAbstractProxyModel_MapToSource, as_QAbstractProxyModel, 1},
+    {"Match", &QAbstractItemModel_Match, as_QAbstractItemModel, 5},
+    {"MimeData", &QAbstractProxyModel_MimeData, as_QAbstractProxyModel, 1},
+    {"MimeTypes", &QAbstractProxyModel_MimeTypes, as_QAbstractProxyModel, 0},
+    {"MoveColumn", &QAbstractItemModel_MoveColumn, as_QAbstractItemModel, 4},
+    {"MoveColumns", &QAbstractItemModel_MoveColumns, as_QAbstractItemModel, 5},
+    {"MoveRow", &QAbstractItemModel_MoveRow, as_QAbstractItemModel, 4},
+    {"MoveRows", &QAbstractItemModel_MoveRows, as_QAbstractItemModel, 5},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Parent", &QAbstractItemModel_Parent, as_QAbstractItemModel, 1},
+    {"RemoveColumn", &QAbstractItemModel_RemoveColumn, as_QAbstractItemModel, 2},
+    {"RemoveColumns", &QAbstractItemModel_RemoveColumns, as_QAbstractItemModel, 3},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SessionId", &QGuiApplication_SessionId, as_QGuiApplication, 0},
-    {"SessionKey", &QGuiApplication_SessionKey, as_QGuiApplication, 0},
-    {"SetAutoSipEnabled", &QApplication_SetAutoSipEnabled, as_QApplication, 1},
+    {"RemoveRow", &QAbstractItemModel_RemoveRow, as_QAbstractItemModel, 2},
+    {"RemoveRows", &QAbstractItemModel_RemoveRows, as_QAbstractItemModel, 3},
+    {"Revert", &QAbstractProxyModel_Revert, as_QAbstractProxyModel, 0},
+    {"RowCount", &QAbstractItemModel_RowCount, as_QAbstractItemModel, 1},
+    {"SetData", &QAbstractProxyModel_SetData, as_QAbstractProxyModel, 3},
+    {"SetHeaderData", &QAbstractProxyModel_SetHeaderData, as_QAbstractProxyModel, 4},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetStyleSheet", &QApplication_SetStyleSheet, as_QApplication, 1},
+    {"SetSourceModel", &QAbstractProxyModel_SetSourceModel, as_QAbstractProxyModel, 1},
+    {"Sibling", &QAbstractProxyModel_Sibling, as_QAbstractProxyModel, 3},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Sort", &QAbstractProxyModel_Sort, as_QAbstractProxyModel, 2},
+    {"SourceModel", &QAbstractProxyModel_SourceModel, as_QAbstractProxyModel, 0},
+    {"Span", &QAbstractProxyModel_Span, as_QAbstractProxyModel, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StyleSheet", &QApplication_StyleSheet, as_QApplication, 0},
+    {"Submit", &QAbstractProxyModel_Submit, as_QAbstractProxyModel, 0},
+    {"SupportedDragActions", &QAbstractProxyModel_SupportedDragActions, as_QAbstractProxyModel, 0},
+    {"SupportedDropActions", &QAbstractProxyModel_SupportedDropActions, as_QAbstractProxyModel, 0},
 };
-extern const GeneratedClass kClass_QApplication = {"widgets.QApplication", kMembers_QApplication, 62, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractProxyModel = {"core.QAbstractProxyModel", kMembers_QAbstractProxyModel, 99, ReceiverKind::Object};
 
-// ---- QDoubleSpinBox
-void* as_QDoubleSpinBox(void* receiver) {
-  return static_cast<QDoubleSpinBox*>(static_cast<QObject*>(receiver));
+// ---- QAbstractScrollArea
+void* as_QAbstractScrollArea(void* receiver) {
+  return static_cast<QAbstractScrollArea*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QDoubleSpinBox(GeneratedCall& c) {
+nlohmann::json new_QAbstractScrollArea(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QDoubleSpinBox(a0), c.table, "widgets.QDoubleSpinBox");
+  return answerNewObject(new QAbstractScrollArea(a0), c.table, "widgets.QAbstractScrollArea");
 }
-nlohmann::json QDoubleSpinBox_Value(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->value()));
+nlohmann::json QAbstractScrollArea_VerticalScrollBarPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerEnum(self->verticalScrollBarPolicy());
 }
-nlohmann::json QDoubleSpinBox_Prefix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerText(self->prefix());
-}
-nlohmann::json QDoubleSpinBox_SetPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "prefix");
-  self->setPrefix(a0);
+nlohmann::json QAbstractScrollArea_SetVerticalScrollBarPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum3, 3);
+  self->setVerticalScrollBarPolicy(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_Suffix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerText(self->suffix());
+nlohmann::json QAbstractScrollArea_VerticalScrollBar(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->verticalScrollBar())), c.table, "widgets.QScrollBar");
 }
-nlohmann::json QDoubleSpinBox_SetSuffix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "suffix");
-  self->setSuffix(a0);
+nlohmann::json QAbstractScrollArea_SetVerticalScrollBar(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QScrollBar>(c.arg(0), c, "QScrollBar", false, "scrollbar");
+  refuseAncestor(a0, self, "scrollbar");
+  self->setVerticalScrollBar(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_CleanText(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerText(self->cleanText());
+nlohmann::json QAbstractScrollArea_HorizontalScrollBarPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerEnum(self->horizontalScrollBarPolicy());
 }
-nlohmann::json QDoubleSpinBox_SingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->singleStep()));
-}
-nlohmann::json QDoubleSpinBox_SetSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
-  self->setSingleStep(a0);
+nlohmann::json QAbstractScrollArea_SetHorizontalScrollBarPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum3, 3);
+  self->setHorizontalScrollBarPolicy(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimum()));
+nlohmann::json QAbstractScrollArea_HorizontalScrollBar(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->horizontalScrollBar())), c.table, "widgets.QScrollBar");
 }
-nlohmann::json QDoubleSpinBox_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  self->setMinimum(a0);
+nlohmann::json QAbstractScrollArea_SetHorizontalScrollBar(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QScrollBar>(c.arg(0), c, "QScrollBar", false, "scrollbar");
+  refuseAncestor(a0, self, "scrollbar");
+  self->setHorizontalScrollBar(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->maximum()));
+nlohmann::json QAbstractScrollArea_CornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QDoubleSpinBox_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
-  self->setMaximum(a0);
+nlohmann::json QAbstractScrollArea_SetCornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setCornerWidget(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
-  self->setRange(a0, a1);
+nlohmann::json QAbstractScrollArea_AddScrollBarWidget(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  self->addScrollBarWidget(a0, a1);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_StepType(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerEnum(self->stepType());
+nlohmann::json QAbstractScrollArea_ScrollBarWidgets(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  return answerList(self->scrollBarWidgets(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
 }
-nlohmann::json QDoubleSpinBox_SetStepType(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum1, 2);
-  self->setStepType(a0);
+nlohmann::json QAbstractScrollArea_Viewport(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->viewport())), c.table, "widgets.QWidget");
+}
+nlohmann::json QAbstractScrollArea_SetViewport(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setViewport(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_Decimals(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(self->decimals());
+nlohmann::json QAbstractScrollArea_MaximumViewportSize(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerPlain(self->maximumViewportSize());
 }
-nlohmann::json QDoubleSpinBox_SetDecimals(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "prec");
-  self->setDecimals(a0);
+nlohmann::json QAbstractScrollArea_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerPlain(self->minimumSizeHint());
+}
+nlohmann::json QAbstractScrollArea_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QAbstractScrollArea_SetupViewport(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "viewport");
+  refuseAncestor(a0, self, "viewport");
+  self->setupViewport(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_ValueFromText(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return nlohmann::json(static_cast<double>(self->valueFromText(a0)));
+nlohmann::json QAbstractScrollArea_SizeAdjustPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerEnum(self->sizeAdjustPolicy());
 }
-nlohmann::json QDoubleSpinBox_TextFromValue(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
-  return answerText(self->textFromValue(a0));
-}
-nlohmann::json QDoubleSpinBox_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
-  self->setValue(a0);
+nlohmann::json QAbstractScrollArea_SetSizeAdjustPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readEnum<QAbstractScrollArea::SizeAdjustPolicy>(c.arg(0), "policy", kEnum3, 3);
+  self->setSizeAdjustPolicy(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(double)>(&QDoubleSpinBox::valueChanged), self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
+void* as_QAbstractScrollArea_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QAbstractScrollArea*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QDoubleSpinBox_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDoubleSpinBox::textChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QDoubleSpinBox_ConnectValueChanged2(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(const QString &)>(&QDoubleSpinBox::valueChanged), self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-void* as_QDoubleSpinBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QDoubleSpinBox*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QDoubleSpinBox[] = {
+const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -455,53 +440,41 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanText", &QDoubleSpinBox_CleanText, as_QDoubleSpinBox, 0},
-    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTextChanged", &QDoubleSpinBox_ConnectTextChanged, as_QDoubleSpinBox, 1},
-    {"ConnectValueChanged", &QDoubleSpinBox_ConnectValueChanged, as_QDoubleSpinBox, 1},
-    {"ConnectValueChanged2", &QDoubleSpinBox_ConnectValueChanged2, as_QDoubleSpinBox, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"Decimals", &QDoubleSpinBox_Decimals, as_QDoubleSpinBox, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDoubleSpinBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QAbstractScrollArea_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged2", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -514,44 +487,45 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
@@ -560,13 +534,13 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDoubleSpinBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QAbstractScrollArea_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -575,14 +549,14 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QDoubleSpinBox_Maximum, as_QDoubleSpinBox, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QDoubleSpinBox_Minimum, as_QDoubleSpinBox, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -592,14 +566,13 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDoubleSpinBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QAbstractScrollArea_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"Prefix", &QDoubleSpinBox_Prefix, as_QDoubleSpinBox, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
@@ -619,24 +592,20 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDecimals", &QDoubleSpinBox_SetDecimals, as_QDoubleSpinBox, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
@@ -649,24 +618,27 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QDoubleSpinBox_SetMaximum, as_QDoubleSpinBox, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QDoubleSpinBox_SetMinimum, as_QDoubleSpinBox, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
@@ -674,27 +646,23 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPrefix", &QDoubleSpinBox_SetPrefix, as_QDoubleSpinBox, 1},
-    {"SetRange", &QDoubleSpinBox_SetRange, as_QDoubleSpinBox, 2},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QDoubleSpinBox_SetSingleStep, as_QDoubleSpinBox, 1},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStepType", &QDoubleSpinBox_SetStepType, as_QDoubleSpinBox, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSuffix", &QDoubleSpinBox_SetSuffix, as_QDoubleSpinBox, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QDoubleSpinBox_SetValue, as_QDoubleSpinBox, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -708,32 +676,24 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QDoubleSpinBox_SingleStep, as_QDoubleSpinBox, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepType", &QDoubleSpinBox_StepType, as_QDoubleSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"Suffix", &QDoubleSpinBox_Suffix, as_QDoubleSpinBox, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"TextFromValue", &QDoubleSpinBox_TextFromValue, as_QDoubleSpinBox, 1},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -748,12 +708,13 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QDoubleSpinBox_Value, as_QDoubleSpinBox, 0},
-    {"ValueFromText", &QDoubleSpinBox_ValueFromText, as_QDoubleSpinBox, 1},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -766,11 +727,453 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 321, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractScrollArea = {"widgets.QAbstractScrollArea", kMembers_QAbstractScrollArea, 296, ReceiverKind::Object};
+
+// ---- QAbstractTransition
+void* as_QAbstractTransition(void* receiver) {
+  return static_cast<QAbstractTransition*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QAbstractTransition_SourceState(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sourceState())), c.table, "core.QState");
+}
+nlohmann::json QAbstractTransition_TargetState(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->targetState())), c.table, "core.QAbstractState");
+}
+nlohmann::json QAbstractTransition_SetTargetState(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "target");
+  refuseAncestor(a0, self, "target");
+  self->setTargetState(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_TargetStates(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerList(self->targetStates(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractState"); });
+}
+nlohmann::json QAbstractTransition_SetTargetStates(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readList<QList<QAbstractState *>>(c.arg(0), "targets", [&](const nlohmann::json& e) { return readObject<QAbstractState>(e, c, "QAbstractState", false, "targets"); });
+  self->setTargetStates(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_TransitionType(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerEnum(self->transitionType());
+}
+nlohmann::json QAbstractTransition_SetTransitionType(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readEnum<QAbstractTransition::TransitionType>(c.arg(0), "type", kEnum1, 2);
+  self->setTransitionType(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_Machine(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->machine())), c.table, "core.QStateMachine");
+}
+nlohmann::json QAbstractTransition_AddAnimation(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readObject<QAbstractAnimation>(c.arg(0), c, "QAbstractAnimation", false, "animation");
+  refuseAncestor(a0, self, "animation");
+  self->addAnimation(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_RemoveAnimation(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readObject<QAbstractAnimation>(c.arg(0), c, "QAbstractAnimation", false, "animation");
+  refuseAncestor(a0, self, "animation");
+  self->removeAnimation(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_Animations(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerList(self->animations(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractAnimation"); });
+}
+nlohmann::json QAbstractTransition_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractTransition::triggered, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractTransition_ConnectTargetStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractTransition::targetStateChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractTransition_ConnectTargetStatesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractTransition::targetStatesChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QAbstractTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+};
+extern const GeneratedClass kClass_QAbstractTransition = {"core.QAbstractTransition", kMembers_QAbstractTransition, 34, ReceiverKind::Object};
+
+// ---- QErrorMessage
+void* as_QErrorMessage(void* receiver) {
+  return static_cast<QErrorMessage*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QErrorMessage(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QErrorMessage(a0), c.table, "widgets.QErrorMessage");
+}
+nlohmann::json QErrorMessage_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QErrorMessage*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "message", TextBound::RichText);
+  self->showMessage(a0);
+  return nullptr;
+}
+nlohmann::json QErrorMessage_ShowMessage2(GeneratedCall& c) {
+  auto* self = static_cast<QErrorMessage*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "message", TextBound::RichText);
+  const auto a1 = readBoundedText(c.arg(1), "type", TextBound::RichText);
+  self->showMessage(a0, a1);
+  return nullptr;
+}
+void* as_QErrorMessage_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QErrorMessage*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QErrorMessage[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QErrorMessage_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QErrorMessage_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QErrorMessage_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QErrorMessage_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QErrorMessage_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QErrorMessage_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QErrorMessage_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Open", &QDialog_Open, as_QDialog, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QErrorMessage_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QErrorMessage_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QErrorMessage_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMessage", &QErrorMessage_ShowMessage, as_QErrorMessage, 1},
+    {"ShowMessage2", &QErrorMessage_ShowMessage2, as_QErrorMessage, 2},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QErrorMessage_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 286, ReceiverKind::Object};
 
 // ---- QFont
 nlohmann::json new_QFont(GeneratedCall& c) {
@@ -865,7 +1268,7 @@ nlohmann::json QFont_SetBold(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetStyle(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::Style>(c.arg(0), "style", kEnum2, 3);
+  const auto a0 = readEnum<QFont::Style>(c.arg(0), "style", kEnum3, 3);
   self->setStyle(a0);
   return nullptr;
 }
@@ -943,14 +1346,14 @@ nlohmann::json QFont_StyleStrategy(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetStyleHint(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "a0", kEnum3, 9);
-  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "a1", kEnum4, 14);
+  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "a0", kEnum4, 9);
+  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "a1", kEnum5, 14);
   self->setStyleHint(a0, a1);
   return nullptr;
 }
 nlohmann::json QFont_SetStyleStrategy(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "s", kEnum4, 14);
+  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "s", kEnum5, 14);
   self->setStyleStrategy(a0);
   return nullptr;
 }
@@ -991,7 +1394,7 @@ nlohmann::json QFont_SetWordSpacing(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetCapitalization(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "a0", kEnum5, 5);
+  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "a0", kEnum6, 5);
   self->setCapitalization(a0);
   return nullptr;
 }
@@ -1001,7 +1404,7 @@ nlohmann::json QFont_Capitalization(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetHintingPreference(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum6, 4);
+  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum7, 4);
   self->setHintingPreference(a0);
   return nullptr;
 }
@@ -1186,569 +1589,160 @@ const GeneratedMember kMembers_QFont[] = {
 };
 extern const GeneratedClass kClass_QFont = {"gui.QFont", kMembers_QFont, 61, ReceiverKind::Value};
 
-// ---- QGraphicsAnchorLayout
-nlohmann::json new_QGraphicsAnchorLayout(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  refuseUnless(a0 == nullptr || !a0->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsAnchorLayout(a0), c.table, "widgets.QGraphicsAnchorLayout");
+// ---- QGraphicsBlurEffect
+void* as_QGraphicsBlurEffect(void* receiver) {
+  return static_cast<QGraphicsBlurEffect*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QGraphicsAnchorLayout_AddAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
-  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum7, 6);
-  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
-  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum7, 6);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAnchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
+nlohmann::json new_QGraphicsBlurEffect(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QGraphicsBlurEffect(a0), c.table, "widgets.QGraphicsBlurEffect");
 }
-nlohmann::json QGraphicsAnchorLayout_Anchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum7, 6);
-  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
-  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum7, 6);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->anchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
+nlohmann::json QGraphicsBlurEffect_BoundingRectFor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  return answerPlain(self->boundingRectFor(a0));
 }
-nlohmann::json QGraphicsAnchorLayout_AddCornerAnchors(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "firstCorner", kEnum6, 4);
-  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
-  const auto a3 = readEnum<Qt::Corner>(c.arg(3), "secondCorner", kEnum6, 4);
-  self->addCornerAnchors(a0, a1, a2, a3);
+nlohmann::json QGraphicsBlurEffect_BlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->blurRadius()));
+}
+nlohmann::json QGraphicsBlurEffect_BlurHints(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  return answerFlags(self->blurHints());
+}
+nlohmann::json QGraphicsBlurEffect_SetBlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
+  self->setBlurRadius(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsAnchorLayout_AddAnchors(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
-  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, false, "secondItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a1), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
-  const auto a2 = readFlags<QFlags<Qt::Orientation>>(c.arg(2), "orientations", 3LL);
-  self->addAnchors(a0, a1, a2);
+nlohmann::json QGraphicsBlurEffect_SetBlurHints(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  const auto a0 = readFlags<QFlags<QGraphicsBlurEffect::BlurHint>>(c.arg(0), "hints", 3LL);
+  self->setBlurHints(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsAnchorLayout_SetHorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setHorizontalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchorLayout_SetVerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setVerticalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchorLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchorLayout_HorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->horizontalSpacing()));
-}
-nlohmann::json QGraphicsAnchorLayout_VerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->verticalSpacing()));
-}
-nlohmann::json QGraphicsAnchorLayout_RemoveAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeAt(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchorLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchorLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QGraphicsAnchorLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsAnchorLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchorLayout_DestroyQGraphicsAnchorLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
-    delete self;
+nlohmann::json QGraphicsBlurEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsBlurEffect::blurRadiusChanged, self, [deliver, table, self](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
   });
 }
-void* as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout(void* receiver) {
-  return static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
+nlohmann::json QGraphicsBlurEffect_ConnectBlurHintsChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsBlurEffect::blurHintsChanged, self, [deliver, table, self](QFlags<QGraphicsBlurEffect::BlurHint> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
+    });
+  });
 }
-void* as_QGraphicsAnchorLayout_to_QGraphicsLayout(void* receiver) {
-  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-void* as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsAnchorLayout[] = {
-    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
-    {"AddAnchor", &QGraphicsAnchorLayout_AddAnchor, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
-    {"AddAnchors", &QGraphicsAnchorLayout_AddAnchors, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 3},
-    {"AddCornerAnchors", &QGraphicsAnchorLayout_AddCornerAnchors, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
-    {"Anchor", &QGraphicsAnchorLayout_Anchor, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"Count", &QGraphicsAnchorLayout_Count, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
-    {"DestroyQGraphicsAnchorLayout", &QGraphicsAnchorLayout_DestroyQGraphicsAnchorLayout, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"HorizontalSpacing", &QGraphicsAnchorLayout_HorizontalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
-    {"Invalidate", &QGraphicsAnchorLayout_Invalidate, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
-    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"ItemAt", &QGraphicsAnchorLayout_ItemAt, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"RemoveAt", &QGraphicsAnchorLayout_RemoveAt, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 4},
-    {"SetGeometry", &QGraphicsAnchorLayout_SetGeometry, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SetHorizontalSpacing", &QGraphicsAnchorLayout_SetHorizontalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 3},
-    {"SetSpacing", &QGraphicsAnchorLayout_SetSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SetVerticalSpacing", &QGraphicsAnchorLayout_SetVerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
-    {"VerticalSpacing", &QGraphicsAnchorLayout_VerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+const GeneratedMember kMembers_QGraphicsBlurEffect[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BlurHints", &QGraphicsBlurEffect_BlurHints, as_QGraphicsBlurEffect, 0},
+    {"BlurRadius", &QGraphicsBlurEffect_BlurRadius, as_QGraphicsBlurEffect, 0},
+    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
+    {"BoundingRectFor", &QGraphicsBlurEffect_BoundingRectFor, as_QGraphicsBlurEffect, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectBlurHintsChanged", &QGraphicsBlurEffect_ConnectBlurHintsChanged, as_QGraphicsBlurEffect, 1},
+    {"ConnectBlurRadiusChanged", &QGraphicsBlurEffect_ConnectBlurRadiusChanged, as_QGraphicsBlurEffect, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectBlurHintsChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetBlurHints", &QGraphicsBlurEffect_SetBlurHints, as_QGraphicsBlurEffect, 1},
+    {"SetBlurRadius", &QGraphicsBlurEffect_SetBlurRadius, as_QGraphicsBlurEffect, 1},
+    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
 };
-extern const GeneratedClass kClass_QGraphicsAnchorLayout = {"widgets.QGraphicsAnchorLayout", kMembers_QGraphicsAnchorLayout, 50, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsBlurEffect = {"widgets.QGraphicsBlurEffect", kMembers_QGraphicsBlurEffect, 32, ReceiverKind::Object};
 
-// ---- QGraphicsGridLayout
-nlohmann::json new_QGraphicsGridLayout(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  refuseUnless(a0 == nullptr || !a0->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsGridLayout(a0), c.table, "widgets.QGraphicsGridLayout");
+// ---- QGraphicsEffect
+void* as_QGraphicsEffect(void* receiver) {
+  return static_cast<QGraphicsEffect*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QGraphicsGridLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
-  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
-  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "alignment", 511LL);
-  checkIndex(a1, kMaxGraphicsGridLines, "row");
-  checkIndex(a2, kMaxGraphicsGridLines, "column");
-  checkCount(a3, kMaxGraphicsGridLines, "rowSpan");
-  checkCount(a4, kMaxGraphicsGridLines, "columnSpan");
-  self->addItem(a0, a1, a2, a3, a4, a5);
+nlohmann::json QGraphicsEffect_BoundingRectFor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "sourceRect");
+  return answerPlain(self->boundingRectFor(a0));
+}
+nlohmann::json QGraphicsEffect_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  return answerPlain(self->boundingRect());
+}
+nlohmann::json QGraphicsEffect_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  return nlohmann::json(self->isEnabled());
+}
+nlohmann::json QGraphicsEffect_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setEnabled(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsGridLayout_AddItem2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
-  checkIndex(a1, kMaxGraphicsGridLines, "row");
-  checkIndex(a2, kMaxGraphicsGridLines, "column");
-  self->addItem(a0, a1, a2, a3);
+nlohmann::json QGraphicsEffect_Update(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  self->update();
   return nullptr;
 }
-nlohmann::json QGraphicsGridLayout_SetHorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setHorizontalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_HorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->horizontalSpacing()));
-}
-nlohmann::json QGraphicsGridLayout_SetVerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setVerticalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_VerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->verticalSpacing()));
-}
-nlohmann::json QGraphicsGridLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetRowSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
-  checkIndex(a0, kMaxGraphicsGridLines, "row");
-  self->setRowSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowSpacing(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
-  checkIndex(a0, kMaxGraphicsGridLines, "column");
-  self->setColumnSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnSpacing(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  checkIndex(a0, kMaxGraphicsGridLines, "row");
-  self->setRowStretchFactor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->rowStretchFactor(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  checkIndex(a0, kMaxGraphicsGridLines, "column");
-  self->setColumnStretchFactor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->columnStretchFactor(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  checkIndex(a0, kMaxGraphicsGridLines, "row");
-  self->setRowMinimumHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowMinimumHeight(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowPreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  checkIndex(a0, kMaxGraphicsGridLines, "row");
-  self->setRowPreferredHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowPreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowPreferredHeight(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowMaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  checkIndex(a0, kMaxGraphicsGridLines, "row");
-  self->setRowMaximumHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowMaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowMaximumHeight(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowFixedHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  checkIndex(a0, kMaxGraphicsGridLines, "row");
-  self->setRowFixedHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  checkIndex(a0, kMaxGraphicsGridLines, "column");
-  self->setColumnMinimumWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnMinimumWidth(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnPreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  checkIndex(a0, kMaxGraphicsGridLines, "column");
-  self->setColumnPreferredWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnPreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnPreferredWidth(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnMaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  checkIndex(a0, kMaxGraphicsGridLines, "column");
-  self->setColumnMaximumWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnMaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnMaximumWidth(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnFixedWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  checkIndex(a0, kMaxGraphicsGridLines, "column");
-  self->setColumnFixedWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetRowAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  checkIndex(a0, kMaxGraphicsGridLines, "row");
-  self->setRowAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerFlags(self->rowAlignment(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  checkIndex(a0, kMaxGraphicsGridLines, "column");
-  self->setColumnAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerFlags(self->columnAlignment(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  self->setAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  return answerFlags(self->alignment(a0));
-}
-nlohmann::json QGraphicsGridLayout_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(self->rowCount());
-}
-nlohmann::json QGraphicsGridLayout_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(self->columnCount());
-}
-nlohmann::json QGraphicsGridLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsGridLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QGraphicsGridLayout_ItemAt2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsGridLayout_RemoveAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeAt(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  self->removeItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum6, 4);
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
-  return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsGridLayout_DestroyQGraphicsGridLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
-    delete self;
+nlohmann::json QGraphicsEffect_ConnectEnabledChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsEffect::enabledChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
   });
 }
-void* as_QGraphicsGridLayout_to_QGraphicsGridLayout(void* receiver) {
-  return static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
-}
-void* as_QGraphicsGridLayout_to_QGraphicsLayout(void* receiver) {
-  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-void* as_QGraphicsGridLayout_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsGridLayout[] = {
-    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
-    {"AddItem", &QGraphicsGridLayout_AddItem, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 6},
-    {"AddItem2", &QGraphicsGridLayout_AddItem2, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 4},
-    {"Alignment", &QGraphicsGridLayout_Alignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnAlignment", &QGraphicsGridLayout_ColumnAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnCount", &QGraphicsGridLayout_ColumnCount, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"ColumnMaximumWidth", &QGraphicsGridLayout_ColumnMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnMinimumWidth", &QGraphicsGridLayout_ColumnMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnPreferredWidth", &QGraphicsGridLayout_ColumnPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnSpacing", &QGraphicsGridLayout_ColumnSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnStretchFactor", &QGraphicsGridLayout_ColumnStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"Count", &QGraphicsGridLayout_Count, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"DestroyQGraphicsGridLayout", &QGraphicsGridLayout_DestroyQGraphicsGridLayout, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"HorizontalSpacing", &QGraphicsGridLayout_HorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"Invalidate", &QGraphicsGridLayout_Invalidate, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"ItemAt", &QGraphicsGridLayout_ItemAt, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"ItemAt2", &QGraphicsGridLayout_ItemAt2, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"RemoveAt", &QGraphicsGridLayout_RemoveAt, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RemoveItem", &QGraphicsGridLayout_RemoveItem, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowAlignment", &QGraphicsGridLayout_RowAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowCount", &QGraphicsGridLayout_RowCount, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"RowMaximumHeight", &QGraphicsGridLayout_RowMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowMinimumHeight", &QGraphicsGridLayout_RowMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowPreferredHeight", &QGraphicsGridLayout_RowPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowSpacing", &QGraphicsGridLayout_RowSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowStretchFactor", &QGraphicsGridLayout_RowStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetAlignment", &QGraphicsGridLayout_SetAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnAlignment", &QGraphicsGridLayout_SetColumnAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnFixedWidth", &QGraphicsGridLayout_SetColumnFixedWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnMaximumWidth", &QGraphicsGridLayout_SetColumnMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnMinimumWidth", &QGraphicsGridLayout_SetColumnMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnPreferredWidth", &QGraphicsGridLayout_SetColumnPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnSpacing", &QGraphicsGridLayout_SetColumnSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnStretchFactor", &QGraphicsGridLayout_SetColumnStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsGridLayout_to_QGraphicsLayout, 4},
-    {"SetGeometry", &QGraphicsGridLayout_SetGeometry, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetHorizontalSpacing", &QGraphicsGridLayout_SetHorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetRowAlignment", &QGraphicsGridLayout_SetRowAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowFixedHeight", &QGraphicsGridLayout_SetRowFixedHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowMaximumHeight", &QGraphicsGridLayout_SetRowMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowMinimumHeight", &QGraphicsGridLayout_SetRowMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowPreferredHeight", &QGraphicsGridLayout_SetRowPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowSpacing", &QGraphicsGridLayout_SetRowSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowStretchFactor", &QGraphicsGridLayout_SetRowStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 3},
-    {"SetSpacing", &QGraphicsGridLayout_SetSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetVerticalSpacing", &QGraphicsGridLayout_SetVerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SizeHint", &QGraphicsGridLayout_SizeHint, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
-    {"VerticalSpacing", &QGraphicsGridLayout_VerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+const GeneratedMember kMembers_QGraphicsEffect[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
+    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
 };
-extern const GeneratedClass kClass_QGraphicsGridLayout = {"widgets.QGraphicsGridLayout", kMembers_QGraphicsGridLayout, 81, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsEffect = {"widgets.QGraphicsEffect", kMembers_QGraphicsEffect, 24, ReceiverKind::Object};
 
 // ---- QGraphicsLayout
 nlohmann::json QGraphicsLayout_SetContentsMargins(GeneratedCall& c) {
@@ -1852,85 +1846,381 @@ const GeneratedMember kMembers_QGraphicsLayout[] = {
 };
 extern const GeneratedClass kClass_QGraphicsLayout = {"widgets.QGraphicsLayout", kMembers_QGraphicsLayout, 40, ReceiverKind::Item};
 
-// ---- QGraphicsProxyWidget
-void* as_QGraphicsProxyWidget(void* receiver) {
-  return static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsProxyWidget(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
-  return answerNewObject(new QGraphicsProxyWidget(a0, a1), c.table, "widgets.QGraphicsProxyWidget");
-}
-nlohmann::json QGraphicsProxyWidget_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
+// ---- QGraphicsLayoutItem
+nlohmann::json QGraphicsLayoutItem_SetSizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto& a0 = readValue<QSizePolicy>(c.arg(0), c, "widgets.QSizePolicy", "policy");
+  self->setSizePolicy(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsProxyWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+nlohmann::json QGraphicsLayoutItem_SetSizePolicy2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "hPolicy", kEnum8, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vPolicy", kEnum8, 7);
+  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "controlType", kEnum9, 15);
+  self->setSizePolicy(a0, a1, a2);
+  return nullptr;
 }
-nlohmann::json QGraphicsProxyWidget_SubWidgetRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRectF>(self->subWidgetRect(a0), c.table, "core.QRectF");
+nlohmann::json QGraphicsLayoutItem_SizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
 }
-nlohmann::json QGraphicsProxyWidget_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+nlohmann::json QGraphicsLayoutItem_SetMinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = readPlain<QSizeF>(c.arg(0), "size");
+  self->setMinimumSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_SetMinimumSize2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  self->setMinimumSize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerPlain(self->minimumSize());
+}
+nlohmann::json QGraphicsLayoutItem_SetMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setMinimumWidth(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->minimumWidth()));
+}
+nlohmann::json QGraphicsLayoutItem_SetMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
+  self->setMinimumHeight(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->minimumHeight()));
+}
+nlohmann::json QGraphicsLayoutItem_SetPreferredSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = readPlain<QSizeF>(c.arg(0), "size");
+  self->setPreferredSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_SetPreferredSize2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  self->setPreferredSize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_PreferredSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerPlain(self->preferredSize());
+}
+nlohmann::json QGraphicsLayoutItem_SetPreferredWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setPreferredWidth(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_PreferredWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->preferredWidth()));
+}
+nlohmann::json QGraphicsLayoutItem_SetPreferredHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
+  self->setPreferredHeight(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_PreferredHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->preferredHeight()));
+}
+nlohmann::json QGraphicsLayoutItem_SetMaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = readPlain<QSizeF>(c.arg(0), "size");
+  self->setMaximumSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_SetMaximumSize2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  self->setMaximumSize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerPlain(self->maximumSize());
+}
+nlohmann::json QGraphicsLayoutItem_SetMaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setMaximumWidth(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->maximumWidth()));
+}
+nlohmann::json QGraphicsLayoutItem_SetMaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
+  self->setMaximumHeight(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->maximumHeight()));
+}
+nlohmann::json QGraphicsLayoutItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setGeometry(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsProxyWidget_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  return nlohmann::json(self->type());
+nlohmann::json QGraphicsLayoutItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerPlain(self->geometry());
 }
-nlohmann::json QGraphicsProxyWidget_CreateProxyForChildWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "child");
-  refuseAncestor(a0, self, "child");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createProxyForChildWidget(a0))), c.table, "widgets.QGraphicsProxyWidget");
+nlohmann::json QGraphicsLayoutItem_ContentsRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerPlain(self->contentsRect());
 }
-void* as_QGraphicsProxyWidget_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
+nlohmann::json QGraphicsLayoutItem_EffectiveSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum7, 4);
+  const auto a1 = readPlain<QSizeF>(c.arg(1), "constraint");
+  return answerPlain(self->effectiveSizeHint(a0, a1));
 }
-void* as_QGraphicsProxyWidget_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
+nlohmann::json QGraphicsLayoutItem_UpdateGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  self->updateGeometry();
+  return nullptr;
 }
-const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
-    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
-    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
-    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
+nlohmann::json QGraphicsLayoutItem_ParentLayoutItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerItem<QGraphicsLayoutItem>(self->parentLayoutItem(), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsLayoutItem_IsLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(self->isLayout());
+}
+nlohmann::json QGraphicsLayoutItem_GraphicsItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerItem<QGraphicsItem>(self->graphicsItem(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsLayoutItem_OwnedByLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(self->ownedByLayout());
+}
+void* as_QGraphicsLayoutItem_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsLayoutItem[] = {
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"SetGeometry", &QGraphicsLayoutItem_SetGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 3},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"UpdateGeometry", &QGraphicsLayoutItem_UpdateGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsLayoutItem = {"widgets.QGraphicsLayoutItem", kMembers_QGraphicsLayoutItem, 33, ReceiverKind::Item};
+
+// ---- QGraphicsObject
+void* as_QGraphicsObject(void* receiver) {
+  return static_cast<QGraphicsObject*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QGraphicsObject_GrabGesture(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum10, 7);
+  const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
+  self->grabGesture(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsObject_UngrabGesture(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum10, 7);
+  self->ungrabGesture(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsObject_ConnectParentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::parentChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectOpacityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::opacityChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectVisibleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::visibleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectEnabledChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::enabledChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectXChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::xChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectYChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::yChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectZChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::zChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectRotationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::rotationChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::scaleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectChildrenChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::childrenChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectWidthChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::widthChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsObject_ConnectHeightChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::heightChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QGraphicsObject_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsObject*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsObject[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
     {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
     {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
@@ -1941,19 +2231,15 @@ const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
     {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
     {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
     {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"CreateProxyForChildWidget", &QGraphicsProxyWidget_CreateProxyForChildWidget, as_QGraphicsProxyWidget, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
@@ -1964,1044 +2250,552 @@ const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
     {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsProxyWidget_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
-    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsObject_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
-    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsObject_to_QGraphicsItem, 2},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QGraphicsWidget_Layout, as_QGraphicsWidget, 0},
-    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsObject_to_QGraphicsItem, 2},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
-    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
-    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
-    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
-    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
-    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
-    {"SetGeometry", &QGraphicsProxyWidget_SetGeometry, as_QGraphicsProxyWidget, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetLayout", &QGraphicsWidget_SetLayout, as_QGraphicsWidget, 1},
-    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsObject_to_QGraphicsItem, 2},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
-    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 3},
-    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetWidget", &QGraphicsProxyWidget_SetWidget, as_QGraphicsProxyWidget, 1},
-    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
-    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
-    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
-    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsItem_Shape, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
-    {"SubWidgetRect", &QGraphicsProxyWidget_SubWidgetRect, as_QGraphicsProxyWidget, 1},
-    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsProxyWidget_Type, as_QGraphicsProxyWidget, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsItem_Type, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
-    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"Widget", &QGraphicsProxyWidget_Widget, as_QGraphicsProxyWidget, 0},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
-    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
-    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
-    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
-    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsObject_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsProxyWidget = {"widgets.QGraphicsProxyWidget", kMembers_QGraphicsProxyWidget, 312, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsObject = {"widgets.QGraphicsObject", kMembers_QGraphicsObject, 225, ReceiverKind::Object};
 
-// ---- QGraphicsSceneDragDropEvent
-nlohmann::json new_QGraphicsSceneDragDropEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum8, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
+// ---- QGraphicsSceneEvent
+nlohmann::json new_QGraphicsSceneEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum11, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
 }
-nlohmann::json QGraphicsSceneDragDropEvent_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+nlohmann::json QGraphicsSceneEvent_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QGraphicsSceneDragDropEvent_SetPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setScenePos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setScreenPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerFlags(self->buttons());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetButtons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
-  self->setButtons(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_Modifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerFlags(self->modifiers());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetModifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifiers(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_PossibleActions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerFlags(self->possibleActions());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetPossibleActions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::DropAction>>(c.arg(0), "actions", 33023LL);
-  self->setPossibleActions(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_ProposedAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerEnum(self->proposedAction());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetProposedAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum9, 6);
-  self->setProposedAction(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_AcceptProposedAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  self->acceptProposedAction();
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_DropAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerEnum(self->dropAction());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetDropAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum9, 6);
-  self->setDropAction(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_Source(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->source())), c.table, "widgets.QWidget");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_MimeData(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData())), c.table, "core.QMimeData");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+nlohmann::json QGraphicsSceneEvent_DestroyQGraphicsSceneEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
   return destroyItem(c, [self] {
     refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
     delete self;
   });
 }
-void* as_QGraphicsSceneDragDropEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSceneEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent(void* receiver) {
-  return static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+void* as_QGraphicsSceneEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
 }
-void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsSceneDragDropEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"AcceptProposedAction", &QGraphicsSceneDragDropEvent_AcceptProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Buttons", &QGraphicsSceneDragDropEvent_Buttons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"DestroyQGraphicsSceneDragDropEvent", &QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"DropAction", &QGraphicsSceneDragDropEvent_DropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"MimeData", &QGraphicsSceneDragDropEvent_MimeData, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Modifiers", &QGraphicsSceneDragDropEvent_Modifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Pos", &QGraphicsSceneDragDropEvent_Pos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"PossibleActions", &QGraphicsSceneDragDropEvent_PossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"ProposedAction", &QGraphicsSceneDragDropEvent_ProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"ScenePos", &QGraphicsSceneDragDropEvent_ScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"ScreenPos", &QGraphicsSceneDragDropEvent_ScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 1},
-    {"SetButtons", &QGraphicsSceneDragDropEvent_SetButtons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetDropAction", &QGraphicsSceneDragDropEvent_SetDropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetModifiers", &QGraphicsSceneDragDropEvent_SetModifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetPos", &QGraphicsSceneDragDropEvent_SetPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetPossibleActions", &QGraphicsSceneDragDropEvent_SetPossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetProposedAction", &QGraphicsSceneDragDropEvent_SetProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetScenePos", &QGraphicsSceneDragDropEvent_SetScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneDragDropEvent_SetScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"Source", &QGraphicsSceneDragDropEvent_Source, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent, 0},
+const GeneratedMember kMembers_QGraphicsSceneEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneEvent", &QGraphicsSceneEvent_DestroyQGraphicsSceneEvent, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneEvent_to_QEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
 };
-extern const GeneratedClass kClass_QGraphicsSceneDragDropEvent = {"widgets.QGraphicsSceneDragDropEvent", kMembers_QGraphicsSceneDragDropEvent, 27, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsSceneEvent = {"widgets.QGraphicsSceneEvent", kMembers_QGraphicsSceneEvent, 8, ReceiverKind::Item};
 
-// ---- QGraphicsSimpleTextItem
-nlohmann::json new_QGraphicsSimpleTextItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0), c.table, "widgets.QGraphicsSimpleTextItem");
+// ---- QGraphicsSceneMouseEvent
+nlohmann::json new_QGraphicsSceneMouseEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum11, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMouseEvent(a0), c.table, "widgets.QGraphicsSceneMouseEvent");
 }
-nlohmann::json new_QGraphicsSimpleTextItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0, a1), c.table, "widgets.QGraphicsSimpleTextItem");
+nlohmann::json QGraphicsSceneMouseEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerPlain(self->pos());
 }
-nlohmann::json QGraphicsSimpleTextItem_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
+nlohmann::json QGraphicsSceneMouseEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setPos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSimpleTextItem_Text(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerText(self->text());
+nlohmann::json QGraphicsSceneMouseEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerPlain(self->scenePos());
 }
-nlohmann::json QGraphicsSimpleTextItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
+nlohmann::json QGraphicsSceneMouseEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setScenePos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSimpleTextItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+nlohmann::json QGraphicsSceneMouseEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerPlain(self->screenPos());
 }
-nlohmann::json QGraphicsSimpleTextItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+nlohmann::json QGraphicsSceneMouseEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  self->setScreenPos(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsSimpleTextItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+nlohmann::json QGraphicsSceneMouseEvent_ButtonDownPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  return answerPlain(self->buttonDownPos(a0));
 }
-nlohmann::json QGraphicsSimpleTextItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
+nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  const auto a1 = readPlain<QPointF>(c.arg(1), "pos");
+  self->setButtonDownPos(a0, a1);
+  return nullptr;
 }
-nlohmann::json QGraphicsSimpleTextItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
+nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  return answerPlain(self->buttonDownScenePos(a0));
 }
-nlohmann::json QGraphicsSimpleTextItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  const auto a1 = readPlain<QPointF>(c.arg(1), "pos");
+  self->setButtonDownScenePos(a0, a1);
+  return nullptr;
 }
-nlohmann::json QGraphicsSimpleTextItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return nlohmann::json(self->type());
+nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  return answerPlain(self->buttonDownScreenPos(a0));
 }
-nlohmann::json QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  const auto a1 = readPlain<QPoint>(c.arg(1), "pos");
+  self->setButtonDownScreenPos(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_LastPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerPlain(self->lastPos());
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetLastPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setLastPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_LastScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerPlain(self->lastScenePos());
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetLastScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setLastScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_LastScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerPlain(self->lastScreenPos());
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetLastScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  self->setLastScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerFlags(self->buttons());
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetButtons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
+  self->setButtons(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_Button(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerEnum(self->button());
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetButton(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  self->setButton(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_Source(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerEnum(self->source());
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetSource(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readEnum<Qt::MouseEventSource>(c.arg(0), "source", kEnum7, 4);
+  self->setSource(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QGraphicsSceneMouseEvent_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MouseEventFlag>>(c.arg(0), "a0", 255LL);
+  self->setFlags(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMouseEvent_DestroyQGraphicsSceneMouseEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
   return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
     delete self;
   });
 }
-void* as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsSceneMouseEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneMouseEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSimpleTextItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsSceneMouseEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneMouseEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem(void* receiver) {
-  return static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver));
+void* as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent(void* receiver) {
+  return static_cast<QGraphicsSceneMouseEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
 }
-const GeneratedMember kMembers_QGraphicsSimpleTextItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsSimpleTextItem_BoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsSimpleTextItem_Contains, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsSimpleTextItem", &QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Font", &QGraphicsSimpleTextItem_Font, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsSimpleTextItem_IsObscuredBy, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsSimpleTextItem_OpaqueArea, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsSimpleTextItem_SetFont, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetText", &QGraphicsSimpleTextItem_SetText, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsSimpleTextItem_Shape, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Text", &QGraphicsSimpleTextItem_Text, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsSimpleTextItem_Type, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+const GeneratedMember kMembers_QGraphicsSceneMouseEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
+    {"Button", &QGraphicsSceneMouseEvent_Button, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"ButtonDownPos", &QGraphicsSceneMouseEvent_ButtonDownPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"ButtonDownScenePos", &QGraphicsSceneMouseEvent_ButtonDownScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"ButtonDownScreenPos", &QGraphicsSceneMouseEvent_ButtonDownScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"Buttons", &QGraphicsSceneMouseEvent_Buttons, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"DestroyQGraphicsSceneMouseEvent", &QGraphicsSceneMouseEvent_DestroyQGraphicsSceneMouseEvent, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"Flags", &QGraphicsSceneMouseEvent_Flags, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
+    {"LastPos", &QGraphicsSceneMouseEvent_LastPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"LastScenePos", &QGraphicsSceneMouseEvent_LastScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"LastScreenPos", &QGraphicsSceneMouseEvent_LastScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"Modifiers", &QGraphicsSceneMouseEvent_Modifiers, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"Pos", &QGraphicsSceneMouseEvent_Pos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"ScenePos", &QGraphicsSceneMouseEvent_ScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"ScreenPos", &QGraphicsSceneMouseEvent_ScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneMouseEvent_to_QEvent, 1},
+    {"SetButton", &QGraphicsSceneMouseEvent_SetButton, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetButtonDownPos", &QGraphicsSceneMouseEvent_SetButtonDownPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 2},
+    {"SetButtonDownScenePos", &QGraphicsSceneMouseEvent_SetButtonDownScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 2},
+    {"SetButtonDownScreenPos", &QGraphicsSceneMouseEvent_SetButtonDownScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 2},
+    {"SetButtons", &QGraphicsSceneMouseEvent_SetButtons, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetFlags", &QGraphicsSceneMouseEvent_SetFlags, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetLastPos", &QGraphicsSceneMouseEvent_SetLastPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetLastScenePos", &QGraphicsSceneMouseEvent_SetLastScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetLastScreenPos", &QGraphicsSceneMouseEvent_SetLastScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetModifiers", &QGraphicsSceneMouseEvent_SetModifiers, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetPos", &QGraphicsSceneMouseEvent_SetPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetScenePos", &QGraphicsSceneMouseEvent_SetScenePos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneMouseEvent_SetScreenPos, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"SetSource", &QGraphicsSceneMouseEvent_SetSource, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 1},
+    {"Source", &QGraphicsSceneMouseEvent_Source, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneMouseEvent, 0},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneMouseEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneMouseEvent_to_QGraphicsSceneEvent, 0},
 };
-extern const GeneratedClass kClass_QGraphicsSimpleTextItem = {"widgets.QGraphicsSimpleTextItem", kMembers_QGraphicsSimpleTextItem, 191, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsSceneMouseEvent = {"widgets.QGraphicsSceneMouseEvent", kMembers_QGraphicsSceneMouseEvent, 36, ReceiverKind::Item};
 
-// ---- QGridLayout
-void* as_QGridLayout(void* receiver) {
-  return static_cast<QGridLayout*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsTransform
+void* as_QGraphicsTransform(void* receiver) {
+  return static_cast<QGraphicsTransform*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QGridLayout(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerNewObject(new QGridLayout(a0), c.table, "widgets.QGridLayout");
-}
-nlohmann::json new_QGridLayout2(GeneratedCall& c) {
-  return answerNewObject(new QGridLayout(), c.table, "widgets.QGridLayout");
-}
-nlohmann::json QGridLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QGridLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QGridLayout_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QGridLayout_SetHorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setHorizontalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_HorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->horizontalSpacing());
-}
-nlohmann::json QGridLayout_SetVerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setVerticalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_VerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->verticalSpacing());
-}
-nlohmann::json QGridLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->spacing());
-}
-nlohmann::json QGridLayout_SetRowStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  checkIndex(a0, kMaxLayoutLines, "row");
-  self->setRowStretch(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGridLayout_SetColumnStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  checkIndex(a0, kMaxLayoutLines, "column");
-  self->setColumnStretch(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGridLayout_RowStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  checkIndex(a0, self->rowCount(), "row");
-  return nlohmann::json(self->rowStretch(a0));
-}
-nlohmann::json QGridLayout_ColumnStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  checkIndex(a0, self->columnCount(), "column");
-  return nlohmann::json(self->columnStretch(a0));
-}
-nlohmann::json QGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "minSize");
-  checkIndex(a0, kMaxLayoutLines, "row");
-  self->setRowMinimumHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "minSize");
-  checkIndex(a0, kMaxLayoutLines, "column");
-  self->setColumnMinimumWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGridLayout_RowMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  checkIndex(a0, self->rowCount(), "row");
-  return nlohmann::json(self->rowMinimumHeight(a0));
-}
-nlohmann::json QGridLayout_ColumnMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  checkIndex(a0, self->columnCount(), "column");
-  return nlohmann::json(self->columnMinimumWidth(a0));
-}
-nlohmann::json QGridLayout_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->columnCount());
-}
-nlohmann::json QGridLayout_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->rowCount());
-}
-nlohmann::json QGridLayout_CellRect(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerValue<QRect>(self->cellRect(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json QGridLayout_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QGridLayout_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QGridLayout_MinimumHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->minimumHeightForWidth(a0));
-}
-nlohmann::json QGridLayout_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QGridLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->addWidget(a0);
-  followLayoutWidget(self, a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddWidget2(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
-  self->addWidget(a0, a1, a2, a3);
-  followLayoutWidget(self, a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddWidget3(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
-  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
-  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
-  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
-  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
-  self->addWidget(a0, a1, a2, a3, a4, a5);
-  followLayoutWidget(self, a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  refuseLayoutHoldingAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
-  self->addLayout(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddLayout2(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  refuseLayoutHoldingAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
-  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
-  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
-  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
-  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
-  self->addLayout(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QGridLayout_SetOriginCorner(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "a0", kEnum6, 4);
-  self->setOriginCorner(a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_OriginCorner(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return answerEnum(self->originCorner());
-}
-nlohmann::json QGridLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QGridLayout_ItemAtPosition(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerItem<QLayoutItem>(self->itemAtPosition(a0, a1), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QGridLayout_TakeAt(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QGridLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QGridLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGridLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
-  refuseHeldLayoutItem(a0, c.table, "item");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
-  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
-  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
-  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
-  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
-  self->addItem(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QGridLayout_SetDefaultPositioning(GeneratedCall& c) {
-  auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "n");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orient", kEnum10, 2);
-  checkAtMost(a0, kMaxLayoutLines, "n");
-  self->setDefaultPositioning(a0, a1);
-  return nullptr;
-}
-void* as_QGridLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QGridLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QGridLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QGridLayout_AddItem, as_QGridLayout, 6},
-    {"AddLayout", &QGridLayout_AddLayout, as_QGridLayout, 4},
-    {"AddLayout2", &QGridLayout_AddLayout2, as_QGridLayout, 6},
-    {"AddWidget", &QGridLayout_AddWidget, as_QGridLayout, 1},
-    {"AddWidget2", &QGridLayout_AddWidget2, as_QGridLayout, 4},
-    {"AddWidget3", &QGridLayout_AddWidget3, as_QGridLayout, 6},
-    {"Alignment", &QLayoutItem_Alignment, as_QGridLayout_to_QLayoutItem, 0},
+const GeneratedMember kMembers_QGraphicsTransform[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CellRect", &QGridLayout_CellRect, as_QGridLayout, 2},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ColumnCount", &QGridLayout_ColumnCount, as_QGridLayout, 0},
-    {"ColumnMinimumWidth", &QGridLayout_ColumnMinimumWidth, as_QGridLayout, 1},
-    {"ColumnStretch", &QGridLayout_ColumnStretch, as_QGridLayout, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QGraphicsTransform = {"widgets.QGraphicsTransform", kMembers_QGraphicsTransform, 17, ReceiverKind::Object};
+
+// ---- QHBoxLayout
+void* as_QHBoxLayout(void* receiver) {
+  return static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QHBoxLayout(GeneratedCall& c) {
+  return answerNewObject(new QHBoxLayout(), c.table, "widgets.QHBoxLayout");
+}
+nlohmann::json new_QHBoxLayout2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerNewObject(new QHBoxLayout(a0), c.table, "widgets.QHBoxLayout");
+}
+void* as_QHBoxLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QHBoxLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
+    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
+    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
+    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QHBoxLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
     {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QGridLayout_Count, as_QGridLayout, 0},
+    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QGridLayout_ExpandingDirections, as_QGridLayout, 0},
+    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
     {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QGridLayout_HasHeightForWidth, as_QGridLayout, 0},
-    {"HeightForWidth", &QGridLayout_HeightForWidth, as_QGridLayout, 1},
-    {"HorizontalSpacing", &QGridLayout_HorizontalSpacing, as_QGridLayout, 0},
+    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
+    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
     {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
     {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
+    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
+    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
+    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
+    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QGridLayout_Invalidate, as_QGridLayout, 0},
+    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
     {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
     {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QGridLayout_ItemAt, as_QGridLayout, 1},
-    {"ItemAtPosition", &QGridLayout_ItemAtPosition, as_QGridLayout, 2},
+    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QLayout_Layout, as_QLayout, 0},
     {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QGridLayout_MaximumSize, as_QGridLayout, 0},
+    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
     {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QGridLayout_MinimumHeightForWidth, as_QGridLayout, 1},
-    {"MinimumSize", &QGridLayout_MinimumSize, as_QGridLayout, 0},
+    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
+    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OriginCorner", &QGridLayout_OriginCorner, as_QGridLayout, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
     {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
     {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"RowCount", &QGridLayout_RowCount, as_QGridLayout, 0},
-    {"RowMinimumHeight", &QGridLayout_RowMinimumHeight, as_QGridLayout, 1},
-    {"RowStretch", &QGridLayout_RowStretch, as_QGridLayout, 1},
     {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
     {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetColumnMinimumWidth", &QGridLayout_SetColumnMinimumWidth, as_QGridLayout, 2},
-    {"SetColumnStretch", &QGridLayout_SetColumnStretch, as_QGridLayout, 2},
     {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
     {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDefaultPositioning", &QGridLayout_SetDefaultPositioning, as_QGridLayout, 2},
+    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
     {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QGridLayout_SetGeometry, as_QGridLayout, 1},
-    {"SetHorizontalSpacing", &QGridLayout_SetHorizontalSpacing, as_QGridLayout, 1},
+    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
     {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
     {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOriginCorner", &QGridLayout_SetOriginCorner, as_QGridLayout, 1},
-    {"SetRowMinimumHeight", &QGridLayout_SetRowMinimumHeight, as_QGridLayout, 2},
-    {"SetRowStretch", &QGridLayout_SetRowStretch, as_QGridLayout, 2},
     {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QGridLayout_SetSpacing, as_QGridLayout, 1},
-    {"SetVerticalSpacing", &QGridLayout_SetVerticalSpacing, as_QGridLayout, 1},
+    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
+    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
+    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
+    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QGridLayout_SizeHint, as_QGridLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QGridLayout_to_QLayoutItem, 0},
-    {"Spacing", &QGridLayout_Spacing, as_QGridLayout, 0},
+    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QHBoxLayout_to_QLayoutItem, 0},
+    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TakeAt", &QGridLayout_TakeAt, as_QGridLayout, 1},
+    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
+    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
     {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
     {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
     {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
     {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
     {"Update", &QLayout_Update, as_QLayout, 0},
-    {"VerticalSpacing", &QGridLayout_VerticalSpacing, as_QGridLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QGridLayout_to_QLayoutItem, 0},
+    {"Widget", &QLayoutItem_Widget, as_QHBoxLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QGridLayout = {"widgets.QGridLayout", kMembers_QGridLayout, 88, ReceiverKind::Object};
+extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 80, ReceiverKind::Object};
 
 // ---- QHeaderView
 void* as_QHeaderView(void* receiver) {
   return static_cast<QHeaderView*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QHeaderView(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum10, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerNewObject(new QHeaderView(a0, a1), c.table, "widgets.QHeaderView");
 }
@@ -3026,7 +2820,7 @@ nlohmann::json QHeaderView_Length(GeneratedCall& c) {
 }
 nlohmann::json QHeaderView_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QHeaderView_SetVisible(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
@@ -3057,7 +2851,7 @@ nlohmann::json QHeaderView_LogicalIndexAt2(GeneratedCall& c) {
 }
 nlohmann::json QHeaderView_LogicalIndexAt3(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return nlohmann::json(self->logicalIndexAt(a0));
 }
 nlohmann::json QHeaderView_SectionSize(GeneratedCall& c) {
@@ -3098,7 +2892,7 @@ nlohmann::json QHeaderView_ResizeSection(GeneratedCall& c) {
 }
 nlohmann::json QHeaderView_ResizeSections(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum6, 4);
+  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum7, 4);
   self->resizeSections(a0);
   return nullptr;
 }
@@ -3191,14 +2985,14 @@ nlohmann::json QHeaderView_SectionResizeMode(GeneratedCall& c) {
 }
 nlohmann::json QHeaderView_SetSectionResizeMode(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum6, 4);
+  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum7, 4);
   self->setSectionResizeMode(a0);
   return nullptr;
 }
 nlohmann::json QHeaderView_SetSectionResizeMode2(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  const auto a1 = readEnum<QHeaderView::ResizeMode>(c.arg(1), "mode", kEnum6, 4);
+  const auto a1 = readEnum<QHeaderView::ResizeMode>(c.arg(1), "mode", kEnum7, 4);
   self->setSectionResizeMode(a0, a1);
   return nullptr;
 }
@@ -3352,7 +3146,7 @@ nlohmann::json QHeaderView_SetOffsetToLastSection(GeneratedCall& c) {
 }
 nlohmann::json QHeaderView_HeaderDataChanged(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum10, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
   const auto a1 = readInt<int>(c.arg(1), "logicalFirst");
   const auto a2 = readInt<int>(c.arg(2), "logicalLast");
   self->headerDataChanged(a0, a1, a2);
@@ -3923,399 +3717,663 @@ const GeneratedMember kMembers_QHeaderView[] = {
 };
 extern const GeneratedClass kClass_QHeaderView = {"widgets.QHeaderView", kMembers_QHeaderView, 458, ReceiverKind::Object};
 
-// ---- QInputDialog
-void* as_QInputDialog(void* receiver) {
-  return static_cast<QInputDialog*>(static_cast<QObject*>(receiver));
+// ---- QLayoutItem
+nlohmann::json QLayoutItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerPlain(self->sizeHint());
 }
-nlohmann::json new_QInputDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerNewObject(new QInputDialog(a0, a1), c.table, "widgets.QInputDialog");
+nlohmann::json QLayoutItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerPlain(self->minimumSize());
 }
-nlohmann::json QInputDialog_SetInputMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputMode>(c.arg(0), "mode", kEnum2, 3);
-  self->setInputMode(a0);
+nlohmann::json QLayoutItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerPlain(self->maximumSize());
+}
+nlohmann::json QLayoutItem_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QLayoutItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  self->setGeometry(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_InputMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerEnum(self->inputMode());
+nlohmann::json QLayoutItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerPlain(self->geometry());
 }
-nlohmann::json QInputDialog_SetLabelText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
+nlohmann::json QLayoutItem_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QLayoutItem_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QLayoutItem_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QLayoutItem_MinimumHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->minimumHeightForWidth(a0));
+}
+nlohmann::json QLayoutItem_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QLayoutItem_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLayoutItem_Layout(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
+}
+nlohmann::json QLayoutItem_SpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
+}
+nlohmann::json QLayoutItem_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QLayoutItem_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QLayoutItem_ControlTypes(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->controlTypes());
+}
+void* as_QLayoutItem_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QLayoutItem[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QLayoutItem_to_QLayoutItem, 0},
+    {"ControlTypes", &QLayoutItem_ControlTypes, as_QLayoutItem_to_QLayoutItem, 0},
+    {"ExpandingDirections", &QLayoutItem_ExpandingDirections, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Geometry", &QLayoutItem_Geometry, as_QLayoutItem_to_QLayoutItem, 0},
+    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayoutItem_to_QLayoutItem, 0},
+    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QLayoutItem_to_QLayoutItem, 0},
+    {"IsEmpty", &QLayoutItem_IsEmpty, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QLayoutItem_to_QLayoutItem, 0},
+    {"MaximumSize", &QLayoutItem_MaximumSize, as_QLayoutItem_to_QLayoutItem, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
+    {"MinimumSize", &QLayoutItem_MinimumSize, as_QLayoutItem_to_QLayoutItem, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QLayoutItem_to_QLayoutItem, 1},
+    {"SetGeometry", &QLayoutItem_SetGeometry, as_QLayoutItem_to_QLayoutItem, 1},
+    {"SizeHint", &QLayoutItem_SizeHint, as_QLayoutItem_to_QLayoutItem, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Widget", &QLayoutItem_Widget, as_QLayoutItem_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QLayoutItem = {"widgets.QLayoutItem", kMembers_QLayoutItem, 17, ReceiverKind::Item};
+
+// ---- QListWidgetItem
+nlohmann::json new_QListWidgetItem(GeneratedCall& c) {
+  const auto a0 = readObject<QListWidget>(c.arg(0), c, "QListWidget", true, "listview");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json new_QListWidgetItem2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QListWidget>(c.arg(1), c, "QListWidget", true, "listview");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json new_QListWidgetItem3(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QListWidget>(c.arg(2), c, "QListWidget", true, "listview");
+  const auto a3 = readInt<int>(c.arg(3), "type");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2, a3), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidgetItem_Clone(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerItem<QListWidgetItem>(self->clone(), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidgetItem_ListWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->listWidget())), c.table, "widgets.QListWidget");
+}
+nlohmann::json QListWidgetItem_SetSelected(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "select");
+  self->setSelected(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->isSelected());
+}
+nlohmann::json QListWidgetItem_SetHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "hide");
+  self->setHidden(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_IsHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->isHidden());
+}
+nlohmann::json QListWidgetItem_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QListWidgetItem_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
+  self->setFlags(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QListWidgetItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
   const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setLabelText(a0);
+  self->setText(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_LabelText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->labelText());
+nlohmann::json QListWidgetItem_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
 }
-nlohmann::json QInputDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum11, 3);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
+nlohmann::json QListWidgetItem_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum11, 3);
-  return nlohmann::json(self->testOption(a0));
+nlohmann::json QListWidgetItem_StatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->statusTip());
 }
-nlohmann::json QInputDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QInputDialog::InputDialogOption>>(c.arg(0), "options", 7LL);
-  self->setOptions(a0);
+nlohmann::json QListWidgetItem_SetStatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "statusTip");
+  self->setStatusTip(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerFlags(self->options());
+nlohmann::json QListWidgetItem_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->toolTip());
 }
-nlohmann::json QInputDialog_SetTextValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
+nlohmann::json QListWidgetItem_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "toolTip", TextBound::RichText);
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->whatsThis());
+}
+nlohmann::json QListWidgetItem_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "whatsThis", TextBound::RichText);
+  self->setWhatsThis(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QListWidgetItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_TextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->textAlignment());
+}
+nlohmann::json QListWidgetItem_SetTextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "alignment");
+  self->setTextAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_BackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QColor>(self->backgroundColor(), c.table, "gui.QColor");
+}
+nlohmann::json QListWidgetItem_SetBackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setBackgroundColor(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Background(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QListWidgetItem_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackground(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_TextColor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QColor>(self->textColor(), c.table, "gui.QColor");
+}
+nlohmann::json QListWidgetItem_SetTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setTextColor(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QListWidgetItem_SetForeground(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForeground(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_CheckState(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerEnum(self->checkState());
+}
+nlohmann::json QListWidgetItem_SetCheckState(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum3, 3);
+  self->setCheckState(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QListWidgetItem_SetSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
+  self->setSizeHint(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Data(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  return answerVariant(self->data(a0), c.table);
+}
+nlohmann::json QListWidgetItem_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QListWidgetItem_DestroyQListWidgetItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QListWidgetItem*>(self));
+    delete self;
+  });
+}
+void* as_QListWidgetItem_to_QListWidgetItem(void* receiver) {
+  return static_cast<QListWidgetItem*>(static_cast<QListWidgetItem*>(receiver));
+}
+const GeneratedMember kMembers_QListWidgetItem[] = {
+    {"Background", &QListWidgetItem_Background, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"BackgroundColor", &QListWidgetItem_BackgroundColor, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"CheckState", &QListWidgetItem_CheckState, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Clone", &QListWidgetItem_Clone, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Data", &QListWidgetItem_Data, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"DestroyQListWidgetItem", &QListWidgetItem_DestroyQListWidgetItem, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Flags", &QListWidgetItem_Flags, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Font", &QListWidgetItem_Font, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Foreground", &QListWidgetItem_Foreground, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Icon", &QListWidgetItem_Icon, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"IsHidden", &QListWidgetItem_IsHidden, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"IsSelected", &QListWidgetItem_IsSelected, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"ListWidget", &QListWidgetItem_ListWidget, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"SetBackground", &QListWidgetItem_SetBackground, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetBackgroundColor", &QListWidgetItem_SetBackgroundColor, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetCheckState", &QListWidgetItem_SetCheckState, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetData", &QListWidgetItem_SetData, as_QListWidgetItem_to_QListWidgetItem, 2},
+    {"SetFlags", &QListWidgetItem_SetFlags, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetFont", &QListWidgetItem_SetFont, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetForeground", &QListWidgetItem_SetForeground, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetHidden", &QListWidgetItem_SetHidden, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetIcon", &QListWidgetItem_SetIcon, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetSelected", &QListWidgetItem_SetSelected, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetSizeHint", &QListWidgetItem_SetSizeHint, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetStatusTip", &QListWidgetItem_SetStatusTip, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetText", &QListWidgetItem_SetText, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetTextAlignment", &QListWidgetItem_SetTextAlignment, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetTextColor", &QListWidgetItem_SetTextColor, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetToolTip", &QListWidgetItem_SetToolTip, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetWhatsThis", &QListWidgetItem_SetWhatsThis, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SizeHint", &QListWidgetItem_SizeHint, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"StatusTip", &QListWidgetItem_StatusTip, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Text", &QListWidgetItem_Text, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"TextAlignment", &QListWidgetItem_TextAlignment, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"TextColor", &QListWidgetItem_TextColor, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"ToolTip", &QListWidgetItem_ToolTip, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Type", &QListWidgetItem_Type, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"WhatsThis", &QListWidgetItem_WhatsThis, as_QListWidgetItem_to_QListWidgetItem, 0},
+};
+extern const GeneratedClass kClass_QListWidgetItem = {"widgets.QListWidgetItem", kMembers_QListWidgetItem, 38, ReceiverKind::Item};
+
+// ---- QMenu
+void* as_QMenu(void* receiver) {
+  return static_cast<QMenu*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMenu(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QMenu(a0), c.table, "widgets.QMenu");
+}
+nlohmann::json new_QMenu2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QMenu(a0, a1), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenu_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  self->setTextValue(a0);
-  return nullptr;
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
 }
-nlohmann::json QInputDialog_TextValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->textValue());
+nlohmann::json QMenu_AddAction2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
 }
-nlohmann::json QInputDialog_SetTextEchoMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "mode", kEnum6, 4);
-  self->setTextEchoMode(a0);
-  return nullptr;
+nlohmann::json QMenu_AddMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
 }
-nlohmann::json QInputDialog_TextEchoMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerEnum(self->textEchoMode());
+nlohmann::json QMenu_AddMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
 }
-nlohmann::json QInputDialog_SetComboBoxEditable(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "editable");
-  self->setComboBoxEditable(a0);
-  return nullptr;
+nlohmann::json QMenu_AddMenu3(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "title");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
 }
-nlohmann::json QInputDialog_IsComboBoxEditable(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->isComboBoxEditable());
+nlohmann::json QMenu_AddSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
 }
-nlohmann::json QInputDialog_SetComboBoxItems(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "items");
-  self->setComboBoxItems(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_ComboBoxItems(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerTextList(self->comboBoxItems());
-}
-nlohmann::json QInputDialog_SetIntValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "value");
-  self->setIntValue(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IntValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intValue());
-}
-nlohmann::json QInputDialog_SetIntMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  self->setIntMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IntMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intMinimum());
-}
-nlohmann::json QInputDialog_SetIntMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "max");
-  self->setIntMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IntMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intMaximum());
-}
-nlohmann::json QInputDialog_SetIntRange(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  self->setIntRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QInputDialog_SetIntStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "step");
-  self->setIntStep(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IntStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intStep());
-}
-nlohmann::json QInputDialog_SetDoubleValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setDoubleValue(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleValue()));
-}
-nlohmann::json QInputDialog_SetDoubleMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  self->setDoubleMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleMinimum()));
-}
-nlohmann::json QInputDialog_SetDoubleMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
-  self->setDoubleMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleMaximum()));
-}
-nlohmann::json QInputDialog_SetDoubleRange(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
-  self->setDoubleRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QInputDialog_SetDoubleDecimals(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "decimals");
-  self->setDoubleDecimals(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleDecimals(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->doubleDecimals());
-}
-nlohmann::json QInputDialog_SetOkButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
+nlohmann::json QMenu_AddSection(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  self->setOkButtonText(a0);
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddSection2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
+  refuseAncestor(a1, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertSection(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertSection2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  const auto a2 = readText(c.arg(2), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1, a2))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QMenu_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  self->clear();
   return nullptr;
 }
-nlohmann::json QInputDialog_OkButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->okButtonText());
-}
-nlohmann::json QInputDialog_SetCancelButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setCancelButtonText(a0);
+nlohmann::json QMenu_SetTearOffEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setTearOffEnabled(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_CancelButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->cancelButtonText());
+nlohmann::json QMenu_IsTearOffEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->isTearOffEnabled());
 }
-nlohmann::json QInputDialog_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+nlohmann::json QMenu_IsTearOffMenuVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->isTearOffMenuVisible());
 }
-nlohmann::json QInputDialog_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QMenu_ShowTearOffMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  self->showTearOffMenu();
+  return nullptr;
 }
-nlohmann::json QInputDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
+nlohmann::json QMenu_ShowTearOffMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  self->showTearOffMenu(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_HideTearOffMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  self->hideTearOffMenu();
+  return nullptr;
+}
+nlohmann::json QMenu_SetDefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setDefaultAction(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_DefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_SetActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "act");
+  refuseAncestor(a0, self, "act");
+  self->setActiveAction(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_ActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_Popup(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", true, "at");
+  refuseAncestor(a1, self, "at");
+  self->popup(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMenu_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QMenu_ActionGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  return answerPlain(self->actionGeometry(a0));
+}
+nlohmann::json QMenu_ActionAt(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_MenuAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_Title(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerText(self->title());
+}
+nlohmann::json QMenu_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setTitle(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QMenu_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_SetNoReplayFor(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setNoReplayFor(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_SeparatorsCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->separatorsCollapsible());
+}
+nlohmann::json QMenu_SetSeparatorsCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readBool(c.arg(0), "collapse");
+  self->setSeparatorsCollapsible(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_ToolTipsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->toolTipsVisible());
+}
+nlohmann::json QMenu_SetToolTipsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
   const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
+  self->setToolTipsVisible(a0);
   return nullptr;
 }
-nlohmann::json static_QInputDialog_GetText(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = readEnum<QLineEdit::EchoMode>(c.arg(3), "echo", kEnum6, 4);
-  const auto a4 = readText(c.arg(4), "text");
-  const auto a5 = readAbsent<bool *>(c.arg(5), "ok");
-  const auto a6 = readWindowFlags(c.arg(6), "flags");
-  const auto a7 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(7), "inputMethodHints", 4294909951LL);
-  return answerText(QInputDialog::getText(a0, a1, a2, a3, a4, a5, a6, a7));
-}
-nlohmann::json static_QInputDialog_GetMultiLineText(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = readText(c.arg(3), "text");
-  const auto a4 = readAbsent<bool *>(c.arg(4), "ok");
-  const auto a5 = readWindowFlags(c.arg(5), "flags");
-  const auto a6 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(6), "inputMethodHints", 4294909951LL);
-  return answerText(QInputDialog::getMultiLineText(a0, a1, a2, a3, a4, a5, a6));
-}
-nlohmann::json static_QInputDialog_GetItem(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = readTextList(c.arg(3), "items");
-  const auto a4 = readInt<int>(c.arg(4), "current");
-  const auto a5 = readBool(c.arg(5), "editable");
-  const auto a6 = readAbsent<bool *>(c.arg(6), "ok");
-  const auto a7 = readWindowFlags(c.arg(7), "flags");
-  const auto a8 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(8), "inputMethodHints", 4294909951LL);
-  checkShownItems(a3, "items");
-  return answerText(QInputDialog::getItem(a0, a1, a2, a3, a4, a5, a6, a7, a8));
-}
-nlohmann::json static_QInputDialog_GetInt(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = readInt<int>(c.arg(3), "value");
-  const auto a4 = readInt<int>(c.arg(4), "minValue");
-  const auto a5 = readInt<int>(c.arg(5), "maxValue");
-  const auto a6 = readInt<int>(c.arg(6), "step");
-  const auto a7 = readAbsent<bool *>(c.arg(7), "ok");
-  const auto a8 = readWindowFlags(c.arg(8), "flags");
-  return nlohmann::json(QInputDialog::getInt(a0, a1, a2, a3, a4, a5, a6, a7, a8));
-}
-nlohmann::json static_QInputDialog_GetDouble(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "value"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "minValue"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "maxValue"));
-  const auto a6 = readInt<int>(c.arg(6), "decimals");
-  const auto a7 = readAbsent<bool *>(c.arg(7), "ok");
-  const auto a8 = readWindowFlags(c.arg(8), "flags");
-  return nlohmann::json(static_cast<double>(QInputDialog::getDouble(a0, a1, a2, a3, a4, a5, a6, a7, a8)));
-}
-nlohmann::json QInputDialog_SetDoubleStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  self->setDoubleStep(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleStep()));
-}
-nlohmann::json QInputDialog_ConnectTextValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
+nlohmann::json QMenu_ConnectAboutToShow(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::textValueChanged, self, [deliver, table, self](QString s0) {
+    return QObject::connect(self, &QMenu::aboutToShow, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QInputDialog_ConnectTextValueSelected(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
+nlohmann::json QMenu_ConnectAboutToHide(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::textValueSelected, self, [deliver, table, self](QString s0) {
+    return QObject::connect(self, &QMenu::aboutToHide, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QInputDialog_ConnectIntValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
+nlohmann::json QMenu_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::intValueChanged, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QMenu::triggered, self, [deliver, table, self](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
-nlohmann::json QInputDialog_ConnectIntValueSelected(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
+nlohmann::json QMenu_ConnectHovered(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::intValueSelected, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QMenu::hovered, self, [deliver, table, self](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
-nlohmann::json QInputDialog_ConnectDoubleValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::doubleValueChanged, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
+void* as_QMenu_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMenu*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QInputDialog_ConnectDoubleValueSelected(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::doubleValueSelected, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QInputDialog_Done(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "result");
-  self->done(a0);
-  return nullptr;
-}
-void* as_QInputDialog_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QInputDialog*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QInputDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
+const GeneratedMember kMembers_QMenu[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"ActionAt", &QMenu_ActionAt, as_QMenu, 1},
+    {"ActionGeometry", &QMenu_ActionGeometry, as_QMenu, 1},
     {"Actions", &QWidget_Actions, as_QWidget, 0},
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"ActiveAction", &QMenu_ActiveAction, as_QMenu, 0},
+    {"AddAction", &QMenu_AddAction, as_QMenu, 1},
+    {"AddAction2", &QMenu_AddAction2, as_QMenu, 2},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddMenu", &QMenu_AddMenu, as_QMenu, 1},
+    {"AddMenu2", &QMenu_AddMenu2, as_QMenu, 1},
+    {"AddMenu3", &QMenu_AddMenu3, as_QMenu, 2},
+    {"AddSection", &QMenu_AddSection, as_QMenu, 1},
+    {"AddSection2", &QMenu_AddSection2, as_QMenu, 2},
+    {"AddSeparator", &QMenu_AddSeparator, as_QMenu, 0},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CancelButtonText", &QInputDialog_CancelButtonText, as_QInputDialog, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QMenu_Clear, as_QMenu, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QInputDialog_to_QPaintDevice, 0},
-    {"ComboBoxItems", &QInputDialog_ComboBoxItems, as_QInputDialog, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMenu_to_QPaintDevice, 0},
+    {"ConnectAboutToHide", &QMenu_ConnectAboutToHide, as_QMenu, 1},
+    {"ConnectAboutToShow", &QMenu_ConnectAboutToShow, as_QMenu, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleValueChanged", &QInputDialog_ConnectDoubleValueChanged, as_QInputDialog, 1},
-    {"ConnectDoubleValueSelected", &QInputDialog_ConnectDoubleValueSelected, as_QInputDialog, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectIntValueChanged", &QInputDialog_ConnectIntValueChanged, as_QInputDialog, 1},
-    {"ConnectIntValueSelected", &QInputDialog_ConnectIntValueSelected, as_QInputDialog, 1},
+    {"ConnectHovered", &QMenu_ConnectHovered, as_QMenu, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectTextValueChanged", &QInputDialog_ConnectTextValueChanged, as_QInputDialog, 1},
-    {"ConnectTextValueSelected", &QInputDialog_ConnectTextValueSelected, as_QInputDialog, 1},
+    {"ConnectTriggered", &QMenu_ConnectTriggered, as_QMenu, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -4324,34 +4382,23 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultAction", &QMenu_DefaultAction, as_QMenu, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QInputDialog_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMenu_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QInputDialog_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QInputDialog_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMenu_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMenu_to_QPaintDevice, 0},
+    {"DisconnectAboutToHide", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToShow", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleValueSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectIntValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectIntValueSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextValueSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Done", &QInputDialog_Done, as_QInputDialog, 1},
-    {"DoubleDecimals", &QInputDialog_DoubleDecimals, as_QInputDialog, 0},
-    {"DoubleMaximum", &QInputDialog_DoubleMaximum, as_QInputDialog, 0},
-    {"DoubleMinimum", &QInputDialog_DoubleMinimum, as_QInputDialog, 0},
-    {"DoubleStep", &QInputDialog_DoubleStep, as_QInputDialog, 0},
-    {"DoubleValue", &QInputDialog_DoubleValue, as_QInputDialog, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -4373,22 +4420,23 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QInputDialog_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMenu_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HideTearOffMenu", &QMenu_HideTearOffMenu, as_QMenu, 0},
+    {"Icon", &QMenu_Icon, as_QMenu, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InputMode", &QInputDialog_InputMode, as_QInputDialog, 0},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertMenu", &QMenu_InsertMenu, as_QMenu, 2},
+    {"InsertSection", &QMenu_InsertSection, as_QMenu, 2},
+    {"InsertSection2", &QMenu_InsertSection2, as_QMenu, 3},
+    {"InsertSeparator", &QMenu_InsertSeparator, as_QMenu, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IntMaximum", &QInputDialog_IntMaximum, as_QInputDialog, 0},
-    {"IntMinimum", &QInputDialog_IntMinimum, as_QInputDialog, 0},
-    {"IntStep", &QInputDialog_IntStep, as_QInputDialog, 0},
-    {"IntValue", &QInputDialog_IntValue, as_QInputDialog, 0},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsComboBoxEditable", &QInputDialog_IsComboBoxEditable, as_QInputDialog, 0},
+    {"IsEmpty", &QMenu_IsEmpty, as_QMenu, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
@@ -4399,7 +4447,8 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTearOffEnabled", &QMenu_IsTearOffEnabled, as_QMenu, 0},
+    {"IsTearOffMenuVisible", &QMenu_IsTearOffMenuVisible, as_QMenu, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -4408,12 +4457,11 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LabelText", &QInputDialog_LabelText, as_QInputDialog, 0},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QInputDialog_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QInputDialog_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMenu_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMenu_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -4425,9 +4473,10 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MenuAction", &QMenu_MenuAction, as_QMenu, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QInputDialog_MinimumSizeHint, as_QInputDialog, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -4435,22 +4484,19 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OkButtonText", &QInputDialog_OkButtonText, as_QInputDialog, 0},
-    {"Options", &QInputDialog_Options, as_QInputDialog, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QInputDialog_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMenu_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QInputDialog_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QInputDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMenu_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMenu_to_QPaintDevice, 0},
+    {"Popup", &QMenu_Popup, as_QMenu, 2},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
@@ -4463,35 +4509,27 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SeparatorsCollapsible", &QMenu_SeparatorsCollapsible, as_QMenu, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetActiveAction", &QMenu_SetActiveAction, as_QMenu, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCancelButtonText", &QInputDialog_SetCancelButtonText, as_QInputDialog, 1},
-    {"SetComboBoxEditable", &QInputDialog_SetComboBoxEditable, as_QInputDialog, 1},
-    {"SetComboBoxItems", &QInputDialog_SetComboBoxItems, as_QInputDialog, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultAction", &QMenu_SetDefaultAction, as_QMenu, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDoubleDecimals", &QInputDialog_SetDoubleDecimals, as_QInputDialog, 1},
-    {"SetDoubleMaximum", &QInputDialog_SetDoubleMaximum, as_QInputDialog, 1},
-    {"SetDoubleMinimum", &QInputDialog_SetDoubleMinimum, as_QInputDialog, 1},
-    {"SetDoubleRange", &QInputDialog_SetDoubleRange, as_QInputDialog, 2},
-    {"SetDoubleStep", &QInputDialog_SetDoubleStep, as_QInputDialog, 1},
-    {"SetDoubleValue", &QInputDialog_SetDoubleValue, as_QInputDialog, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -4506,14 +4544,8 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QMenu_SetIcon, as_QMenu, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInputMode", &QInputDialog_SetInputMode, as_QInputDialog, 1},
-    {"SetIntMaximum", &QInputDialog_SetIntMaximum, as_QInputDialog, 1},
-    {"SetIntMinimum", &QInputDialog_SetIntMinimum, as_QInputDialog, 1},
-    {"SetIntRange", &QInputDialog_SetIntRange, as_QInputDialog, 2},
-    {"SetIntStep", &QInputDialog_SetIntStep, as_QInputDialog, 1},
-    {"SetIntValue", &QInputDialog_SetIntValue, as_QInputDialog, 1},
-    {"SetLabelText", &QInputDialog_SetLabelText, as_QInputDialog, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -4526,18 +4558,13 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNoReplayFor", &QMenu_SetNoReplayFor, as_QMenu, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOkButtonText", &QInputDialog_SetOkButtonText, as_QInputDialog, 1},
-    {"SetOption", &QInputDialog_SetOption, as_QInputDialog, 2},
-    {"SetOptions", &QInputDialog_SetOptions, as_QInputDialog, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetSeparatorsCollapsible", &QMenu_SetSeparatorsCollapsible, as_QMenu, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -4546,12 +4573,13 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextEchoMode", &QInputDialog_SetTextEchoMode, as_QInputDialog, 1},
-    {"SetTextValue", &QInputDialog_SetTextValue, as_QInputDialog, 1},
+    {"SetTearOffEnabled", &QMenu_SetTearOffEnabled, as_QMenu, 1},
+    {"SetTitle", &QMenu_SetTitle, as_QMenu, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetToolTipsVisible", &QMenu_SetToolTipsVisible, as_QMenu, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QInputDialog_SetVisible, as_QInputDialog, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -4565,14 +4593,15 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowTearOffMenu", &QMenu_ShowTearOffMenu, as_QMenu, 0},
+    {"ShowTearOffMenu2", &QMenu_ShowTearOffMenu2, as_QMenu, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QInputDialog_SizeHint, as_QInputDialog, 0},
+    {"SizeHint", &QMenu_SizeHint, as_QMenu, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -4581,11 +4610,10 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QInputDialog_TestOption, as_QInputDialog, 1},
-    {"TextEchoMode", &QInputDialog_TextEchoMode, as_QInputDialog, 0},
-    {"TextValue", &QInputDialog_TextValue, as_QInputDialog, 0},
+    {"Title", &QMenu_Title, as_QMenu, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"ToolTipsVisible", &QMenu_ToolTipsVisible, as_QMenu, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
@@ -4601,7 +4629,7 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QInputDialog_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMenu_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -4617,324 +4645,85 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 336, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMenu = {"widgets.QMenu", kMembers_QMenu, 309, ReceiverKind::Object};
 
-// ---- QLineF
-nlohmann::json new_QLineF(GeneratedCall& c) {
-  return answerValue<QLineF>(QLineF(), c.table, "core.QLineF");
+// ---- QPanGesture
+void* as_QPanGesture(void* receiver) {
+  return static_cast<QPanGesture*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QLineF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pt2");
-  return answerValue<QLineF>(QLineF(a0, a1), c.table, "core.QLineF");
-}
-nlohmann::json new_QLineF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  return answerValue<QLineF>(QLineF(a0, a1, a2, a3), c.table, "core.QLineF");
-}
-nlohmann::json new_QLineF4(GeneratedCall& c) {
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "line");
-  return answerValue<QLineF>(QLineF(a0), c.table, "core.QLineF");
-}
-nlohmann::json static_QLineF_FromPolar(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "length"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
-  return answerValue<QLineF>(QLineF::fromPolar(a0, a1), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QLineF_P1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->p1(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_P2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->p2(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_X1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x1()));
-}
-nlohmann::json QLineF_Y1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y1()));
-}
-nlohmann::json QLineF_X2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x2()));
-}
-nlohmann::json QLineF_Y2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y2()));
-}
-nlohmann::json QLineF_Dx(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dx()));
-}
-nlohmann::json QLineF_Dy(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dy()));
-}
-nlohmann::json QLineF_Length(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->length()));
-}
-nlohmann::json QLineF_SetLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "len"));
-  self->setLength(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_Angle(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->angle()));
-}
-nlohmann::json QLineF_SetAngle(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
-  self->setAngle(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_AngleTo(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return nlohmann::json(static_cast<double>(self->angleTo(a0)));
-}
-nlohmann::json QLineF_UnitVector(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLineF>(self->unitVector(), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_NormalVector(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLineF>(self->normalVector(), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_Angle2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return nlohmann::json(static_cast<double>(self->angle(a0)));
-}
-nlohmann::json QLineF_PointAt(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
-  return answerValue<QPointF>(self->pointAt(a0), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineF_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QLineF>(self->translated(a0), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QLineF>(self->translated(a0, a1), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_Center(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_SetP1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  self->setP1(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_SetP2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p2");
-  self->setP2(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_SetPoints(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
-  self->setPoints(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineF_SetLine(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->setLine(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QLineF_ToLine(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLine>(self->toLine(), c.table, "core.QLine");
-}
-nlohmann::json QLineF_DestroyQLineF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QLineF[] = {
-    {"Angle", &QLineF_Angle, nullptr, 0},
-    {"Angle2", &QLineF_Angle2, nullptr, 1},
-    {"AngleTo", &QLineF_AngleTo, nullptr, 1},
-    {"Center", &QLineF_Center, nullptr, 0},
-    {"DestroyQLineF", &QLineF_DestroyQLineF, nullptr, 0},
-    {"Dx", &QLineF_Dx, nullptr, 0},
-    {"Dy", &QLineF_Dy, nullptr, 0},
-    {"IsNull", &QLineF_IsNull, nullptr, 0},
-    {"Length", &QLineF_Length, nullptr, 0},
-    {"NormalVector", &QLineF_NormalVector, nullptr, 0},
-    {"P1", &QLineF_P1, nullptr, 0},
-    {"P2", &QLineF_P2, nullptr, 0},
-    {"PointAt", &QLineF_PointAt, nullptr, 1},
-    {"SetAngle", &QLineF_SetAngle, nullptr, 1},
-    {"SetLength", &QLineF_SetLength, nullptr, 1},
-    {"SetLine", &QLineF_SetLine, nullptr, 4},
-    {"SetP1", &QLineF_SetP1, nullptr, 1},
-    {"SetP2", &QLineF_SetP2, nullptr, 1},
-    {"SetPoints", &QLineF_SetPoints, nullptr, 2},
-    {"ToLine", &QLineF_ToLine, nullptr, 0},
-    {"Translate", &QLineF_Translate, nullptr, 1},
-    {"Translate2", &QLineF_Translate2, nullptr, 2},
-    {"Translated", &QLineF_Translated, nullptr, 1},
-    {"Translated2", &QLineF_Translated2, nullptr, 2},
-    {"UnitVector", &QLineF_UnitVector, nullptr, 0},
-    {"X1", &QLineF_X1, nullptr, 0},
-    {"X2", &QLineF_X2, nullptr, 0},
-    {"Y1", &QLineF_Y1, nullptr, 0},
-    {"Y2", &QLineF_Y2, nullptr, 0},
-};
-extern const GeneratedClass kClass_QLineF = {"core.QLineF", kMembers_QLineF, 29, ReceiverKind::Value};
-
-// ---- QObject
-void* as_QObject(void* receiver) {
-  return static_cast<QObject*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QObject(GeneratedCall& c) {
+nlohmann::json new_QPanGesture(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QObject(a0), c.table, "core.QObject");
+  return answerNewObject(new QPanGesture(a0), c.table, "widgets.QPanGesture");
 }
-nlohmann::json QObject_ObjectName(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return answerText(self->objectName());
+nlohmann::json QPanGesture_LastOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerPlain(self->lastOffset());
 }
-nlohmann::json QObject_SetObjectName(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  self->setObjectName(a0);
+nlohmann::json QPanGesture_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerPlain(self->offset());
+}
+nlohmann::json QPanGesture_Delta(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerPlain(self->delta());
+}
+nlohmann::json QPanGesture_Acceleration(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->acceleration()));
+}
+nlohmann::json QPanGesture_SetLastOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "value");
+  self->setLastOffset(a0);
   return nullptr;
 }
-nlohmann::json QObject_IsWidgetType(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return nlohmann::json(self->isWidgetType());
-}
-nlohmann::json QObject_IsWindowType(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return nlohmann::json(self->isWindowType());
-}
-nlohmann::json QObject_SignalsBlocked(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return nlohmann::json(self->signalsBlocked());
-}
-nlohmann::json QObject_BlockSignals(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  return nlohmann::json(self->blockSignals(a0));
-}
-nlohmann::json QObject_StartTimer(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "interval");
-  const auto a1 = readEnum<Qt::TimerType>(c.arg(1), "timerType", kEnum2, 3);
-  return nlohmann::json(self->startTimer(a0, a1));
-}
-nlohmann::json QObject_KillTimer(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  self->killTimer(a0);
+nlohmann::json QPanGesture_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "value");
+  self->setOffset(a0);
   return nullptr;
 }
-nlohmann::json QObject_Children(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return answerList(self->children(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QObject"); });
-}
-nlohmann::json QObject_InstallEventFilter(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "filterObj");
-  refuseAncestor(a0, self, "filterObj");
-  self->installEventFilter(a0);
+nlohmann::json QPanGesture_SetAcceleration(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setAcceleration(a0);
   return nullptr;
 }
-nlohmann::json QObject_RemoveEventFilter(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "obj");
-  refuseAncestor(a0, self, "obj");
-  self->removeEventFilter(a0);
-  return nullptr;
-}
-nlohmann::json static_QObject_RegisterUserData(GeneratedCall&) {
-  return nlohmann::json(QObject::registerUserData());
-}
-nlohmann::json QObject_ConnectDestroyed(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QObject::destroyed, self, [deliver, table, self](QObject* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
-    });
-  });
-}
-nlohmann::json QObject_ConnectObjectNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QObject::objectNameChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QObject_Parent(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parent())), c.table, "core.QObject");
-}
-nlohmann::json QObject_DeleteLater(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return releaseObject(c, self);
-}
-const GeneratedMember kMembers_QObject[] = {
+const GeneratedMember kMembers_QPanGesture[] = {
+    {"Acceleration", &QPanGesture_Acceleration, as_QPanGesture, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Delta", &QPanGesture_Delta, as_QPanGesture, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LastOffset", &QPanGesture_LastOffset, as_QPanGesture, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Offset", &QPanGesture_Offset, as_QPanGesture, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetAcceleration", &QPanGesture_SetAcceleration, as_QPanGesture, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetLastOffset", &QPanGesture_SetLastOffset, as_QPanGesture, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOffset", &QPanGesture_SetOffset, as_QPanGesture, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
 };
-extern const GeneratedClass kClass_QObject = {"core.QObject", kMembers_QObject, 17, ReceiverKind::Object};
+extern const GeneratedClass kClass_QPanGesture = {"widgets.QPanGesture", kMembers_QPanGesture, 32, ReceiverKind::Object};
 
 // ---- QPinchGesture
 void* as_QPinchGesture(void* receiver) {
@@ -4966,31 +4755,31 @@ nlohmann::json QPinchGesture_SetChangeFlags(GeneratedCall& c) {
 }
 nlohmann::json QPinchGesture_StartCenterPoint(GeneratedCall& c) {
   auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->startCenterPoint(), c.table, "core.QPointF");
+  return answerPlain(self->startCenterPoint());
 }
 nlohmann::json QPinchGesture_LastCenterPoint(GeneratedCall& c) {
   auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->lastCenterPoint(), c.table, "core.QPointF");
+  return answerPlain(self->lastCenterPoint());
 }
 nlohmann::json QPinchGesture_CenterPoint(GeneratedCall& c) {
   auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->centerPoint(), c.table, "core.QPointF");
+  return answerPlain(self->centerPoint());
 }
 nlohmann::json QPinchGesture_SetStartCenterPoint(GeneratedCall& c) {
   auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "value");
   self->setStartCenterPoint(a0);
   return nullptr;
 }
 nlohmann::json QPinchGesture_SetLastCenterPoint(GeneratedCall& c) {
   auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "value");
   self->setLastCenterPoint(a0);
   return nullptr;
 }
 nlohmann::json QPinchGesture_SetCenterPoint(GeneratedCall& c) {
   auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "value");
   self->setCenterPoint(a0);
   return nullptr;
 }
@@ -5105,241 +4894,213 @@ const GeneratedMember kMembers_QPinchGesture[] = {
 };
 extern const GeneratedClass kClass_QPinchGesture = {"widgets.QPinchGesture", kMembers_QPinchGesture, 47, ReceiverKind::Object};
 
-// ---- QPointF
-nlohmann::json new_QPointF(GeneratedCall& c) {
-  return answerValue<QPointF>(QPointF(), c.table, "core.QPointF");
+// ---- QProxyStyle
+void* as_QProxyStyle(void* receiver) {
+  return static_cast<QProxyStyle*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QPointF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPointF>(QPointF(a0), c.table, "core.QPointF");
+nlohmann::json QProxyStyle_BaseStyle(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->baseStyle())), c.table, "widgets.QStyle");
 }
-nlohmann::json new_QPointF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "xpos"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ypos"));
-  return answerValue<QPointF>(QPointF(a0, a1), c.table, "core.QPointF");
-}
-nlohmann::json QPointF_ManhattanLength(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->manhattanLength()));
-}
-nlohmann::json QPointF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QPointF_X(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
-}
-nlohmann::json QPointF_Y(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
-}
-nlohmann::json QPointF_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  self->setX(a0);
+nlohmann::json QProxyStyle_SetBaseStyle(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
+  refuseAncestor(a0, self, "style");
+  self->setBaseStyle(a0);
   return nullptr;
 }
-nlohmann::json QPointF_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "y"));
-  self->setY(a0);
+nlohmann::json QProxyStyle_ItemTextRect(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
+  const auto a1 = readPlain<QRect>(c.arg(1), "r");
+  const auto a2 = readInt<int>(c.arg(2), "flags");
+  const auto a3 = readBool(c.arg(3), "enabled");
+  const auto a4 = readText(c.arg(4), "text");
+  return answerPlain(self->itemTextRect(a0, a1, a2, a3, a4));
+}
+nlohmann::json QProxyStyle_ItemPixmapRect(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
+  const auto a1 = readInt<int>(c.arg(1), "flags");
+  const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
+  return answerPlain(self->itemPixmapRect(a0, a1, a2));
+}
+nlohmann::json QProxyStyle_StyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "hint", kEnum13, 119);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "returnData");
+  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
+}
+nlohmann::json QProxyStyle_PixelMetric(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum14, 97);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return nlohmann::json(self->pixelMetric(a0, a1, a2));
+}
+nlohmann::json QProxyStyle_LayoutSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum9, 15);
+  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum9, 15);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
+  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
+  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
+}
+nlohmann::json QProxyStyle_StandardIcon(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum15, 79);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
+}
+nlohmann::json QProxyStyle_StandardPalette(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  return answerValue<QPalette>(self->standardPalette(), c.table, "gui.QPalette");
+}
+nlohmann::json QProxyStyle_Polish(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->polish(a0);
   return nullptr;
 }
-nlohmann::json QPointF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return answerValue<QPointF>(self->transposed(), c.table, "core.QPointF");
+nlohmann::json QProxyStyle_Polish3(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
+  refuseAncestor(a0, self, "app");
+  self->polish(a0);
+  return nullptr;
 }
-nlohmann::json QPointF_Rx(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rx()));
+nlohmann::json QProxyStyle_Unpolish(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->unpolish(a0);
+  return nullptr;
 }
-nlohmann::json QPointF_Ry(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->ry()));
+nlohmann::json QProxyStyle_Unpolish2(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
+  refuseAncestor(a0, self, "app");
+  self->unpolish(a0);
+  return nullptr;
 }
-nlohmann::json static_QPointF_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
-  return nlohmann::json(static_cast<double>(QPointF::dotProduct(a0, a1)));
-}
-nlohmann::json QPointF_ToPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
-}
-nlohmann::json QPointF_DestroyQPointF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPointF[] = {
-    {"DestroyQPointF", &QPointF_DestroyQPointF, nullptr, 0},
-    {"IsNull", &QPointF_IsNull, nullptr, 0},
-    {"ManhattanLength", &QPointF_ManhattanLength, nullptr, 0},
-    {"Rx", &QPointF_Rx, nullptr, 0},
-    {"Ry", &QPointF_Ry, nullptr, 0},
-    {"SetX", &QPointF_SetX, nullptr, 1},
-    {"SetY", &QPointF_SetY, nullptr, 1},
-    {"ToPoint", &QPointF_ToPoint, nullptr, 0},
-    {"Transposed", &QPointF_Transposed, nullptr, 0},
-    {"X", &QPointF_X, nullptr, 0},
-    {"Y", &QPointF_Y, nullptr, 0},
+const GeneratedMember kMembers_QProxyStyle[] = {
+    {"BaseStyle", &QProxyStyle_BaseStyle, as_QProxyStyle, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemPixmapRect", &QProxyStyle_ItemPixmapRect, as_QProxyStyle, 3},
+    {"ItemTextRect", &QProxyStyle_ItemTextRect, as_QProxyStyle, 5},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LayoutSpacing", &QProxyStyle_LayoutSpacing, as_QProxyStyle, 5},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PixelMetric", &QProxyStyle_PixelMetric, as_QProxyStyle, 3},
+    {"Polish", &QProxyStyle_Polish, as_QProxyStyle, 1},
+    {"Polish3", &QProxyStyle_Polish3, as_QProxyStyle, 1},
+    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetBaseStyle", &QProxyStyle_SetBaseStyle, as_QProxyStyle, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StandardIcon", &QProxyStyle_StandardIcon, as_QProxyStyle, 3},
+    {"StandardPalette", &QProxyStyle_StandardPalette, as_QProxyStyle, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StyleHint", &QProxyStyle_StyleHint, as_QProxyStyle, 4},
+    {"Unpolish", &QProxyStyle_Unpolish, as_QProxyStyle, 1},
+    {"Unpolish2", &QProxyStyle_Unpolish2, as_QProxyStyle, 1},
 };
-extern const GeneratedClass kClass_QPointF = {"core.QPointF", kMembers_QPointF, 11, ReceiverKind::Value};
+extern const GeneratedClass kClass_QProxyStyle = {"widgets.QProxyStyle", kMembers_QProxyStyle, 32, ReceiverKind::Object};
 
-// ---- QProgressDialog
-void* as_QProgressDialog(void* receiver) {
-  return static_cast<QProgressDialog*>(static_cast<QObject*>(receiver));
+// ---- QRect
+extern const GeneratedClass kClass_QRect = {"core.QRect", nullptr, 0, ReceiverKind::Object};
+
+// ---- QSplashScreen
+void* as_QSplashScreen(void* receiver) {
+  return static_cast<QSplashScreen*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QProgressDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerNewObject(new QProgressDialog(a0, a1), c.table, "widgets.QProgressDialog");
+nlohmann::json new_QSplashScreen(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerNewObject(new QSplashScreen(a0, a1), c.table, "widgets.QSplashScreen");
 }
-nlohmann::json new_QProgressDialog2(GeneratedCall& c) {
-  const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
-  const auto a1 = readText(c.arg(1), "cancelButtonText");
-  const auto a2 = readInt<int>(c.arg(2), "minimum");
-  const auto a3 = readInt<int>(c.arg(3), "maximum");
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
-  const auto a5 = readWindowFlags(c.arg(5), "flags");
-  return answerNewObject(new QProgressDialog(a0, a1, a2, a3, a4, a5), c.table, "widgets.QProgressDialog");
+nlohmann::json new_QSplashScreen2(GeneratedCall& c) {
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  const auto a2 = readWindowFlags(c.arg(2), "f");
+  return answerNewObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
 }
-nlohmann::json QProgressDialog_SetLabel(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readObject<QLabel>(c.arg(0), c, "QLabel", false, "label");
-  refuseAncestor(a0, self, "label");
-  self->setLabel(a0);
+nlohmann::json new_QSplashScreen3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  const auto a2 = readWindowFlags(c.arg(2), "f");
+  return answerNewObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
+}
+nlohmann::json QSplashScreen_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0);
   return nullptr;
 }
-nlohmann::json QProgressDialog_SetCancelButton(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readObject<QPushButton>(c.arg(0), c, "QPushButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  self->setCancelButton(a0);
+nlohmann::json QSplashScreen_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json QSplashScreen_Finish(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->finish(a0);
   return nullptr;
 }
-nlohmann::json QProgressDialog_SetBar(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readObject<QProgressBar>(c.arg(0), c, "QProgressBar", false, "bar");
-  refuseAncestor(a0, self, "bar");
-  self->setBar(a0);
+nlohmann::json QSplashScreen_Repaint(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  self->repaint();
   return nullptr;
 }
-nlohmann::json QProgressDialog_WasCanceled(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->wasCanceled());
+nlohmann::json QSplashScreen_Message(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  return answerText(self->message());
 }
-nlohmann::json QProgressDialog_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->minimum());
-}
-nlohmann::json QProgressDialog_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->maximum());
-}
-nlohmann::json QProgressDialog_Value(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->value());
-}
-nlohmann::json QProgressDialog_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QProgressDialog_LabelText(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return answerText(self->labelText());
-}
-nlohmann::json QProgressDialog_MinimumDuration(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->minimumDuration());
-}
-nlohmann::json QProgressDialog_SetAutoReset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "reset");
-  self->setAutoReset(a0);
+nlohmann::json QSplashScreen_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "message", TextBound::RichText);
+  const auto a1 = readInt<int>(c.arg(1), "alignment");
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
+  self->showMessage(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QProgressDialog_AutoReset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->autoReset());
-}
-nlohmann::json QProgressDialog_SetAutoClose(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "close");
-  self->setAutoClose(a0);
+nlohmann::json QSplashScreen_ClearMessage(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  self->clearMessage();
   return nullptr;
 }
-nlohmann::json QProgressDialog_AutoClose(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->autoClose());
-}
-nlohmann::json QProgressDialog_Cancel(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  self->cancel();
-  return nullptr;
-}
-nlohmann::json QProgressDialog_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maximum");
-  self->setMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  self->setMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  const auto a1 = readInt<int>(c.arg(1), "maximum");
-  self->setRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "progress");
-  self->setValue(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetLabelText(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setLabelText(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetCancelButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setCancelButtonText(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetMinimumDuration(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "ms");
-  self->setMinimumDuration(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_ConnectCanceled(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
+nlohmann::json QSplashScreen_ConnectMessageChanged(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QProgressDialog::canceled, self, [deliver, table, self]() {
+    return QObject::connect(self, &QSplashScreen::messageChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
-void* as_QProgressDialog_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QProgressDialog*>(static_cast<QObject*>(receiver)));
+void* as_QSplashScreen_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QSplashScreen*>(static_cast<QObject*>(receiver)));
 }
-const GeneratedMember kMembers_QProgressDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
+const GeneratedMember kMembers_QSplashScreen[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -5348,13 +5109,10 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoClose", &QProgressDialog_AutoClose, as_QProgressDialog, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoReset", &QProgressDialog_AutoReset, as_QProgressDialog, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Cancel", &QProgressDialog_Cancel, as_QProgressDialog, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -5362,15 +5120,13 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMessage", &QSplashScreen_ClearMessage, as_QSplashScreen, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QProgressDialog_to_QPaintDevice, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCanceled", &QProgressDialog_ConnectCanceled, as_QProgressDialog, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QSplashScreen_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectMessageChanged", &QSplashScreen_ConnectMessageChanged, as_QSplashScreen, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -5380,23 +5136,19 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QProgressDialog_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QSplashScreen_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QProgressDialog_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QProgressDialog_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCanceled", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplashScreen_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplashScreen_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Done", &QDialog_Done, as_QDialog, 1},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"Finish", &QSplashScreen_Finish, as_QSplashScreen, 1},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -5418,7 +5170,7 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QProgressDialog_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QSplashScreen_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -5438,7 +5190,6 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -5447,12 +5198,11 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LabelText", &QProgressDialog_LabelText, as_QProgressDialog, 0},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QProgressDialog_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QProgressDialog_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplashScreen_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplashScreen_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -5461,15 +5211,13 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QProgressDialog_Maximum, as_QProgressDialog, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QProgressDialog_Minimum, as_QProgressDialog, 0},
-    {"MinimumDuration", &QProgressDialog_MinimumDuration, as_QProgressDialog, 0},
+    {"Message", &QSplashScreen_Message, as_QSplashScreen, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -5477,34 +5225,28 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QProgressDialog_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplashScreen_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QProgressDialog_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QProgressDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplashScreen_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplashScreen_to_QPaintDevice, 0},
+    {"Pixmap", &QSplashScreen_Pixmap, as_QSplashScreen, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QProgressDialog_Reset, as_QProgressDialog, 0},
+    {"Repaint", &QSplashScreen_Repaint, as_QSplashScreen, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
@@ -5513,22 +5255,16 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoClose", &QProgressDialog_SetAutoClose, as_QProgressDialog, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoReset", &QProgressDialog_SetAutoReset, as_QProgressDialog, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBar", &QProgressDialog_SetBar, as_QProgressDialog, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCancelButton", &QProgressDialog_SetCancelButton, as_QProgressDialog, 1},
-    {"SetCancelButtonText", &QProgressDialog_SetCancelButtonText, as_QProgressDialog, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -5544,33 +5280,24 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLabel", &QProgressDialog_SetLabel, as_QProgressDialog, 1},
-    {"SetLabelText", &QProgressDialog_SetLabelText, as_QProgressDialog, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QProgressDialog_SetMaximum, as_QProgressDialog, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QProgressDialog_SetMinimum, as_QProgressDialog, 1},
-    {"SetMinimumDuration", &QProgressDialog_SetMinimumDuration, as_QProgressDialog, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QProgressDialog_SetRange, as_QProgressDialog, 2},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetPixmap", &QSplashScreen_SetPixmap, as_QSplashScreen, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -5582,8 +5309,7 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QProgressDialog_SetValue, as_QProgressDialog, 1},
-    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -5597,14 +5323,14 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMessage", &QSplashScreen_ShowMessage, as_QSplashScreen, 3},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QProgressDialog_SizeHint, as_QProgressDialog, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -5627,12 +5353,10 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QProgressDialog_Value, as_QProgressDialog, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WasCanceled", &QProgressDialog_WasCanceled, as_QProgressDialog, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QProgressDialog_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QSplashScreen_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -5648,586 +5372,43 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QProgressDialog = {"widgets.QProgressDialog", kMembers_QProgressDialog, 308, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 270, ReceiverKind::Object};
 
-// ---- QRect
-nlohmann::json new_QRect(GeneratedCall& c) {
-  return answerValue<QRect>(QRect(), c.table, "core.QRect");
-}
-nlohmann::json new_QRect2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "topleft");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "bottomright");
-  return answerValue<QRect>(QRect(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json new_QRect3(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "topleft");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  return answerValue<QRect>(QRect(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json new_QRect4(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "width");
-  const auto a3 = readInt<int>(c.arg(3), "height");
-  return answerValue<QRect>(QRect(a0, a1, a2, a3), c.table, "core.QRect");
-}
-nlohmann::json QRect_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QRect_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QRect_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QRect_Left(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->left());
-}
-nlohmann::json QRect_Top(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->top());
-}
-nlohmann::json QRect_Right(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->right());
-}
-nlohmann::json QRect_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->bottom());
-}
-nlohmann::json QRect_Normalized(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QRect>(self->normalized(), c.table, "core.QRect");
-}
-nlohmann::json QRect_X(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->x());
-}
-nlohmann::json QRect_Y(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->y());
-}
-nlohmann::json QRect_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setTop(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_TopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->topLeft(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_BottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->bottomRight(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_TopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->topRight(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_BottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->bottomLeft(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_Center(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->center(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_MoveLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTop(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveTop(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveCenter(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveCenter(a0);
-  return nullptr;
-}
-nlohmann::json QRect_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRect_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QRect_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  return answerValue<QRect>(self->translated(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json QRect_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QRect>(self->translated(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QRect>(self->transposed(), c.table, "core.QRect");
-}
-nlohmann::json QRect_MoveTo(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "t");
-  self->moveTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTo2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveTo(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  self->setRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRect_SetCoords(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x1");
-  const auto a1 = readInt<int>(c.arg(1), "y1");
-  const auto a2 = readInt<int>(c.arg(2), "x2");
-  const auto a3 = readInt<int>(c.arg(3), "y2");
-  self->setCoords(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRect_Adjust(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x1");
-  const auto a1 = readInt<int>(c.arg(1), "y1");
-  const auto a2 = readInt<int>(c.arg(2), "x2");
-  const auto a3 = readInt<int>(c.arg(3), "y2");
-  self->adjust(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRect_Adjusted(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x1");
-  const auto a1 = readInt<int>(c.arg(1), "y1");
-  const auto a2 = readInt<int>(c.arg(2), "x2");
-  const auto a3 = readInt<int>(c.arg(3), "y2");
-  return answerValue<QRect>(self->adjusted(a0, a1, a2, a3), c.table, "core.QRect");
-}
-nlohmann::json QRect_Size(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
-}
-nlohmann::json QRect_Width(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QRect_Height(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QRect_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetSize(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  self->setSize(a0);
-  return nullptr;
-}
-nlohmann::json QRect_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readBool(c.arg(1), "proper");
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRect_Contains2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  const auto a1 = readBool(c.arg(1), "proper");
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRect_Contains3(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRect_Contains4(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readBool(c.arg(2), "proper");
-  return nlohmann::json(self->contains(a0, a1, a2));
-}
-nlohmann::json QRect_United(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "other");
-  return answerValue<QRect>(self->united(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "other");
-  return answerValue<QRect>(self->intersected(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QRect_MarginsAdded(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  return answerValue<QRect>(self->marginsAdded(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_MarginsRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  return answerValue<QRect>(self->marginsRemoved(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_DestroyQRect(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QRect[] = {
-    {"Adjust", &QRect_Adjust, nullptr, 4},
-    {"Adjusted", &QRect_Adjusted, nullptr, 4},
-    {"Bottom", &QRect_Bottom, nullptr, 0},
-    {"BottomLeft", &QRect_BottomLeft, nullptr, 0},
-    {"BottomRight", &QRect_BottomRight, nullptr, 0},
-    {"Center", &QRect_Center, nullptr, 0},
-    {"Contains", &QRect_Contains, nullptr, 2},
-    {"Contains2", &QRect_Contains2, nullptr, 2},
-    {"Contains3", &QRect_Contains3, nullptr, 2},
-    {"Contains4", &QRect_Contains4, nullptr, 3},
-    {"DestroyQRect", &QRect_DestroyQRect, nullptr, 0},
-    {"Height", &QRect_Height, nullptr, 0},
-    {"Intersected", &QRect_Intersected, nullptr, 1},
-    {"Intersects", &QRect_Intersects, nullptr, 1},
-    {"IsEmpty", &QRect_IsEmpty, nullptr, 0},
-    {"IsNull", &QRect_IsNull, nullptr, 0},
-    {"IsValid", &QRect_IsValid, nullptr, 0},
-    {"Left", &QRect_Left, nullptr, 0},
-    {"MarginsAdded", &QRect_MarginsAdded, nullptr, 1},
-    {"MarginsRemoved", &QRect_MarginsRemoved, nullptr, 1},
-    {"MoveBottom", &QRect_MoveBottom, nullptr, 1},
-    {"MoveBottomLeft", &QRect_MoveBottomLeft, nullptr, 1},
-    {"MoveBottomRight", &QRect_MoveBottomRight, nullptr, 1},
-    {"MoveCenter", &QRect_MoveCenter, nullptr, 1},
-    {"MoveLeft", &QRect_MoveLeft, nullptr, 1},
-    {"MoveRight", &QRect_MoveRight, nullptr, 1},
-    {"MoveTo", &QRect_MoveTo, nullptr, 2},
-    {"MoveTo2", &QRect_MoveTo2, nullptr, 1},
-    {"MoveTop", &QRect_MoveTop, nullptr, 1},
-    {"MoveTopLeft", &QRect_MoveTopLeft, nullptr, 1},
-    {"MoveTopRight", &QRect_MoveTopRight, nullptr, 1},
-    {"Normalized", &QRect_Normalized, nullptr, 0},
-    {"Right", &QRect_Right, nullptr, 0},
-    {"SetBottom", &QRect_SetBottom, nullptr, 1},
-    {"SetBottomLeft", &QRect_SetBottomLeft, nullptr, 1},
-    {"SetBottomRight", &QRect_SetBottomRight, nullptr, 1},
-    {"SetCoords", &QRect_SetCoords, nullptr, 4},
-    {"SetHeight", &QRect_SetHeight, nullptr, 1},
-    {"SetLeft", &QRect_SetLeft, nullptr, 1},
-    {"SetRect", &QRect_SetRect, nullptr, 4},
-    {"SetRight", &QRect_SetRight, nullptr, 1},
-    {"SetSize", &QRect_SetSize, nullptr, 1},
-    {"SetTop", &QRect_SetTop, nullptr, 1},
-    {"SetTopLeft", &QRect_SetTopLeft, nullptr, 1},
-    {"SetTopRight", &QRect_SetTopRight, nullptr, 1},
-    {"SetWidth", &QRect_SetWidth, nullptr, 1},
-    {"SetX", &QRect_SetX, nullptr, 1},
-    {"SetY", &QRect_SetY, nullptr, 1},
-    {"Size", &QRect_Size, nullptr, 0},
-    {"Top", &QRect_Top, nullptr, 0},
-    {"TopLeft", &QRect_TopLeft, nullptr, 0},
-    {"TopRight", &QRect_TopRight, nullptr, 0},
-    {"Translate", &QRect_Translate, nullptr, 2},
-    {"Translate2", &QRect_Translate2, nullptr, 1},
-    {"Translated", &QRect_Translated, nullptr, 2},
-    {"Translated2", &QRect_Translated2, nullptr, 1},
-    {"Transposed", &QRect_Transposed, nullptr, 0},
-    {"United", &QRect_United, nullptr, 1},
-    {"Width", &QRect_Width, nullptr, 0},
-    {"X", &QRect_X, nullptr, 0},
-    {"Y", &QRect_Y, nullptr, 0},
-};
-extern const GeneratedClass kClass_QRect = {"core.QRect", kMembers_QRect, 61, ReceiverKind::Value};
-
-// ---- QSplitter
-void* as_QSplitter(void* receiver) {
-  return static_cast<QSplitter*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSplitter(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QSplitter(a0), c.table, "widgets.QSplitter");
-}
-nlohmann::json new_QSplitter2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum10, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QSplitter(a0, a1), c.table, "widgets.QSplitter");
-}
-nlohmann::json QSplitter_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->addWidget(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  self->insertWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSplitter_ReplaceWidget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->replaceWidget(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json QSplitter_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum10, 2);
+// ---- QSplitterHandle
+void* as_QSplitterHandle(void* receiver) {
+  return static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSplitterHandle(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum0, 2);
+  const auto a1 = readObject<QSplitter>(c.arg(1), c, "QSplitter", false, "parent");
+  return answerNewObject(new QSplitterHandle(a0, a1), c.table, "widgets.QSplitterHandle");
+}
+nlohmann::json QSplitterHandle_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum0, 2);
   self->setOrientation(a0);
   return nullptr;
 }
-nlohmann::json QSplitter_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
+nlohmann::json QSplitterHandle_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
   return answerEnum(self->orientation());
 }
-nlohmann::json QSplitter_SetChildrenCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setChildrenCollapsible(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_ChildrenCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return nlohmann::json(self->childrenCollapsible());
-}
-nlohmann::json QSplitter_SetCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setCollapsible(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSplitter_IsCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isCollapsible(a0));
-}
-nlohmann::json QSplitter_SetOpaqueResize(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readBool(c.arg(0), "opaque");
-  self->setOpaqueResize(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_OpaqueResize(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
+nlohmann::json QSplitterHandle_OpaqueResize(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
   return nlohmann::json(self->opaqueResize());
 }
-nlohmann::json QSplitter_Refresh(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  self->refresh();
-  return nullptr;
+nlohmann::json QSplitterHandle_Splitter(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->splitter())), c.table, "widgets.QSplitter");
 }
-nlohmann::json QSplitter_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QSplitterHandle_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return answerPlain(self->sizeHint());
 }
-nlohmann::json QSplitter_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+void* as_QSplitterHandle_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QSplitter_Sizes(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerList(self->sizes(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QSplitter_SetSizes(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
-  self->setSizes(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_SaveState(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerBytes(self->saveState());
-}
-nlohmann::json QSplitter_RestoreState(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "state");
-  return nlohmann::json(self->restoreState(a0));
-}
-nlohmann::json QSplitter_HandleWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return nlohmann::json(self->handleWidth());
-}
-nlohmann::json QSplitter_SetHandleWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setHandleWidth(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QSplitter_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QSplitter_Count(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QSplitter_Handle(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->handle(a0))), c.table, "widgets.QSplitterHandle");
-}
-nlohmann::json QSplitter_SetStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setStretchFactor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSplitter_ConnectSplitterMoved(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSplitter::splitterMoved, self, [deliver, table, self](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
-    });
-  });
-}
-void* as_QSplitter_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QSplitter*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QSplitter[] = {
+const GeneratedMember kMembers_QSplitterHandle[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -6235,7 +5416,6 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddWidget", &QSplitter_AddWidget, as_QSplitter, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
@@ -6244,35 +5424,31 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenCollapsible", &QSplitter_ChildrenCollapsible, as_QSplitter, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QSplitter_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QSplitterHandle_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSplitterMoved", &QSplitter_ConnectSplitterMoved, as_QSplitter, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QSplitter_Count, as_QSplitter, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QSplitter_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QSplitterHandle_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplitter_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplitter_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplitterHandle_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplitterHandle_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSplitterMoved", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -6285,39 +5461,29 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Handle", &QSplitter_Handle, as_QSplitter, 1},
-    {"HandleWidth", &QSplitter_HandleWidth, as_QSplitter, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QSplitter_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IndexOf", &QSplitter_IndexOf, as_QSplitter, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertWidget", &QSplitter_InsertWidget, as_QSplitter, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCollapsible", &QSplitter_IsCollapsible, as_QSplitter, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
@@ -6338,10 +5504,9 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplitter_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplitter_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplitterHandle_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -6353,10 +5518,9 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QSplitter_MinimumSizeHint, as_QSplitter, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -6364,21 +5528,20 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpaqueResize", &QSplitter_OpaqueResize, as_QSplitter, 0},
-    {"Orientation", &QSplitter_Orientation, as_QSplitter, 0},
+    {"OpaqueResize", &QSplitterHandle_OpaqueResize, as_QSplitterHandle, 0},
+    {"Orientation", &QSplitterHandle_Orientation, as_QSplitterHandle, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplitter_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplitter_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplitter_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplitterHandle_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Refresh", &QSplitter_Refresh, as_QSplitter, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
@@ -6388,13 +5551,10 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"ReplaceWidget", &QSplitter_ReplaceWidget, as_QSplitter, 2},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RestoreState", &QSplitter_RestoreState, as_QSplitter, 1},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"SaveState", &QSplitter_SaveState, as_QSplitter, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
@@ -6406,8 +5566,6 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetChildrenCollapsible", &QSplitter_SetChildrenCollapsible, as_QSplitter, 1},
-    {"SetCollapsible", &QSplitter_SetCollapsible, as_QSplitter, 2},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
@@ -6424,18 +5582,12 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHandleWidth", &QSplitter_SetHandleWidth, as_QSplitter, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
@@ -6443,15 +5595,13 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpaqueResize", &QSplitter_SetOpaqueResize, as_QSplitter, 1},
-    {"SetOrientation", &QSplitter_SetOrientation, as_QSplitter, 1},
+    {"SetOrientation", &QSplitterHandle_SetOrientation, as_QSplitterHandle, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -6459,9 +5609,7 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSizes", &QSplitter_SetSizes, as_QSplitter, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStretchFactor", &QSplitter_SetStretchFactor, as_QSplitter, 2},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
@@ -6488,10 +5636,10 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSplitter_SizeHint, as_QSplitter, 0},
+    {"SizeHint", &QSplitterHandle_SizeHint, as_QSplitterHandle, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"Sizes", &QSplitter_Sizes, as_QSplitter, 0},
+    {"Splitter", &QSplitterHandle_Splitter, as_QSplitterHandle, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -6514,9 +5662,8 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QSplitter_Widget, as_QSplitter, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QSplitter_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -6532,243 +5679,1591 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 303, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 269, ReceiverKind::Object};
 
-// ---- QStyleOptionComplex
-nlohmann::json new_QStyleOptionComplex(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "version");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerValue<QStyleOptionComplex>(QStyleOptionComplex(a0, a1), c.table, "widgets.QStyleOptionComplex");
+// ---- QStyle
+void* as_QStyle(void* receiver) {
+  return static_cast<QStyle*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QStyleOptionComplex_DestroyQStyleOptionComplex(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionComplex_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionComplex*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionComplex[] = {
-    {"DestroyQStyleOptionComplex", &QStyleOptionComplex_DestroyQStyleOptionComplex, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionComplex_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComplex_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionComplex = {"widgets.QStyleOptionComplex", kMembers_QStyleOptionComplex, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionProgressBar
-nlohmann::json new_QStyleOptionProgressBar(GeneratedCall& c) {
-  return answerValue<QStyleOptionProgressBar>(QStyleOptionProgressBar(), c.table, "widgets.QStyleOptionProgressBar");
-}
-nlohmann::json QStyleOptionProgressBar_DestroyQStyleOptionProgressBar(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionProgressBar_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionProgressBar*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionProgressBar[] = {
-    {"DestroyQStyleOptionProgressBar", &QStyleOptionProgressBar_DestroyQStyleOptionProgressBar, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionProgressBar_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionProgressBar_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionProgressBar = {"widgets.QStyleOptionProgressBar", kMembers_QStyleOptionProgressBar, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionTabWidgetFrame
-nlohmann::json new_QStyleOptionTabWidgetFrame(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabWidgetFrame>(QStyleOptionTabWidgetFrame(), c.table, "widgets.QStyleOptionTabWidgetFrame");
-}
-nlohmann::json QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionTabWidgetFrame_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabWidgetFrame*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionTabWidgetFrame[] = {
-    {"DestroyQStyleOptionTabWidgetFrame", &QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionTabWidgetFrame = {"widgets.QStyleOptionTabWidgetFrame", kMembers_QStyleOptionTabWidgetFrame, 3, ReceiverKind::Value};
-
-// ---- QSurface
-nlohmann::json QSurface_SurfaceClass(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return answerEnum(self->surfaceClass());
-}
-nlohmann::json QSurface_Format(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QSurface_SurfaceType(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return answerEnum(self->surfaceType());
-}
-nlohmann::json QSurface_SupportsOpenGL(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return nlohmann::json(self->supportsOpenGL());
-}
-nlohmann::json QSurface_Size(GeneratedCall& c) {
-  auto* self = static_cast<QSurface*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
-}
-void* as_QSurface_to_QSurface(void* receiver) {
-  return static_cast<QSurface*>(receiver);
-}
-const GeneratedMember kMembers_QSurface[] = {
-    {"Format", &QSurface_Format, as_QSurface_to_QSurface, 0},
-    {"Size", &QSurface_Size, as_QSurface_to_QSurface, 0},
-    {"SupportsOpenGL", &QSurface_SupportsOpenGL, as_QSurface_to_QSurface, 0},
-    {"SurfaceClass", &QSurface_SurfaceClass, as_QSurface_to_QSurface, 0},
-    {"SurfaceType", &QSurface_SurfaceType, as_QSurface_to_QSurface, 0},
-};
-extern const GeneratedClass kClass_QSurface = {"gui.QSurface", kMembers_QSurface, 5, ReceiverKind::Object};
-
-// ---- QSystemTrayIcon
-void* as_QSystemTrayIcon(void* receiver) {
-  return static_cast<QSystemTrayIcon*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSystemTrayIcon(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QSystemTrayIcon(a0), c.table, "widgets.QSystemTrayIcon");
-}
-nlohmann::json new_QSystemTrayIcon2(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerNewObject(new QSystemTrayIcon(a0, a1), c.table, "widgets.QSystemTrayIcon");
-}
-nlohmann::json QSystemTrayIcon_SetContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  self->setContextMenu(a0);
+nlohmann::json QStyle_Polish(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->polish(a0);
   return nullptr;
 }
-nlohmann::json QSystemTrayIcon_ContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->contextMenu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QSystemTrayIcon_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QSystemTrayIcon_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
+nlohmann::json QStyle_Unpolish(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->unpolish(a0);
   return nullptr;
 }
-nlohmann::json QSystemTrayIcon_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QSystemTrayIcon_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
-  self->setToolTip(a0);
+nlohmann::json QStyle_Polish2(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
+  refuseAncestor(a0, self, "application");
+  self->polish(a0);
   return nullptr;
 }
-nlohmann::json static_QSystemTrayIcon_IsSystemTrayAvailable(GeneratedCall&) {
-  return nlohmann::json(QSystemTrayIcon::isSystemTrayAvailable());
-}
-nlohmann::json static_QSystemTrayIcon_SupportsMessages(GeneratedCall&) {
-  return nlohmann::json(QSystemTrayIcon::supportsMessages());
-}
-nlohmann::json QSystemTrayIcon_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QSystemTrayIcon_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QSystemTrayIcon_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
+nlohmann::json QStyle_Unpolish2(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
+  refuseAncestor(a0, self, "application");
+  self->unpolish(a0);
   return nullptr;
 }
-nlohmann::json QSystemTrayIcon_Show(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  self->show();
-  return nullptr;
+nlohmann::json QStyle_ItemTextRect(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
+  const auto a1 = readPlain<QRect>(c.arg(1), "r");
+  const auto a2 = readInt<int>(c.arg(2), "flags");
+  const auto a3 = readBool(c.arg(3), "enabled");
+  const auto a4 = readText(c.arg(4), "text");
+  return answerPlain(self->itemTextRect(a0, a1, a2, a3, a4));
 }
-nlohmann::json QSystemTrayIcon_Hide(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  self->hide();
-  return nullptr;
+nlohmann::json QStyle_ItemPixmapRect(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
+  const auto a1 = readInt<int>(c.arg(1), "flags");
+  const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
+  return answerPlain(self->itemPixmapRect(a0, a1, a2));
 }
-nlohmann::json QSystemTrayIcon_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
-  const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
-  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
-  const auto a3 = readInt<int>(c.arg(3), "msecs");
-  self->showMessage(a0, a1, a2, a3);
-  return nullptr;
+nlohmann::json QStyle_StandardPalette(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  return answerValue<QPalette>(self->standardPalette(), c.table, "gui.QPalette");
 }
-nlohmann::json QSystemTrayIcon_ShowMessage2(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
-  const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
-  const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum6, 4);
-  const auto a3 = readInt<int>(c.arg(3), "msecs");
-  self->showMessage(a0, a1, a2, a3);
-  return nullptr;
+nlohmann::json QStyle_PixelMetric(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum14, 97);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return nlohmann::json(self->pixelMetric(a0, a1, a2));
 }
-nlohmann::json QSystemTrayIcon_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSystemTrayIcon::activated, self, [deliver, table, self](QSystemTrayIcon::ActivationReason s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
+nlohmann::json QStyle_StyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "stylehint", kEnum13, 119);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "returnData");
+  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
 }
-nlohmann::json QSystemTrayIcon_ConnectMessageClicked(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSystemTrayIcon::messageClicked, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json QStyle_StandardPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardPixmap", kEnum15, 79);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return answerValue<QPixmap>(self->standardPixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
-const GeneratedMember kMembers_QSystemTrayIcon[] = {
+nlohmann::json QStyle_StandardIcon(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum15, 79);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
+}
+nlohmann::json static_QStyle_VisualRect(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum3, 3);
+  const auto a1 = readPlain<QRect>(c.arg(1), "boundingRect");
+  const auto a2 = readPlain<QRect>(c.arg(2), "logicalRect");
+  return answerPlain(QStyle::visualRect(a0, a1, a2));
+}
+nlohmann::json static_QStyle_VisualPos(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum3, 3);
+  const auto a1 = readPlain<QRect>(c.arg(1), "boundingRect");
+  const auto a2 = readPlain<QPoint>(c.arg(2), "logicalPos");
+  return answerPlain(QStyle::visualPos(a0, a1, a2));
+}
+nlohmann::json static_QStyle_SliderPositionFromValue(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  const auto a1 = readInt<int>(c.arg(1), "max");
+  const auto a2 = readInt<int>(c.arg(2), "val");
+  const auto a3 = readInt<int>(c.arg(3), "space");
+  const auto a4 = readBool(c.arg(4), "upsideDown");
+  return nlohmann::json(QStyle::sliderPositionFromValue(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QStyle_SliderValueFromPosition(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  const auto a1 = readInt<int>(c.arg(1), "max");
+  const auto a2 = readInt<int>(c.arg(2), "pos");
+  const auto a3 = readInt<int>(c.arg(3), "space");
+  const auto a4 = readBool(c.arg(4), "upsideDown");
+  return nlohmann::json(QStyle::sliderValueFromPosition(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QStyle_VisualAlignment(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum3, 3);
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  return answerFlags(QStyle::visualAlignment(a0, a1));
+}
+nlohmann::json static_QStyle_AlignedRect(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum3, 3);
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  const auto a2 = readPlain<QSize>(c.arg(2), "size");
+  const auto a3 = readPlain<QRect>(c.arg(3), "rectangle");
+  return answerPlain(QStyle::alignedRect(a0, a1, a2, a3));
+}
+nlohmann::json QStyle_LayoutSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum9, 15);
+  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum9, 15);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
+  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
+  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
+}
+nlohmann::json QStyle_CombinedLayoutSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readFlags<QFlags<QSizePolicy::ControlType>>(c.arg(0), "controls1", 32767LL);
+  const auto a1 = readFlags<QFlags<QSizePolicy::ControlType>>(c.arg(1), "controls2", 32767LL);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
+  const auto a3 = readAbsent<QStyleOption *>(c.arg(3), "option");
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
+  return nlohmann::json(self->combinedLayoutSpacing(a0, a1, a2, a3, a4));
+}
+nlohmann::json QStyle_Proxy(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->proxy())), c.table, "widgets.QStyle");
+}
+const GeneratedMember kMembers_QStyle[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActivated", &QSystemTrayIcon_ConnectActivated, as_QSystemTrayIcon, 1},
+    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectMessageClicked", &QSystemTrayIcon_ConnectMessageClicked, as_QSystemTrayIcon, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContextMenu", &QSystemTrayIcon_ContextMenu, as_QSystemTrayIcon, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectMessageClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Geometry", &QSystemTrayIcon_Geometry, as_QSystemTrayIcon, 0},
-    {"Hide", &QSystemTrayIcon_Hide, as_QSystemTrayIcon, 0},
-    {"Icon", &QSystemTrayIcon_Icon, as_QSystemTrayIcon, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsVisible", &QSystemTrayIcon_IsVisible, as_QSystemTrayIcon, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
+    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LayoutSpacing", &QStyle_LayoutSpacing, as_QStyle, 5},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PixelMetric", &QStyle_PixelMetric, as_QStyle, 3},
+    {"Polish", &QStyle_Polish, as_QStyle, 1},
+    {"Polish2", &QStyle_Polish2, as_QStyle, 1},
+    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetContextMenu", &QSystemTrayIcon_SetContextMenu, as_QSystemTrayIcon, 1},
-    {"SetIcon", &QSystemTrayIcon_SetIcon, as_QSystemTrayIcon, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetToolTip", &QSystemTrayIcon_SetToolTip, as_QSystemTrayIcon, 1},
-    {"SetVisible", &QSystemTrayIcon_SetVisible, as_QSystemTrayIcon, 1},
-    {"Show", &QSystemTrayIcon_Show, as_QSystemTrayIcon, 0},
-    {"ShowMessage", &QSystemTrayIcon_ShowMessage, as_QSystemTrayIcon, 4},
-    {"ShowMessage2", &QSystemTrayIcon_ShowMessage2, as_QSystemTrayIcon, 4},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StandardIcon", &QStyle_StandardIcon, as_QStyle, 3},
+    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
+    {"StandardPixmap", &QStyle_StandardPixmap, as_QStyle, 3},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"ToolTip", &QSystemTrayIcon_ToolTip, as_QSystemTrayIcon, 0},
+    {"StyleHint", &QStyle_StyleHint, as_QStyle, 4},
+    {"Unpolish", &QStyle_Unpolish, as_QStyle, 1},
+    {"Unpolish2", &QStyle_Unpolish2, as_QStyle, 1},
 };
-extern const GeneratedClass kClass_QSystemTrayIcon = {"widgets.QSystemTrayIcon", kMembers_QSystemTrayIcon, 34, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStyle = {"widgets.QStyle", kMembers_QStyle, 31, ReceiverKind::Object};
+
+// ---- QStyleOptionFocusRect
+nlohmann::json new_QStyleOptionFocusRect(GeneratedCall& c) {
+  return answerValue<QStyleOptionFocusRect>(QStyleOptionFocusRect(), c.table, "widgets.QStyleOptionFocusRect");
+}
+nlohmann::json QStyleOptionFocusRect_DestroyQStyleOptionFocusRect(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionFocusRect_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionFocusRect*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionFocusRect[] = {
+    {"DestroyQStyleOptionFocusRect", &QStyleOptionFocusRect_DestroyQStyleOptionFocusRect, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionFocusRect_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFocusRect_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionFocusRect = {"widgets.QStyleOptionFocusRect", kMembers_QStyleOptionFocusRect, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionSlider
+nlohmann::json new_QStyleOptionSlider(GeneratedCall& c) {
+  return answerValue<QStyleOptionSlider>(QStyleOptionSlider(), c.table, "widgets.QStyleOptionSlider");
+}
+nlohmann::json QStyleOptionSlider_DestroyQStyleOptionSlider(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionSlider_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionSlider*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionSlider[] = {
+    {"DestroyQStyleOptionSlider", &QStyleOptionSlider_DestroyQStyleOptionSlider, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionSlider_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSlider_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionSlider = {"widgets.QStyleOptionSlider", kMembers_QStyleOptionSlider, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionToolBox
+nlohmann::json new_QStyleOptionToolBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionToolBox>(QStyleOptionToolBox(), c.table, "widgets.QStyleOptionToolBox");
+}
+nlohmann::json QStyleOptionToolBox_DestroyQStyleOptionToolBox(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionToolBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBox*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionToolBox[] = {
+    {"DestroyQStyleOptionToolBox", &QStyleOptionToolBox_DestroyQStyleOptionToolBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionToolBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBox_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionToolBox = {"widgets.QStyleOptionToolBox", kMembers_QStyleOptionToolBox, 3, ReceiverKind::Value};
+
+// ---- QTabBar
+void* as_QTabBar(void* receiver) {
+  return static_cast<QTabBar*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTabBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QTabBar(a0), c.table, "widgets.QTabBar");
+}
+nlohmann::json QTabBar_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerEnum(self->shape());
+}
+nlohmann::json QTabBar_SetShape(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readEnum<QTabBar::Shape>(c.arg(0), "shape", kEnum16, 8);
+  self->setShape(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_AddTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return nlohmann::json(self->addTab(a0));
+}
+nlohmann::json QTabBar_AddTab2(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return nlohmann::json(self->addTab(a0, a1));
+}
+nlohmann::json QTabBar_InsertTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  return nlohmann::json(self->insertTab(a0, a1));
+}
+nlohmann::json QTabBar_InsertTab2(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  const auto a2 = readText(c.arg(2), "text");
+  return nlohmann::json(self->insertTab(a0, a1, a2));
+}
+nlohmann::json QTabBar_RemoveTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeTab(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_MoveTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "from");
+  const auto a1 = readInt<int>(c.arg(1), "to");
+  self->moveTab(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_IsTabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isTabEnabled(a0));
+}
+nlohmann::json QTabBar_SetTabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setTabEnabled(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_IsTabVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isTabVisible(a0));
+}
+nlohmann::json QTabBar_SetTabVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "visible");
+  self->setTabVisible(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabText(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabText(a0));
+}
+nlohmann::json QTabBar_SetTabText(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setTabText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QColor>(self->tabTextColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json QTabBar_SetTabTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  self->setTabTextColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QIcon>(self->tabIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QTabBar_SetTabIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  self->setTabIcon(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_ElideMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerEnum(self->elideMode());
+}
+nlohmann::json QTabBar_SetElideMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum7, 4);
+  self->setElideMode(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_SetTabToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBoundedText(c.arg(1), "tip", TextBound::RichText);
+  self->setTabToolTip(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabToolTip(a0));
+}
+nlohmann::json QTabBar_SetTabWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  self->setTabWhatsThis(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabWhatsThis(a0));
+}
+nlohmann::json QTabBar_SetTabData(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readVariant(c.arg(1), c.table, "data");
+  self->setTabData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabData(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerVariant(self->tabData(a0), c.table);
+}
+nlohmann::json QTabBar_TabRect(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerPlain(self->tabRect(a0));
+}
+nlohmann::json QTabBar_TabAt(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  return nlohmann::json(self->tabAt(a0));
+}
+nlohmann::json QTabBar_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QTabBar_Count(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QTabBar_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QTabBar_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerPlain(self->minimumSizeHint());
+}
+nlohmann::json QTabBar_SetDrawBase(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "drawTheBase");
+  self->setDrawBase(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_DrawBase(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->drawBase());
+}
+nlohmann::json QTabBar_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerPlain(self->iconSize());
+}
+nlohmann::json QTabBar_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
+  self->setIconSize(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_UsesScrollButtons(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->usesScrollButtons());
+}
+nlohmann::json QTabBar_SetUsesScrollButtons(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "useButtons");
+  self->setUsesScrollButtons(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->tabsClosable());
+}
+nlohmann::json QTabBar_SetTabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "closable");
+  self->setTabsClosable(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum1, 2);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
+  refuseAncestor(a2, self, "widget");
+  self->setTabButton(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTabBar_TabButton(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum1, 2);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabButton(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json QTabBar_SelectionBehaviorOnRemove(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return answerEnum(self->selectionBehaviorOnRemove());
+}
+nlohmann::json QTabBar_SetSelectionBehaviorOnRemove(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readEnum<QTabBar::SelectionBehavior>(c.arg(0), "behavior", kEnum3, 3);
+  self->setSelectionBehaviorOnRemove(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_Expanding(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->expanding());
+}
+nlohmann::json QTabBar_SetExpanding(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setExpanding(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_IsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->isMovable());
+}
+nlohmann::json QTabBar_SetMovable(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setMovable(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_DocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->documentMode());
+}
+nlohmann::json QTabBar_SetDocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "set");
+  self->setDocumentMode(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_AutoHide(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->autoHide());
+}
+nlohmann::json QTabBar_SetAutoHide(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "hide");
+  self->setAutoHide(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_ChangeCurrentOnDrag(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  return nlohmann::json(self->changeCurrentOnDrag());
+}
+nlohmann::json QTabBar_SetChangeCurrentOnDrag(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "change");
+  self->setChangeCurrentOnDrag(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_AccessibleTabName(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->accessibleTabName(a0));
+}
+nlohmann::json QTabBar_SetAccessibleTabName(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "name");
+  self->setAccessibleTabName(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabBar_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QTabBar_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::currentChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTabBar_ConnectTabCloseRequested(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::tabCloseRequested, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTabBar_ConnectTabMoved(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::tabMoved, self, [deliver, table, self](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QTabBar_ConnectTabBarClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::tabBarClicked, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTabBar_ConnectTabBarDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTabBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabBar::tabBarDoubleClicked, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+void* as_QTabBar_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTabBar*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QTabBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"AccessibleTabName", &QTabBar_AccessibleTabName, as_QTabBar, 1},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddTab", &QTabBar_AddTab, as_QTabBar, 1},
+    {"AddTab2", &QTabBar_AddTab2, as_QTabBar, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoHide", &QTabBar_AutoHide, as_QTabBar, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChangeCurrentOnDrag", &QTabBar_ChangeCurrentOnDrag, as_QTabBar, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTabBar_to_QPaintDevice, 0},
+    {"ConnectCurrentChanged", &QTabBar_ConnectCurrentChanged, as_QTabBar, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTabBarClicked", &QTabBar_ConnectTabBarClicked, as_QTabBar, 1},
+    {"ConnectTabBarDoubleClicked", &QTabBar_ConnectTabBarDoubleClicked, as_QTabBar, 1},
+    {"ConnectTabCloseRequested", &QTabBar_ConnectTabCloseRequested, as_QTabBar, 1},
+    {"ConnectTabMoved", &QTabBar_ConnectTabMoved, as_QTabBar, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QTabBar_Count, as_QTabBar, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QTabBar_CurrentIndex, as_QTabBar, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTabBar_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTabBar_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTabBar_to_QPaintDevice, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabBarClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabBarDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabCloseRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DocumentMode", &QTabBar_DocumentMode, as_QTabBar, 0},
+    {"DrawBase", &QTabBar_DrawBase, as_QTabBar, 0},
+    {"ElideMode", &QTabBar_ElideMode, as_QTabBar, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Expanding", &QTabBar_Expanding, as_QTabBar, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTabBar_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IconSize", &QTabBar_IconSize, as_QTabBar, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertTab", &QTabBar_InsertTab, as_QTabBar, 2},
+    {"InsertTab2", &QTabBar_InsertTab2, as_QTabBar, 3},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsMovable", &QTabBar_IsMovable, as_QTabBar, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTabEnabled", &QTabBar_IsTabEnabled, as_QTabBar, 1},
+    {"IsTabVisible", &QTabBar_IsTabVisible, as_QTabBar, 1},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTabBar_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTabBar_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QTabBar_MinimumSizeHint, as_QTabBar, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"MoveTab", &QTabBar_MoveTab, as_QTabBar, 2},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTabBar_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTabBar_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTabBar_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveTab", &QTabBar_RemoveTab, as_QTabBar, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectionBehaviorOnRemove", &QTabBar_SelectionBehaviorOnRemove, as_QTabBar, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAccessibleTabName", &QTabBar_SetAccessibleTabName, as_QTabBar, 2},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoHide", &QTabBar_SetAutoHide, as_QTabBar, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetChangeCurrentOnDrag", &QTabBar_SetChangeCurrentOnDrag, as_QTabBar, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentIndex", &QTabBar_SetCurrentIndex, as_QTabBar, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDocumentMode", &QTabBar_SetDocumentMode, as_QTabBar, 1},
+    {"SetDrawBase", &QTabBar_SetDrawBase, as_QTabBar, 1},
+    {"SetElideMode", &QTabBar_SetElideMode, as_QTabBar, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExpanding", &QTabBar_SetExpanding, as_QTabBar, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QTabBar_SetIconSize, as_QTabBar, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovable", &QTabBar_SetMovable, as_QTabBar, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetSelectionBehaviorOnRemove", &QTabBar_SetSelectionBehaviorOnRemove, as_QTabBar, 1},
+    {"SetShape", &QTabBar_SetShape, as_QTabBar, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabButton", &QTabBar_SetTabButton, as_QTabBar, 3},
+    {"SetTabData", &QTabBar_SetTabData, as_QTabBar, 2},
+    {"SetTabEnabled", &QTabBar_SetTabEnabled, as_QTabBar, 2},
+    {"SetTabIcon", &QTabBar_SetTabIcon, as_QTabBar, 2},
+    {"SetTabText", &QTabBar_SetTabText, as_QTabBar, 2},
+    {"SetTabTextColor", &QTabBar_SetTabTextColor, as_QTabBar, 2},
+    {"SetTabToolTip", &QTabBar_SetTabToolTip, as_QTabBar, 2},
+    {"SetTabVisible", &QTabBar_SetTabVisible, as_QTabBar, 2},
+    {"SetTabWhatsThis", &QTabBar_SetTabWhatsThis, as_QTabBar, 2},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTabsClosable", &QTabBar_SetTabsClosable, as_QTabBar, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetUsesScrollButtons", &QTabBar_SetUsesScrollButtons, as_QTabBar, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shape", &QTabBar_Shape, as_QTabBar, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QTabBar_SizeHint, as_QTabBar, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabAt", &QTabBar_TabAt, as_QTabBar, 1},
+    {"TabButton", &QTabBar_TabButton, as_QTabBar, 2},
+    {"TabData", &QTabBar_TabData, as_QTabBar, 1},
+    {"TabIcon", &QTabBar_TabIcon, as_QTabBar, 1},
+    {"TabRect", &QTabBar_TabRect, as_QTabBar, 1},
+    {"TabText", &QTabBar_TabText, as_QTabBar, 1},
+    {"TabTextColor", &QTabBar_TabTextColor, as_QTabBar, 1},
+    {"TabToolTip", &QTabBar_TabToolTip, as_QTabBar, 1},
+    {"TabWhatsThis", &QTabBar_TabWhatsThis, as_QTabBar, 1},
+    {"TabsClosable", &QTabBar_TabsClosable, as_QTabBar, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"UsesScrollButtons", &QTabBar_UsesScrollButtons, as_QTabBar, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTabBar_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QTabBar = {"widgets.QTabBar", kMembers_QTabBar, 330, ReceiverKind::Object};
+
+// ---- QTabWidget
+void* as_QTabWidget(void* receiver) {
+  return static_cast<QTabWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTabWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QTabWidget(a0), c.table, "widgets.QTabWidget");
+}
+nlohmann::json QTabWidget_AddTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readText(c.arg(1), "a1");
+  return nlohmann::json(self->addTab(a0, a1));
+}
+nlohmann::json QTabWidget_AddTab2(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  const auto a2 = readText(c.arg(2), "label");
+  return nlohmann::json(self->addTab(a0, a1, a2));
+}
+nlohmann::json QTabWidget_InsertTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readText(c.arg(2), "a2");
+  return nlohmann::json(self->insertTab(a0, a1, a2));
+}
+nlohmann::json QTabWidget_InsertTab2(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
+  const auto a3 = readText(c.arg(3), "label");
+  return nlohmann::json(self->insertTab(a0, a1, a2, a3));
+}
+nlohmann::json QTabWidget_RemoveTab(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeTab(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_IsTabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isTabEnabled(a0));
+}
+nlohmann::json QTabWidget_SetTabEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setTabEnabled(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_IsTabVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isTabVisible(a0));
+}
+nlohmann::json QTabWidget_SetTabVisible(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "visible");
+  self->setTabVisible(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabText(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabText(a0));
+}
+nlohmann::json QTabWidget_SetTabText(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setTabText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QIcon>(self->tabIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QTabWidget_SetTabIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  self->setTabIcon(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_SetTabToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBoundedText(c.arg(1), "tip", TextBound::RichText);
+  self->setTabToolTip(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabToolTip(a0));
+}
+nlohmann::json QTabWidget_SetTabWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  self->setTabWhatsThis(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->tabWhatsThis(a0));
+}
+nlohmann::json QTabWidget_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QTabWidget_CurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QTabWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QTabWidget_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QTabWidget_Count(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QTabWidget_TabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerEnum(self->tabPosition());
+}
+nlohmann::json QTabWidget_SetTabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum7, 4);
+  self->setTabPosition(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->tabsClosable());
+}
+nlohmann::json QTabWidget_SetTabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "closeable");
+  self->setTabsClosable(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_IsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->isMovable());
+}
+nlohmann::json QTabWidget_SetMovable(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setMovable(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabShape(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerEnum(self->tabShape());
+}
+nlohmann::json QTabWidget_SetTabShape(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "s", kEnum1, 2);
+  self->setTabShape(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QTabWidget_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerPlain(self->minimumSizeHint());
+}
+nlohmann::json QTabWidget_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QTabWidget_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QTabWidget_SetCornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum7, 4);
+  self->setCornerWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTabWidget_CornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum7, 4);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QTabWidget_ElideMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerEnum(self->elideMode());
+}
+nlohmann::json QTabWidget_SetElideMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum7, 4);
+  self->setElideMode(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerPlain(self->iconSize());
+}
+nlohmann::json QTabWidget_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
+  self->setIconSize(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_UsesScrollButtons(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->usesScrollButtons());
+}
+nlohmann::json QTabWidget_SetUsesScrollButtons(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "useButtons");
+  self->setUsesScrollButtons(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_DocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->documentMode());
+}
+nlohmann::json QTabWidget_SetDocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "set");
+  self->setDocumentMode(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabBarAutoHide(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return nlohmann::json(self->tabBarAutoHide());
+}
+nlohmann::json QTabWidget_SetTabBarAutoHide(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setTabBarAutoHide(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QTabWidget_TabBar(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabBar())), c.table, "widgets.QTabBar");
+}
+nlohmann::json QTabWidget_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_SetCurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setCurrentWidget(a0);
+  return nullptr;
+}
+nlohmann::json QTabWidget_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabWidget::currentChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTabWidget_ConnectTabCloseRequested(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabWidget::tabCloseRequested, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTabWidget_ConnectTabBarClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabWidget::tabBarClicked, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QTabWidget_ConnectTabBarDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QTabWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTabWidget::tabBarDoubleClicked, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+void* as_QTabWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTabWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QTabWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddTab", &QTabWidget_AddTab, as_QTabWidget, 2},
+    {"AddTab2", &QTabWidget_AddTab2, as_QTabWidget, 3},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QTabWidget_Clear, as_QTabWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTabWidget_to_QPaintDevice, 0},
+    {"ConnectCurrentChanged", &QTabWidget_ConnectCurrentChanged, as_QTabWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTabBarClicked", &QTabWidget_ConnectTabBarClicked, as_QTabWidget, 1},
+    {"ConnectTabBarDoubleClicked", &QTabWidget_ConnectTabBarDoubleClicked, as_QTabWidget, 1},
+    {"ConnectTabCloseRequested", &QTabWidget_ConnectTabCloseRequested, as_QTabWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QTabWidget_CornerWidget, as_QTabWidget, 1},
+    {"Count", &QTabWidget_Count, as_QTabWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QTabWidget_CurrentIndex, as_QTabWidget, 0},
+    {"CurrentWidget", &QTabWidget_CurrentWidget, as_QTabWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTabWidget_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTabWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTabWidget_to_QPaintDevice, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabBarClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabBarDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabCloseRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DocumentMode", &QTabWidget_DocumentMode, as_QTabWidget, 0},
+    {"ElideMode", &QTabWidget_ElideMode, as_QTabWidget, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QTabWidget_HasHeightForWidth, as_QTabWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QTabWidget_HeightForWidth, as_QTabWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTabWidget_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IconSize", &QTabWidget_IconSize, as_QTabWidget, 0},
+    {"IndexOf", &QTabWidget_IndexOf, as_QTabWidget, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertTab", &QTabWidget_InsertTab, as_QTabWidget, 3},
+    {"InsertTab2", &QTabWidget_InsertTab2, as_QTabWidget, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsMovable", &QTabWidget_IsMovable, as_QTabWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTabEnabled", &QTabWidget_IsTabEnabled, as_QTabWidget, 1},
+    {"IsTabVisible", &QTabWidget_IsTabVisible, as_QTabWidget, 1},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTabWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTabWidget_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QTabWidget_MinimumSizeHint, as_QTabWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTabWidget_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTabWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTabWidget_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveTab", &QTabWidget_RemoveTab, as_QTabWidget, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QTabWidget_SetCornerWidget, as_QTabWidget, 2},
+    {"SetCurrentIndex", &QTabWidget_SetCurrentIndex, as_QTabWidget, 1},
+    {"SetCurrentWidget", &QTabWidget_SetCurrentWidget, as_QTabWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDocumentMode", &QTabWidget_SetDocumentMode, as_QTabWidget, 1},
+    {"SetElideMode", &QTabWidget_SetElideMode, as_QTabWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QTabWidget_SetIconSize, as_QTabWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovable", &QTabWidget_SetMovable, as_QTabWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabBarAutoHide", &QTabWidget_SetTabBarAutoHide, as_QTabWidget, 1},
+    {"SetTabEnabled", &QTabWidget_SetTabEnabled, as_QTabWidget, 2},
+    {"SetTabIcon", &QTabWidget_SetTabIcon, as_QTabWidget, 2},
+    {"SetTabPosition", &QTabWidget_SetTabPosition, as_QTabWidget, 1},
+    {"SetTabShape", &QTabWidget_SetTabShape, as_QTabWidget, 1},
+    {"SetTabText", &QTabWidget_SetTabText, as_QTabWidget, 2},
+    {"SetTabToolTip", &QTabWidget_SetTabToolTip, as_QTabWidget, 2},
+    {"SetTabVisible", &QTabWidget_SetTabVisible, as_QTabWidget, 2},
+    {"SetTabWhatsThis", &QTabWidget_SetTabWhatsThis, as_QTabWidget, 2},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTabsClosable", &QTabWidget_SetTabsClosable, as_QTabWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetUsesScrollButtons", &QTabWidget_SetUsesScrollButtons, as_QTabWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QTabWidget_SizeHint, as_QTabWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabBar", &QTabWidget_TabBar, as_QTabWidget, 0},
+    {"TabBarAutoHide", &QTabWidget_TabBarAutoHide, as_QTabWidget, 0},
+    {"TabIcon", &QTabWidget_TabIcon, as_QTabWidget, 1},
+    {"TabPosition", &QTabWidget_TabPosition, as_QTabWidget, 0},
+    {"TabShape", &QTabWidget_TabShape, as_QTabWidget, 0},
+    {"TabText", &QTabWidget_TabText, as_QTabWidget, 1},
+    {"TabToolTip", &QTabWidget_TabToolTip, as_QTabWidget, 1},
+    {"TabWhatsThis", &QTabWidget_TabWhatsThis, as_QTabWidget, 1},
+    {"TabsClosable", &QTabWidget_TabsClosable, as_QTabWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"UsesScrollButtons", &QTabWidget_UsesScrollButtons, as_QTabWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QTabWidget_Widget, as_QTabWidget, 1},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTabWidget_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QTabWidget = {"widgets.QTabWidget", kMembers_QTabWidget, 319, ReceiverKind::Object};
 
 // ---- QTextEdit
 void* as_QTextEdit(void* receiver) {
@@ -6933,7 +7428,7 @@ nlohmann::json QTextEdit_LineWrapMode(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_SetLineWrapMode(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum6, 4);
+  const auto a0 = readEnum<QTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum7, 4);
   self->setLineWrapMode(a0);
   return nullptr;
 }
@@ -6953,7 +7448,7 @@ nlohmann::json QTextEdit_WordWrapMode(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_SetWordWrapMode(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum5, 5);
+  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum6, 5);
   self->setWordWrapMode(a0);
   return nullptr;
 }
@@ -7005,27 +7500,27 @@ nlohmann::json QTextEdit_CreateStandardContextMenu(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_CreateStandardContextMenu2(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "position");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "position");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu(a0))), c.table, "widgets.QMenu");
 }
 nlohmann::json QTextEdit_CursorForPosition(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return answerValue<QTextCursor>(self->cursorForPosition(a0), c.table, "gui.QTextCursor");
 }
 nlohmann::json QTextEdit_CursorRect(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
   checkOwner(a0, self->document(), "cursor");
-  return answerValue<QRect>(self->cursorRect(a0), c.table, "core.QRect");
+  return answerPlain(self->cursorRect(a0));
 }
 nlohmann::json QTextEdit_CursorRect2(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  return answerValue<QRect>(self->cursorRect(), c.table, "core.QRect");
+  return answerPlain(self->cursorRect());
 }
 nlohmann::json QTextEdit_AnchorAt(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return answerText(self->anchorAt(a0));
 }
 nlohmann::json QTextEdit_OverwriteMode(GeneratedCall& c) {
@@ -7080,7 +7575,7 @@ nlohmann::json QTextEdit_SetAcceptRichText(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_MoveCursor(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum12, 25);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum17, 25);
   const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum1, 2);
   self->moveCursor(a0, a1);
   return nullptr;
@@ -7091,12 +7586,12 @@ nlohmann::json QTextEdit_CanPaste(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum13, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum18, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QTextEdit_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum13, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum18, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }
@@ -7725,649 +8220,837 @@ const GeneratedMember kMembers_QTextEdit[] = {
 };
 extern const GeneratedClass kClass_QTextEdit = {"widgets.QTextEdit", kMembers_QTextEdit, 399, ReceiverKind::Object};
 
-// ---- QTextFrame
-void* as_QTextFrame(void* receiver) {
-  return static_cast<QTextFrame*>(static_cast<QObject*>(receiver));
+// ---- QTextFormat
+nlohmann::json new_QTextFormat(GeneratedCall& c) {
+  return answerValue<QTextFormat>(QTextFormat(), c.table, "gui.QTextFormat");
 }
-nlohmann::json new_QTextFrame(GeneratedCall& c) {
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "doc");
-  return answerNewObject(new QTextFrame(a0), c.table, "gui.QTextFrame");
+nlohmann::json new_QTextFormat2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  return answerValue<QTextFormat>(QTextFormat(a0), c.table, "gui.QTextFormat");
 }
-nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
-  self->setFrameFormat(a0);
+nlohmann::json QTextFormat_Merge(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto& a0 = readValue<QTextFormat>(c.arg(0), c, "gui.QTextFormat", "other");
+  self->merge(a0);
   return nullptr;
 }
-nlohmann::json QTextFrame_FrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextFrameFormat>(self->frameFormat(), c.table, "gui.QTextFrameFormat");
+nlohmann::json QTextFormat_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isValid());
 }
-nlohmann::json QTextFrame_FirstCursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextCursor>(self->firstCursorPosition(), c.table, "gui.QTextCursor");
+nlohmann::json QTextFormat_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isEmpty());
 }
-nlohmann::json QTextFrame_LastCursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextCursor>(self->lastCursorPosition(), c.table, "gui.QTextCursor");
+nlohmann::json QTextFormat_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->type());
 }
-nlohmann::json QTextFrame_FirstPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return nlohmann::json(self->firstPosition());
+nlohmann::json QTextFormat_ObjectIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->objectIndex());
 }
-nlohmann::json QTextFrame_LastPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return nlohmann::json(self->lastPosition());
+nlohmann::json QTextFormat_SetObjectIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "object");
+  self->setObjectIndex(a0);
+  return nullptr;
 }
-nlohmann::json QTextFrame_ChildFrames(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerList(self->childFrames(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QTextFrame"); });
+nlohmann::json QTextFormat_Property(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerVariant(self->property(a0), c.table);
 }
-nlohmann::json QTextFrame_ParentFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentFrame())), c.table, "gui.QTextFrame");
+nlohmann::json QTextFormat_SetProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setProperty(a0, a1);
+  return nullptr;
 }
-const GeneratedMember kMembers_QTextFrame[] = {
+nlohmann::json QTextFormat_ClearProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  self->clearProperty(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_HasProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(self->hasProperty(a0));
+}
+nlohmann::json QTextFormat_BoolProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(self->boolProperty(a0));
+}
+nlohmann::json QTextFormat_IntProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(self->intProperty(a0));
+}
+nlohmann::json QTextFormat_DoubleProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(static_cast<double>(self->doubleProperty(a0)));
+}
+nlohmann::json QTextFormat_StringProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerText(self->stringProperty(a0));
+}
+nlohmann::json QTextFormat_ColorProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QColor>(self->colorProperty(a0), c.table, "gui.QColor");
+}
+nlohmann::json QTextFormat_PenProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QPen>(self->penProperty(a0), c.table, "gui.QPen");
+}
+nlohmann::json QTextFormat_BrushProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QBrush>(self->brushProperty(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QTextFormat_LengthProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QTextLength>(self->lengthProperty(a0), c.table, "gui.QTextLength");
+}
+nlohmann::json QTextFormat_LengthVectorProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerList(self->lengthVectorProperty(a0), [&](const auto& e) { return answerValue<QTextLength>(e, c.table, "gui.QTextLength"); });
+}
+nlohmann::json QTextFormat_SetProperty2(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  const auto a1 = readList<QVector<QTextLength>>(c.arg(1), "lengths", [&](const nlohmann::json& e) { return readValue<QTextLength>(e, c, "gui.QTextLength", "lengths"); });
+  self->setProperty(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextFormat_PropertyCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->propertyCount());
+}
+nlohmann::json QTextFormat_SetObjectType(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  self->setObjectType(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_ObjectType(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->objectType());
+}
+nlohmann::json QTextFormat_IsCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isCharFormat());
+}
+nlohmann::json QTextFormat_IsBlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isBlockFormat());
+}
+nlohmann::json QTextFormat_IsListFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isListFormat());
+}
+nlohmann::json QTextFormat_IsFrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isFrameFormat());
+}
+nlohmann::json QTextFormat_IsImageFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isImageFormat());
+}
+nlohmann::json QTextFormat_IsTableFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isTableFormat());
+}
+nlohmann::json QTextFormat_IsTableCellFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isTableCellFormat());
+}
+nlohmann::json QTextFormat_ToBlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextBlockFormat>(self->toBlockFormat(), c.table, "gui.QTextBlockFormat");
+}
+nlohmann::json QTextFormat_ToCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextCharFormat>(self->toCharFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextFormat_ToListFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextListFormat>(self->toListFormat(), c.table, "gui.QTextListFormat");
+}
+nlohmann::json QTextFormat_ToTableFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextTableFormat>(self->toTableFormat(), c.table, "gui.QTextTableFormat");
+}
+nlohmann::json QTextFormat_ToFrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextFrameFormat>(self->toFrameFormat(), c.table, "gui.QTextFrameFormat");
+}
+nlohmann::json QTextFormat_ToImageFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextImageFormat>(self->toImageFormat(), c.table, "gui.QTextImageFormat");
+}
+nlohmann::json QTextFormat_ToTableCellFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextTableCellFormat>(self->toTableCellFormat(), c.table, "gui.QTextTableCellFormat");
+}
+nlohmann::json QTextFormat_SetLayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum3, 3);
+  self->setLayoutDirection(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_LayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerEnum(self->layoutDirection());
+}
+nlohmann::json QTextFormat_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackground(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_Background(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QTextFormat_ClearBackground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  self->clearBackground();
+  return nullptr;
+}
+nlohmann::json QTextFormat_SetForeground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForeground(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QTextFormat_ClearForeground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  self->clearForeground();
+  return nullptr;
+}
+nlohmann::json QTextFormat_DestroyQTextFormat(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTextFormat[] = {
+    {"Background", &QTextFormat_Background, nullptr, 0},
+    {"BoolProperty", &QTextFormat_BoolProperty, nullptr, 1},
+    {"BrushProperty", &QTextFormat_BrushProperty, nullptr, 1},
+    {"ClearBackground", &QTextFormat_ClearBackground, nullptr, 0},
+    {"ClearForeground", &QTextFormat_ClearForeground, nullptr, 0},
+    {"ClearProperty", &QTextFormat_ClearProperty, nullptr, 1},
+    {"ColorProperty", &QTextFormat_ColorProperty, nullptr, 1},
+    {"DestroyQTextFormat", &QTextFormat_DestroyQTextFormat, nullptr, 0},
+    {"DoubleProperty", &QTextFormat_DoubleProperty, nullptr, 1},
+    {"Foreground", &QTextFormat_Foreground, nullptr, 0},
+    {"HasProperty", &QTextFormat_HasProperty, nullptr, 1},
+    {"IntProperty", &QTextFormat_IntProperty, nullptr, 1},
+    {"IsBlockFormat", &QTextFormat_IsBlockFormat, nullptr, 0},
+    {"IsCharFormat", &QTextFormat_IsCharFormat, nullptr, 0},
+    {"IsEmpty", &QTextFormat_IsEmpty, nullptr, 0},
+    {"IsFrameFormat", &QTextFormat_IsFrameFormat, nullptr, 0},
+    {"IsImageFormat", &QTextFormat_IsImageFormat, nullptr, 0},
+    {"IsListFormat", &QTextFormat_IsListFormat, nullptr, 0},
+    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, nullptr, 0},
+    {"IsTableFormat", &QTextFormat_IsTableFormat, nullptr, 0},
+    {"IsValid", &QTextFormat_IsValid, nullptr, 0},
+    {"LayoutDirection", &QTextFormat_LayoutDirection, nullptr, 0},
+    {"LengthProperty", &QTextFormat_LengthProperty, nullptr, 1},
+    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, nullptr, 1},
+    {"Merge", &QTextFormat_Merge, nullptr, 1},
+    {"ObjectIndex", &QTextFormat_ObjectIndex, nullptr, 0},
+    {"ObjectType", &QTextFormat_ObjectType, nullptr, 0},
+    {"PenProperty", &QTextFormat_PenProperty, nullptr, 1},
+    {"Property", &QTextFormat_Property, nullptr, 1},
+    {"PropertyCount", &QTextFormat_PropertyCount, nullptr, 0},
+    {"SetBackground", &QTextFormat_SetBackground, nullptr, 1},
+    {"SetForeground", &QTextFormat_SetForeground, nullptr, 1},
+    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, nullptr, 1},
+    {"SetObjectIndex", &QTextFormat_SetObjectIndex, nullptr, 1},
+    {"SetObjectType", &QTextFormat_SetObjectType, nullptr, 1},
+    {"SetProperty", &QTextFormat_SetProperty, nullptr, 2},
+    {"SetProperty2", &QTextFormat_SetProperty2, nullptr, 2},
+    {"StringProperty", &QTextFormat_StringProperty, nullptr, 1},
+    {"ToBlockFormat", &QTextFormat_ToBlockFormat, nullptr, 0},
+    {"ToCharFormat", &QTextFormat_ToCharFormat, nullptr, 0},
+    {"ToFrameFormat", &QTextFormat_ToFrameFormat, nullptr, 0},
+    {"ToImageFormat", &QTextFormat_ToImageFormat, nullptr, 0},
+    {"ToListFormat", &QTextFormat_ToListFormat, nullptr, 0},
+    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, nullptr, 0},
+    {"ToTableFormat", &QTextFormat_ToTableFormat, nullptr, 0},
+    {"Type", &QTextFormat_Type, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTextFormat = {"gui.QTextFormat", kMembers_QTextFormat, 46, ReceiverKind::Value};
+
+// ---- QTime
+nlohmann::json new_QTime(GeneratedCall& c) {
+  return answerValue<QTime>(QTime(), c.table, "core.QTime");
+}
+nlohmann::json new_QTime2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "s");
+  const auto a3 = readInt<int>(c.arg(3), "ms");
+  return answerValue<QTime>(QTime(a0, a1, a2, a3), c.table, "core.QTime");
+}
+nlohmann::json QTime_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QTime_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QTime_Hour(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->hour());
+}
+nlohmann::json QTime_Minute(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->minute());
+}
+nlohmann::json QTime_Second(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->second());
+}
+nlohmann::json QTime_Msec(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->msec());
+}
+nlohmann::json QTime_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "f", kEnum19, 10);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QTime_ToString2(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QTime_ToString3(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QTime_SetHMS(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "s");
+  const auto a3 = readInt<int>(c.arg(3), "ms");
+  return nlohmann::json(self->setHMS(a0, a1, a2, a3));
+}
+nlohmann::json QTime_AddSecs(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "secs");
+  return answerValue<QTime>(self->addSecs(a0), c.table, "core.QTime");
+}
+nlohmann::json QTime_SecsTo(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
+  return nlohmann::json(self->secsTo(a0));
+}
+nlohmann::json QTime_AddMSecs(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "ms");
+  return answerValue<QTime>(self->addMSecs(a0), c.table, "core.QTime");
+}
+nlohmann::json QTime_MsecsTo(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
+  return nlohmann::json(self->msecsTo(a0));
+}
+nlohmann::json static_QTime_FromMSecsSinceStartOfDay(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "msecs");
+  return answerValue<QTime>(QTime::fromMSecsSinceStartOfDay(a0), c.table, "core.QTime");
+}
+nlohmann::json QTime_MsecsSinceStartOfDay(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->msecsSinceStartOfDay());
+}
+nlohmann::json static_QTime_CurrentTime(GeneratedCall& c) {
+  return answerValue<QTime>(QTime::currentTime(), c.table, "core.QTime");
+}
+nlohmann::json static_QTime_FromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum19, 10);
+  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
+}
+nlohmann::json static_QTime_FromString2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
+}
+nlohmann::json static_QTime_IsValid2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "s");
+  const auto a3 = readInt<int>(c.arg(3), "ms");
+  return nlohmann::json(QTime::isValid(a0, a1, a2, a3));
+}
+nlohmann::json QTime_Start(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  self->start();
+  return nullptr;
+}
+nlohmann::json QTime_Restart(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->restart());
+}
+nlohmann::json QTime_Elapsed(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->elapsed());
+}
+nlohmann::json QTime_DestroyQTime(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTime[] = {
+    {"AddMSecs", &QTime_AddMSecs, nullptr, 1},
+    {"AddSecs", &QTime_AddSecs, nullptr, 1},
+    {"DestroyQTime", &QTime_DestroyQTime, nullptr, 0},
+    {"Elapsed", &QTime_Elapsed, nullptr, 0},
+    {"Hour", &QTime_Hour, nullptr, 0},
+    {"IsNull", &QTime_IsNull, nullptr, 0},
+    {"IsValid", &QTime_IsValid, nullptr, 0},
+    {"Minute", &QTime_Minute, nullptr, 0},
+    {"Msec", &QTime_Msec, nullptr, 0},
+    {"MsecsSinceStartOfDay", &QTime_MsecsSinceStartOfDay, nullptr, 0},
+    {"MsecsTo", &QTime_MsecsTo, nullptr, 1},
+    {"Restart", &QTime_Restart, nullptr, 0},
+    {"Second", &QTime_Second, nullptr, 0},
+    {"SecsTo", &QTime_SecsTo, nullptr, 1},
+    {"SetHMS", &QTime_SetHMS, nullptr, 4},
+    {"Start", &QTime_Start, nullptr, 0},
+    {"ToString", &QTime_ToString, nullptr, 1},
+    {"ToString2", &QTime_ToString2, nullptr, 1},
+    {"ToString3", &QTime_ToString3, nullptr, 1},
+};
+extern const GeneratedClass kClass_QTime = {"core.QTime", kMembers_QTime, 19, ReceiverKind::Value};
+
+// ---- QToolButton
+void* as_QToolButton(void* receiver) {
+  return static_cast<QToolButton*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QToolButton(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QToolButton(a0), c.table, "widgets.QToolButton");
+}
+nlohmann::json QToolButton_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QToolButton_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerPlain(self->minimumSizeHint());
+}
+nlohmann::json QToolButton_ToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerEnum(self->toolButtonStyle());
+}
+nlohmann::json QToolButton_ArrowType(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerEnum(self->arrowType());
+}
+nlohmann::json QToolButton_SetArrowType(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readEnum<Qt::ArrowType>(c.arg(0), "type", kEnum6, 5);
+  self->setArrowType(a0);
+  return nullptr;
+}
+nlohmann::json QToolButton_SetMenu(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  self->setMenu(a0);
+  return nullptr;
+}
+nlohmann::json QToolButton_Menu(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QToolButton_SetPopupMode(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readEnum<QToolButton::ToolButtonPopupMode>(c.arg(0), "mode", kEnum3, 3);
+  self->setPopupMode(a0);
+  return nullptr;
+}
+nlohmann::json QToolButton_PopupMode(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerEnum(self->popupMode());
+}
+nlohmann::json QToolButton_DefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QToolButton_SetAutoRaise(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setAutoRaise(a0);
+  return nullptr;
+}
+nlohmann::json QToolButton_AutoRaise(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return nlohmann::json(self->autoRaise());
+}
+nlohmann::json QToolButton_ShowMenu(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  self->showMenu();
+  return nullptr;
+}
+nlohmann::json QToolButton_SetToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "style", kEnum6, 5);
+  self->setToolButtonStyle(a0);
+  return nullptr;
+}
+nlohmann::json QToolButton_SetDefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setDefaultAction(a0);
+  return nullptr;
+}
+nlohmann::json QToolButton_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolButton::triggered, self, [deliver, table, self](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+void* as_QToolButton_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QToolButton*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QToolButton[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"ArrowType", &QToolButton_ArrowType, as_QToolButton, 0},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRaise", &QToolButton_AutoRaise, as_QToolButton, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildFrames", &QTextFrame_ChildFrames, as_QTextFrame, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QToolButton_to_QPaintDevice, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectTriggered", &QToolButton_ConnectTriggered, as_QToolButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultAction", &QToolButton_DefaultAction, as_QToolButton, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QToolButton_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QToolButton_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QToolButton_to_QPaintDevice, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QTextObject_Document, as_QTextObject, 0},
-    {"FirstCursorPosition", &QTextFrame_FirstCursorPosition, as_QTextFrame, 0},
-    {"FirstPosition", &QTextFrame_FirstPosition, as_QTextFrame, 0},
-    {"Format", &QTextObject_Format, as_QTextObject, 0},
-    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
-    {"FrameFormat", &QTextFrame_FrameFormat, as_QTextFrame, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastCursorPosition", &QTextFrame_LastCursorPosition, as_QTextFrame, 0},
-    {"LastPosition", &QTextFrame_LastPosition, as_QTextFrame, 0},
-    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentFrame", &QTextFrame_ParentFrame, as_QTextFrame, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetFrameFormat", &QTextFrame_SetFrameFormat, as_QTextFrame, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QTextFrame = {"gui.QTextFrame", kMembers_QTextFrame, 29, ReceiverKind::Object};
-
-// ---- QTileRules
-nlohmann::json new_QTileRules(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "horizontalRule", kEnum2, 3);
-  const auto a1 = readEnum<Qt::TileRule>(c.arg(1), "verticalRule", kEnum2, 3);
-  return answerValue<QTileRules>(QTileRules(a0, a1), c.table, "widgets.QTileRules");
-}
-nlohmann::json new_QTileRules2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "rule", kEnum2, 3);
-  return answerValue<QTileRules>(QTileRules(a0), c.table, "widgets.QTileRules");
-}
-nlohmann::json QTileRules_DestroyQTileRules(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTileRules[] = {
-    {"DestroyQTileRules", &QTileRules_DestroyQTileRules, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTileRules = {"widgets.QTileRules", kMembers_QTileRules, 1, ReceiverKind::Value};
-
-// ---- QToolTip
-nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  QToolTip::showText(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
-  QToolTip::showText(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json static_QToolTip_ShowText3(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
-  const auto a4 = readInt<int>(c.arg(4), "msecShowTime");
-  QToolTip::showText(a0, a1, a2, a3, a4);
-  return nullptr;
-}
-nlohmann::json static_QToolTip_HideText(GeneratedCall&) {
-  QToolTip::hideText();
-  return nullptr;
-}
-nlohmann::json static_QToolTip_IsVisible(GeneratedCall&) {
-  return nlohmann::json(QToolTip::isVisible());
-}
-nlohmann::json static_QToolTip_Text(GeneratedCall&) {
-  return answerText(QToolTip::text());
-}
-nlohmann::json static_QToolTip_Palette(GeneratedCall& c) {
-  return answerValue<QPalette>(QToolTip::palette(), c.table, "gui.QPalette");
-}
-nlohmann::json static_QToolTip_SetPalette(GeneratedCall& c) {
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
-  QToolTip::setPalette(a0);
-  return nullptr;
-}
-nlohmann::json static_QToolTip_Font(GeneratedCall& c) {
-  return answerValue<QFont>(QToolTip::font(), c.table, "gui.QFont");
-}
-nlohmann::json static_QToolTip_SetFont(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  QToolTip::setFont(a0);
-  return nullptr;
-}
-nlohmann::json QToolTip_DestroyQToolTip(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QToolTip[] = {
-    {"DestroyQToolTip", &QToolTip_DestroyQToolTip, nullptr, 0},
-};
-extern const GeneratedClass kClass_QToolTip = {"widgets.QToolTip", kMembers_QToolTip, 1, ReceiverKind::Value};
-
-// ---- QTreeWidgetItemIterator
-nlohmann::json QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTreeWidgetItemIterator[] = {
-    {"DestroyQTreeWidgetItemIterator", &QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTreeWidgetItemIterator = {"widgets.QTreeWidgetItemIterator", kMembers_QTreeWidgetItemIterator, 1, ReceiverKind::Value};
-
-// ---- QUndoCommand
-nlohmann::json new_QUndoCommand(GeneratedCall& c) {
-  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, true, "parent");
-  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
-}
-nlohmann::json new_QUndoCommand2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readItem<QUndoCommand, QUndoCommand>(c.arg(1), c, true, "parent");
-  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
-}
-nlohmann::json QUndoCommand_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Text(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QUndoCommand_ActionText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return answerText(self->actionText());
-}
-nlohmann::json QUndoCommand_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QUndoCommand_IsObsolete(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->isObsolete());
-}
-nlohmann::json QUndoCommand_SetObsolete(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readBool(c.arg(0), "obsolete");
-  self->setObsolete(a0);
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Id(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->id());
-}
-nlohmann::json QUndoCommand_MergeWith(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "other");
-  return nlohmann::json(self->mergeWith(a0));
-}
-nlohmann::json QUndoCommand_ChildCount(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->childCount());
-}
-nlohmann::json QUndoCommand_Child(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QUndoCommand>(self->child(a0), c.table, "widgets.QUndoCommand");
-}
-void* as_QUndoCommand_to_QUndoCommand(void* receiver) {
-  return static_cast<QUndoCommand*>(static_cast<QUndoCommand*>(receiver));
-}
-const GeneratedMember kMembers_QUndoCommand[] = {
-    {"ActionText", &QUndoCommand_ActionText, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Child", &QUndoCommand_Child, as_QUndoCommand_to_QUndoCommand, 1},
-    {"ChildCount", &QUndoCommand_ChildCount, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Id", &QUndoCommand_Id, as_QUndoCommand_to_QUndoCommand, 0},
-    {"IsObsolete", &QUndoCommand_IsObsolete, as_QUndoCommand_to_QUndoCommand, 0},
-    {"MergeWith", &QUndoCommand_MergeWith, as_QUndoCommand_to_QUndoCommand, 1},
-    {"Redo", &QUndoCommand_Redo, as_QUndoCommand_to_QUndoCommand, 0},
-    {"SetObsolete", &QUndoCommand_SetObsolete, as_QUndoCommand_to_QUndoCommand, 1},
-    {"SetText", &QUndoCommand_SetText, as_QUndoCommand_to_QUndoCommand, 1},
-    {"Text", &QUndoCommand_Text, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Undo", &QUndoCommand_Undo, as_QUndoCommand_to_QUndoCommand, 0},
-};
-extern const GeneratedClass kClass_QUndoCommand = {"widgets.QUndoCommand", kMembers_QUndoCommand, 11, ReceiverKind::Item};
-
-// ---- QUndoStack
-void* as_QUndoStack(void* receiver) {
-  return static_cast<QUndoStack*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QUndoStack(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QUndoStack(a0), c.table, "widgets.QUndoStack");
-}
-nlohmann::json QUndoStack_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QUndoStack_Push(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "cmd");
-  self->push(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_CanUndo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->canUndo());
-}
-nlohmann::json QUndoStack_CanRedo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->canRedo());
-}
-nlohmann::json QUndoStack_UndoText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return answerText(self->undoText());
-}
-nlohmann::json QUndoStack_RedoText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return answerText(self->redoText());
-}
-nlohmann::json QUndoStack_Count(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QUndoStack_Index(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->index());
-}
-nlohmann::json QUndoStack_Text(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "idx");
-  return answerText(self->text(a0));
-}
-nlohmann::json QUndoStack_CreateUndoAction(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  const auto a1 = readText(c.arg(1), "prefix");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createUndoAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QUndoStack_CreateRedoAction(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  const auto a1 = readText(c.arg(1), "prefix");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createRedoAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QUndoStack_IsActive(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->isActive());
-}
-nlohmann::json QUndoStack_IsClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->isClean());
-}
-nlohmann::json QUndoStack_CleanIndex(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->cleanIndex());
-}
-nlohmann::json QUndoStack_BeginMacro(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->beginMacro(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_EndMacro(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->endMacro();
-  return nullptr;
-}
-nlohmann::json QUndoStack_SetUndoLimit(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "limit");
-  self->setUndoLimit(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_UndoLimit(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->undoLimit());
-}
-nlohmann::json QUndoStack_Command(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QUndoCommand>(self->command(a0), c.table, "widgets.QUndoCommand");
-}
-nlohmann::json QUndoStack_SetClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->setClean();
-  return nullptr;
-}
-nlohmann::json QUndoStack_ResetClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->resetClean();
-  return nullptr;
-}
-nlohmann::json QUndoStack_SetIndex(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "idx");
-  self->setIndex(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QUndoStack_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QUndoStack_SetActive(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readBool(c.arg(0), "active");
-  self->setActive(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_ConnectIndexChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::indexChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectCleanChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::cleanChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectCanUndoChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::canUndoChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectCanRedoChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::canRedoChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectUndoTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::undoTextChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectRedoTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::redoTextChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QUndoStack[] = {
-    {"BeginMacro", &QUndoStack_BeginMacro, as_QUndoStack, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CanRedo", &QUndoStack_CanRedo, as_QUndoStack, 0},
-    {"CanUndo", &QUndoStack_CanUndo, as_QUndoStack, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"CleanIndex", &QUndoStack_CleanIndex, as_QUndoStack, 0},
-    {"Clear", &QUndoStack_Clear, as_QUndoStack, 0},
-    {"Command", &QUndoStack_Command, as_QUndoStack, 1},
-    {"ConnectCanRedoChanged", &QUndoStack_ConnectCanRedoChanged, as_QUndoStack, 1},
-    {"ConnectCanUndoChanged", &QUndoStack_ConnectCanUndoChanged, as_QUndoStack, 1},
-    {"ConnectCleanChanged", &QUndoStack_ConnectCleanChanged, as_QUndoStack, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIndexChanged", &QUndoStack_ConnectIndexChanged, as_QUndoStack, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRedoTextChanged", &QUndoStack_ConnectRedoTextChanged, as_QUndoStack, 1},
-    {"ConnectUndoTextChanged", &QUndoStack_ConnectUndoTextChanged, as_QUndoStack, 1},
-    {"Count", &QUndoStack_Count, as_QUndoStack, 0},
-    {"CreateRedoAction", &QUndoStack_CreateRedoAction, as_QUndoStack, 2},
-    {"CreateUndoAction", &QUndoStack_CreateUndoAction, as_QUndoStack, 2},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectCanRedoChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCanUndoChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCleanChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIndexChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRedoTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUndoTextChanged", &disconnectSignal, nullptr, 0},
-    {"EndMacro", &QUndoStack_EndMacro, as_QUndoStack, 0},
-    {"Index", &QUndoStack_Index, as_QUndoStack, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsActive", &QUndoStack_IsActive, as_QUndoStack, 0},
-    {"IsClean", &QUndoStack_IsClean, as_QUndoStack, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Push", &QUndoStack_Push, as_QUndoStack, 1},
-    {"Redo", &QUndoStack_Redo, as_QUndoStack, 0},
-    {"RedoText", &QUndoStack_RedoText, as_QUndoStack, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"ResetClean", &QUndoStack_ResetClean, as_QUndoStack, 0},
-    {"SetActive", &QUndoStack_SetActive, as_QUndoStack, 1},
-    {"SetClean", &QUndoStack_SetClean, as_QUndoStack, 0},
-    {"SetIndex", &QUndoStack_SetIndex, as_QUndoStack, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetUndoLimit", &QUndoStack_SetUndoLimit, as_QUndoStack, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Text", &QUndoStack_Text, as_QUndoStack, 1},
-    {"Undo", &QUndoStack_Undo, as_QUndoStack, 0},
-    {"UndoLimit", &QUndoStack_UndoLimit, as_QUndoStack, 0},
-    {"UndoText", &QUndoStack_UndoText, as_QUndoStack, 0},
-};
-extern const GeneratedClass kClass_QUndoStack = {"widgets.QUndoStack", kMembers_QUndoStack, 54, ReceiverKind::Object};
-
-// ---- QWhatsThis
-nlohmann::json static_QWhatsThis_EnterWhatsThisMode(GeneratedCall&) {
-  QWhatsThis::enterWhatsThisMode();
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_InWhatsThisMode(GeneratedCall&) {
-  return nlohmann::json(QWhatsThis::inWhatsThisMode());
-}
-nlohmann::json static_QWhatsThis_LeaveWhatsThisMode(GeneratedCall&) {
-  QWhatsThis::leaveWhatsThisMode();
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  QWhatsThis::showText(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_HideText(GeneratedCall&) {
-  QWhatsThis::hideText();
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_CreateAction(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QWhatsThis::createAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QWhatsThis_DestroyQWhatsThis(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QWhatsThis[] = {
-    {"DestroyQWhatsThis", &QWhatsThis_DestroyQWhatsThis, nullptr, 0},
-};
-extern const GeneratedClass kClass_QWhatsThis = {"widgets.QWhatsThis", kMembers_QWhatsThis, 1, ReceiverKind::Value};
-
-// ---- QWidgetAction
-void* as_QWidgetAction(void* receiver) {
-  return static_cast<QWidgetAction*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QWidgetAction(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  return answerNewObject(new QWidgetAction(a0), c.table, "widgets.QWidgetAction");
-}
-nlohmann::json QWidgetAction_SetDefaultWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setDefaultWidget(a0);
-  return nullptr;
-}
-nlohmann::json QWidgetAction_DefaultWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QWidgetAction_RequestWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  refuseAncestor(a0, self, "parent");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->requestWidget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QWidgetAction_ReleaseWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->releaseWidget(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QWidgetAction[] = {
-    {"ActionGroup", &QAction_ActionGroup, as_QAction, 0},
-    {"Activate", &QAction_Activate, as_QAction, 1},
-    {"AssociatedGraphicsWidgets", &QAction_AssociatedGraphicsWidgets, as_QAction, 0},
-    {"AssociatedWidgets", &QAction_AssociatedWidgets, as_QAction, 0},
-    {"AutoRepeat", &QAction_AutoRepeat, as_QAction, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectChanged", &QAction_ConnectChanged, as_QAction, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QAction_ConnectHovered, as_QAction, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectToggled", &QAction_ConnectToggled, as_QAction, 1},
-    {"ConnectTriggered", &QAction_ConnectTriggered, as_QAction, 1},
-    {"Data", &QAction_Data, as_QAction, 0},
-    {"DefaultWidget", &QWidgetAction_DefaultWidget, as_QWidgetAction, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
     {"DisconnectToggled", &disconnectSignal, nullptr, 0},
     {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"Font", &QAction_Font, as_QAction, 0},
-    {"Hover", &QAction_Hover, as_QAction, 0},
-    {"Icon", &QAction_Icon, as_QAction, 0},
-    {"IconText", &QAction_IconText, as_QAction, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QToolButton_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsCheckable", &QAction_IsCheckable, as_QAction, 0},
-    {"IsChecked", &QAction_IsChecked, as_QAction, 0},
-    {"IsEnabled", &QAction_IsEnabled, as_QAction, 0},
-    {"IsIconVisibleInMenu", &QAction_IsIconVisibleInMenu, as_QAction, 0},
-    {"IsSeparator", &QAction_IsSeparator, as_QAction, 0},
-    {"IsShortcutVisibleInContextMenu", &QAction_IsShortcutVisibleInContextMenu, as_QAction, 0},
-    {"IsVisible", &QAction_IsVisible, as_QAction, 0},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Menu", &QAction_Menu, as_QAction, 0},
-    {"MenuRole", &QAction_MenuRole, as_QAction, 0},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QToolButton_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QToolButton_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Menu", &QToolButton_Menu, as_QToolButton, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QToolButton_MinimumSizeHint, as_QToolButton, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QToolButton_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QAction_ParentWidget, as_QAction, 0},
-    {"Priority", &QAction_Priority, as_QAction, 0},
-    {"ReleaseWidget", &QWidgetAction_ReleaseWidget, as_QWidgetAction, 1},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QToolButton_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QToolButton_to_QPaintDevice, 0},
+    {"PopupMode", &QToolButton_PopupMode, as_QToolButton, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RequestWidget", &QWidgetAction_RequestWidget, as_QWidgetAction, 1},
-    {"SetActionGroup", &QAction_SetActionGroup, as_QAction, 1},
-    {"SetAutoRepeat", &QAction_SetAutoRepeat, as_QAction, 1},
-    {"SetCheckable", &QAction_SetCheckable, as_QAction, 1},
-    {"SetChecked", &QAction_SetChecked, as_QAction, 1},
-    {"SetData", &QAction_SetData, as_QAction, 1},
-    {"SetDefaultWidget", &QWidgetAction_SetDefaultWidget, as_QWidgetAction, 1},
-    {"SetDisabled", &QAction_SetDisabled, as_QAction, 1},
-    {"SetEnabled", &QAction_SetEnabled, as_QAction, 1},
-    {"SetFont", &QAction_SetFont, as_QAction, 1},
-    {"SetIcon", &QAction_SetIcon, as_QAction, 1},
-    {"SetIconText", &QAction_SetIconText, as_QAction, 1},
-    {"SetIconVisibleInMenu", &QAction_SetIconVisibleInMenu, as_QAction, 1},
-    {"SetMenu", &QAction_SetMenu, as_QAction, 1},
-    {"SetMenuRole", &QAction_SetMenuRole, as_QAction, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetArrowType", &QToolButton_SetArrowType, as_QToolButton, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRaise", &QToolButton_SetAutoRaise, as_QToolButton, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultAction", &QToolButton_SetDefaultAction, as_QToolButton, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMenu", &QToolButton_SetMenu, as_QToolButton, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPriority", &QAction_SetPriority, as_QAction, 1},
-    {"SetSeparator", &QAction_SetSeparator, as_QAction, 1},
-    {"SetShortcut", &QAction_SetShortcut, as_QAction, 1},
-    {"SetShortcutContext", &QAction_SetShortcutContext, as_QAction, 1},
-    {"SetShortcutVisibleInContextMenu", &QAction_SetShortcutVisibleInContextMenu, as_QAction, 1},
-    {"SetShortcuts", &QAction_SetShortcuts, as_QAction, 1},
-    {"SetShortcuts2", &QAction_SetShortcuts2, as_QAction, 1},
-    {"SetStatusTip", &QAction_SetStatusTip, as_QAction, 1},
-    {"SetText", &QAction_SetText, as_QAction, 1},
-    {"SetToolTip", &QAction_SetToolTip, as_QAction, 1},
-    {"SetVisible", &QAction_SetVisible, as_QAction, 1},
-    {"SetWhatsThis", &QAction_SetWhatsThis, as_QAction, 1},
-    {"Shortcut", &QAction_Shortcut, as_QAction, 0},
-    {"ShortcutContext", &QAction_ShortcutContext, as_QAction, 0},
-    {"Shortcuts", &QAction_Shortcuts, as_QAction, 0},
-    {"ShowStatusText", &QAction_ShowStatusText, as_QAction, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPopupMode", &QToolButton_SetPopupMode, as_QToolButton, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolButtonStyle", &QToolButton_SetToolButtonStyle, as_QToolButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMenu", &QToolButton_ShowMenu, as_QToolButton, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QToolButton_SizeHint, as_QToolButton, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QAction_StatusTip, as_QAction, 0},
-    {"Text", &QAction_Text, as_QAction, 0},
-    {"Toggle", &QAction_Toggle, as_QAction, 0},
-    {"ToolTip", &QAction_ToolTip, as_QAction, 0},
-    {"Trigger", &QAction_Trigger, as_QAction, 0},
-    {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolButtonStyle", &QToolButton_ToolButtonStyle, as_QToolButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QToolButton_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QWidgetAction = {"widgets.QWidgetAction", kMembers_QWidgetAction, 85, ReceiverKind::Object};
+extern const GeneratedClass kClass_QToolButton = {"widgets.QToolButton", kMembers_QToolButton, 314, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

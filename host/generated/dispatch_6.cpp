@@ -13,1919 +13,1003 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {1LL, 2LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum2[] = {0LL, 1LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum4[] = {0LL, 128LL, 256LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum0[] = {0LL, 1LL};
+const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 24LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum4[] = {-1LL, 0LL, 8LL, 9LL, 10LL, 11LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum7[] = {1LL, 2LL, 4LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum9[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL};
-const long long kEnum13[] = {1LL};
-const long long kEnum14[] = {1LL, 2LL, 4LL, 8LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
-const long long kEnum16[] = {0LL, 16LL, 32LL, 48LL};
-const long long kEnum17[] = {0LL, 64LL, 128LL, 256LL, 448LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
-const long long kEnum19[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum12[] = {1LL, 2LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 11LL, 15LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
+const long long kEnum15[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum16[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
+const long long kEnum17[] = {0LL};
 }  // namespace
 
-// ---- QAbstractGraphicsShapeItem
-nlohmann::json QAbstractGraphicsShapeItem_Pen(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
+// ---- QAbstractTextDocumentLayout
+void* as_QAbstractTextDocumentLayout(void* receiver) {
+  return static_cast<QAbstractTextDocumentLayout*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QAbstractGraphicsShapeItem_SetPen(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
-  self->setPen(a0);
+nlohmann::json QAbstractTextDocumentLayout_HitTest(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "accuracy", kEnum0, 2);
+  return nlohmann::json(self->hitTest(a0, a1));
+}
+nlohmann::json QAbstractTextDocumentLayout_AnchorAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  return answerText(self->anchorAt(a0));
+}
+nlohmann::json QAbstractTextDocumentLayout_ImageAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  return answerText(self->imageAt(a0));
+}
+nlohmann::json QAbstractTextDocumentLayout_FormatAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  return answerValue<QTextFormat>(self->formatAt(a0), c.table, "gui.QTextFormat");
+}
+nlohmann::json QAbstractTextDocumentLayout_BlockWithMarkerAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  return answerValue<QTextBlock>(self->blockWithMarkerAt(a0), c.table, "gui.QTextBlock");
+}
+nlohmann::json QAbstractTextDocumentLayout_PageCount(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  return nlohmann::json(self->pageCount());
+}
+nlohmann::json QAbstractTextDocumentLayout_DocumentSize(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  return answerPlain(self->documentSize());
+}
+nlohmann::json QAbstractTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "frame");
+  return answerPlain(self->frameBoundingRect(a0));
+}
+nlohmann::json QAbstractTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  checkOwner(a0, self->document(), "block");
+  return answerPlain(self->blockBoundingRect(a0));
+}
+nlohmann::json QAbstractTextDocumentLayout_Document(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QAbstractTextDocumentLayout_RegisterHandler(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "objectType");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "component");
+  refuseAncestor(a1, self, "component");
+  self->registerHandler(a0, a1);
   return nullptr;
 }
-nlohmann::json QAbstractGraphicsShapeItem_Brush(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  return answerValue<QBrush>(self->brush(), c.table, "gui.QBrush");
-}
-nlohmann::json QAbstractGraphicsShapeItem_SetBrush(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBrush(a0);
+nlohmann::json QAbstractTextDocumentLayout_UnregisterHandler(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "objectType");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "component");
+  refuseAncestor(a1, self, "component");
+  self->unregisterHandler(a0, a1);
   return nullptr;
 }
-nlohmann::json QAbstractGraphicsShapeItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QAbstractGraphicsShapeItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-void* as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-void* as_QAbstractGraphicsShapeItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-const GeneratedMember kMembers_QAbstractGraphicsShapeItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QAbstractGraphicsShapeItem_IsObscuredBy, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QAbstractGraphicsShapeItem_OpaqueArea, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsItem_Shape, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsItem_Type, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QAbstractGraphicsShapeItem = {"widgets.QAbstractGraphicsShapeItem", kMembers_QAbstractGraphicsShapeItem, 186, ReceiverKind::Item};
-
-// ---- QAbstractItemModel
-void* as_QAbstractItemModel(void* receiver) {
-  return static_cast<QAbstractItemModel*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QAbstractItemModel_HasIndex(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
-  checkOwner(a2, self, "parent");
-  return nlohmann::json(self->hasIndex(a0, a1, a2));
-}
-nlohmann::json QAbstractItemModel_Index(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
-  checkOwner(a2, self, "parent");
-  return answerValue<QModelIndex>(self->index(a0, a1, a2), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractItemModel_Parent(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "child");
-  checkOwner(a0, self, "child");
-  return answerValue<QModelIndex>(self->parent(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractItemModel_Sibling(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "idx");
-  checkOwner(a2, self, "idx");
-  return answerValue<QModelIndex>(self->sibling(a0, a1, a2), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractItemModel_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  checkOwner(a0, self, "parent");
-  return nlohmann::json(self->rowCount(a0));
-}
-nlohmann::json QAbstractItemModel_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  checkOwner(a0, self, "parent");
-  return nlohmann::json(self->columnCount(a0));
-}
-nlohmann::json QAbstractItemModel_HasChildren(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  checkOwner(a0, self, "parent");
-  return nlohmann::json(self->hasChildren(a0));
-}
-nlohmann::json QAbstractItemModel_Data(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self, "index");
-  const auto a1 = readInt<int>(c.arg(1), "role");
-  return answerVariant(self->data(a0, a1), c.table);
-}
-nlohmann::json QAbstractItemModel_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self, "index");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  const auto a2 = readInt<int>(c.arg(2), "role");
-  return nlohmann::json(self->setData(a0, a1, a2));
-}
-nlohmann::json QAbstractItemModel_HeaderData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "section");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
-  const auto a2 = readInt<int>(c.arg(2), "role");
-  return answerVariant(self->headerData(a0, a1, a2), c.table);
-}
-nlohmann::json QAbstractItemModel_SetHeaderData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "section");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
-  const auto a2 = readVariant(c.arg(2), c.table, "value");
-  const auto a3 = readInt<int>(c.arg(3), "role");
-  return nlohmann::json(self->setHeaderData(a0, a1, a2, a3));
-}
-nlohmann::json QAbstractItemModel_MimeTypes(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  return answerTextList(self->mimeTypes());
-}
-nlohmann::json QAbstractItemModel_MimeData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readList<QList<QModelIndex>>(c.arg(0), "indexes", [&](const nlohmann::json& e) { return readValue<QModelIndex>(e, c, "core.QModelIndex", "indexes"); });
-  for (const auto& e : a0) checkOwner(e, self, "indexes");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData(a0))), c.table, "core.QMimeData");
-}
-nlohmann::json QAbstractItemModel_CanDropMimeData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
-  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum1, 6);
-  const auto a2 = readInt<int>(c.arg(2), "row");
-  const auto a3 = readInt<int>(c.arg(3), "column");
-  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
-  checkOwner(a4, self, "parent");
-  return nlohmann::json(self->canDropMimeData(a0, a1, a2, a3, a4));
-}
-nlohmann::json QAbstractItemModel_DropMimeData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
-  refuseAncestor(a0, self, "data");
-  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum1, 6);
-  const auto a2 = readInt<int>(c.arg(2), "row");
-  const auto a3 = readInt<int>(c.arg(3), "column");
-  const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
-  checkOwner(a4, self, "parent");
-  return nlohmann::json(self->dropMimeData(a0, a1, a2, a3, a4));
-}
-nlohmann::json QAbstractItemModel_SupportedDropActions(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  return answerFlags(self->supportedDropActions());
-}
-nlohmann::json QAbstractItemModel_SupportedDragActions(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  return answerFlags(self->supportedDragActions());
-}
-nlohmann::json QAbstractItemModel_InsertRows(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "count");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
-  checkOwner(a2, self, "parent");
-  return nlohmann::json(self->insertRows(a0, a1, a2));
-}
-nlohmann::json QAbstractItemModel_InsertColumns(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "count");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
-  checkOwner(a2, self, "parent");
-  return nlohmann::json(self->insertColumns(a0, a1, a2));
-}
-nlohmann::json QAbstractItemModel_RemoveRows(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "count");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
-  checkOwner(a2, self, "parent");
-  return nlohmann::json(self->removeRows(a0, a1, a2));
-}
-nlohmann::json QAbstractItemModel_RemoveColumns(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "count");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
-  checkOwner(a2, self, "parent");
-  return nlohmann::json(self->removeColumns(a0, a1, a2));
-}
-nlohmann::json QAbstractItemModel_MoveRows(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
-  checkOwner(a0, self, "sourceParent");
-  const auto a1 = readInt<int>(c.arg(1), "sourceRow");
-  const auto a2 = readInt<int>(c.arg(2), "count");
-  const auto& a3 = readValue<QModelIndex>(c.arg(3), c, "core.QModelIndex", "destinationParent");
-  checkOwner(a3, self, "destinationParent");
-  const auto a4 = readInt<int>(c.arg(4), "destinationChild");
-  return nlohmann::json(self->moveRows(a0, a1, a2, a3, a4));
-}
-nlohmann::json QAbstractItemModel_MoveColumns(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
-  checkOwner(a0, self, "sourceParent");
-  const auto a1 = readInt<int>(c.arg(1), "sourceColumn");
-  const auto a2 = readInt<int>(c.arg(2), "count");
-  const auto& a3 = readValue<QModelIndex>(c.arg(3), c, "core.QModelIndex", "destinationParent");
-  checkOwner(a3, self, "destinationParent");
-  const auto a4 = readInt<int>(c.arg(4), "destinationChild");
-  return nlohmann::json(self->moveColumns(a0, a1, a2, a3, a4));
-}
-nlohmann::json QAbstractItemModel_InsertRow(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self, "parent");
-  return nlohmann::json(self->insertRow(a0, a1));
-}
-nlohmann::json QAbstractItemModel_InsertColumn(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self, "parent");
-  return nlohmann::json(self->insertColumn(a0, a1));
-}
-nlohmann::json QAbstractItemModel_RemoveRow(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self, "parent");
-  return nlohmann::json(self->removeRow(a0, a1));
-}
-nlohmann::json QAbstractItemModel_RemoveColumn(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self, "parent");
-  return nlohmann::json(self->removeColumn(a0, a1));
-}
-nlohmann::json QAbstractItemModel_MoveRow(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
-  checkOwner(a0, self, "sourceParent");
-  const auto a1 = readInt<int>(c.arg(1), "sourceRow");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "destinationParent");
-  checkOwner(a2, self, "destinationParent");
-  const auto a3 = readInt<int>(c.arg(3), "destinationChild");
-  return nlohmann::json(self->moveRow(a0, a1, a2, a3));
-}
-nlohmann::json QAbstractItemModel_MoveColumn(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
-  checkOwner(a0, self, "sourceParent");
-  const auto a1 = readInt<int>(c.arg(1), "sourceColumn");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "destinationParent");
-  checkOwner(a2, self, "destinationParent");
-  const auto a3 = readInt<int>(c.arg(3), "destinationChild");
-  return nlohmann::json(self->moveColumn(a0, a1, a2, a3));
-}
-nlohmann::json QAbstractItemModel_FetchMore(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  checkOwner(a0, self, "parent");
-  self->fetchMore(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractItemModel_CanFetchMore(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
-  checkOwner(a0, self, "parent");
-  return nlohmann::json(self->canFetchMore(a0));
-}
-nlohmann::json QAbstractItemModel_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self, "index");
-  return answerFlags(self->flags(a0));
-}
-nlohmann::json QAbstractItemModel_Sort(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum2, 2);
-  self->sort(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractItemModel_Buddy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self, "index");
-  return answerValue<QModelIndex>(self->buddy(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QAbstractItemModel_Match(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "start");
-  checkOwner(a0, self, "start");
-  const auto a1 = readInt<int>(c.arg(1), "role");
-  const auto a2 = readVariant(c.arg(2), c.table, "value");
-  const auto a3 = readInt<int>(c.arg(3), "hits");
-  const auto a4 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(4), "flags", 127LL);
-  return answerList(self->match(a0, a1, a2, a3, a4), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
-}
-nlohmann::json QAbstractItemModel_Span(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self, "index");
-  return answerValue<QSize>(self->span(a0), c.table, "core.QSize");
-}
-nlohmann::json QAbstractItemModel_CheckIndex(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self, "index");
-  const auto a1 = readFlags<QFlags<QAbstractItemModel::CheckIndexOption>>(c.arg(1), "options", 7LL);
-  return nlohmann::json(self->checkIndex(a0, a1));
-}
-nlohmann::json QAbstractItemModel_ConnectDataChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
+nlohmann::json QAbstractTextDocumentLayout_ConnectUpdate(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::dataChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1, QVector<int> s2) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::update, self, [deliver, table, self](QRectF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex"), answerList(s2, [&](const auto& e) { return nlohmann::json(e); })}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
-nlohmann::json QAbstractItemModel_ConnectHeaderDataChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
+nlohmann::json QAbstractTextDocumentLayout_ConnectUpdateBlock(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::headerDataChanged, self, [deliver, table, self](Qt::Orientation s0, int s1, int s2) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::updateBlock, self, [deliver, table, self](QTextBlock s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTextBlock>(s0, t, "gui.QTextBlock")}); });
     });
   });
 }
-nlohmann::json QAbstractItemModel_ConnectLayoutChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
+nlohmann::json QAbstractTextDocumentLayout_ConnectDocumentSizeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::layoutChanged, self, [deliver, table, self](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::documentSizeChanged, self, [deliver, table, self](QSizeF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
-nlohmann::json QAbstractItemModel_ConnectLayoutAboutToBeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
+nlohmann::json QAbstractTextDocumentLayout_ConnectPageCountChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::layoutAboutToBeChanged, self, [deliver, table, self](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::pageCountChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeInserted(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeInserted, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectRowsInserted(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsInserted, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeRemoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectRowsRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsRemoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeInserted(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeInserted, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectColumnsInserted(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsInserted, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeRemoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectColumnsRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsRemoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectModelAboutToBeReset(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::modelAboutToBeReset, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectModelReset(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::modelReset, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeMoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeMoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectRowsMoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsMoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeMoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeMoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_ConnectColumnsMoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsMoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemModel_Submit(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  return nlohmann::json(self->submit());
-}
-nlohmann::json QAbstractItemModel_Revert(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemModel*>(c.self);
-  self->revert();
-  return nullptr;
-}
-const GeneratedMember kMembers_QAbstractItemModel[] = {
+const GeneratedMember kMembers_QAbstractTextDocumentLayout[] = {
+    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
+    {"BlockBoundingRect", &QAbstractTextDocumentLayout_BlockBoundingRect, as_QAbstractTextDocumentLayout, 1},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Buddy", &QAbstractItemModel_Buddy, as_QAbstractItemModel, 1},
-    {"CanDropMimeData", &QAbstractItemModel_CanDropMimeData, as_QAbstractItemModel, 5},
-    {"CanFetchMore", &QAbstractItemModel_CanFetchMore, as_QAbstractItemModel, 1},
-    {"CheckIndex", &QAbstractItemModel_CheckIndex, as_QAbstractItemModel, 2},
+    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ColumnCount", &QAbstractItemModel_ColumnCount, as_QAbstractItemModel, 1},
-    {"ConnectColumnsAboutToBeInserted", &QAbstractItemModel_ConnectColumnsAboutToBeInserted, as_QAbstractItemModel, 1},
-    {"ConnectColumnsAboutToBeMoved", &QAbstractItemModel_ConnectColumnsAboutToBeMoved, as_QAbstractItemModel, 1},
-    {"ConnectColumnsAboutToBeRemoved", &QAbstractItemModel_ConnectColumnsAboutToBeRemoved, as_QAbstractItemModel, 1},
-    {"ConnectColumnsInserted", &QAbstractItemModel_ConnectColumnsInserted, as_QAbstractItemModel, 1},
-    {"ConnectColumnsMoved", &QAbstractItemModel_ConnectColumnsMoved, as_QAbstractItemModel, 1},
-    {"ConnectColumnsRemoved", &QAbstractItemModel_ConnectColumnsRemoved, as_QAbstractItemModel, 1},
-    {"ConnectDataChanged", &QAbstractItemModel_ConnectDataChanged, as_QAbstractItemModel, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHeaderDataChanged", &QAbstractItemModel_ConnectHeaderDataChanged, as_QAbstractItemModel, 1},
-    {"ConnectLayoutAboutToBeChanged", &QAbstractItemModel_ConnectLayoutAboutToBeChanged, as_QAbstractItemModel, 1},
-    {"ConnectLayoutChanged", &QAbstractItemModel_ConnectLayoutChanged, as_QAbstractItemModel, 1},
-    {"ConnectModelAboutToBeReset", &QAbstractItemModel_ConnectModelAboutToBeReset, as_QAbstractItemModel, 1},
-    {"ConnectModelReset", &QAbstractItemModel_ConnectModelReset, as_QAbstractItemModel, 1},
+    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRowsAboutToBeInserted", &QAbstractItemModel_ConnectRowsAboutToBeInserted, as_QAbstractItemModel, 1},
-    {"ConnectRowsAboutToBeMoved", &QAbstractItemModel_ConnectRowsAboutToBeMoved, as_QAbstractItemModel, 1},
-    {"ConnectRowsAboutToBeRemoved", &QAbstractItemModel_ConnectRowsAboutToBeRemoved, as_QAbstractItemModel, 1},
-    {"ConnectRowsInserted", &QAbstractItemModel_ConnectRowsInserted, as_QAbstractItemModel, 1},
-    {"ConnectRowsMoved", &QAbstractItemModel_ConnectRowsMoved, as_QAbstractItemModel, 1},
-    {"ConnectRowsRemoved", &QAbstractItemModel_ConnectRowsRemoved, as_QAbstractItemModel, 1},
-    {"Data", &QAbstractItemModel_Data, as_QAbstractItemModel, 2},
+    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectColumnsAboutToBeInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsAboutToBeMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectColumnsRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectDataChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeaderDataChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutAboutToBeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectModelAboutToBeReset", &disconnectSignal, nullptr, 0},
-    {"DisconnectModelReset", &disconnectSignal, nullptr, 0},
+    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsAboutToBeInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsAboutToBeMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsAboutToBeRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsInserted", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRowsRemoved", &disconnectSignal, nullptr, 0},
-    {"DropMimeData", &QAbstractItemModel_DropMimeData, as_QAbstractItemModel, 5},
-    {"FetchMore", &QAbstractItemModel_FetchMore, as_QAbstractItemModel, 1},
-    {"Flags", &QAbstractItemModel_Flags, as_QAbstractItemModel, 1},
-    {"HasChildren", &QAbstractItemModel_HasChildren, as_QAbstractItemModel, 1},
-    {"HasIndex", &QAbstractItemModel_HasIndex, as_QAbstractItemModel, 3},
-    {"HeaderData", &QAbstractItemModel_HeaderData, as_QAbstractItemModel, 3},
-    {"Index", &QAbstractItemModel_Index, as_QAbstractItemModel, 3},
-    {"InsertColumn", &QAbstractItemModel_InsertColumn, as_QAbstractItemModel, 2},
-    {"InsertColumns", &QAbstractItemModel_InsertColumns, as_QAbstractItemModel, 3},
-    {"InsertRow", &QAbstractItemModel_InsertRow, as_QAbstractItemModel, 2},
-    {"InsertRows", &QAbstractItemModel_InsertRows, as_QAbstractItemModel, 3},
+    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
+    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
+    {"DocumentSize", &QAbstractTextDocumentLayout_DocumentSize, as_QAbstractTextDocumentLayout, 0},
+    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
+    {"FrameBoundingRect", &QAbstractTextDocumentLayout_FrameBoundingRect, as_QAbstractTextDocumentLayout, 1},
+    {"HitTest", &QAbstractTextDocumentLayout_HitTest, as_QAbstractTextDocumentLayout, 2},
+    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Match", &QAbstractItemModel_Match, as_QAbstractItemModel, 5},
-    {"MimeData", &QAbstractItemModel_MimeData, as_QAbstractItemModel, 1},
-    {"MimeTypes", &QAbstractItemModel_MimeTypes, as_QAbstractItemModel, 0},
-    {"MoveColumn", &QAbstractItemModel_MoveColumn, as_QAbstractItemModel, 4},
-    {"MoveColumns", &QAbstractItemModel_MoveColumns, as_QAbstractItemModel, 5},
-    {"MoveRow", &QAbstractItemModel_MoveRow, as_QAbstractItemModel, 4},
-    {"MoveRows", &QAbstractItemModel_MoveRows, as_QAbstractItemModel, 5},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QAbstractItemModel_Parent, as_QAbstractItemModel, 1},
-    {"RemoveColumn", &QAbstractItemModel_RemoveColumn, as_QAbstractItemModel, 2},
-    {"RemoveColumns", &QAbstractItemModel_RemoveColumns, as_QAbstractItemModel, 3},
+    {"PageCount", &QAbstractTextDocumentLayout_PageCount, as_QAbstractTextDocumentLayout, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveRow", &QAbstractItemModel_RemoveRow, as_QAbstractItemModel, 2},
-    {"RemoveRows", &QAbstractItemModel_RemoveRows, as_QAbstractItemModel, 3},
-    {"Revert", &QAbstractItemModel_Revert, as_QAbstractItemModel, 0},
-    {"RowCount", &QAbstractItemModel_RowCount, as_QAbstractItemModel, 1},
-    {"SetData", &QAbstractItemModel_SetData, as_QAbstractItemModel, 3},
-    {"SetHeaderData", &QAbstractItemModel_SetHeaderData, as_QAbstractItemModel, 4},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"Sibling", &QAbstractItemModel_Sibling, as_QAbstractItemModel, 3},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Sort", &QAbstractItemModel_Sort, as_QAbstractItemModel, 2},
-    {"Span", &QAbstractItemModel_Span, as_QAbstractItemModel, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Submit", &QAbstractItemModel_Submit, as_QAbstractItemModel, 0},
-    {"SupportedDragActions", &QAbstractItemModel_SupportedDragActions, as_QAbstractItemModel, 0},
-    {"SupportedDropActions", &QAbstractItemModel_SupportedDropActions, as_QAbstractItemModel, 0},
+    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
 };
-extern const GeneratedClass kClass_QAbstractItemModel = {"core.QAbstractItemModel", kMembers_QAbstractItemModel, 91, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractTextDocumentLayout = {"gui.QAbstractTextDocumentLayout", kMembers_QAbstractTextDocumentLayout, 37, ReceiverKind::Object};
 
-// ---- QAbstractSlider
-void* as_QAbstractSlider(void* receiver) {
-  return static_cast<QAbstractSlider*>(static_cast<QObject*>(receiver));
+// ---- QApplication
+void* as_QApplication(void* receiver) {
+  return static_cast<QApplication*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QAbstractSlider(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QAbstractSlider(a0), c.table, "widgets.QAbstractSlider");
+nlohmann::json static_QApplication_Style(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::style())), c.table, "widgets.QStyle");
 }
-nlohmann::json QAbstractSlider_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return answerEnum(self->orientation());
+nlohmann::json static_QApplication_ColorSpec(GeneratedCall&) {
+  return nlohmann::json(QApplication::colorSpec());
 }
-nlohmann::json QAbstractSlider_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json static_QApplication_SetColorSpec(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMinimum(a0);
+  QApplication::setColorSpec(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSlider_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->minimum());
+nlohmann::json static_QApplication_Palette(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  return answerValue<QPalette>(QApplication::palette(a0), c.table, "gui.QPalette");
 }
-nlohmann::json QAbstractSlider_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json static_QApplication_SetPalette(GeneratedCall& c) {
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "className");
+  QApplication::setPalette(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QApplication_Font(GeneratedCall& c) {
+  return answerValue<QFont>(QApplication::font(), c.table, "gui.QFont");
+}
+nlohmann::json static_QApplication_Font2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  return answerValue<QFont>(QApplication::font(a0), c.table, "gui.QFont");
+}
+nlohmann::json static_QApplication_SetFont(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "className");
+  QApplication::setFont(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QApplication_FontMetrics(GeneratedCall& c) {
+  return answerValue<QFontMetrics>(QApplication::fontMetrics(), c.table, "gui.QFontMetrics");
+}
+nlohmann::json static_QApplication_SetWindowIcon(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  QApplication::setWindowIcon(a0);
+  return nullptr;
+}
+nlohmann::json static_QApplication_WindowIcon(GeneratedCall& c) {
+  return answerValue<QIcon>(QApplication::windowIcon(), c.table, "gui.QIcon");
+}
+nlohmann::json static_QApplication_AllWidgets(GeneratedCall& c) {
+  return answerList(QApplication::allWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
+}
+nlohmann::json static_QApplication_TopLevelWidgets(GeneratedCall& c) {
+  return answerList(QApplication::topLevelWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
+}
+nlohmann::json static_QApplication_Desktop(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::desktop())), c.table, "widgets.QDesktopWidget");
+}
+nlohmann::json static_QApplication_ActivePopupWidget(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activePopupWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_ActiveModalWidget(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activeModalWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_FocusWidget(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::focusWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_ActiveWindow(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activeWindow())), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_SetActiveWindow(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "act");
+  QApplication::setActiveWindow(a0);
+  return nullptr;
+}
+nlohmann::json static_QApplication_WidgetAt(GeneratedCall& c) {
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::widgetAt(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_WidgetAt2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::widgetAt(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_TopLevelAt(GeneratedCall& c) {
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::topLevelAt(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_TopLevelAt2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::topLevelAt(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json static_QApplication_Beep(GeneratedCall&) {
+  QApplication::beep();
+  return nullptr;
+}
+nlohmann::json static_QApplication_Alert(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "duration");
+  QApplication::alert(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QApplication_SetCursorFlashTime(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMaximum(a0);
+  QApplication::setCursorFlashTime(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSlider_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->maximum());
+nlohmann::json static_QApplication_CursorFlashTime(GeneratedCall&) {
+  return nlohmann::json(QApplication::cursorFlashTime());
 }
-nlohmann::json QAbstractSlider_SetSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json static_QApplication_SetDoubleClickInterval(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setSingleStep(a0);
+  QApplication::setDoubleClickInterval(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSlider_SingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->singleStep());
+nlohmann::json static_QApplication_DoubleClickInterval(GeneratedCall&) {
+  return nlohmann::json(QApplication::doubleClickInterval());
 }
-nlohmann::json QAbstractSlider_SetPageStep(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json static_QApplication_SetKeyboardInputInterval(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setPageStep(a0);
+  QApplication::setKeyboardInputInterval(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSlider_PageStep(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->pageStep());
+nlohmann::json static_QApplication_KeyboardInputInterval(GeneratedCall&) {
+  return nlohmann::json(QApplication::keyboardInputInterval());
 }
-nlohmann::json QAbstractSlider_SetTracking(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setTracking(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSlider_HasTracking(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->hasTracking());
-}
-nlohmann::json QAbstractSlider_SetSliderDown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setSliderDown(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSlider_IsSliderDown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->isSliderDown());
-}
-nlohmann::json QAbstractSlider_SetSliderPosition(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json static_QApplication_SetWheelScrollLines(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setSliderPosition(a0);
+  QApplication::setWheelScrollLines(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSlider_SliderPosition(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->sliderPosition());
+nlohmann::json static_QApplication_WheelScrollLines(GeneratedCall&) {
+  return nlohmann::json(QApplication::wheelScrollLines());
 }
-nlohmann::json QAbstractSlider_SetInvertedAppearance(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setInvertedAppearance(a0);
+nlohmann::json static_QApplication_SetGlobalStrut(GeneratedCall& c) {
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
+  QApplication::setGlobalStrut(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSlider_InvertedAppearance(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->invertedAppearance());
+nlohmann::json static_QApplication_GlobalStrut(GeneratedCall&) {
+  return answerPlain(QApplication::globalStrut());
 }
-nlohmann::json QAbstractSlider_SetInvertedControls(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setInvertedControls(a0);
+nlohmann::json static_QApplication_SetStartDragTime(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "ms");
+  QApplication::setStartDragTime(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSlider_InvertedControls(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->invertedControls());
+nlohmann::json static_QApplication_StartDragTime(GeneratedCall&) {
+  return nlohmann::json(QApplication::startDragTime());
 }
-nlohmann::json QAbstractSlider_Value(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->value());
-}
-nlohmann::json QAbstractSlider_TriggerAction(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readEnum<QAbstractSlider::SliderAction>(c.arg(0), "action", kEnum3, 8);
-  self->triggerAction(a0);
+nlohmann::json static_QApplication_SetStartDragDistance(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "l");
+  QApplication::setStartDragDistance(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSlider_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setValue(a0);
+nlohmann::json static_QApplication_StartDragDistance(GeneratedCall&) {
+  return nlohmann::json(QApplication::startDragDistance());
+}
+nlohmann::json static_QApplication_IsEffectEnabled(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum1, 7);
+  return nlohmann::json(QApplication::isEffectEnabled(a0));
+}
+nlohmann::json static_QApplication_SetEffectEnabled(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum1, 7);
+  const auto a1 = readBool(c.arg(1), "enable");
+  QApplication::setEffectEnabled(a0, a1);
   return nullptr;
 }
-nlohmann::json QAbstractSlider_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum0, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSlider_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  self->setRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractSlider_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json QApplication_ConnectFocusChanged(GeneratedCall& c) {
+  auto* self = static_cast<QApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::valueChanged, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QApplication::focusChanged, self, [deliver, table, self](QWidget* s0, QWidget* s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerObject(const_cast<QObject*>(static_cast<const QObject*>(s1)), t, "widgets.QWidget")}); });
+    });
+  });
+}
+nlohmann::json QApplication_StyleSheet(GeneratedCall& c) {
+  auto* self = static_cast<QApplication*>(c.self);
+  return answerText(self->styleSheet());
+}
+nlohmann::json QApplication_SetStyleSheet(GeneratedCall& c) {
+  auto* self = static_cast<QApplication*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "sheet", TextBound::StyleSheet);
+  self->setStyleSheet(a0);
+  return nullptr;
+}
+nlohmann::json QApplication_SetAutoSipEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QApplication*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setAutoSipEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QApplication_AutoSipEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QApplication*>(c.self);
+  return nlohmann::json(self->autoSipEnabled());
+}
+nlohmann::json static_QApplication_CloseAllWindows(GeneratedCall&) {
+  QApplication::closeAllWindows();
+  return nullptr;
+}
+nlohmann::json static_QApplication_AboutQt(GeneratedCall&) {
+  QApplication::aboutQt();
+  return nullptr;
+}
+const GeneratedMember kMembers_QApplication[] = {
+    {"AutoSipEnabled", &QApplication_AutoSipEnabled, as_QApplication, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
+    {"ConnectApplicationDisplayNameChanged", &QGuiApplication_ConnectApplicationDisplayNameChanged, as_QGuiApplication, 1},
+    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
+    {"ConnectApplicationStateChanged", &QGuiApplication_ConnectApplicationStateChanged, as_QGuiApplication, 1},
+    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFocusChanged", &QApplication_ConnectFocusChanged, as_QApplication, 1},
+    {"ConnectFocusObjectChanged", &QGuiApplication_ConnectFocusObjectChanged, as_QGuiApplication, 1},
+    {"ConnectFocusWindowChanged", &QGuiApplication_ConnectFocusWindowChanged, as_QGuiApplication, 1},
+    {"ConnectFontChanged", &QGuiApplication_ConnectFontChanged, as_QGuiApplication, 1},
+    {"ConnectFontDatabaseChanged", &QGuiApplication_ConnectFontDatabaseChanged, as_QGuiApplication, 1},
+    {"ConnectLastWindowClosed", &QGuiApplication_ConnectLastWindowClosed, as_QGuiApplication, 1},
+    {"ConnectLayoutDirectionChanged", &QGuiApplication_ConnectLayoutDirectionChanged, as_QGuiApplication, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
+    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
+    {"ConnectPaletteChanged", &QGuiApplication_ConnectPaletteChanged, as_QGuiApplication, 1},
+    {"ConnectPrimaryScreenChanged", &QGuiApplication_ConnectPrimaryScreenChanged, as_QGuiApplication, 1},
+    {"ConnectScreenAdded", &QGuiApplication_ConnectScreenAdded, as_QGuiApplication, 1},
+    {"ConnectScreenRemoved", &QGuiApplication_ConnectScreenRemoved, as_QGuiApplication, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevicePixelRatio", &QGuiApplication_DevicePixelRatio, as_QGuiApplication, 0},
+    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationDisplayNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusWindowChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontDatabaseChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLastWindowClosed", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutDirectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPaletteChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenAdded", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenRemoved", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsSavingSession", &QGuiApplication_IsSavingSession, as_QGuiApplication, 0},
+    {"IsSessionRestored", &QGuiApplication_IsSessionRestored, as_QGuiApplication, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SessionId", &QGuiApplication_SessionId, as_QGuiApplication, 0},
+    {"SessionKey", &QGuiApplication_SessionKey, as_QGuiApplication, 0},
+    {"SetAutoSipEnabled", &QApplication_SetAutoSipEnabled, as_QApplication, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetStyleSheet", &QApplication_SetStyleSheet, as_QApplication, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StyleSheet", &QApplication_StyleSheet, as_QApplication, 0},
+};
+extern const GeneratedClass kClass_QApplication = {"widgets.QApplication", kMembers_QApplication, 62, ReceiverKind::Object};
+
+// ---- QBrush
+nlohmann::json new_QBrush(GeneratedCall& c) {
+  return answerValue<QBrush>(QBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "bs", kEnum2, 19);
+  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush3(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum2, 19);
+  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush4(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum3, 20);
+  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum2, 19);
+  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush5(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush6(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum3, 20);
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush7(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush8(GeneratedCall& c) {
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
+  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
+}
+nlohmann::json new_QBrush10(GeneratedCall& c) {
+  const auto& a0 = readValue<QGradient>(c.arg(0), c, "gui.QGradient", "gradient");
+  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QBrush_Style(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerEnum(self->style());
+}
+nlohmann::json QBrush_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "a0", kEnum2, 19);
+  self->setStyle(a0);
+  return nullptr;
+}
+nlohmann::json QBrush_Matrix(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerValue<QMatrix>(self->matrix(), c.table, "gui.QMatrix");
+}
+nlohmann::json QBrush_SetMatrix(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "mat");
+  self->setMatrix(a0);
+  return nullptr;
+}
+nlohmann::json QBrush_Transform(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerValue<QTransform>(self->transform(), c.table, "gui.QTransform");
+}
+nlohmann::json QBrush_SetTransform(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
+  self->setTransform(a0);
+  return nullptr;
+}
+nlohmann::json QBrush_Texture(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerValue<QPixmap>(self->texture(), c.table, "gui.QPixmap");
+}
+nlohmann::json QBrush_SetTexture(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  self->setTexture(a0);
+  return nullptr;
+}
+nlohmann::json QBrush_TextureImage(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerValue<QImage>(self->textureImage(), c.table, "gui.QImage");
+}
+nlohmann::json QBrush_SetTextureImage(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
+  self->setTextureImage(a0);
+  return nullptr;
+}
+nlohmann::json QBrush_Color(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
+}
+nlohmann::json QBrush_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setColor(a0);
+  return nullptr;
+}
+nlohmann::json QBrush_SetColor2(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum3, 20);
+  self->setColor(a0);
+  return nullptr;
+}
+nlohmann::json QBrush_IsOpaque(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return nlohmann::json(self->isOpaque());
+}
+nlohmann::json QBrush_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QBrush_DestroyQBrush(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QBrush[] = {
+    {"Color", &QBrush_Color, nullptr, 0},
+    {"DestroyQBrush", &QBrush_DestroyQBrush, nullptr, 0},
+    {"IsDetached", &QBrush_IsDetached, nullptr, 0},
+    {"IsOpaque", &QBrush_IsOpaque, nullptr, 0},
+    {"Matrix", &QBrush_Matrix, nullptr, 0},
+    {"SetColor", &QBrush_SetColor, nullptr, 1},
+    {"SetColor2", &QBrush_SetColor2, nullptr, 1},
+    {"SetMatrix", &QBrush_SetMatrix, nullptr, 1},
+    {"SetStyle", &QBrush_SetStyle, nullptr, 1},
+    {"SetTexture", &QBrush_SetTexture, nullptr, 1},
+    {"SetTextureImage", &QBrush_SetTextureImage, nullptr, 1},
+    {"SetTransform", &QBrush_SetTransform, nullptr, 1},
+    {"Style", &QBrush_Style, nullptr, 0},
+    {"Texture", &QBrush_Texture, nullptr, 0},
+    {"TextureImage", &QBrush_TextureImage, nullptr, 0},
+    {"Transform", &QBrush_Transform, nullptr, 0},
+};
+extern const GeneratedClass kClass_QBrush = {"gui.QBrush", kMembers_QBrush, 16, ReceiverKind::Value};
+
+// ---- QButtonGroup
+void* as_QButtonGroup(void* receiver) {
+  return static_cast<QButtonGroup*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QButtonGroup(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QButtonGroup(a0), c.table, "widgets.QButtonGroup");
+}
+nlohmann::json QButtonGroup_SetExclusive(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setExclusive(a0);
+  return nullptr;
+}
+nlohmann::json QButtonGroup_Exclusive(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return nlohmann::json(self->exclusive());
+}
+nlohmann::json QButtonGroup_AddButton(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "id");
+  self->addButton(a0, a1);
+  return nullptr;
+}
+nlohmann::json QButtonGroup_RemoveButton(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->removeButton(a0);
+  return nullptr;
+}
+nlohmann::json QButtonGroup_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
+}
+nlohmann::json QButtonGroup_CheckedButton(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedButton())), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QButtonGroup_Button(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QButtonGroup_SetId(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  const auto a1 = readInt<int>(c.arg(1), "id");
+  self->setId(a0, a1);
+  return nullptr;
+}
+nlohmann::json QButtonGroup_Id(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return nlohmann::json(self->id(a0));
+}
+nlohmann::json QButtonGroup_CheckedId(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return nlohmann::json(self->checkedId());
+}
+nlohmann::json QButtonGroup_ConnectButtonClicked(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonClicked), self, [deliver, table, self](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonPressed(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonPressed), self, [deliver, table, self](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonReleased(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonReleased), self, [deliver, table, self](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonToggled(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table, self](QAbstractButton* s0, bool s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton"), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectIdClicked(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QButtonGroup::idClicked, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QAbstractSlider_ConnectSliderPressed(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json QButtonGroup_ConnectIdPressed(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::sliderPressed, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAbstractSlider_ConnectSliderMoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::sliderMoved, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QButtonGroup::idPressed, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QAbstractSlider_ConnectSliderReleased(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json QButtonGroup_ConnectIdReleased(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::sliderReleased, self, [deliver, table, self]() {
+    return QObject::connect(self, &QButtonGroup::idReleased, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QAbstractSlider_ConnectRangeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json QButtonGroup_ConnectIdToggled(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::rangeChanged, self, [deliver, table, self](int s0, int s1) {
+    return QObject::connect(self, &QButtonGroup::idToggled, self, [deliver, table, self](int s0, bool s1) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
-nlohmann::json QAbstractSlider_ConnectActionTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json QButtonGroup_ConnectButtonClicked2(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::actionTriggered, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonClicked), self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-void* as_QAbstractSlider_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QAbstractSlider*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QAbstractSlider[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
-    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
-    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
-    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
-    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
-    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
-    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
-    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
-    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QAbstractSlider = {"widgets.QAbstractSlider", kMembers_QAbstractSlider, 301, ReceiverKind::Object};
-
-// ---- QAbstractTransition
-void* as_QAbstractTransition(void* receiver) {
-  return static_cast<QAbstractTransition*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QAbstractTransition_SourceState(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sourceState())), c.table, "core.QState");
-}
-nlohmann::json QAbstractTransition_TargetState(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->targetState())), c.table, "core.QAbstractState");
-}
-nlohmann::json QAbstractTransition_SetTargetState(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "target");
-  refuseAncestor(a0, self, "target");
-  self->setTargetState(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractTransition_TargetStates(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerList(self->targetStates(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractState"); });
-}
-nlohmann::json QAbstractTransition_SetTargetStates(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readList<QList<QAbstractState *>>(c.arg(0), "targets", [&](const nlohmann::json& e) { return readObject<QAbstractState>(e, c, "QAbstractState", false, "targets"); });
-  self->setTargetStates(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractTransition_TransitionType(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerEnum(self->transitionType());
-}
-nlohmann::json QAbstractTransition_SetTransitionType(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readEnum<QAbstractTransition::TransitionType>(c.arg(0), "type", kEnum2, 2);
-  self->setTransitionType(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractTransition_Machine(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->machine())), c.table, "core.QStateMachine");
-}
-nlohmann::json QAbstractTransition_AddAnimation(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readObject<QAbstractAnimation>(c.arg(0), c, "QAbstractAnimation", false, "animation");
-  refuseAncestor(a0, self, "animation");
-  self->addAnimation(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractTransition_RemoveAnimation(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readObject<QAbstractAnimation>(c.arg(0), c, "QAbstractAnimation", false, "animation");
-  refuseAncestor(a0, self, "animation");
-  self->removeAnimation(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractTransition_Animations(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerList(self->animations(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractAnimation"); });
-}
-nlohmann::json QAbstractTransition_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
+nlohmann::json QButtonGroup_ConnectButtonPressed2(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTransition::triggered, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAbstractTransition_ConnectTargetStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTransition::targetStateChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAbstractTransition_ConnectTargetStatesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTransition::targetStatesChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QAbstractTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
-};
-extern const GeneratedClass kClass_QAbstractTransition = {"core.QAbstractTransition", kMembers_QAbstractTransition, 34, ReceiverKind::Object};
-
-// ---- QAccessibleActionInterface
-nlohmann::json static_QAccessibleActionInterface_PressAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::pressAction());
-}
-nlohmann::json static_QAccessibleActionInterface_IncreaseAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::increaseAction());
-}
-nlohmann::json static_QAccessibleActionInterface_DecreaseAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::decreaseAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ShowMenuAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::showMenuAction());
-}
-nlohmann::json static_QAccessibleActionInterface_SetFocusAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::setFocusAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ToggleAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::toggleAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ScrollLeftAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollLeftAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ScrollRightAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollRightAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ScrollUpAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollUpAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ScrollDownAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollDownAction());
-}
-nlohmann::json static_QAccessibleActionInterface_NextPageAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::nextPageAction());
-}
-nlohmann::json static_QAccessibleActionInterface_PreviousPageAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::previousPageAction());
-}
-extern const GeneratedClass kClass_QAccessibleActionInterface = {"gui.QAccessibleActionInterface", nullptr, 0, ReceiverKind::Object};
-
-// ---- QAccessibleWidget
-extern const GeneratedClass kClass_QAccessibleWidget = {"widgets.QAccessibleWidget", nullptr, 0, ReceiverKind::Object};
-
-// ---- QAction
-void* as_QAction(void* receiver) {
-  return static_cast<QAction*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QAction(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QAction(a0), c.table, "widgets.QAction");
-}
-nlohmann::json new_QAction2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerNewObject(new QAction(a0, a1), c.table, "widgets.QAction");
-}
-nlohmann::json new_QAction3(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QObject>(c.arg(2), c, "QObject", true, "parent");
-  return answerNewObject(new QAction(a0, a1, a2), c.table, "widgets.QAction");
-}
-nlohmann::json QAction_SetActionGroup(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readObject<QActionGroup>(c.arg(0), c, "QActionGroup", false, "group");
-  refuseAncestor(a0, self, "group");
-  self->setActionGroup(a0);
-  return nullptr;
-}
-nlohmann::json QAction_ActionGroup(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionGroup())), c.table, "widgets.QActionGroup");
-}
-nlohmann::json QAction_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QAction_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QAction_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QAction_Text(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QAction_SetIconText(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setIconText(a0);
-  return nullptr;
-}
-nlohmann::json QAction_IconText(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerText(self->iconText());
-}
-nlohmann::json QAction_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json QAction_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QAction_SetStatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readText(c.arg(0), "statusTip");
-  self->setStatusTip(a0);
-  return nullptr;
-}
-nlohmann::json QAction_StatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerText(self->statusTip());
-}
-nlohmann::json QAction_SetWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "what", TextBound::RichText);
-  self->setWhatsThis(a0);
-  return nullptr;
-}
-nlohmann::json QAction_WhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerText(self->whatsThis());
-}
-nlohmann::json QAction_SetPriority(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QAction::Priority>(c.arg(0), "priority", kEnum4, 3);
-  self->setPriority(a0);
-  return nullptr;
-}
-nlohmann::json QAction_Priority(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerEnum(self->priority());
-}
-nlohmann::json QAction_Menu(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QAction_SetMenu(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  self->setMenu(a0);
-  return nullptr;
-}
-nlohmann::json QAction_SetSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setSeparator(a0);
-  return nullptr;
-}
-nlohmann::json QAction_IsSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->isSeparator());
-}
-nlohmann::json QAction_SetShortcut(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "shortcut");
-  self->setShortcut(a0);
-  return nullptr;
-}
-nlohmann::json QAction_Shortcut(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerValue<QKeySequence>(self->shortcut(), c.table, "gui.QKeySequence");
-}
-nlohmann::json QAction_SetShortcuts(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "shortcuts", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "shortcuts"); });
-  self->setShortcuts(a0);
-  return nullptr;
-}
-nlohmann::json QAction_SetShortcuts2(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "a0", kEnum5, 71);
-  self->setShortcuts(a0);
-  return nullptr;
-}
-nlohmann::json QAction_Shortcuts(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerList(self->shortcuts(), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
-}
-nlohmann::json QAction_SetShortcutContext(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum6, 4);
-  self->setShortcutContext(a0);
-  return nullptr;
-}
-nlohmann::json QAction_ShortcutContext(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerEnum(self->shortcutContext());
-}
-nlohmann::json QAction_SetAutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setAutoRepeat(a0);
-  return nullptr;
-}
-nlohmann::json QAction_AutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->autoRepeat());
-}
-nlohmann::json QAction_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QAction_Font(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QAction_SetCheckable(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setCheckable(a0);
-  return nullptr;
-}
-nlohmann::json QAction_IsCheckable(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->isCheckable());
-}
-nlohmann::json QAction_Data(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerVariant(self->data(), c.table);
-}
-nlohmann::json QAction_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "var");
-  self->setData(a0);
-  return nullptr;
-}
-nlohmann::json QAction_IsChecked(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->isChecked());
-}
-nlohmann::json QAction_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json QAction_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QAction_Activate(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QAction::ActionEvent>(c.arg(0), "event", kEnum2, 2);
-  self->activate(a0);
-  return nullptr;
-}
-nlohmann::json QAction_ShowStatusText(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "widget");
-  refuseAncestor(a0, self, "widget");
-  return nlohmann::json(self->showStatusText(a0));
-}
-nlohmann::json QAction_SetMenuRole(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QAction::MenuRole>(c.arg(0), "menuRole", kEnum7, 7);
-  self->setMenuRole(a0);
-  return nullptr;
-}
-nlohmann::json QAction_MenuRole(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerEnum(self->menuRole());
-}
-nlohmann::json QAction_SetIconVisibleInMenu(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setIconVisibleInMenu(a0);
-  return nullptr;
-}
-nlohmann::json QAction_IsIconVisibleInMenu(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->isIconVisibleInMenu());
-}
-nlohmann::json QAction_SetShortcutVisibleInContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "show");
-  self->setShortcutVisibleInContextMenu(a0);
-  return nullptr;
-}
-nlohmann::json QAction_IsShortcutVisibleInContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return nlohmann::json(self->isShortcutVisibleInContextMenu());
-}
-nlohmann::json QAction_ParentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QAction_AssociatedWidgets(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerList(self->associatedWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
-}
-nlohmann::json QAction_AssociatedGraphicsWidgets(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  return answerList(self->associatedGraphicsWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGraphicsWidget"); });
-}
-nlohmann::json QAction_Trigger(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  self->trigger();
-  return nullptr;
-}
-nlohmann::json QAction_Hover(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  self->hover();
-  return nullptr;
-}
-nlohmann::json QAction_SetChecked(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setChecked(a0);
-  return nullptr;
-}
-nlohmann::json QAction_Toggle(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  self->toggle();
-  return nullptr;
-}
-nlohmann::json QAction_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QAction_SetDisabled(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setDisabled(a0);
-  return nullptr;
-}
-nlohmann::json QAction_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QAction_ConnectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAction::changed, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAction_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAction::triggered, self, [deliver, table, self](bool s0) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonPressed), self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QAction_ConnectHovered(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
+nlohmann::json QButtonGroup_ConnectButtonReleased2(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAction::hovered, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAction_ConnectToggled(GeneratedCall& c) {
-  auto* self = static_cast<QAction*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAction::toggled, self, [deliver, table, self](bool s0) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonReleased), self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-const GeneratedMember kMembers_QAction[] = {
-    {"ActionGroup", &QAction_ActionGroup, as_QAction, 0},
-    {"Activate", &QAction_Activate, as_QAction, 1},
-    {"AssociatedGraphicsWidgets", &QAction_AssociatedGraphicsWidgets, as_QAction, 0},
-    {"AssociatedWidgets", &QAction_AssociatedWidgets, as_QAction, 0},
-    {"AutoRepeat", &QAction_AutoRepeat, as_QAction, 0},
+nlohmann::json QButtonGroup_ConnectButtonToggled2(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table, self](int s0, bool s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QButtonGroup[] = {
+    {"AddButton", &QButtonGroup_AddButton, as_QButtonGroup, 2},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QButtonGroup_Button, as_QButtonGroup, 1},
+    {"Buttons", &QButtonGroup_Buttons, as_QButtonGroup, 0},
+    {"CheckedButton", &QButtonGroup_CheckedButton, as_QButtonGroup, 0},
+    {"CheckedId", &QButtonGroup_CheckedId, as_QButtonGroup, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectChanged", &QAction_ConnectChanged, as_QAction, 1},
+    {"ConnectButtonClicked", &QButtonGroup_ConnectButtonClicked, as_QButtonGroup, 1},
+    {"ConnectButtonClicked2", &QButtonGroup_ConnectButtonClicked2, as_QButtonGroup, 1},
+    {"ConnectButtonPressed", &QButtonGroup_ConnectButtonPressed, as_QButtonGroup, 1},
+    {"ConnectButtonPressed2", &QButtonGroup_ConnectButtonPressed2, as_QButtonGroup, 1},
+    {"ConnectButtonReleased", &QButtonGroup_ConnectButtonReleased, as_QButtonGroup, 1},
+    {"ConnectButtonReleased2", &QButtonGroup_ConnectButtonReleased2, as_QButtonGroup, 1},
+    {"ConnectButtonToggled", &QButtonGroup_ConnectButtonToggled, as_QButtonGroup, 1},
+    {"ConnectButtonToggled2", &QButtonGroup_ConnectButtonToggled2, as_QButtonGroup, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QAction_ConnectHovered, as_QAction, 1},
+    {"ConnectIdClicked", &QButtonGroup_ConnectIdClicked, as_QButtonGroup, 1},
+    {"ConnectIdPressed", &QButtonGroup_ConnectIdPressed, as_QButtonGroup, 1},
+    {"ConnectIdReleased", &QButtonGroup_ConnectIdReleased, as_QButtonGroup, 1},
+    {"ConnectIdToggled", &QButtonGroup_ConnectIdToggled, as_QButtonGroup, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectToggled", &QAction_ConnectToggled, as_QAction, 1},
-    {"ConnectTriggered", &QAction_ConnectTriggered, as_QAction, 1},
-    {"Data", &QAction_Data, as_QAction, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonClicked2", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonPressed2", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonReleased2", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonToggled2", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdToggled", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"Font", &QAction_Font, as_QAction, 0},
-    {"Hover", &QAction_Hover, as_QAction, 0},
-    {"Icon", &QAction_Icon, as_QAction, 0},
-    {"IconText", &QAction_IconText, as_QAction, 0},
+    {"Exclusive", &QButtonGroup_Exclusive, as_QButtonGroup, 0},
+    {"Id", &QButtonGroup_Id, as_QButtonGroup, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsCheckable", &QAction_IsCheckable, as_QAction, 0},
-    {"IsChecked", &QAction_IsChecked, as_QAction, 0},
-    {"IsEnabled", &QAction_IsEnabled, as_QAction, 0},
-    {"IsIconVisibleInMenu", &QAction_IsIconVisibleInMenu, as_QAction, 0},
-    {"IsSeparator", &QAction_IsSeparator, as_QAction, 0},
-    {"IsShortcutVisibleInContextMenu", &QAction_IsShortcutVisibleInContextMenu, as_QAction, 0},
-    {"IsVisible", &QAction_IsVisible, as_QAction, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Menu", &QAction_Menu, as_QAction, 0},
-    {"MenuRole", &QAction_MenuRole, as_QAction, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QAction_ParentWidget, as_QAction, 0},
-    {"Priority", &QAction_Priority, as_QAction, 0},
+    {"RemoveButton", &QButtonGroup_RemoveButton, as_QButtonGroup, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetActionGroup", &QAction_SetActionGroup, as_QAction, 1},
-    {"SetAutoRepeat", &QAction_SetAutoRepeat, as_QAction, 1},
-    {"SetCheckable", &QAction_SetCheckable, as_QAction, 1},
-    {"SetChecked", &QAction_SetChecked, as_QAction, 1},
-    {"SetData", &QAction_SetData, as_QAction, 1},
-    {"SetDisabled", &QAction_SetDisabled, as_QAction, 1},
-    {"SetEnabled", &QAction_SetEnabled, as_QAction, 1},
-    {"SetFont", &QAction_SetFont, as_QAction, 1},
-    {"SetIcon", &QAction_SetIcon, as_QAction, 1},
-    {"SetIconText", &QAction_SetIconText, as_QAction, 1},
-    {"SetIconVisibleInMenu", &QAction_SetIconVisibleInMenu, as_QAction, 1},
-    {"SetMenu", &QAction_SetMenu, as_QAction, 1},
-    {"SetMenuRole", &QAction_SetMenuRole, as_QAction, 1},
+    {"SetExclusive", &QButtonGroup_SetExclusive, as_QButtonGroup, 1},
+    {"SetId", &QButtonGroup_SetId, as_QButtonGroup, 2},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPriority", &QAction_SetPriority, as_QAction, 1},
-    {"SetSeparator", &QAction_SetSeparator, as_QAction, 1},
-    {"SetShortcut", &QAction_SetShortcut, as_QAction, 1},
-    {"SetShortcutContext", &QAction_SetShortcutContext, as_QAction, 1},
-    {"SetShortcutVisibleInContextMenu", &QAction_SetShortcutVisibleInContextMenu, as_QAction, 1},
-    {"SetShortcuts", &QAction_SetShortcuts, as_QAction, 1},
-    {"SetShortcuts2", &QAction_SetShortcuts2, as_QAction, 1},
-    {"SetStatusTip", &QAction_SetStatusTip, as_QAction, 1},
-    {"SetText", &QAction_SetText, as_QAction, 1},
-    {"SetToolTip", &QAction_SetToolTip, as_QAction, 1},
-    {"SetVisible", &QAction_SetVisible, as_QAction, 1},
-    {"SetWhatsThis", &QAction_SetWhatsThis, as_QAction, 1},
-    {"Shortcut", &QAction_Shortcut, as_QAction, 0},
-    {"ShortcutContext", &QAction_ShortcutContext, as_QAction, 0},
-    {"Shortcuts", &QAction_Shortcuts, as_QAction, 0},
-    {"ShowStatusText", &QAction_ShowStatusText, as_QAction, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QAction_StatusTip, as_QAction, 0},
-    {"Text", &QAction_Text, as_QAction, 0},
-    {"Toggle", &QAction_Toggle, as_QAction, 0},
-    {"ToolTip", &QAction_ToolTip, as_QAction, 0},
-    {"Trigger", &QAction_Trigger, as_QAction, 0},
-    {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
 };
-extern const GeneratedClass kClass_QAction = {"widgets.QAction", kMembers_QAction, 81, ReceiverKind::Object};
+extern const GeneratedClass kClass_QButtonGroup = {"widgets.QButtonGroup", kMembers_QButtonGroup, 51, ReceiverKind::Object};
+
+// ---- QCalendar
+nlohmann::json new_QCalendar(GeneratedCall& c) {
+  return answerValue<QCalendar>(QCalendar(), c.table, "core.QCalendar");
+}
+nlohmann::json new_QCalendar2(GeneratedCall& c) {
+  const auto a0 = readEnum<QCalendar::System>(c.arg(0), "system", kEnum4, 6);
+  return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
+}
+nlohmann::json new_QCalendar3(GeneratedCall& c) {
+  const auto& a0 = readValue<QLatin1String>(c.arg(0), c, "core.QLatin1String", "name");
+  return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
+}
+nlohmann::json new_QCalendar4(GeneratedCall& c) {
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "name");
+  return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
+}
+nlohmann::json QCalendar_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QCalendar_DaysInMonth(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "month");
+  const auto a1 = readInt<int>(c.arg(1), "year");
+  return nlohmann::json(self->daysInMonth(a0, a1));
+}
+nlohmann::json QCalendar_DaysInYear(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  return nlohmann::json(self->daysInYear(a0));
+}
+nlohmann::json QCalendar_MonthsInYear(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  return nlohmann::json(self->monthsInYear(a0));
+}
+nlohmann::json QCalendar_IsDateValid(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  const auto a2 = readInt<int>(c.arg(2), "day");
+  return nlohmann::json(self->isDateValid(a0, a1, a2));
+}
+nlohmann::json QCalendar_IsLeapYear(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  return nlohmann::json(self->isLeapYear(a0));
+}
+nlohmann::json QCalendar_IsGregorian(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->isGregorian());
+}
+nlohmann::json QCalendar_IsLunar(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->isLunar());
+}
+nlohmann::json QCalendar_IsLuniSolar(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->isLuniSolar());
+}
+nlohmann::json QCalendar_IsSolar(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->isSolar());
+}
+nlohmann::json QCalendar_IsProleptic(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->isProleptic());
+}
+nlohmann::json QCalendar_HasYearZero(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->hasYearZero());
+}
+nlohmann::json QCalendar_MaximumDaysInMonth(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->maximumDaysInMonth());
+}
+nlohmann::json QCalendar_MinimumDaysInMonth(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->minimumDaysInMonth());
+}
+nlohmann::json QCalendar_MaximumMonthsInYear(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return nlohmann::json(self->maximumMonthsInYear());
+}
+nlohmann::json QCalendar_Name(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  return answerText(self->name());
+}
+nlohmann::json QCalendar_DateFromParts(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  const auto a2 = readInt<int>(c.arg(2), "day");
+  return answerValue<QDate>(self->dateFromParts(a0, a1, a2), c.table, "core.QDate");
+}
+nlohmann::json QCalendar_DayOfWeek(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  return nlohmann::json(self->dayOfWeek(a0));
+}
+nlohmann::json QCalendar_MonthName(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  const auto a2 = readInt<int>(c.arg(2), "year");
+  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum5, 3);
+  return answerText(self->monthName(a0, a1, a2, a3));
+}
+nlohmann::json QCalendar_StandaloneMonthName(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  const auto a2 = readInt<int>(c.arg(2), "year");
+  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum5, 3);
+  return answerText(self->standaloneMonthName(a0, a1, a2, a3));
+}
+nlohmann::json QCalendar_WeekDayName(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  const auto a1 = readInt<int>(c.arg(1), "day");
+  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum5, 3);
+  return answerText(self->weekDayName(a0, a1, a2));
+}
+nlohmann::json QCalendar_StandaloneWeekDayName(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  const auto a1 = readInt<int>(c.arg(1), "day");
+  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum5, 3);
+  return answerText(self->standaloneWeekDayName(a0, a1, a2));
+}
+nlohmann::json QCalendar_DateTimeToString(GeneratedCall& c) {
+  auto* self = static_cast<QCalendar*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  const auto& a1 = readValue<QDateTime>(c.arg(1), c, "core.QDateTime", "datetime");
+  const auto& a2 = readValue<QDate>(c.arg(2), c, "core.QDate", "dateOnly");
+  const auto& a3 = readValue<QTime>(c.arg(3), c, "core.QTime", "timeOnly");
+  const auto& a4 = readValue<QLocale>(c.arg(4), c, "core.QLocale", "locale");
+  return answerText(self->dateTimeToString(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QCalendar_AvailableCalendars(GeneratedCall&) {
+  return answerTextList(QCalendar::availableCalendars());
+}
+nlohmann::json QCalendar_DestroyQCalendar(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QCalendar[] = {
+    {"DateFromParts", &QCalendar_DateFromParts, nullptr, 3},
+    {"DateTimeToString", &QCalendar_DateTimeToString, nullptr, 5},
+    {"DayOfWeek", &QCalendar_DayOfWeek, nullptr, 1},
+    {"DaysInMonth", &QCalendar_DaysInMonth, nullptr, 2},
+    {"DaysInYear", &QCalendar_DaysInYear, nullptr, 1},
+    {"DestroyQCalendar", &QCalendar_DestroyQCalendar, nullptr, 0},
+    {"HasYearZero", &QCalendar_HasYearZero, nullptr, 0},
+    {"IsDateValid", &QCalendar_IsDateValid, nullptr, 3},
+    {"IsGregorian", &QCalendar_IsGregorian, nullptr, 0},
+    {"IsLeapYear", &QCalendar_IsLeapYear, nullptr, 1},
+    {"IsLunar", &QCalendar_IsLunar, nullptr, 0},
+    {"IsLuniSolar", &QCalendar_IsLuniSolar, nullptr, 0},
+    {"IsProleptic", &QCalendar_IsProleptic, nullptr, 0},
+    {"IsSolar", &QCalendar_IsSolar, nullptr, 0},
+    {"IsValid", &QCalendar_IsValid, nullptr, 0},
+    {"MaximumDaysInMonth", &QCalendar_MaximumDaysInMonth, nullptr, 0},
+    {"MaximumMonthsInYear", &QCalendar_MaximumMonthsInYear, nullptr, 0},
+    {"MinimumDaysInMonth", &QCalendar_MinimumDaysInMonth, nullptr, 0},
+    {"MonthName", &QCalendar_MonthName, nullptr, 4},
+    {"MonthsInYear", &QCalendar_MonthsInYear, nullptr, 1},
+    {"Name", &QCalendar_Name, nullptr, 0},
+    {"StandaloneMonthName", &QCalendar_StandaloneMonthName, nullptr, 4},
+    {"StandaloneWeekDayName", &QCalendar_StandaloneWeekDayName, nullptr, 3},
+    {"WeekDayName", &QCalendar_WeekDayName, nullptr, 3},
+};
+extern const GeneratedClass kClass_QCalendar = {"core.QCalendar", kMembers_QCalendar, 24, ReceiverKind::Value};
 
 // ---- QColor
 nlohmann::json new_QColor(GeneratedCall& c) {
   return answerValue<QColor>(QColor(), c.table, "gui.QColor");
 }
 nlohmann::json new_QColor2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum8, 20);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum3, 20);
   return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
 }
 nlohmann::json new_QColor3(GeneratedCall& c) {
@@ -1956,7 +1040,7 @@ nlohmann::json new_QColor9(GeneratedCall& c) {
   return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
 }
 nlohmann::json new_QColor10(GeneratedCall& c) {
-  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "spec", kEnum9, 6);
+  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "spec", kEnum6, 6);
   return answerValue<QColor>(QColor(a0), c.table, "gui.QColor");
 }
 nlohmann::json QColor_IsValid(GeneratedCall& c) {
@@ -1969,7 +1053,7 @@ nlohmann::json QColor_Name(GeneratedCall& c) {
 }
 nlohmann::json QColor_Name2(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readEnum<QColor::NameFormat>(c.arg(0), "format", kEnum2, 2);
+  const auto a0 = readEnum<QColor::NameFormat>(c.arg(0), "format", kEnum0, 2);
   return answerText(self->name(a0));
 }
 nlohmann::json QColor_SetNamedColor(GeneratedCall& c) {
@@ -2299,7 +1383,7 @@ nlohmann::json QColor_ToExtendedRgb(GeneratedCall& c) {
 }
 nlohmann::json QColor_ConvertTo(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "colorSpec", kEnum9, 6);
+  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "colorSpec", kEnum6, 6);
   return answerValue<QColor>(self->convertTo(a0), c.table, "gui.QColor");
 }
 nlohmann::json static_QColor_FromRgb(GeneratedCall& c) {
@@ -2412,7 +1496,7 @@ nlohmann::json static_QColor_IsValidColor3(GeneratedCall& c) {
   return nlohmann::json(QColor::isValidColor(a0));
 }
 nlohmann::json new_QColor13(GeneratedCall& c) {
-  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "spec", kEnum9, 6);
+  const auto a0 = readEnum<QColor::Spec>(c.arg(0), "spec", kEnum6, 6);
   const auto a1 = readInt<unsigned short>(c.arg(1), "a1");
   const auto a2 = readInt<unsigned short>(c.arg(2), "a2");
   const auto a3 = readInt<unsigned short>(c.arg(3), "a3");
@@ -2499,50 +1583,417 @@ const GeneratedMember kMembers_QColor[] = {
 };
 extern const GeneratedClass kClass_QColor = {"gui.QColor", kMembers_QColor, 72, ReceiverKind::Value};
 
-// ---- QColormap
-nlohmann::json static_QColormap_Instance(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerValue<QColormap>(QColormap::instance(a0), c.table, "widgets.QColormap");
+// ---- QColorDialog
+void* as_QColorDialog(void* receiver) {
+  return static_cast<QColorDialog*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QColormap_Mode(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return answerEnum(self->mode());
+nlohmann::json new_QColorDialog(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QColorDialog(a0), c.table, "widgets.QColorDialog");
 }
-nlohmann::json QColormap_Depth(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return nlohmann::json(self->depth());
+nlohmann::json new_QColorDialog2(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QColorDialog(a0, a1), c.table, "widgets.QColorDialog");
 }
-nlohmann::json QColormap_Size(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return nlohmann::json(self->size());
-}
-nlohmann::json QColormap_Pixel(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
+nlohmann::json QColorDialog_SetCurrentColor(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
   const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  return nlohmann::json(self->pixel(a0));
+  self->setCurrentColor(a0);
+  return nullptr;
 }
-nlohmann::json QColormap_ColorAt(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "pixel");
-  return answerValue<QColor>(self->colorAt(a0), c.table, "gui.QColor");
+nlohmann::json QColorDialog_CurrentColor(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  return answerValue<QColor>(self->currentColor(), c.table, "gui.QColor");
 }
-nlohmann::json QColormap_Colormap(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return answerList(self->colormap(), [&](const auto& e) { return answerValue<QColor>(e, c.table, "gui.QColor"); });
+nlohmann::json QColorDialog_SelectedColor(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  return answerValue<QColor>(self->selectedColor(), c.table, "gui.QColor");
 }
-nlohmann::json QColormap_DestroyQColormap(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QColorDialog_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum7, 3);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
 }
-const GeneratedMember kMembers_QColormap[] = {
-    {"ColorAt", &QColormap_ColorAt, nullptr, 1},
-    {"Colormap", &QColormap_Colormap, nullptr, 0},
-    {"Depth", &QColormap_Depth, nullptr, 0},
-    {"DestroyQColormap", &QColormap_DestroyQColormap, nullptr, 0},
-    {"Mode", &QColormap_Mode, nullptr, 0},
-    {"Pixel", &QColormap_Pixel, nullptr, 1},
-    {"Size", &QColormap_Size, nullptr, 0},
+nlohmann::json QColorDialog_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum7, 3);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QColorDialog_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QColorDialog::ColorDialogOption>>(c.arg(0), "options", 7LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QColorDialog_Options(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QColorDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json static_QColorDialog_GetColor(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  const auto a2 = readText(c.arg(2), "title");
+  const auto a3 = readFlags<QFlags<QColorDialog::ColorDialogOption>>(c.arg(3), "options", 7LL);
+  return answerValue<QColor>(QColorDialog::getColor(a0, a1, a2, a3), c.table, "gui.QColor");
+}
+nlohmann::json static_QColorDialog_GetRgba(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "rgba");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  return nlohmann::json(QColorDialog::getRgba(a0, a1, a2));
+}
+nlohmann::json static_QColorDialog_CustomCount(GeneratedCall&) {
+  return nlohmann::json(QColorDialog::customCount());
+}
+nlohmann::json static_QColorDialog_CustomColor(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QColor>(QColorDialog::customColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json static_QColorDialog_SetCustomColor(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  QColorDialog::setCustomColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QColorDialog_StandardColor(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QColor>(QColorDialog::standardColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json static_QColorDialog_SetStandardColor(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  QColorDialog::setStandardColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QColorDialog_ConnectCurrentColorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QColorDialog::currentColorChanged, self, [deliver, table, self](QColor s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
+    });
+  });
+}
+nlohmann::json QColorDialog_ConnectColorSelected(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QColorDialog::colorSelected, self, [deliver, table, self](QColor s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
+    });
+  });
+}
+void* as_QColorDialog_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QColorDialog*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QColorDialog[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QColorDialog_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectColorSelected", &QColorDialog_ConnectColorSelected, as_QColorDialog, 1},
+    {"ConnectCurrentColorChanged", &QColorDialog_ConnectCurrentColorChanged, as_QColorDialog, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentColor", &QColorDialog_CurrentColor, as_QColorDialog, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QColorDialog_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QColorDialog_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QColorDialog_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectColorSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentColorChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QColorDialog_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QColorDialog_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QColorDialog_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Options", &QColorDialog_Options, as_QColorDialog, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QColorDialog_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QColorDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QColorDialog_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectedColor", &QColorDialog_SelectedColor, as_QColorDialog, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentColor", &QColorDialog_SetCurrentColor, as_QColorDialog, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QColorDialog_SetOption, as_QColorDialog, 2},
+    {"SetOptions", &QColorDialog_SetOptions, as_QColorDialog, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QColorDialog_SetVisible, as_QColorDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QColorDialog_TestOption, as_QColorDialog, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QColorDialog_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QColormap = {"widgets.QColormap", kMembers_QColormap, 7, ReceiverKind::Value};
+extern const GeneratedClass kClass_QColorDialog = {"widgets.QColorDialog", kMembers_QColorDialog, 294, ReceiverKind::Object};
 
 // ---- QComboBox
 void* as_QComboBox(void* receiver) {
@@ -2592,7 +2043,7 @@ nlohmann::json QComboBox_AutoCompletionCaseSensitivity(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_SetAutoCompletionCaseSensitivity(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "sensitivity", kEnum2, 2);
+  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "sensitivity", kEnum0, 2);
   self->setAutoCompletionCaseSensitivity(a0);
   return nullptr;
 }
@@ -2635,7 +2086,7 @@ nlohmann::json QComboBox_InsertPolicy(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_SetInsertPolicy(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<QComboBox::InsertPolicy>(c.arg(0), "policy", kEnum7, 7);
+  const auto a0 = readEnum<QComboBox::InsertPolicy>(c.arg(0), "policy", kEnum1, 7);
   self->setInsertPolicy(a0);
   return nullptr;
 }
@@ -2645,7 +2096,7 @@ nlohmann::json QComboBox_SizeAdjustPolicy(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_SetSizeAdjustPolicy(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<QComboBox::SizeAdjustPolicy>(c.arg(0), "policy", kEnum6, 4);
+  const auto a0 = readEnum<QComboBox::SizeAdjustPolicy>(c.arg(0), "policy", kEnum8, 4);
   self->setSizeAdjustPolicy(a0);
   return nullptr;
 }
@@ -2661,11 +2112,11 @@ nlohmann::json QComboBox_SetMinimumContentsLength(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_IconSize(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+  return answerPlain(self->iconSize());
 }
 nlohmann::json QComboBox_SetIconSize(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setIconSize(a0);
   return nullptr;
 }
@@ -2886,11 +2337,11 @@ nlohmann::json QComboBox_SetView(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QComboBox_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QComboBox_ShowPopup(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
@@ -2904,12 +2355,12 @@ nlohmann::json QComboBox_HidePopup(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum10, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum9, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QComboBox_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum10, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum9, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }
@@ -3401,29 +2852,801 @@ const GeneratedMember kMembers_QComboBox[] = {
 };
 extern const GeneratedClass kClass_QComboBox = {"widgets.QComboBox", kMembers_QComboBox, 353, ReceiverKind::Object};
 
-// ---- QFocusFrame
-void* as_QFocusFrame(void* receiver) {
-  return static_cast<QFocusFrame*>(static_cast<QObject*>(receiver));
+// ---- QCommandLinkButton
+void* as_QCommandLinkButton(void* receiver) {
+  return static_cast<QCommandLinkButton*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QFocusFrame(GeneratedCall& c) {
+nlohmann::json new_QCommandLinkButton(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QFocusFrame(a0), c.table, "widgets.QFocusFrame");
+  return answerNewObject(new QCommandLinkButton(a0), c.table, "widgets.QCommandLinkButton");
 }
-nlohmann::json QFocusFrame_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QFocusFrame*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
+nlohmann::json new_QCommandLinkButton2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QCommandLinkButton(a0, a1), c.table, "widgets.QCommandLinkButton");
+}
+nlohmann::json new_QCommandLinkButton3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readText(c.arg(1), "description");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  return answerNewObject(new QCommandLinkButton(a0, a1, a2), c.table, "widgets.QCommandLinkButton");
+}
+nlohmann::json QCommandLinkButton_Description(GeneratedCall& c) {
+  auto* self = static_cast<QCommandLinkButton*>(c.self);
+  return answerText(self->description());
+}
+nlohmann::json QCommandLinkButton_SetDescription(GeneratedCall& c) {
+  auto* self = static_cast<QCommandLinkButton*>(c.self);
+  const auto a0 = readText(c.arg(0), "description");
+  self->setDescription(a0);
   return nullptr;
 }
-nlohmann::json QFocusFrame_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QFocusFrame*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+void* as_QCommandLinkButton_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QCommandLinkButton*>(static_cast<QObject*>(receiver)));
 }
-void* as_QFocusFrame_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QFocusFrame*>(static_cast<QObject*>(receiver)));
+const GeneratedMember kMembers_QCommandLinkButton[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"Description", &QCommandLinkButton_Description, as_QCommandLinkButton, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
+    {"SetDescription", &QCommandLinkButton_SetDescription, as_QCommandLinkButton, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QCommandLinkButton_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QCommandLinkButton = {"widgets.QCommandLinkButton", kMembers_QCommandLinkButton, 307, ReceiverKind::Object};
+
+// ---- QDateTime
+nlohmann::json new_QDateTime(GeneratedCall& c) {
+  return answerValue<QDateTime>(QDateTime(), c.table, "core.QDateTime");
 }
-const GeneratedMember kMembers_QFocusFrame[] = {
+nlohmann::json new_QDateTime2(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
+  return answerValue<QDateTime>(QDateTime(a0), c.table, "core.QDateTime");
+}
+nlohmann::json new_QDateTime3(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
+  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "a1");
+  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum8, 4);
+  return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json new_QDateTime4(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
+  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum8, 4);
+  const auto a3 = readInt<int>(c.arg(3), "offsetSeconds");
+  return answerValue<QDateTime>(QDateTime(a0, a1, a2, a3), c.table, "core.QDateTime");
+}
+nlohmann::json new_QDateTime5(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
+  const auto& a2 = readValue<QTimeZone>(c.arg(2), c, "core.QTimeZone", "timeZone");
+  return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QDateTime_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QDateTime_Date(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QDate>(self->date(), c.table, "core.QDate");
+}
+nlohmann::json QDateTime_Time(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QTime>(self->time(), c.table, "core.QTime");
+}
+nlohmann::json QDateTime_TimeSpec(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerEnum(self->timeSpec());
+}
+nlohmann::json QDateTime_OffsetFromUtc(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->offsetFromUtc());
+}
+nlohmann::json QDateTime_TimeZone(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QTimeZone>(self->timeZone(), c.table, "core.QTimeZone");
+}
+nlohmann::json QDateTime_TimeZoneAbbreviation(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerText(self->timeZoneAbbreviation());
+}
+nlohmann::json QDateTime_IsDaylightTime(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->isDaylightTime());
+}
+nlohmann::json QDateTime_ToMSecsSinceEpoch(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->toMSecsSinceEpoch());
+}
+nlohmann::json QDateTime_ToSecsSinceEpoch(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->toSecsSinceEpoch());
+}
+nlohmann::json QDateTime_SetDate(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  self->setDate(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetTime(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
+  self->setTime(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetTimeSpec(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum8, 4);
+  self->setTimeSpec(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetOffsetFromUtc(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "offsetSeconds");
+  self->setOffsetFromUtc(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetTimeZone(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "toZone");
+  self->setTimeZone(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetMSecsSinceEpoch(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  self->setMSecsSinceEpoch(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_SetSecsSinceEpoch(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "secs");
+  self->setSecsSinceEpoch(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum10, 10);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDateTime_ToString2(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDateTime_ToString3(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QDateTime_ToString4(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QDateTime_ToString5(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
+  return answerText(self->toString(a0, a1));
+}
+nlohmann::json QDateTime_AddDays(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "days");
+  return answerValue<QDateTime>(self->addDays(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_AddMonths(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "months");
+  return answerValue<QDateTime>(self->addMonths(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_AddYears(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "years");
+  return answerValue<QDateTime>(self->addYears(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_AddSecs(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "secs");
+  return answerValue<QDateTime>(self->addSecs(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_AddMSecs(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  return answerValue<QDateTime>(self->addMSecs(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToTimeSpec(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum8, 4);
+  return answerValue<QDateTime>(self->toTimeSpec(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToLocalTime(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QDateTime>(self->toLocalTime(), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToUTC(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return answerValue<QDateTime>(self->toUTC(), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToOffsetFromUtc(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "offsetSeconds");
+  return answerValue<QDateTime>(self->toOffsetFromUtc(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToTimeZone(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QTimeZone>(c.arg(0), c, "core.QTimeZone", "toZone");
+  return answerValue<QDateTime>(self->toTimeZone(a0), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_DaysTo(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
+  return nlohmann::json(self->daysTo(a0));
+}
+nlohmann::json QDateTime_SecsTo(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
+  return nlohmann::json(self->secsTo(a0));
+}
+nlohmann::json QDateTime_MsecsTo(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "a0");
+  return nlohmann::json(self->msecsTo(a0));
+}
+nlohmann::json QDateTime_SetUtcOffset(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "seconds");
+  self->setUtcOffset(a0);
+  return nullptr;
+}
+nlohmann::json QDateTime_UtcOffset(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->utcOffset());
+}
+nlohmann::json static_QDateTime_CurrentDateTime(GeneratedCall& c) {
+  return answerValue<QDateTime>(QDateTime::currentDateTime(), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_CurrentDateTimeUtc(GeneratedCall& c) {
+  return answerValue<QDateTime>(QDateTime::currentDateTimeUtc(), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum10, 10);
+  return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromString2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromString3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
+  const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
+  return answerValue<QDateTime>(QDateTime::fromString(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json QDateTime_ToTime_t(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  return nlohmann::json(self->toTime_t());
+}
+nlohmann::json QDateTime_SetTime_t(GeneratedCall& c) {
+  auto* self = static_cast<QDateTime*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
+  self->setTime_t(a0);
+  return nullptr;
+}
+nlohmann::json static_QDateTime_FromTime_t(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
+  return answerValue<QDateTime>(QDateTime::fromTime_t(a0), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromTime_t2(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum8, 4);
+  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
+  return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromTime_t3(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
+  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
+  return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromMSecsSinceEpoch(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromMSecsSinceEpoch2(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum8, 4);
+  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
+  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromSecsSinceEpoch(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "secs");
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spe", kEnum8, 4);
+  const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
+  return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromMSecsSinceEpoch3(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "msecs");
+  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
+  return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_FromSecsSinceEpoch2(GeneratedCall& c) {
+  const auto a0 = readInt<long long>(c.arg(0), "secs");
+  const auto& a1 = readValue<QTimeZone>(c.arg(1), c, "core.QTimeZone", "timeZone");
+  return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1), c.table, "core.QDateTime");
+}
+nlohmann::json static_QDateTime_CurrentMSecsSinceEpoch(GeneratedCall&) {
+  return nlohmann::json(QDateTime::currentMSecsSinceEpoch());
+}
+nlohmann::json static_QDateTime_CurrentSecsSinceEpoch(GeneratedCall&) {
+  return nlohmann::json(QDateTime::currentSecsSinceEpoch());
+}
+nlohmann::json QDateTime_DestroyQDateTime(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QDateTime[] = {
+    {"AddDays", &QDateTime_AddDays, nullptr, 1},
+    {"AddMSecs", &QDateTime_AddMSecs, nullptr, 1},
+    {"AddMonths", &QDateTime_AddMonths, nullptr, 1},
+    {"AddSecs", &QDateTime_AddSecs, nullptr, 1},
+    {"AddYears", &QDateTime_AddYears, nullptr, 1},
+    {"Date", &QDateTime_Date, nullptr, 0},
+    {"DaysTo", &QDateTime_DaysTo, nullptr, 1},
+    {"DestroyQDateTime", &QDateTime_DestroyQDateTime, nullptr, 0},
+    {"IsDaylightTime", &QDateTime_IsDaylightTime, nullptr, 0},
+    {"IsNull", &QDateTime_IsNull, nullptr, 0},
+    {"IsValid", &QDateTime_IsValid, nullptr, 0},
+    {"MsecsTo", &QDateTime_MsecsTo, nullptr, 1},
+    {"OffsetFromUtc", &QDateTime_OffsetFromUtc, nullptr, 0},
+    {"SecsTo", &QDateTime_SecsTo, nullptr, 1},
+    {"SetDate", &QDateTime_SetDate, nullptr, 1},
+    {"SetMSecsSinceEpoch", &QDateTime_SetMSecsSinceEpoch, nullptr, 1},
+    {"SetOffsetFromUtc", &QDateTime_SetOffsetFromUtc, nullptr, 1},
+    {"SetSecsSinceEpoch", &QDateTime_SetSecsSinceEpoch, nullptr, 1},
+    {"SetTime", &QDateTime_SetTime, nullptr, 1},
+    {"SetTimeSpec", &QDateTime_SetTimeSpec, nullptr, 1},
+    {"SetTimeZone", &QDateTime_SetTimeZone, nullptr, 1},
+    {"SetTime_t", &QDateTime_SetTime_t, nullptr, 1},
+    {"SetUtcOffset", &QDateTime_SetUtcOffset, nullptr, 1},
+    {"Time", &QDateTime_Time, nullptr, 0},
+    {"TimeSpec", &QDateTime_TimeSpec, nullptr, 0},
+    {"TimeZone", &QDateTime_TimeZone, nullptr, 0},
+    {"TimeZoneAbbreviation", &QDateTime_TimeZoneAbbreviation, nullptr, 0},
+    {"ToLocalTime", &QDateTime_ToLocalTime, nullptr, 0},
+    {"ToMSecsSinceEpoch", &QDateTime_ToMSecsSinceEpoch, nullptr, 0},
+    {"ToOffsetFromUtc", &QDateTime_ToOffsetFromUtc, nullptr, 1},
+    {"ToSecsSinceEpoch", &QDateTime_ToSecsSinceEpoch, nullptr, 0},
+    {"ToString", &QDateTime_ToString, nullptr, 1},
+    {"ToString2", &QDateTime_ToString2, nullptr, 1},
+    {"ToString3", &QDateTime_ToString3, nullptr, 2},
+    {"ToString4", &QDateTime_ToString4, nullptr, 1},
+    {"ToString5", &QDateTime_ToString5, nullptr, 2},
+    {"ToTimeSpec", &QDateTime_ToTimeSpec, nullptr, 1},
+    {"ToTimeZone", &QDateTime_ToTimeZone, nullptr, 1},
+    {"ToTime_t", &QDateTime_ToTime_t, nullptr, 0},
+    {"ToUTC", &QDateTime_ToUTC, nullptr, 0},
+    {"UtcOffset", &QDateTime_UtcOffset, nullptr, 0},
+};
+extern const GeneratedClass kClass_QDateTime = {"core.QDateTime", kMembers_QDateTime, 41, ReceiverKind::Value};
+
+// ---- QDesktopWidget
+void* as_QDesktopWidget(void* receiver) {
+  return static_cast<QDesktopWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDesktopWidget(GeneratedCall& c) {
+  return answerNewObject(new QDesktopWidget(), c.table, "widgets.QDesktopWidget");
+}
+nlohmann::json QDesktopWidget_ScreenNumber(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "widget");
+  return nlohmann::json(self->screenNumber(a0));
+}
+nlohmann::json QDesktopWidget_ScreenGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerPlain(self->screenGeometry(a0));
+}
+nlohmann::json QDesktopWidget_AvailableGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerPlain(self->availableGeometry(a0));
+}
+nlohmann::json QDesktopWidget_IsVirtualDesktop(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  return nlohmann::json(self->isVirtualDesktop());
+}
+nlohmann::json QDesktopWidget_NumScreens(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  return nlohmann::json(self->numScreens());
+}
+nlohmann::json QDesktopWidget_ScreenCount(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  return nlohmann::json(self->screenCount());
+}
+nlohmann::json QDesktopWidget_PrimaryScreen(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  return nlohmann::json(self->primaryScreen());
+}
+nlohmann::json QDesktopWidget_ScreenNumber2(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
+  return nlohmann::json(self->screenNumber(a0));
+}
+nlohmann::json QDesktopWidget_Screen(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "screen");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QDesktopWidget_ScreenGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "screen");
+  return answerPlain(self->screenGeometry(a0));
+}
+nlohmann::json QDesktopWidget_ScreenGeometry3(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
+  return answerPlain(self->screenGeometry(a0));
+}
+nlohmann::json QDesktopWidget_AvailableGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "screen");
+  return answerPlain(self->availableGeometry(a0));
+}
+nlohmann::json QDesktopWidget_AvailableGeometry3(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
+  return answerPlain(self->availableGeometry(a0));
+}
+nlohmann::json QDesktopWidget_ConnectResized(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDesktopWidget::resized, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QDesktopWidget_ConnectWorkAreaResized(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDesktopWidget::workAreaResized, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QDesktopWidget_ConnectScreenCountChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDesktopWidget::screenCountChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QDesktopWidget_ConnectPrimaryScreenChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDesktopWidget::primaryScreenChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QDesktopWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QDesktopWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QDesktopWidget[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -3433,6 +3656,9 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AvailableGeometry", &QDesktopWidget_AvailableGeometry, as_QDesktopWidget, 1},
+    {"AvailableGeometry2", &QDesktopWidget_AvailableGeometry2, as_QDesktopWidget, 1},
+    {"AvailableGeometry3", &QDesktopWidget_AvailableGeometry3, as_QDesktopWidget, 1},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
@@ -3444,29 +3670,37 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QFocusFrame_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QDesktopWidget_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPrimaryScreenChanged", &QDesktopWidget_ConnectPrimaryScreenChanged, as_QDesktopWidget, 1},
+    {"ConnectResized", &QDesktopWidget_ConnectResized, as_QDesktopWidget, 1},
+    {"ConnectScreenCountChanged", &QDesktopWidget_ConnectScreenCountChanged, as_QDesktopWidget, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ConnectWorkAreaResized", &QDesktopWidget_ConnectWorkAreaResized, as_QDesktopWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QFocusFrame_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QDesktopWidget_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFocusFrame_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFocusFrame_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDesktopWidget_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectResized", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenCountChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWorkAreaResized", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -3489,7 +3723,7 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QFocusFrame_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QDesktopWidget_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -3510,6 +3744,7 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVirtualDesktop", &QDesktopWidget_IsVirtualDesktop, as_QDesktopWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
@@ -3520,8 +3755,8 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFocusFrame_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFocusFrame_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDesktopWidget_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -3542,17 +3777,19 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"NumScreens", &QDesktopWidget_NumScreens, as_QDesktopWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFocusFrame_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDesktopWidget_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFocusFrame_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFocusFrame_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDesktopWidget_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"PrimaryScreen", &QDesktopWidget_PrimaryScreen, as_QDesktopWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -3568,7 +3805,13 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Screen", &QDesktopWidget_Screen, as_QDesktopWidget, 1},
+    {"ScreenCount", &QDesktopWidget_ScreenCount, as_QDesktopWidget, 0},
+    {"ScreenGeometry", &QDesktopWidget_ScreenGeometry, as_QDesktopWidget, 1},
+    {"ScreenGeometry2", &QDesktopWidget_ScreenGeometry2, as_QDesktopWidget, 1},
+    {"ScreenGeometry3", &QDesktopWidget_ScreenGeometry3, as_QDesktopWidget, 1},
+    {"ScreenNumber", &QDesktopWidget_ScreenNumber, as_QDesktopWidget, 1},
+    {"ScreenNumber2", &QDesktopWidget_ScreenNumber2, as_QDesktopWidget, 1},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
@@ -3630,7 +3873,6 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWidget", &QFocusFrame_SetWidget, as_QFocusFrame, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
@@ -3674,9 +3916,8 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QFocusFrame_Widget, as_QFocusFrame, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QFocusFrame_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QDesktopWidget_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -3692,813 +3933,1562 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 267, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDesktopWidget = {"widgets.QDesktopWidget", kMembers_QDesktopWidget, 285, ReceiverKind::Object};
 
-// ---- QGraphicsSceneHoverEvent
-nlohmann::json new_QGraphicsSceneHoverEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum11, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHoverEvent(a0), c.table, "widgets.QGraphicsSceneHoverEvent");
+// ---- QGraphicsItemGroup
+nlohmann::json new_QGraphicsItemGroup(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsItemGroup(a0), c.table, "widgets.QGraphicsItemGroup");
 }
-nlohmann::json QGraphicsSceneHoverEvent_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneHoverEvent_SetPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPos(a0);
+nlohmann::json QGraphicsItemGroup_AddToGroup(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "item");
+  self->addToGroup(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneHoverEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+nlohmann::json QGraphicsItemGroup_RemoveFromGroup(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  self->removeFromGroup(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsSceneHoverEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+nlohmann::json QGraphicsItemGroup_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  return answerPlain(self->boundingRect());
+}
+nlohmann::json QGraphicsItemGroup_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsItemGroup_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsItemGroup_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsItemGroup_DestroyQGraphicsItemGroup(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
+  });
+}
+void* as_QGraphicsItemGroup_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsItemGroup*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsItemGroup_to_QGraphicsItemGroup(void* receiver) {
+  return static_cast<QGraphicsItemGroup*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsItemGroup[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"AddToGroup", &QGraphicsItemGroup_AddToGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsItemGroup_BoundingRect, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsItemGroup", &QGraphicsItemGroup_DestroyQGraphicsItemGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsItemGroup_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItemGroup_IsObscuredBy, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItemGroup_OpaqueArea, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"RemoveFromGroup", &QGraphicsItemGroup_RemoveFromGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsItem_Shape, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsItemGroup_Type, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsItemGroup = {"widgets.QGraphicsItemGroup", kMembers_QGraphicsItemGroup, 185, ReceiverKind::Item};
+
+// ---- QGraphicsPolygonItem
+nlohmann::json new_QGraphicsPolygonItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0), c.table, "widgets.QGraphicsPolygonItem");
+}
+nlohmann::json new_QGraphicsPolygonItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0, a1), c.table, "widgets.QGraphicsPolygonItem");
+}
+nlohmann::json QGraphicsPolygonItem_Polygon(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerValue<QPolygonF>(self->polygon(), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsPolygonItem_SetPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  self->setPolygon(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsPolygonItem_FillRule(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerEnum(self->fillRule());
+}
+nlohmann::json QGraphicsPolygonItem_SetFillRule(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "rule", kEnum0, 2);
+  self->setFillRule(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsPolygonItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerPlain(self->boundingRect());
+}
+nlohmann::json QGraphicsPolygonItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPolygonItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsPolygonItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsPolygonItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPolygonItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsPolygonItem_DestroyQGraphicsPolygonItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
+  });
+}
+void* as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsPolygonItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsPolygonItem_to_QGraphicsPolygonItem(void* receiver) {
+  return static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsPolygonItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsPolygonItem_BoundingRect, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsPolygonItem_Contains, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsPolygonItem", &QGraphicsPolygonItem_DestroyQGraphicsPolygonItem, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPolygonItem_to_QGraphicsItem, 6},
+    {"FillRule", &QGraphicsPolygonItem_FillRule, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsPolygonItem_IsObscuredBy, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsPolygonItem_OpaqueArea, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Polygon", &QGraphicsPolygonItem_Polygon, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFillRule", &QGraphicsPolygonItem_SetFillRule, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPolygon", &QGraphicsPolygonItem_SetPolygon, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsPolygonItem_Shape, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsPolygonItem_Type, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsPolygonItem = {"widgets.QGraphicsPolygonItem", kMembers_QGraphicsPolygonItem, 191, ReceiverKind::Item};
+
+// ---- QGraphicsSceneHelpEvent
+nlohmann::json new_QGraphicsSceneHelpEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum11, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
+}
+nlohmann::json QGraphicsSceneHelpEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  return answerPlain(self->scenePos());
+}
+nlohmann::json QGraphicsSceneHelpEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setScenePos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneHoverEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+nlohmann::json QGraphicsSceneHelpEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  return answerPlain(self->screenPos());
 }
-nlohmann::json QGraphicsSceneHoverEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+nlohmann::json QGraphicsSceneHelpEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   self->setScreenPos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneHoverEvent_LastPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  return answerValue<QPointF>(self->lastPos(), c.table, "core.QPointF");
+nlohmann::json QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
 }
-nlohmann::json QGraphicsSceneHoverEvent_SetLastPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setLastPos(a0);
+void* as_QGraphicsSceneHelpEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent(void* receiver) {
+  return static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneHelpEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneHelpEvent", &QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"ScenePos", &QGraphicsSceneHelpEvent_ScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"ScreenPos", &QGraphicsSceneHelpEvent_ScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 1},
+    {"SetScenePos", &QGraphicsSceneHelpEvent_SetScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneHelpEvent_SetScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneHelpEvent = {"widgets.QGraphicsSceneHelpEvent", kMembers_QGraphicsSceneHelpEvent, 12, ReceiverKind::Item};
+
+// ---- QGraphicsSceneWheelEvent
+nlohmann::json new_QGraphicsSceneWheelEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum11, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneWheelEvent(a0), c.table, "widgets.QGraphicsSceneWheelEvent");
+}
+nlohmann::json QGraphicsSceneWheelEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerPlain(self->pos());
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setPos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneHoverEvent_LastScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  return answerValue<QPointF>(self->lastScenePos(), c.table, "core.QPointF");
+nlohmann::json QGraphicsSceneWheelEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerPlain(self->scenePos());
 }
-nlohmann::json QGraphicsSceneHoverEvent_SetLastScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setLastScenePos(a0);
+nlohmann::json QGraphicsSceneWheelEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setScenePos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneHoverEvent_LastScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  return answerValue<QPoint>(self->lastScreenPos(), c.table, "core.QPoint");
+nlohmann::json QGraphicsSceneWheelEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerPlain(self->screenPos());
 }
-nlohmann::json QGraphicsSceneHoverEvent_SetLastScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setLastScreenPos(a0);
+nlohmann::json QGraphicsSceneWheelEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  self->setScreenPos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneHoverEvent_Modifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+nlohmann::json QGraphicsSceneWheelEvent_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerFlags(self->buttons());
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetButtons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
+  self->setButtons(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
   return answerFlags(self->modifiers());
 }
-nlohmann::json QGraphicsSceneHoverEvent_SetModifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+nlohmann::json QGraphicsSceneWheelEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
   const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
   self->setModifiers(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneHoverEvent_DestroyQGraphicsSceneHoverEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+nlohmann::json QGraphicsSceneWheelEvent_Delta(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return nlohmann::json(self->delta());
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetDelta(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "delta");
+  self->setDelta(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum12, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_DestroyQGraphicsSceneWheelEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
   return destroyItem(c, [self] {
     refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
     delete self;
   });
 }
-void* as_QGraphicsSceneHoverEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneHoverEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSceneWheelEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSceneHoverEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneHoverEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent(void* receiver) {
-  return static_cast<QGraphicsSceneHoverEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+void* as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent(void* receiver) {
+  return static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
 }
-const GeneratedMember kMembers_QGraphicsSceneHoverEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneHoverEvent", &QGraphicsSceneHoverEvent_DestroyQGraphicsSceneHoverEvent, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
-    {"LastPos", &QGraphicsSceneHoverEvent_LastPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
-    {"LastScenePos", &QGraphicsSceneHoverEvent_LastScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
-    {"LastScreenPos", &QGraphicsSceneHoverEvent_LastScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
-    {"Modifiers", &QGraphicsSceneHoverEvent_Modifiers, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
-    {"Pos", &QGraphicsSceneHoverEvent_Pos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
-    {"ScenePos", &QGraphicsSceneHoverEvent_ScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
-    {"ScreenPos", &QGraphicsSceneHoverEvent_ScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHoverEvent_to_QEvent, 1},
-    {"SetLastPos", &QGraphicsSceneHoverEvent_SetLastPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
-    {"SetLastScenePos", &QGraphicsSceneHoverEvent_SetLastScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
-    {"SetLastScreenPos", &QGraphicsSceneHoverEvent_SetLastScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
-    {"SetModifiers", &QGraphicsSceneHoverEvent_SetModifiers, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
-    {"SetPos", &QGraphicsSceneHoverEvent_SetPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
-    {"SetScenePos", &QGraphicsSceneHoverEvent_SetScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneHoverEvent_SetScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneEvent, 0},
+const GeneratedMember kMembers_QGraphicsSceneWheelEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"Buttons", &QGraphicsSceneWheelEvent_Buttons, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"Delta", &QGraphicsSceneWheelEvent_Delta, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"DestroyQGraphicsSceneWheelEvent", &QGraphicsSceneWheelEvent_DestroyQGraphicsSceneWheelEvent, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"Modifiers", &QGraphicsSceneWheelEvent_Modifiers, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"Orientation", &QGraphicsSceneWheelEvent_Orientation, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"Pos", &QGraphicsSceneWheelEvent_Pos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"ScenePos", &QGraphicsSceneWheelEvent_ScenePos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"ScreenPos", &QGraphicsSceneWheelEvent_ScreenPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneWheelEvent_to_QEvent, 1},
+    {"SetButtons", &QGraphicsSceneWheelEvent_SetButtons, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetDelta", &QGraphicsSceneWheelEvent_SetDelta, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetModifiers", &QGraphicsSceneWheelEvent_SetModifiers, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetOrientation", &QGraphicsSceneWheelEvent_SetOrientation, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetPos", &QGraphicsSceneWheelEvent_SetPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetScenePos", &QGraphicsSceneWheelEvent_SetScenePos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneWheelEvent_SetScreenPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent, 0},
 };
-extern const GeneratedClass kClass_QGraphicsSceneHoverEvent = {"widgets.QGraphicsSceneHoverEvent", kMembers_QGraphicsSceneHoverEvent, 22, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsSceneWheelEvent = {"widgets.QGraphicsSceneWheelEvent", kMembers_QGraphicsSceneWheelEvent, 22, ReceiverKind::Item};
 
-// ---- QGraphicsSceneMoveEvent
-nlohmann::json new_QGraphicsSceneMoveEvent(GeneratedCall& c) {
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMoveEvent(), c.table, "widgets.QGraphicsSceneMoveEvent");
+// ---- QGraphicsWidget
+void* as_QGraphicsWidget(void* receiver) {
+  return static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QGraphicsSceneMoveEvent_OldPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  return answerValue<QPointF>(self->oldPos(), c.table, "core.QPointF");
+nlohmann::json new_QGraphicsWidget(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
+  return answerNewObject(new QGraphicsWidget(a0, a1), c.table, "widgets.QGraphicsWidget");
 }
-nlohmann::json QGraphicsSceneMoveEvent_SetOldPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setOldPos(a0);
+nlohmann::json QGraphicsWidget_Layout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerItem<QGraphicsLayoutItem>(self->layout(), c.table, "widgets.QGraphicsLayout");
+}
+nlohmann::json QGraphicsWidget_SetLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readItem<QGraphicsLayout, QGraphicsLayoutItem>(c.arg(0), c, false, "layout");
+  self->setLayout(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneMoveEvent_NewPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  return answerValue<QPointF>(self->newPos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneMoveEvent_SetNewPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setNewPos(a0);
+nlohmann::json QGraphicsWidget_AdjustSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  self->adjustSize();
   return nullptr;
 }
-nlohmann::json QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-    delete self;
-  });
+nlohmann::json QGraphicsWidget_LayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerEnum(self->layoutDirection());
 }
-void* as_QGraphicsSceneMoveEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent(void* receiver) {
-  return static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneMoveEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneMoveEvent", &QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"NewPos", &QGraphicsSceneMoveEvent_NewPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
-    {"OldPos", &QGraphicsSceneMoveEvent_OldPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 1},
-    {"SetNewPos", &QGraphicsSceneMoveEvent_SetNewPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 1},
-    {"SetOldPos", &QGraphicsSceneMoveEvent_SetOldPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneMoveEvent = {"widgets.QGraphicsSceneMoveEvent", kMembers_QGraphicsSceneMoveEvent, 12, ReceiverKind::Item};
-
-// ---- QItemDelegate
-void* as_QItemDelegate(void* receiver) {
-  return static_cast<QItemDelegate*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QItemDelegate(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QItemDelegate(a0), c.table, "widgets.QItemDelegate");
-}
-nlohmann::json QItemDelegate_HasClipping(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  return nlohmann::json(self->hasClipping());
-}
-nlohmann::json QItemDelegate_SetClipping(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readBool(c.arg(0), "clip");
-  self->setClipping(a0);
+nlohmann::json QGraphicsWidget_SetLayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum5, 3);
+  self->setLayoutDirection(a0);
   return nullptr;
 }
-nlohmann::json QItemDelegate_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QItemDelegate_CreateEditor(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
-}
-nlohmann::json QItemDelegate_SetEditorData(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->setEditorData(a0, a1);
+nlohmann::json QGraphicsWidget_UnsetLayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  self->unsetLayoutDirection();
   return nullptr;
 }
-nlohmann::json QItemDelegate_SetModelData(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->setModelData(a0, a1, a2);
+nlohmann::json QGraphicsWidget_Style(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->style())), c.table, "widgets.QStyle");
+}
+nlohmann::json QGraphicsWidget_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
+  refuseAncestor(a0, self, "style");
+  self->setStyle(a0);
   return nullptr;
 }
-nlohmann::json QItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->updateEditorGeometry(a0, a1, a2);
-  return nullptr;
-}
-const GeneratedMember kMembers_QItemDelegate[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
-    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
-    {"CreateEditor", &QItemDelegate_CreateEditor, as_QItemDelegate, 3},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
-    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
-    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
-    {"HasClipping", &QItemDelegate_HasClipping, as_QItemDelegate, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetClipping", &QItemDelegate_SetClipping, as_QItemDelegate, 1},
-    {"SetEditorData", &QItemDelegate_SetEditorData, as_QItemDelegate, 2},
-    {"SetModelData", &QItemDelegate_SetModelData, as_QItemDelegate, 3},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeHint", &QItemDelegate_SizeHint, as_QItemDelegate, 2},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UpdateEditorGeometry", &QItemDelegate_UpdateEditorGeometry, as_QItemDelegate, 3},
-};
-extern const GeneratedClass kClass_QItemDelegate = {"widgets.QItemDelegate", kMembers_QItemDelegate, 32, ReceiverKind::Object};
-
-// ---- QListWidgetItem
-nlohmann::json new_QListWidgetItem(GeneratedCall& c) {
-  const auto a0 = readObject<QListWidget>(c.arg(0), c, "QListWidget", true, "listview");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json new_QListWidgetItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QListWidget>(c.arg(1), c, "QListWidget", true, "listview");
-  const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json new_QListWidgetItem3(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QListWidget>(c.arg(2), c, "QListWidget", true, "listview");
-  const auto a3 = readInt<int>(c.arg(3), "type");
-  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2, a3), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json QListWidgetItem_Clone(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerItem<QListWidgetItem>(self->clone(), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json QListWidgetItem_ListWidget(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->listWidget())), c.table, "widgets.QListWidget");
-}
-nlohmann::json QListWidgetItem_SetSelected(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "select");
-  self->setSelected(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_IsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->isSelected());
-}
-nlohmann::json QListWidgetItem_SetHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "hide");
-  self->setHidden(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_IsHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->isHidden());
-}
-nlohmann::json QListWidgetItem_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QListWidgetItem_SetFlags(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
-  self->setFlags(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Text(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QListWidgetItem_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QListWidgetItem_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_StatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->statusTip());
-}
-nlohmann::json QListWidgetItem_SetStatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "statusTip");
-  self->setStatusTip(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QListWidgetItem_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "toolTip", TextBound::RichText);
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_WhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->whatsThis());
-}
-nlohmann::json QListWidgetItem_SetWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "whatsThis", TextBound::RichText);
-  self->setWhatsThis(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
+nlohmann::json QGraphicsWidget_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
   return answerValue<QFont>(self->font(), c.table, "gui.QFont");
 }
-nlohmann::json QListWidgetItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
+nlohmann::json QGraphicsWidget_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
   const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
   self->setFont(a0);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_TextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->textAlignment());
+nlohmann::json QGraphicsWidget_Palette(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QPalette>(self->palette(), c.table, "gui.QPalette");
 }
-nlohmann::json QListWidgetItem_SetTextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "alignment");
-  self->setTextAlignment(a0);
+nlohmann::json QGraphicsWidget_SetPalette(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "palette");
+  self->setPalette(a0);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_BackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QColor>(self->backgroundColor(), c.table, "gui.QColor");
+nlohmann::json QGraphicsWidget_AutoFillBackground(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->autoFillBackground());
 }
-nlohmann::json QListWidgetItem_SetBackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setBackgroundColor(a0);
+nlohmann::json QGraphicsWidget_SetAutoFillBackground(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setAutoFillBackground(a0);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_Background(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
-}
-nlohmann::json QListWidgetItem_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackground(a0);
+nlohmann::json QGraphicsWidget_Resize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readPlain<QSizeF>(c.arg(0), "size");
+  self->resize(a0);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_TextColor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QColor>(self->textColor(), c.table, "gui.QColor");
-}
-nlohmann::json QListWidgetItem_SetTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setTextColor(a0);
+nlohmann::json QGraphicsWidget_Resize2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  self->resize(a0, a1);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+nlohmann::json QGraphicsWidget_Size(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerPlain(self->size());
 }
-nlohmann::json QListWidgetItem_SetForeground(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForeground(a0);
+nlohmann::json QGraphicsWidget_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  self->setGeometry(a0);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_CheckState(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerEnum(self->checkState());
-}
-nlohmann::json QListWidgetItem_SetCheckState(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum12, 3);
-  self->setCheckState(a0);
+nlohmann::json QGraphicsWidget_SetGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setGeometry(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QGraphicsWidget_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerPlain(self->rect());
 }
-nlohmann::json QListWidgetItem_SetSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setSizeHint(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Data(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  return answerVariant(self->data(a0), c.table);
-}
-nlohmann::json QListWidgetItem_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QListWidgetItem_DestroyQListWidgetItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QListWidgetItem*>(self));
-    delete self;
-  });
-}
-void* as_QListWidgetItem_to_QListWidgetItem(void* receiver) {
-  return static_cast<QListWidgetItem*>(static_cast<QListWidgetItem*>(receiver));
-}
-const GeneratedMember kMembers_QListWidgetItem[] = {
-    {"Background", &QListWidgetItem_Background, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"BackgroundColor", &QListWidgetItem_BackgroundColor, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"CheckState", &QListWidgetItem_CheckState, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Clone", &QListWidgetItem_Clone, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Data", &QListWidgetItem_Data, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"DestroyQListWidgetItem", &QListWidgetItem_DestroyQListWidgetItem, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Flags", &QListWidgetItem_Flags, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Font", &QListWidgetItem_Font, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Foreground", &QListWidgetItem_Foreground, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Icon", &QListWidgetItem_Icon, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"IsHidden", &QListWidgetItem_IsHidden, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"IsSelected", &QListWidgetItem_IsSelected, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"ListWidget", &QListWidgetItem_ListWidget, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"SetBackground", &QListWidgetItem_SetBackground, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetBackgroundColor", &QListWidgetItem_SetBackgroundColor, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetCheckState", &QListWidgetItem_SetCheckState, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetData", &QListWidgetItem_SetData, as_QListWidgetItem_to_QListWidgetItem, 2},
-    {"SetFlags", &QListWidgetItem_SetFlags, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetFont", &QListWidgetItem_SetFont, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetForeground", &QListWidgetItem_SetForeground, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetHidden", &QListWidgetItem_SetHidden, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetIcon", &QListWidgetItem_SetIcon, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetSelected", &QListWidgetItem_SetSelected, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetSizeHint", &QListWidgetItem_SetSizeHint, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetStatusTip", &QListWidgetItem_SetStatusTip, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetText", &QListWidgetItem_SetText, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetTextAlignment", &QListWidgetItem_SetTextAlignment, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetTextColor", &QListWidgetItem_SetTextColor, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetToolTip", &QListWidgetItem_SetToolTip, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetWhatsThis", &QListWidgetItem_SetWhatsThis, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SizeHint", &QListWidgetItem_SizeHint, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"StatusTip", &QListWidgetItem_StatusTip, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Text", &QListWidgetItem_Text, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"TextAlignment", &QListWidgetItem_TextAlignment, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"TextColor", &QListWidgetItem_TextColor, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"ToolTip", &QListWidgetItem_ToolTip, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Type", &QListWidgetItem_Type, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"WhatsThis", &QListWidgetItem_WhatsThis, as_QListWidgetItem_to_QListWidgetItem, 0},
-};
-extern const GeneratedClass kClass_QListWidgetItem = {"widgets.QListWidgetItem", kMembers_QListWidgetItem, 38, ReceiverKind::Item};
-
-// ---- QMarginsF
-nlohmann::json new_QMarginsF(GeneratedCall& c) {
-  return answerValue<QMarginsF>(QMarginsF(), c.table, "core.QMarginsF");
-}
-nlohmann::json new_QMarginsF2(GeneratedCall& c) {
+nlohmann::json QGraphicsWidget_SetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
-  return answerValue<QMarginsF>(QMarginsF(a0, a1, a2, a3), c.table, "core.QMarginsF");
+  self->setContentsMargins(a0, a1, a2, a3);
+  return nullptr;
 }
-nlohmann::json new_QMarginsF3(GeneratedCall& c) {
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  return answerValue<QMarginsF>(QMarginsF(a0), c.table, "core.QMarginsF");
+nlohmann::json QGraphicsWidget_SetContentsMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readPlain<QMarginsF>(c.arg(0), "margins");
+  self->setContentsMargins(a0);
+  return nullptr;
 }
-nlohmann::json QMarginsF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QMarginsF_Left(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->left()));
-}
-nlohmann::json QMarginsF_Top(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->top()));
-}
-nlohmann::json QMarginsF_Right(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->right()));
-}
-nlohmann::json QMarginsF_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->bottom()));
-}
-nlohmann::json QMarginsF_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
+nlohmann::json QGraphicsWidget_SetWindowFrameMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  self->setLeft(a0);
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
+  self->setWindowFrameMargins(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QMarginsF_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "top"));
-  self->setTop(a0);
+nlohmann::json QGraphicsWidget_SetWindowFrameMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readPlain<QMarginsF>(c.arg(0), "margins");
+  self->setWindowFrameMargins(a0);
   return nullptr;
 }
-nlohmann::json QMarginsF_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "right"));
-  self->setRight(a0);
+nlohmann::json QGraphicsWidget_UnsetWindowFrameMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  self->unsetWindowFrameMargins();
   return nullptr;
 }
-nlohmann::json QMarginsF_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "bottom"));
-  self->setBottom(a0);
+nlohmann::json QGraphicsWidget_WindowFrameGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerPlain(self->windowFrameGeometry());
+}
+nlohmann::json QGraphicsWidget_WindowFrameRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerPlain(self->windowFrameRect());
+}
+nlohmann::json QGraphicsWidget_WindowFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerFlags(self->windowFlags());
+}
+nlohmann::json QGraphicsWidget_WindowType(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerEnum(self->windowType());
+}
+nlohmann::json QGraphicsWidget_SetWindowFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readWindowFlags(c.arg(0), "wFlags");
+  self->setWindowFlags(a0);
   return nullptr;
 }
-nlohmann::json QMarginsF_ToMargins(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return answerValue<QMargins>(self->toMargins(), c.table, "core.QMargins");
+nlohmann::json QGraphicsWidget_IsActiveWindow(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->isActiveWindow());
 }
-nlohmann::json QMarginsF_DestroyQMarginsF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QMarginsF[] = {
-    {"Bottom", &QMarginsF_Bottom, nullptr, 0},
-    {"DestroyQMarginsF", &QMarginsF_DestroyQMarginsF, nullptr, 0},
-    {"IsNull", &QMarginsF_IsNull, nullptr, 0},
-    {"Left", &QMarginsF_Left, nullptr, 0},
-    {"Right", &QMarginsF_Right, nullptr, 0},
-    {"SetBottom", &QMarginsF_SetBottom, nullptr, 1},
-    {"SetLeft", &QMarginsF_SetLeft, nullptr, 1},
-    {"SetRight", &QMarginsF_SetRight, nullptr, 1},
-    {"SetTop", &QMarginsF_SetTop, nullptr, 1},
-    {"ToMargins", &QMarginsF_ToMargins, nullptr, 0},
-    {"Top", &QMarginsF_Top, nullptr, 0},
-};
-extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", kMembers_QMarginsF, 11, ReceiverKind::Value};
-
-// ---- QMdiArea
-void* as_QMdiArea(void* receiver) {
-  return static_cast<QMdiArea*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMdiArea(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QMdiArea(a0), c.table, "widgets.QMdiArea");
-}
-nlohmann::json QMdiArea_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMdiArea_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMdiArea_CurrentSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentSubWindow())), c.table, "widgets.QMdiSubWindow");
-}
-nlohmann::json QMdiArea_ActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeSubWindow())), c.table, "widgets.QMdiSubWindow");
-}
-nlohmann::json QMdiArea_SubWindowList(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum12, 3);
-  return answerList(self->subWindowList(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QMdiSubWindow"); });
-}
-nlohmann::json QMdiArea_AddSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSubWindow(a0, a1))), c.table, "widgets.QMdiSubWindow");
-}
-nlohmann::json QMdiArea_RemoveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeSubWindow(a0);
+nlohmann::json QGraphicsWidget_SetWindowTitle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setWindowTitle(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_Background(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+nlohmann::json QGraphicsWidget_WindowTitle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerText(self->windowTitle());
 }
-nlohmann::json QMdiArea_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "background");
-  self->setBackground(a0);
+nlohmann::json QGraphicsWidget_FocusPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerEnum(self->focusPolicy());
+}
+nlohmann::json QGraphicsWidget_SetFocusPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum13, 5);
+  self->setFocusPolicy(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_ActivationOrder(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->activationOrder());
-}
-nlohmann::json QMdiArea_SetActivationOrder(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum12, 3);
-  self->setActivationOrder(a0);
+nlohmann::json static_QGraphicsWidget_SetTabOrder(GeneratedCall& c) {
+  const auto a0 = readObject<QGraphicsWidget>(c.arg(0), c, "QGraphicsWidget", false, "first");
+  const auto a1 = readObject<QGraphicsWidget>(c.arg(1), c, "QGraphicsWidget", false, "second");
+  refuseUnless((a0 ? a0->scene() : a1 ? a1->scene() : nullptr) != nullptr, "the widgets are in no scene");
+  QGraphicsWidget::setTabOrder(a0, a1);
   return nullptr;
 }
-nlohmann::json QMdiArea_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum13, 1);
+nlohmann::json QGraphicsWidget_FocusWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->focusWidget())), c.table, "widgets.QGraphicsWidget");
+}
+nlohmann::json QGraphicsWidget_GrabShortcut(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readKeySequence(c.arg(0), c.table, "sequence");
+  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum8, 4);
+  return nlohmann::json(self->grabShortcut(a0, a1));
+}
+nlohmann::json QGraphicsWidget_ReleaseShortcut(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->releaseShortcut(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetShortcutEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setShortcutEnabled(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetShortcutAutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setShortcutAutoRepeat(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  self->addAction(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_AddActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readList<QList<QAction *>>(c.arg(0), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
+  self->addActions(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_InsertActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readList<QList<QAction *>>(c.arg(1), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
+  self->insertActions(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_InsertAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", false, "action");
+  refuseAncestor(a1, self, "action");
+  self->insertAction(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_RemoveAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  self->removeAction(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Actions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
+}
+nlohmann::json QGraphicsWidget_SetAttribute(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum14, 112);
   const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
+  self->setAttribute(a0, a1);
   return nullptr;
 }
-nlohmann::json QMdiArea_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum13, 1);
-  return nlohmann::json(self->testOption(a0));
+nlohmann::json QGraphicsWidget_TestAttribute(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum14, 112);
+  return nlohmann::json(self->testAttribute(a0));
 }
-nlohmann::json QMdiArea_SetViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::ViewMode>(c.arg(0), "mode", kEnum2, 2);
-  self->setViewMode(a0);
-  return nullptr;
+nlohmann::json QGraphicsWidget_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->type());
 }
-nlohmann::json QMdiArea_ViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->viewMode());
+nlohmann::json QGraphicsWidget_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerPlain(self->boundingRect());
 }
-nlohmann::json QMdiArea_DocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->documentMode());
+nlohmann::json QGraphicsWidget_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QMdiArea_SetDocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setDocumentMode(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_SetTabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "closable");
-  self->setTabsClosable(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->tabsClosable());
-}
-nlohmann::json QMdiArea_SetTabsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setTabsMovable(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TabsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->tabsMovable());
-}
-nlohmann::json QMdiArea_SetTabShape(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "shape", kEnum2, 2);
-  self->setTabShape(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TabShape(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->tabShape());
-}
-nlohmann::json QMdiArea_SetTabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum6, 4);
-  self->setTabPosition(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->tabPosition());
-}
-nlohmann::json QMdiArea_ConnectSubWindowActivated(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
+nlohmann::json QGraphicsWidget_ConnectGeometryChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMdiArea::subWindowActivated, self, [deliver, table, self](QMdiSubWindow* s0) {
+    return QObject::connect(self, &QGraphicsWidget::geometryChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QMdiSubWindow")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QMdiArea_SetActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readObject<QMdiSubWindow>(c.arg(0), c, "QMdiSubWindow", false, "window");
-  refuseAncestor(a0, self, "window");
-  self->setActiveSubWindow(a0);
+nlohmann::json QGraphicsWidget_ConnectLayoutChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsWidget::layoutChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsWidget_Close(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->close());
+}
+void* as_QGraphicsWidget_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver)));
+}
+void* as_QGraphicsWidget_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsWidget[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
+    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
+    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
+    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
+    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
+    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
+    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
+    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
+    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
+    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
+    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
+    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
+    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
+    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
+    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsWidget_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
+    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
+    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QGraphicsWidget_Layout, as_QGraphicsWidget, 0},
+    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
+    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
+    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
+    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
+    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
+    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
+    {"SetGeometry", &QGraphicsWidget_SetGeometry, as_QGraphicsWidget, 1},
+    {"SetGeometry2", &QGraphicsWidget_SetGeometry2, as_QGraphicsWidget, 4},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetLayout", &QGraphicsWidget_SetLayout, as_QGraphicsWidget, 1},
+    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
+    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 3},
+    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
+    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
+    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
+    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
+    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsWidget_Type, as_QGraphicsWidget, 0},
+    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
+    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
+    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
+    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
+    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
+    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsWidget_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsWidget = {"widgets.QGraphicsWidget", kMembers_QGraphicsWidget, 309, ReceiverKind::Object};
+
+// ---- QItemEditorCreatorBase
+extern const GeneratedClass kClass_QItemEditorCreatorBase = {"widgets.QItemEditorCreatorBase", nullptr, 0, ReceiverKind::Object};
+
+// ---- QListView
+void* as_QListView(void* receiver) {
+  return static_cast<QListView*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QListView(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QListView(a0), c.table, "widgets.QListView");
+}
+nlohmann::json QListView_SetMovement(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::Movement>(c.arg(0), "movement", kEnum5, 3);
+  self->setMovement(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_TileSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->tileSubWindows();
+nlohmann::json QListView_Movement(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->movement());
+}
+nlohmann::json QListView_SetFlow(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::Flow>(c.arg(0), "flow", kEnum0, 2);
+  self->setFlow(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_CascadeSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->cascadeSubWindows();
+nlohmann::json QListView_Flow(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->flow());
+}
+nlohmann::json QListView_SetWrapping(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setWrapping(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_CloseActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->closeActiveSubWindow();
+nlohmann::json QListView_IsWrapping(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->isWrapping());
+}
+nlohmann::json QListView_SetResizeMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::ResizeMode>(c.arg(0), "mode", kEnum0, 2);
+  self->setResizeMode(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_CloseAllSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->closeAllSubWindows();
+nlohmann::json QListView_ResizeMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->resizeMode());
+}
+nlohmann::json QListView_SetLayoutMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::LayoutMode>(c.arg(0), "mode", kEnum0, 2);
+  self->setLayoutMode(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_ActivateNextSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->activateNextSubWindow();
+nlohmann::json QListView_LayoutMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->layoutMode());
+}
+nlohmann::json QListView_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "space");
+  self->setSpacing(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_ActivatePreviousSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->activatePreviousSubWindow();
+nlohmann::json QListView_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->spacing());
+}
+nlohmann::json QListView_SetBatchSize(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "batchSize");
+  self->setBatchSize(a0);
   return nullptr;
 }
-void* as_QMdiArea_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QMdiArea*>(static_cast<QObject*>(receiver)));
+nlohmann::json QListView_BatchSize(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->batchSize());
 }
-const GeneratedMember kMembers_QMdiArea[] = {
+nlohmann::json QListView_SetGridSize(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
+  self->setGridSize(a0);
+  return nullptr;
+}
+nlohmann::json QListView_GridSize(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerPlain(self->gridSize());
+}
+nlohmann::json QListView_SetViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::ViewMode>(c.arg(0), "mode", kEnum0, 2);
+  self->setViewMode(a0);
+  return nullptr;
+}
+nlohmann::json QListView_ViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->viewMode());
+}
+nlohmann::json QListView_ClearPropertyFlags(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  self->clearPropertyFlags();
+  return nullptr;
+}
+nlohmann::json QListView_IsRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->isRowHidden(a0));
+}
+nlohmann::json QListView_SetRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setRowHidden(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListView_SetModelColumn(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->setModelColumn(a0);
+  return nullptr;
+}
+nlohmann::json QListView_ModelColumn(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->modelColumn());
+}
+nlohmann::json QListView_SetUniformItemSizes(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setUniformItemSizes(a0);
+  return nullptr;
+}
+nlohmann::json QListView_UniformItemSizes(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->uniformItemSizes());
+}
+nlohmann::json QListView_SetWordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setWordWrap(a0);
+  return nullptr;
+}
+nlohmann::json QListView_WordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->wordWrap());
+}
+nlohmann::json QListView_SetSelectionRectVisible(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setSelectionRectVisible(a0);
+  return nullptr;
+}
+nlohmann::json QListView_IsSelectionRectVisible(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->isSelectionRectVisible());
+}
+nlohmann::json QListView_SetItemAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setItemAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QListView_ItemAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerFlags(self->itemAlignment());
+}
+nlohmann::json QListView_VisualRect(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  return answerPlain(self->visualRect(a0));
+}
+nlohmann::json QListView_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum8, 4);
+  self->scrollTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListView_IndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QListView_DoItemsLayout(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  self->doItemsLayout();
+  return nullptr;
+}
+nlohmann::json QListView_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QListView_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->setRootIndex(a0);
+  return nullptr;
+}
+nlohmann::json QListView_ConnectIndexesMoved(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListView::indexesMoved, self, [deliver, table, self](QList<QModelIndex> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QModelIndex>(e, t, "core.QModelIndex"); })}); });
+    });
+  });
+}
+void* as_QListView_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QListView*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QListView[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
     {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateNextSubWindow", &QMdiArea_ActivateNextSubWindow, as_QMdiArea, 0},
-    {"ActivatePreviousSubWindow", &QMdiArea_ActivatePreviousSubWindow, as_QMdiArea, 0},
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"ActivationOrder", &QMdiArea_ActivationOrder, as_QMdiArea, 0},
-    {"ActiveSubWindow", &QMdiArea_ActiveSubWindow, as_QMdiArea, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AddSubWindow", &QMdiArea_AddSubWindow, as_QMdiArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"Background", &QMdiArea_Background, as_QMdiArea, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CascadeSubWindows", &QMdiArea_CascadeSubWindows, as_QMdiArea, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -4506,14 +5496,22 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"CloseActiveSubWindow", &QMdiArea_CloseActiveSubWindow, as_QMdiArea, 0},
-    {"CloseAllSubWindows", &QMdiArea_CloseAllSubWindows, as_QMdiArea, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QMdiArea_to_QPaintDevice, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QListView_to_QPaintDevice, 0},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSubWindowActivated", &QMdiArea_ConnectSubWindowActivated, as_QMdiArea, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -4522,22 +5520,36 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentSubWindow", &QMdiArea_CurrentSubWindow, as_QMdiArea, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QMdiArea_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QListView_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMdiArea_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMdiArea_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QListView_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QListView_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSubWindowActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DocumentMode", &QMdiArea_DocumentMode, as_QMdiArea, 0},
+    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Flow", &QListView_Flow, as_QListView, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -4558,18 +5570,24 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"GridSize", &QListView_GridSize, as_QListView, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QMdiArea_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QListView_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
     {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
@@ -4585,7 +5603,10 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
+    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -4593,13 +5614,21 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
+    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMdiArea_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMdiArea_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QListView_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QListView_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -4615,22 +5644,26 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QMdiArea_MinimumSizeHint, as_QMdiArea, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"Movement", &QListView_Movement, as_QListView, 0},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMdiArea_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QListView_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMdiArea_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMdiArea_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QListView_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QListView_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -4640,42 +5673,61 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSubWindow", &QMdiArea_RemoveSubWindow, as_QMdiArea, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QListView_Reset, as_QListView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
     {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetActivationOrder", &QMdiArea_SetActivationOrder, as_QMdiArea, 1},
-    {"SetActiveSubWindow", &QMdiArea_SetActiveSubWindow, as_QMdiArea, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackground", &QMdiArea_SetBackground, as_QMdiArea, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDocumentMode", &QMdiArea_SetDocumentMode, as_QMdiArea, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
@@ -4689,11 +5741,20 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
     {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -4707,10 +5768,19 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QAbstractItemView_SetModel, as_QAbstractItemView, 1},
+    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QMdiArea_SetOption, as_QMdiArea, 2},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
+    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
+    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
+    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
@@ -4718,20 +5788,21 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabPosition", &QMdiArea_SetTabPosition, as_QMdiArea, 1},
-    {"SetTabShape", &QMdiArea_SetTabShape, as_QMdiArea, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTabsClosable", &QMdiArea_SetTabsClosable, as_QMdiArea, 1},
-    {"SetTabsMovable", &QMdiArea_SetTabsMovable, as_QMdiArea, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
     {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
     {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewMode", &QMdiArea_SetViewMode, as_QMdiArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
     {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
@@ -4746,7 +5817,11 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
+    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
@@ -4754,31 +5829,31 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
     {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QMdiArea_SizeHint, as_QMdiArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"Spacing", &QListView_Spacing, as_QListView, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SubWindowList", &QMdiArea_SubWindowList, as_QMdiArea, 1},
-    {"TabPosition", &QMdiArea_TabPosition, as_QMdiArea, 0},
-    {"TabShape", &QMdiArea_TabShape, as_QMdiArea, 0},
-    {"TabsClosable", &QMdiArea_TabsClosable, as_QMdiArea, 0},
-    {"TabsMovable", &QMdiArea_TabsMovable, as_QMdiArea, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QMdiArea_TestOption, as_QMdiArea, 1},
-    {"TileSubWindows", &QMdiArea_TileSubWindows, as_QMdiArea, 0},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
     {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
     {"Update2", &QWidget_Update2, as_QWidget, 4},
     {"Update3", &QWidget_Update3, as_QWidget, 1},
     {"Update4", &QWidget_Update4, as_QWidget, 1},
@@ -4786,12 +5861,14 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
     {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"ViewMode", &QMdiArea_ViewMode, as_QMdiArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
     {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QMdiArea_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QListView_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -4804,823 +5881,18 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 327, ReceiverKind::Object};
-
-// ---- QMdiSubWindow
-void* as_QMdiSubWindow(void* receiver) {
-  return static_cast<QMdiSubWindow*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMdiSubWindow(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerNewObject(new QMdiSubWindow(a0, a1), c.table, "widgets.QMdiSubWindow");
-}
-nlohmann::json QMdiSubWindow_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMdiSubWindow_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMdiSubWindow_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
-  return nullptr;
-}
-nlohmann::json QMdiSubWindow_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QMdiSubWindow_MaximizedButtonsWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->maximizedButtonsWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QMdiSubWindow_MaximizedSystemMenuIconWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->maximizedSystemMenuIconWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QMdiSubWindow_IsShaded(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return nlohmann::json(self->isShaded());
-}
-nlohmann::json QMdiSubWindow_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "option", kEnum14, 4);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMdiSubWindow_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "a0", kEnum14, 4);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QMdiSubWindow_SetKeyboardSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "step");
-  self->setKeyboardSingleStep(a0);
-  return nullptr;
-}
-nlohmann::json QMdiSubWindow_KeyboardSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return nlohmann::json(self->keyboardSingleStep());
-}
-nlohmann::json QMdiSubWindow_SetKeyboardPageStep(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "step");
-  self->setKeyboardPageStep(a0);
-  return nullptr;
-}
-nlohmann::json QMdiSubWindow_KeyboardPageStep(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return nlohmann::json(self->keyboardPageStep());
-}
-nlohmann::json QMdiSubWindow_SetSystemMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "systemMenu");
-  refuseAncestor(a0, self, "systemMenu");
-  self->setSystemMenu(a0);
-  return nullptr;
-}
-nlohmann::json QMdiSubWindow_SystemMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->systemMenu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QMdiSubWindow_MdiArea(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mdiArea())), c.table, "widgets.QMdiArea");
-}
-nlohmann::json QMdiSubWindow_ConnectWindowStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMdiSubWindow::windowStateChanged, self, [deliver, table, self](QFlags<Qt::WindowState> s0, QFlags<Qt::WindowState> s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0), answerFlags(s1)}); });
-    });
-  });
-}
-nlohmann::json QMdiSubWindow_ConnectAboutToActivate(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMdiSubWindow::aboutToActivate, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QMdiSubWindow_ShowSystemMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  self->showSystemMenu();
-  return nullptr;
-}
-nlohmann::json QMdiSubWindow_ShowShaded(GeneratedCall& c) {
-  auto* self = static_cast<QMdiSubWindow*>(c.self);
-  self->showShaded();
-  return nullptr;
-}
-void* as_QMdiSubWindow_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QMdiSubWindow*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QMdiSubWindow[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QMdiSubWindow_to_QPaintDevice, 0},
-    {"ConnectAboutToActivate", &QMdiSubWindow_ConnectAboutToActivate, as_QMdiSubWindow, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowStateChanged", &QMdiSubWindow_ConnectWindowStateChanged, as_QMdiSubWindow, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QMdiSubWindow_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMdiSubWindow_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMdiSubWindow_to_QPaintDevice, 0},
-    {"DisconnectAboutToActivate", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QMdiSubWindow_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsShaded", &QMdiSubWindow_IsShaded, as_QMdiSubWindow, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardPageStep", &QMdiSubWindow_KeyboardPageStep, as_QMdiSubWindow, 0},
-    {"KeyboardSingleStep", &QMdiSubWindow_KeyboardSingleStep, as_QMdiSubWindow, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMdiSubWindow_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMdiSubWindow_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximizedButtonsWidget", &QMdiSubWindow_MaximizedButtonsWidget, as_QMdiSubWindow, 0},
-    {"MaximizedSystemMenuIconWidget", &QMdiSubWindow_MaximizedSystemMenuIconWidget, as_QMdiSubWindow, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MdiArea", &QMdiSubWindow_MdiArea, as_QMdiSubWindow, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QMdiSubWindow_MinimumSizeHint, as_QMdiSubWindow, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMdiSubWindow_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMdiSubWindow_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMdiSubWindow_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardPageStep", &QMdiSubWindow_SetKeyboardPageStep, as_QMdiSubWindow, 1},
-    {"SetKeyboardSingleStep", &QMdiSubWindow_SetKeyboardSingleStep, as_QMdiSubWindow, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QMdiSubWindow_SetOption, as_QMdiSubWindow, 2},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSystemMenu", &QMdiSubWindow_SetSystemMenu, as_QMdiSubWindow, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWidget", &QMdiSubWindow_SetWidget, as_QMdiSubWindow, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowShaded", &QMdiSubWindow_ShowShaded, as_QMdiSubWindow, 0},
-    {"ShowSystemMenu", &QMdiSubWindow_ShowSystemMenu, as_QMdiSubWindow, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QMdiSubWindow_SizeHint, as_QMdiSubWindow, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SystemMenu", &QMdiSubWindow_SystemMenu, as_QMdiSubWindow, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QMdiSubWindow_TestOption, as_QMdiSubWindow, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QMdiSubWindow_Widget, as_QMdiSubWindow, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QMdiSubWindow_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QMdiSubWindow = {"widgets.QMdiSubWindow", kMembers_QMdiSubWindow, 285, ReceiverKind::Object};
-
-// ---- QOpenGLWidget
-void* as_QOpenGLWidget(void* receiver) {
-  return static_cast<QOpenGLWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QOpenGLWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerNewObject(new QOpenGLWidget(a0, a1), c.table, "widgets.QOpenGLWidget");
-}
-nlohmann::json QOpenGLWidget_SetUpdateBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  const auto a0 = readEnum<QOpenGLWidget::UpdateBehavior>(c.arg(0), "updateBehavior", kEnum2, 2);
-  self->setUpdateBehavior(a0);
-  return nullptr;
-}
-nlohmann::json QOpenGLWidget_UpdateBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return answerEnum(self->updateBehavior());
-}
-nlohmann::json QOpenGLWidget_SetFormat(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
-  self->setFormat(a0);
-  return nullptr;
-}
-nlohmann::json QOpenGLWidget_Format(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QOpenGLWidget_TextureFormat(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return nlohmann::json(self->textureFormat());
-}
-nlohmann::json QOpenGLWidget_SetTextureFormat(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "texFormat");
-  self->setTextureFormat(a0);
-  return nullptr;
-}
-nlohmann::json QOpenGLWidget_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QOpenGLWidget_MakeCurrent(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  self->makeCurrent();
-  return nullptr;
-}
-nlohmann::json QOpenGLWidget_DoneCurrent(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  self->doneCurrent();
-  return nullptr;
-}
-nlohmann::json QOpenGLWidget_Context(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->context())), c.table, "gui.QOpenGLContext");
-}
-nlohmann::json QOpenGLWidget_DefaultFramebufferObject(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return nlohmann::json(self->defaultFramebufferObject());
-}
-nlohmann::json QOpenGLWidget_GrabFramebuffer(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return answerValue<QImage>(self->grabFramebuffer(), c.table, "gui.QImage");
-}
-nlohmann::json QOpenGLWidget_ConnectAboutToCompose(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::aboutToCompose, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QOpenGLWidget_ConnectFrameSwapped(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::frameSwapped, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QOpenGLWidget_ConnectAboutToResize(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::aboutToResize, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QOpenGLWidget_ConnectResized(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::resized, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-void* as_QOpenGLWidget_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QOpenGLWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QOpenGLWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QOpenGLWidget_to_QPaintDevice, 0},
-    {"ConnectAboutToCompose", &QOpenGLWidget_ConnectAboutToCompose, as_QOpenGLWidget, 1},
-    {"ConnectAboutToResize", &QOpenGLWidget_ConnectAboutToResize, as_QOpenGLWidget, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFrameSwapped", &QOpenGLWidget_ConnectFrameSwapped, as_QOpenGLWidget, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectResized", &QOpenGLWidget_ConnectResized, as_QOpenGLWidget, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"Context", &QOpenGLWidget_Context, as_QOpenGLWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultFramebufferObject", &QOpenGLWidget_DefaultFramebufferObject, as_QOpenGLWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QOpenGLWidget_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QOpenGLWidget_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QOpenGLWidget_to_QPaintDevice, 0},
-    {"DisconnectAboutToCompose", &disconnectSignal, nullptr, 0},
-    {"DisconnectAboutToResize", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFrameSwapped", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectResized", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoneCurrent", &QOpenGLWidget_DoneCurrent, as_QOpenGLWidget, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"Format", &QOpenGLWidget_Format, as_QOpenGLWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabFramebuffer", &QOpenGLWidget_GrabFramebuffer, as_QOpenGLWidget, 0},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QOpenGLWidget_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsValid", &QOpenGLWidget_IsValid, as_QOpenGLWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QOpenGLWidget_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QOpenGLWidget_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MakeCurrent", &QOpenGLWidget_MakeCurrent, as_QOpenGLWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QOpenGLWidget_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QOpenGLWidget_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QOpenGLWidget_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFormat", &QOpenGLWidget_SetFormat, as_QOpenGLWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextureFormat", &QOpenGLWidget_SetTextureFormat, as_QOpenGLWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdateBehavior", &QOpenGLWidget_SetUpdateBehavior, as_QOpenGLWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextureFormat", &QOpenGLWidget_TextureFormat, as_QOpenGLWidget, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateBehavior", &QOpenGLWidget_UpdateBehavior, as_QOpenGLWidget, 0},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QOpenGLWidget_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QOpenGLWidget = {"widgets.QOpenGLWidget", kMembers_QOpenGLWidget, 285, ReceiverKind::Object};
+extern const GeneratedClass kClass_QListView = {"widgets.QListView", kMembers_QListView, 411, ReceiverKind::Object};
 
 // ---- QPainterPath
 nlohmann::json new_QPainterPath(GeneratedCall& c) {
   return answerValue<QPainterPath>(QPainterPath(), c.table, "gui.QPainterPath");
 }
 nlohmann::json new_QPainterPath2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "startPoint");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "startPoint");
   return answerValue<QPainterPath>(QPainterPath(a0), c.table, "gui.QPainterPath");
 }
 nlohmann::json QPainterPath_Clear(GeneratedCall& c) {
@@ -5646,7 +5918,7 @@ nlohmann::json QPainterPath_CloseSubpath(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_MoveTo(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "p");
   self->moveTo(a0);
   return nullptr;
 }
@@ -5659,7 +5931,7 @@ nlohmann::json QPainterPath_MoveTo2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_LineTo(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "p");
   self->lineTo(a0);
   return nullptr;
 }
@@ -5672,7 +5944,7 @@ nlohmann::json QPainterPath_LineTo2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_ArcMoveTo(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
   self->arcMoveTo(a0, a1);
   return nullptr;
@@ -5689,7 +5961,7 @@ nlohmann::json QPainterPath_ArcMoveTo2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_ArcTo(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "startAngle"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "arcLength"));
   self->arcTo(a0, a1, a2);
@@ -5708,9 +5980,9 @@ nlohmann::json QPainterPath_ArcTo2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_CubicTo(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ctrlPt1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "ctrlPt2");
-  const auto& a2 = readValue<QPointF>(c.arg(2), c, "core.QPointF", "endPt");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "ctrlPt1");
+  const auto a1 = readPlain<QPointF>(c.arg(1), "ctrlPt2");
+  const auto a2 = readPlain<QPointF>(c.arg(2), "endPt");
   self->cubicTo(a0, a1, a2);
   return nullptr;
 }
@@ -5727,8 +5999,8 @@ nlohmann::json QPainterPath_CubicTo2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_QuadTo(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ctrlPt");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "endPt");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "ctrlPt");
+  const auto a1 = readPlain<QPointF>(c.arg(1), "endPt");
   self->quadTo(a0, a1);
   return nullptr;
 }
@@ -5743,11 +6015,11 @@ nlohmann::json QPainterPath_QuadTo2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_CurrentPosition(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  return answerValue<QPointF>(self->currentPosition(), c.table, "core.QPointF");
+  return answerPlain(self->currentPosition());
 }
 nlohmann::json QPainterPath_AddRect(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->addRect(a0);
   return nullptr;
 }
@@ -5762,7 +6034,7 @@ nlohmann::json QPainterPath_AddRect2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_AddEllipse(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->addEllipse(a0);
   return nullptr;
 }
@@ -5777,7 +6049,7 @@ nlohmann::json QPainterPath_AddEllipse2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_AddEllipse3(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "center");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "center");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "rx"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "ry"));
   self->addEllipse(a0, a1, a2);
@@ -5791,7 +6063,7 @@ nlohmann::json QPainterPath_AddPolygon(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_AddText(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "f");
   const auto a2 = readText(c.arg(2), "text");
   self->addText(a0, a1, a2);
@@ -5820,10 +6092,10 @@ nlohmann::json QPainterPath_AddRegion(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_AddRoundedRect(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "xRadius"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "yRadius"));
-  const auto a3 = readEnum<Qt::SizeMode>(c.arg(3), "mode", kEnum2, 2);
+  const auto a3 = readEnum<Qt::SizeMode>(c.arg(3), "mode", kEnum0, 2);
   self->addRoundedRect(a0, a1, a2, a3);
   return nullptr;
 }
@@ -5835,13 +6107,13 @@ nlohmann::json QPainterPath_AddRoundedRect2(GeneratedCall& c) {
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
   const auto a4 = static_cast<double>(readFloat(c.arg(4), "xRadius"));
   const auto a5 = static_cast<double>(readFloat(c.arg(5), "yRadius"));
-  const auto a6 = readEnum<Qt::SizeMode>(c.arg(6), "mode", kEnum2, 2);
+  const auto a6 = readEnum<Qt::SizeMode>(c.arg(6), "mode", kEnum0, 2);
   self->addRoundedRect(a0, a1, a2, a3, a4, a5, a6);
   return nullptr;
 }
 nlohmann::json QPainterPath_AddRoundRect(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readInt<int>(c.arg(1), "xRnd");
   const auto a2 = readInt<int>(c.arg(2), "yRnd");
   self->addRoundRect(a0, a1, a2);
@@ -5860,7 +6132,7 @@ nlohmann::json QPainterPath_AddRoundRect2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_AddRoundRect3(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readInt<int>(c.arg(1), "roundness");
   self->addRoundRect(a0, a1);
   return nullptr;
@@ -5883,17 +6155,17 @@ nlohmann::json QPainterPath_ConnectPath(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_Contains(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pt");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QPainterPath_Contains2(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QPainterPath_Intersects(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return nlohmann::json(self->intersects(a0));
 }
 nlohmann::json QPainterPath_Translate(GeneratedCall& c) {
@@ -5905,7 +6177,7 @@ nlohmann::json QPainterPath_Translate(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_Translate2(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "offset");
   self->translate(a0);
   return nullptr;
 }
@@ -5917,16 +6189,16 @@ nlohmann::json QPainterPath_Translated(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_Translated2(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "offset");
   return answerValue<QPainterPath>(self->translated(a0), c.table, "gui.QPainterPath");
 }
 nlohmann::json QPainterPath_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QPainterPath_ControlPointRect(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  return answerValue<QRectF>(self->controlPointRect(), c.table, "core.QRectF");
+  return answerPlain(self->controlPointRect());
 }
 nlohmann::json QPainterPath_FillRule(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
@@ -5934,7 +6206,7 @@ nlohmann::json QPainterPath_FillRule(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_SetFillRule(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "fillRule", kEnum2, 2);
+  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "fillRule", kEnum0, 2);
   self->setFillRule(a0);
   return nullptr;
 }
@@ -6001,7 +6273,7 @@ nlohmann::json QPainterPath_PercentAtLength(GeneratedCall& c) {
 nlohmann::json QPainterPath_PointAtPercent(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
-  return answerValue<QPointF>(self->pointAtPercent(a0), c.table, "core.QPointF");
+  return answerPlain(self->pointAtPercent(a0));
 }
 nlohmann::json QPainterPath_AngleAtPercent(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
@@ -6122,176 +6394,6 @@ const GeneratedMember kMembers_QPainterPath[] = {
 };
 extern const GeneratedClass kClass_QPainterPath = {"gui.QPainterPath", kMembers_QPainterPath, 68, ReceiverKind::Value};
 
-// ---- QPen
-nlohmann::json new_QPen(GeneratedCall& c) {
-  return answerValue<QPen>(QPen(), c.table, "gui.QPen");
-}
-nlohmann::json new_QPen2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum15, 8);
-  return answerValue<QPen>(QPen(a0), c.table, "gui.QPen");
-}
-nlohmann::json new_QPen3(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  return answerValue<QPen>(QPen(a0), c.table, "gui.QPen");
-}
-nlohmann::json new_QPen4(GeneratedCall& c) {
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  const auto a2 = readEnum<Qt::PenStyle>(c.arg(2), "s", kEnum15, 8);
-  const auto a3 = readEnum<Qt::PenCapStyle>(c.arg(3), "c", kEnum16, 4);
-  const auto a4 = readEnum<Qt::PenJoinStyle>(c.arg(4), "j", kEnum17, 5);
-  return answerValue<QPen>(QPen(a0, a1, a2, a3, a4), c.table, "gui.QPen");
-}
-nlohmann::json QPen_Style(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return answerEnum(self->style());
-}
-nlohmann::json QPen_SetStyle(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum15, 8);
-  self->setStyle(a0);
-  return nullptr;
-}
-nlohmann::json QPen_DashPattern(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return answerList(self->dashPattern(), [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); });
-}
-nlohmann::json QPen_SetDashPattern(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readList<QVector<double>>(c.arg(0), "pattern", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "pattern")); });
-  self->setDashPattern(a0);
-  return nullptr;
-}
-nlohmann::json QPen_DashOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dashOffset()));
-}
-nlohmann::json QPen_SetDashOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "doffset"));
-  self->setDashOffset(a0);
-  return nullptr;
-}
-nlohmann::json QPen_MiterLimit(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->miterLimit()));
-}
-nlohmann::json QPen_SetMiterLimit(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "limit"));
-  self->setMiterLimit(a0);
-  return nullptr;
-}
-nlohmann::json QPen_WidthF(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->widthF()));
-}
-nlohmann::json QPen_SetWidthF(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setWidthF(a0);
-  return nullptr;
-}
-nlohmann::json QPen_Width(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QPen_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QPen_Color(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
-}
-nlohmann::json QPen_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setColor(a0);
-  return nullptr;
-}
-nlohmann::json QPen_Brush(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return answerValue<QBrush>(self->brush(), c.table, "gui.QBrush");
-}
-nlohmann::json QPen_SetBrush(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBrush(a0);
-  return nullptr;
-}
-nlohmann::json QPen_IsSolid(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return nlohmann::json(self->isSolid());
-}
-nlohmann::json QPen_CapStyle(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return answerEnum(self->capStyle());
-}
-nlohmann::json QPen_SetCapStyle(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenCapStyle>(c.arg(0), "pcs", kEnum16, 4);
-  self->setCapStyle(a0);
-  return nullptr;
-}
-nlohmann::json QPen_JoinStyle(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return answerEnum(self->joinStyle());
-}
-nlohmann::json QPen_SetJoinStyle(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenJoinStyle>(c.arg(0), "pcs", kEnum17, 5);
-  self->setJoinStyle(a0);
-  return nullptr;
-}
-nlohmann::json QPen_IsCosmetic(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return nlohmann::json(self->isCosmetic());
-}
-nlohmann::json QPen_SetCosmetic(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readBool(c.arg(0), "cosmetic");
-  self->setCosmetic(a0);
-  return nullptr;
-}
-nlohmann::json QPen_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QPen_DestroyQPen(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPen[] = {
-    {"Brush", &QPen_Brush, nullptr, 0},
-    {"CapStyle", &QPen_CapStyle, nullptr, 0},
-    {"Color", &QPen_Color, nullptr, 0},
-    {"DashOffset", &QPen_DashOffset, nullptr, 0},
-    {"DashPattern", &QPen_DashPattern, nullptr, 0},
-    {"DestroyQPen", &QPen_DestroyQPen, nullptr, 0},
-    {"IsCosmetic", &QPen_IsCosmetic, nullptr, 0},
-    {"IsDetached", &QPen_IsDetached, nullptr, 0},
-    {"IsSolid", &QPen_IsSolid, nullptr, 0},
-    {"JoinStyle", &QPen_JoinStyle, nullptr, 0},
-    {"MiterLimit", &QPen_MiterLimit, nullptr, 0},
-    {"SetBrush", &QPen_SetBrush, nullptr, 1},
-    {"SetCapStyle", &QPen_SetCapStyle, nullptr, 1},
-    {"SetColor", &QPen_SetColor, nullptr, 1},
-    {"SetCosmetic", &QPen_SetCosmetic, nullptr, 1},
-    {"SetDashOffset", &QPen_SetDashOffset, nullptr, 1},
-    {"SetDashPattern", &QPen_SetDashPattern, nullptr, 1},
-    {"SetJoinStyle", &QPen_SetJoinStyle, nullptr, 1},
-    {"SetMiterLimit", &QPen_SetMiterLimit, nullptr, 1},
-    {"SetStyle", &QPen_SetStyle, nullptr, 1},
-    {"SetWidth", &QPen_SetWidth, nullptr, 1},
-    {"SetWidthF", &QPen_SetWidthF, nullptr, 1},
-    {"Style", &QPen_Style, nullptr, 0},
-    {"Width", &QPen_Width, nullptr, 0},
-    {"WidthF", &QPen_WidthF, nullptr, 0},
-};
-extern const GeneratedClass kClass_QPen = {"gui.QPen", kMembers_QPen, 25, ReceiverKind::Value};
-
 // ---- QPixmap
 nlohmann::json new_QPixmap(GeneratedCall& c) {
   return answerValue<QPixmap>(QPixmap(), c.table, "gui.QPixmap");
@@ -6302,7 +6404,7 @@ nlohmann::json new_QPixmap3(GeneratedCall& c) {
   return answerValue<QPixmap>(QPixmap(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json new_QPixmap4(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   refuseLargePixelSize(a0.width(), a0.height(), "a0");
   return answerValue<QPixmap>(QPixmap(a0), c.table, "gui.QPixmap");
 }
@@ -6330,11 +6432,11 @@ nlohmann::json QPixmap_Height(GeneratedCall& c) {
 }
 nlohmann::json QPixmap_Size(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+  return answerPlain(self->size());
 }
 nlohmann::json QPixmap_Rect(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
-  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
+  return answerPlain(self->rect());
 }
 nlohmann::json QPixmap_Depth(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
@@ -6387,7 +6489,7 @@ nlohmann::json QPixmap_CreateHeuristicMask(GeneratedCall& c) {
 nlohmann::json QPixmap_CreateMaskFromColor(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "maskColor");
-  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum0, 2);
   return answerValue<QBitmap>(self->createMaskFromColor(a0, a1), c.table, "gui.QBitmap");
 }
 nlohmann::json static_QPixmap_GrabWindow(GeneratedCall& c) {
@@ -6400,7 +6502,7 @@ nlohmann::json static_QPixmap_GrabWindow(GeneratedCall& c) {
 }
 nlohmann::json static_QPixmap_GrabWidget(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "widget");
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "rect");
+  const auto a1 = readPlain<QRect>(c.arg(1), "rect");
   refuseUnless(isGrabbable(a1), "the rectangle to grab must lie within 4096 pixels of the widget");
   return answerValue<QPixmap>(QPixmap::grabWidget(a0, a1), c.table, "gui.QPixmap");
 }
@@ -6417,38 +6519,38 @@ nlohmann::json QPixmap_Scaled(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum12, 3);
-  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum2, 2);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum5, 3);
+  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum0, 2);
   checkScaledSize(self->size(), QSize(a0, a1), a2, "aspectMode");
   return answerValue<QPixmap>(self->scaled(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  const auto a0 = readPlain<QSize>(c.arg(0), "s");
   refuseLargePixelSize(a0.width(), a0.height(), "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum12, 3);
-  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum5, 3);
+  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum0, 2);
   checkScaledSize(self->size(), a0, a1, "aspectMode");
   return answerValue<QPixmap>(self->scaled(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_ScaledToWidth(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum0, 2);
   checkScaledToSide(self->size(), a0, true, "w");
   return answerValue<QPixmap>(self->scaledToWidth(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_ScaledToHeight(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "h");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum0, 2);
   checkScaledToSide(self->size(), a0, false, "h");
   return answerValue<QPixmap>(self->scaledToHeight(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_Transformed(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum0, 2);
   checkTransformedSize(self->size(), a0, "matrix");
   return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
 }
@@ -6461,7 +6563,7 @@ nlohmann::json static_QPixmap_TrueMatrix(GeneratedCall& c) {
 nlohmann::json QPixmap_Transformed2(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum0, 2);
   checkTransformedSize(self->size(), a0, "matrix");
   return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
 }
@@ -6511,7 +6613,7 @@ nlohmann::json QPixmap_Copy(GeneratedCall& c) {
 }
 nlohmann::json QPixmap_Copy2(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
   checkResultPixels(a0.width(), a0.height(), "rect");
   return answerValue<QPixmap>(self->copy(a0), c.table, "gui.QPixmap");
 }
@@ -6531,7 +6633,7 @@ nlohmann::json QPixmap_Scroll2(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "dx");
   const auto a1 = readInt<int>(c.arg(1), "dy");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "rect");
+  const auto a2 = readPlain<QRect>(c.arg(2), "rect");
   const auto a3 = readAbsent<QRegion *>(c.arg(3), "exposed");
   self->scroll(a0, a1, a2, a3);
   return nullptr;
@@ -6618,8 +6720,8 @@ nlohmann::json new_QPlainTextDocumentLayout(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextDocumentLayout_HitTest(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "a0");
-  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "a1", kEnum2, 2);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "a0");
+  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "a1", kEnum0, 2);
   return nlohmann::json(self->hitTest(a0, a1));
 }
 nlohmann::json QPlainTextDocumentLayout_PageCount(GeneratedCall& c) {
@@ -6628,18 +6730,18 @@ nlohmann::json QPlainTextDocumentLayout_PageCount(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextDocumentLayout_DocumentSize(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
+  return answerPlain(self->documentSize());
 }
 nlohmann::json QPlainTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
   const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "a0");
-  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
+  return answerPlain(self->frameBoundingRect(a0));
 }
 nlohmann::json QPlainTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
   const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
   checkOwner(a0, self->document(), "block");
-  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
+  return answerPlain(self->blockBoundingRect(a0));
 }
 nlohmann::json QPlainTextDocumentLayout_EnsureBlockLayout(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
@@ -6708,31 +6810,67 @@ const GeneratedMember kMembers_QPlainTextDocumentLayout[] = {
 };
 extern const GeneratedClass kClass_QPlainTextDocumentLayout = {"widgets.QPlainTextDocumentLayout", kMembers_QPlainTextDocumentLayout, 41, ReceiverKind::Object};
 
-// ---- QRadioButton
-void* as_QRadioButton(void* receiver) {
-  return static_cast<QRadioButton*>(static_cast<QObject*>(receiver));
+// ---- QRectF
+extern const GeneratedClass kClass_QRectF = {"core.QRectF", nullptr, 0, ReceiverKind::Object};
+
+// ---- QRubberBand
+void* as_QRubberBand(void* receiver) {
+  return static_cast<QRubberBand*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QRadioButton(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QRadioButton(a0), c.table, "widgets.QRadioButton");
+nlohmann::json new_QRubberBand(GeneratedCall& c) {
+  const auto a0 = readEnum<QRubberBand::Shape>(c.arg(0), "a0", kEnum0, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "a1");
+  return answerNewObject(new QRubberBand(a0, a1), c.table, "widgets.QRubberBand");
 }
-nlohmann::json new_QRadioButton2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QRadioButton(a0, a1), c.table, "widgets.QRadioButton");
+nlohmann::json QRubberBand_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  return answerEnum(self->shape());
 }
-nlohmann::json QRadioButton_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QRadioButton*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QRubberBand_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
+  self->setGeometry(a0);
+  return nullptr;
 }
-nlohmann::json QRadioButton_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QRadioButton*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+nlohmann::json QRubberBand_SetGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  self->setGeometry(a0, a1, a2, a3);
+  return nullptr;
 }
-void* as_QRadioButton_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QRadioButton*>(static_cast<QObject*>(receiver)));
+nlohmann::json QRubberBand_Move(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  self->move(a0, a1);
+  return nullptr;
 }
-const GeneratedMember kMembers_QRadioButton[] = {
+nlohmann::json QRubberBand_Move2(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  self->move(a0);
+  return nullptr;
+}
+nlohmann::json QRubberBand_Resize(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  self->resize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QRubberBand_Resize2(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readPlain<QSize>(c.arg(0), "s");
+  self->resize(a0);
+  return nullptr;
+}
+void* as_QRubberBand_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QRubberBand*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QRubberBand[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -6741,12 +6879,7 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
@@ -6757,16 +6890,11 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QRadioButton_to_QPaintDevice, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QRubberBand_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -6776,17 +6904,13 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QRadioButton_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QRubberBand_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QRadioButton_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QRadioButton_to_QPaintDevice, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QRubberBand_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QRubberBand_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -6806,17 +6930,14 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QRadioButton_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QRubberBand_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
@@ -6825,9 +6946,6 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
@@ -6849,8 +6967,8 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QRadioButton_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QRadioButton_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QRubberBand_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QRubberBand_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -6864,22 +6982,22 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QRadioButton_MinimumSizeHint, as_QRadioButton, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"Move", &QRubberBand_Move, as_QRubberBand, 2},
+    {"Move2", &QRubberBand_Move2, as_QRubberBand, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QRadioButton_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QRubberBand_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QRadioButton_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QRadioButton_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QRubberBand_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QRubberBand_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -6893,8 +7011,8 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"Resize", &QRubberBand_Resize, as_QRubberBand, 2},
+    {"Resize2", &QRubberBand_Resize2, as_QRubberBand, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
@@ -6904,22 +7022,15 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -6931,12 +7042,10 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGeometry", &QRubberBand_SetGeometry, as_QRubberBand, 1},
+    {"SetGeometry2", &QRubberBand_SetGeometry2, as_QRubberBand, 4},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -6953,7 +7062,6 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -6964,7 +7072,6 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
@@ -6981,7 +7088,7 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Shape", &QRubberBand_Shape, as_QRubberBand, 0},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
@@ -6989,7 +7096,7 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QRadioButton_SizeHint, as_QRadioButton, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -6998,8 +7105,6 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -7017,7 +7122,7 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QRadioButton_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QRubberBand_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -7033,82 +7138,297 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QRadioButton = {"widgets.QRadioButton", kMembers_QRadioButton, 299, ReceiverKind::Object};
+extern const GeneratedClass kClass_QRubberBand = {"widgets.QRubberBand", kMembers_QRubberBand, 266, ReceiverKind::Object};
 
-// ---- QScrollArea
-void* as_QScrollArea(void* receiver) {
-  return static_cast<QScrollArea*>(static_cast<QObject*>(receiver));
+// ---- QSizePolicy
+nlohmann::json new_QSizePolicy(GeneratedCall& c) {
+  return answerValue<QSizePolicy>(QSizePolicy(), c.table, "widgets.QSizePolicy");
 }
-nlohmann::json new_QScrollArea(GeneratedCall& c) {
+nlohmann::json new_QSizePolicy2(GeneratedCall& c) {
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum15, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum15, 7);
+  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "type", kEnum16, 15);
+  return answerValue<QSizePolicy>(QSizePolicy(a0, a1, a2), c.table, "widgets.QSizePolicy");
+}
+nlohmann::json QSizePolicy_HorizontalPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerEnum(self->horizontalPolicy());
+}
+nlohmann::json QSizePolicy_VerticalPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerEnum(self->verticalPolicy());
+}
+nlohmann::json QSizePolicy_ControlType(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerEnum(self->controlType());
+}
+nlohmann::json QSizePolicy_SetHorizontalPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum15, 7);
+  self->setHorizontalPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_SetVerticalPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum15, 7);
+  self->setVerticalPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_SetControlType(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "type", kEnum16, 15);
+  self->setControlType(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QSizePolicy_SetHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setHeightForWidth(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QSizePolicy_SetWidthForHeight(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setWidthForHeight(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_HasWidthForHeight(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->hasWidthForHeight());
+}
+nlohmann::json QSizePolicy_HorizontalStretch(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->horizontalStretch());
+}
+nlohmann::json QSizePolicy_VerticalStretch(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->verticalStretch());
+}
+nlohmann::json QSizePolicy_SetHorizontalStretch(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "stretchFactor");
+  self->setHorizontalStretch(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_SetVerticalStretch(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "stretchFactor");
+  self->setVerticalStretch(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_RetainSizeWhenHidden(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->retainSizeWhenHidden());
+}
+nlohmann::json QSizePolicy_SetRetainSizeWhenHidden(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readBool(c.arg(0), "retainSize");
+  self->setRetainSizeWhenHidden(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_Transpose(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  self->transpose();
+  return nullptr;
+}
+nlohmann::json QSizePolicy_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerValue<QSizePolicy>(self->transposed(), c.table, "widgets.QSizePolicy");
+}
+nlohmann::json QSizePolicy_DestroyQSizePolicy(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QSizePolicy[] = {
+    {"ControlType", &QSizePolicy_ControlType, nullptr, 0},
+    {"DestroyQSizePolicy", &QSizePolicy_DestroyQSizePolicy, nullptr, 0},
+    {"ExpandingDirections", &QSizePolicy_ExpandingDirections, nullptr, 0},
+    {"HasHeightForWidth", &QSizePolicy_HasHeightForWidth, nullptr, 0},
+    {"HasWidthForHeight", &QSizePolicy_HasWidthForHeight, nullptr, 0},
+    {"HorizontalPolicy", &QSizePolicy_HorizontalPolicy, nullptr, 0},
+    {"HorizontalStretch", &QSizePolicy_HorizontalStretch, nullptr, 0},
+    {"RetainSizeWhenHidden", &QSizePolicy_RetainSizeWhenHidden, nullptr, 0},
+    {"SetControlType", &QSizePolicy_SetControlType, nullptr, 1},
+    {"SetHeightForWidth", &QSizePolicy_SetHeightForWidth, nullptr, 1},
+    {"SetHorizontalPolicy", &QSizePolicy_SetHorizontalPolicy, nullptr, 1},
+    {"SetHorizontalStretch", &QSizePolicy_SetHorizontalStretch, nullptr, 1},
+    {"SetRetainSizeWhenHidden", &QSizePolicy_SetRetainSizeWhenHidden, nullptr, 1},
+    {"SetVerticalPolicy", &QSizePolicy_SetVerticalPolicy, nullptr, 1},
+    {"SetVerticalStretch", &QSizePolicy_SetVerticalStretch, nullptr, 1},
+    {"SetWidthForHeight", &QSizePolicy_SetWidthForHeight, nullptr, 1},
+    {"Transpose", &QSizePolicy_Transpose, nullptr, 0},
+    {"Transposed", &QSizePolicy_Transposed, nullptr, 0},
+    {"VerticalPolicy", &QSizePolicy_VerticalPolicy, nullptr, 0},
+    {"VerticalStretch", &QSizePolicy_VerticalStretch, nullptr, 0},
+};
+extern const GeneratedClass kClass_QSizePolicy = {"widgets.QSizePolicy", kMembers_QSizePolicy, 20, ReceiverKind::Value};
+
+// ---- QSplitter
+void* as_QSplitter(void* receiver) {
+  return static_cast<QSplitter*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSplitter(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QScrollArea(a0), c.table, "widgets.QScrollArea");
+  return answerNewObject(new QSplitter(a0), c.table, "widgets.QSplitter");
 }
-nlohmann::json QScrollArea_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+nlohmann::json new_QSplitter2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum12, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QSplitter(a0, a1), c.table, "widgets.QSplitter");
 }
-nlohmann::json QScrollArea_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
+nlohmann::json QSplitter_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
+  self->addWidget(a0);
   return nullptr;
 }
-nlohmann::json QScrollArea_TakeWidget(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->takeWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QScrollArea_WidgetResizable(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return nlohmann::json(self->widgetResizable());
-}
-nlohmann::json QScrollArea_SetWidgetResizable(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "resizable");
-  self->setWidgetResizable(a0);
+nlohmann::json QSplitter_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  self->insertWidget(a0, a1);
   return nullptr;
 }
-nlohmann::json QScrollArea_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QSplitter_ReplaceWidget(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->replaceWidget(a0, a1))), c.table, "widgets.QWidget");
 }
-nlohmann::json QScrollArea_FocusNextPrevChild(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "next");
-  return nlohmann::json(self->focusNextPrevChild(a0));
-}
-nlohmann::json QScrollArea_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QScrollArea_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
-  self->setAlignment(a0);
+nlohmann::json QSplitter_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum12, 2);
+  self->setOrientation(a0);
   return nullptr;
 }
-nlohmann::json QScrollArea_EnsureVisible(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "xmargin");
-  const auto a3 = readInt<int>(c.arg(3), "ymargin");
-  self->ensureVisible(a0, a1, a2, a3);
+nlohmann::json QSplitter_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QSplitter_SetChildrenCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setChildrenCollapsible(a0);
   return nullptr;
 }
-nlohmann::json QScrollArea_EnsureWidgetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "childWidget");
-  refuseAncestor(a0, self, "childWidget");
-  const auto a1 = readInt<int>(c.arg(1), "xmargin");
-  const auto a2 = readInt<int>(c.arg(2), "ymargin");
-  self->ensureWidgetVisible(a0, a1, a2);
+nlohmann::json QSplitter_ChildrenCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return nlohmann::json(self->childrenCollapsible());
+}
+nlohmann::json QSplitter_SetCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "a1");
+  self->setCollapsible(a0, a1);
   return nullptr;
 }
-void* as_QScrollArea_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QScrollArea*>(static_cast<QObject*>(receiver)));
+nlohmann::json QSplitter_IsCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isCollapsible(a0));
 }
-const GeneratedMember kMembers_QScrollArea[] = {
+nlohmann::json QSplitter_SetOpaqueResize(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readBool(c.arg(0), "opaque");
+  self->setOpaqueResize(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_OpaqueResize(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return nlohmann::json(self->opaqueResize());
+}
+nlohmann::json QSplitter_Refresh(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  self->refresh();
+  return nullptr;
+}
+nlohmann::json QSplitter_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QSplitter_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerPlain(self->minimumSizeHint());
+}
+nlohmann::json QSplitter_Sizes(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerList(self->sizes(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QSplitter_SetSizes(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
+  self->setSizes(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_SaveState(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerBytes(self->saveState());
+}
+nlohmann::json QSplitter_RestoreState(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "state");
+  return nlohmann::json(self->restoreState(a0));
+}
+nlohmann::json QSplitter_HandleWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return nlohmann::json(self->handleWidth());
+}
+nlohmann::json QSplitter_SetHandleWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setHandleWidth(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QSplitter_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QSplitter_Count(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QSplitter_Handle(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->handle(a0))), c.table, "widgets.QSplitterHandle");
+}
+nlohmann::json QSplitter_SetStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setStretchFactor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSplitter_ConnectSplitterMoved(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSplitter::splitterMoved, self, [deliver, table, self](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+void* as_QSplitter_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QSplitter*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QSplitter[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -7116,9 +7436,401 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AddWidget", &QSplitter_AddWidget, as_QSplitter, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QScrollArea_Alignment, as_QScrollArea, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenCollapsible", &QSplitter_ChildrenCollapsible, as_QSplitter, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QSplitter_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSplitterMoved", &QSplitter_ConnectSplitterMoved, as_QSplitter, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QSplitter_Count, as_QSplitter, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QSplitter_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplitter_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplitter_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSplitterMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Handle", &QSplitter_Handle, as_QSplitter, 1},
+    {"HandleWidth", &QSplitter_HandleWidth, as_QSplitter, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QSplitter_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IndexOf", &QSplitter_IndexOf, as_QSplitter, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertWidget", &QSplitter_InsertWidget, as_QSplitter, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCollapsible", &QSplitter_IsCollapsible, as_QSplitter, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplitter_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplitter_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QSplitter_MinimumSizeHint, as_QSplitter, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpaqueResize", &QSplitter_OpaqueResize, as_QSplitter, 0},
+    {"Orientation", &QSplitter_Orientation, as_QSplitter, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplitter_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplitter_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplitter_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Refresh", &QSplitter_Refresh, as_QSplitter, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"ReplaceWidget", &QSplitter_ReplaceWidget, as_QSplitter, 2},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RestoreState", &QSplitter_RestoreState, as_QSplitter, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"SaveState", &QSplitter_SaveState, as_QSplitter, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetChildrenCollapsible", &QSplitter_SetChildrenCollapsible, as_QSplitter, 1},
+    {"SetCollapsible", &QSplitter_SetCollapsible, as_QSplitter, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHandleWidth", &QSplitter_SetHandleWidth, as_QSplitter, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpaqueResize", &QSplitter_SetOpaqueResize, as_QSplitter, 1},
+    {"SetOrientation", &QSplitter_SetOrientation, as_QSplitter, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSizes", &QSplitter_SetSizes, as_QSplitter, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStretchFactor", &QSplitter_SetStretchFactor, as_QSplitter, 2},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QSplitter_SizeHint, as_QSplitter, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"Sizes", &QSplitter_Sizes, as_QSplitter, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QSplitter_Widget, as_QSplitter, 1},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QSplitter_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 303, ReceiverKind::Object};
+
+// ---- QStackedWidget
+void* as_QStackedWidget(void* receiver) {
+  return static_cast<QStackedWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QStackedWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QStackedWidget(a0), c.table, "widgets.QStackedWidget");
+}
+nlohmann::json QStackedWidget_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  return nlohmann::json(self->addWidget(a0));
+}
+nlohmann::json QStackedWidget_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
+  refuseAncestor(a1, self, "w");
+  return nlohmann::json(self->insertWidget(a0, a1));
+}
+nlohmann::json QStackedWidget_RemoveWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->removeWidget(a0);
+  return nullptr;
+}
+nlohmann::json QStackedWidget_CurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QStackedWidget_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QStackedWidget_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QStackedWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QStackedWidget_Count(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QStackedWidget_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QStackedWidget_SetCurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setCurrentWidget(a0);
+  return nullptr;
+}
+nlohmann::json QStackedWidget_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStackedWidget::currentChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QStackedWidget_ConnectWidgetRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStackedWidget::widgetRemoved, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+void* as_QStackedWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QStackedWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QStackedWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddWidget", &QStackedWidget_AddWidget, as_QStackedWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
@@ -7131,34 +7843,37 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QScrollArea_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QStackedWidget_to_QPaintDevice, 0},
+    {"ConnectCurrentChanged", &QStackedWidget_ConnectCurrentChanged, as_QStackedWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWidgetRemoved", &QStackedWidget_ConnectWidgetRemoved, as_QStackedWidget, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"Count", &QStackedWidget_Count, as_QStackedWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QStackedWidget_CurrentIndex, as_QStackedWidget, 0},
+    {"CurrentWidget", &QStackedWidget_CurrentWidget, as_QStackedWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QScrollArea_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QStackedWidget_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QScrollArea_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QScrollArea_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QStackedWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QStackedWidget_to_QPaintDevice, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"EnsureVisible", &QScrollArea_EnsureVisible, as_QScrollArea, 4},
-    {"EnsureWidgetVisible", &QScrollArea_EnsureWidgetVisible, as_QScrollArea, 3},
-    {"FocusNextPrevChild", &QScrollArea_FocusNextPrevChild, as_QScrollArea, 1},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -7185,14 +7900,14 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QScrollArea_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QStackedWidget_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"IndexOf", &QStackedWidget_IndexOf, as_QStackedWidget, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertWidget", &QStackedWidget_InsertWidget, as_QStackedWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
@@ -7219,8 +7934,8 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QScrollArea_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QScrollArea_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QStackedWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QStackedWidget_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -7231,12 +7946,11 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -7246,12 +7960,12 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QScrollArea_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QStackedWidget_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QScrollArea_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QScrollArea_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QStackedWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QStackedWidget_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -7261,6 +7975,7 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveWidget", &QStackedWidget_RemoveWidget, as_QStackedWidget, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -7272,11 +7987,9 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QScrollArea_SetAlignment, as_QScrollArea, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
@@ -7285,7 +7998,8 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QStackedWidget_SetCurrentIndex, as_QStackedWidget, 1},
+    {"SetCurrentWidget", &QStackedWidget_SetCurrentWidget, as_QStackedWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
@@ -7307,8 +8021,6 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
@@ -7329,7 +8041,6 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -7341,13 +8052,8 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWidget", &QScrollArea_SetWidget, as_QScrollArea, 1},
-    {"SetWidgetResizable", &QScrollArea_SetWidgetResizable, as_QScrollArea, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
@@ -7359,7 +8065,6 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
@@ -7367,8 +8072,7 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QScrollArea_SizeHint, as_QScrollArea, 0},
+    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -7376,7 +8080,6 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TakeWidget", &QScrollArea_TakeWidget, as_QScrollArea, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
@@ -7392,15 +8095,11 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QScrollArea_Widget, as_QScrollArea, 0},
-    {"WidgetResizable", &QScrollArea_WidgetResizable, as_QScrollArea, 0},
+    {"Widget", &QStackedWidget_Widget, as_QStackedWidget, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QScrollArea_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QStackedWidget_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -7416,366 +8115,26 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QScrollArea = {"widgets.QScrollArea", kMembers_QScrollArea, 306, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStackedWidget = {"widgets.QStackedWidget", kMembers_QStackedWidget, 292, ReceiverKind::Object};
 
-// ---- QSizeF
-nlohmann::json new_QSizeF(GeneratedCall& c) {
-  return answerValue<QSizeF>(QSizeF(), c.table, "core.QSizeF");
+// ---- QStyleOptionComplex
+nlohmann::json new_QStyleOptionComplex(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "version");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerValue<QStyleOptionComplex>(QStyleOptionComplex(a0, a1), c.table, "widgets.QStyleOptionComplex");
 }
-nlohmann::json new_QSizeF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "sz");
-  return answerValue<QSizeF>(QSizeF(a0), c.table, "core.QSizeF");
-}
-nlohmann::json new_QSizeF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  return answerValue<QSizeF>(QSizeF(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QSizeF_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QSizeF_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QSizeF_Width(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->width()));
-}
-nlohmann::json QSizeF_Height(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->height()));
-}
-nlohmann::json QSizeF_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QSizeF_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QSizeF_Transpose(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  self->transpose();
-  return nullptr;
-}
-nlohmann::json QSizeF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return answerValue<QSizeF>(self->transposed(), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum12, 3);
-  self->scale(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QSizeF_Scale2(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum12, 3);
-  self->scale(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSizeF_Scaled(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum12, 3);
-  return answerValue<QSizeF>(self->scaled(a0, a1, a2), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Scaled2(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum12, 3);
-  return answerValue<QSizeF>(self->scaled(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_ExpandedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "a0");
-  return answerValue<QSizeF>(self->expandedTo(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_BoundedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "a0");
-  return answerValue<QSizeF>(self->boundedTo(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_GrownBy(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "m");
-  return answerValue<QSizeF>(self->grownBy(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_ShrunkBy(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "m");
-  return answerValue<QSizeF>(self->shrunkBy(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Rwidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rwidth()));
-}
-nlohmann::json QSizeF_Rheight(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rheight()));
-}
-nlohmann::json QSizeF_ToSize(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return answerValue<QSize>(self->toSize(), c.table, "core.QSize");
-}
-nlohmann::json QSizeF_DestroyQSizeF(GeneratedCall& c) {
+nlohmann::json QStyleOptionComplex_DestroyQStyleOptionComplex(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QSizeF[] = {
-    {"BoundedTo", &QSizeF_BoundedTo, nullptr, 1},
-    {"DestroyQSizeF", &QSizeF_DestroyQSizeF, nullptr, 0},
-    {"ExpandedTo", &QSizeF_ExpandedTo, nullptr, 1},
-    {"GrownBy", &QSizeF_GrownBy, nullptr, 1},
-    {"Height", &QSizeF_Height, nullptr, 0},
-    {"IsEmpty", &QSizeF_IsEmpty, nullptr, 0},
-    {"IsNull", &QSizeF_IsNull, nullptr, 0},
-    {"IsValid", &QSizeF_IsValid, nullptr, 0},
-    {"Rheight", &QSizeF_Rheight, nullptr, 0},
-    {"Rwidth", &QSizeF_Rwidth, nullptr, 0},
-    {"Scale", &QSizeF_Scale, nullptr, 3},
-    {"Scale2", &QSizeF_Scale2, nullptr, 2},
-    {"Scaled", &QSizeF_Scaled, nullptr, 3},
-    {"Scaled2", &QSizeF_Scaled2, nullptr, 2},
-    {"SetHeight", &QSizeF_SetHeight, nullptr, 1},
-    {"SetWidth", &QSizeF_SetWidth, nullptr, 1},
-    {"ShrunkBy", &QSizeF_ShrunkBy, nullptr, 1},
-    {"ToSize", &QSizeF_ToSize, nullptr, 0},
-    {"Transpose", &QSizeF_Transpose, nullptr, 0},
-    {"Transposed", &QSizeF_Transposed, nullptr, 0},
-    {"Width", &QSizeF_Width, nullptr, 0},
+void* as_QStyleOptionComplex_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionComplex*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionComplex[] = {
+    {"DestroyQStyleOptionComplex", &QStyleOptionComplex_DestroyQStyleOptionComplex, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionComplex_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComplex_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QSizeF = {"core.QSizeF", kMembers_QSizeF, 21, ReceiverKind::Value};
-
-// ---- QStackedLayout
-void* as_QStackedLayout(void* receiver) {
-  return static_cast<QStackedLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QStackedLayout(GeneratedCall& c) {
-  return answerNewObject(new QStackedLayout(), c.table, "widgets.QStackedLayout");
-}
-nlohmann::json new_QStackedLayout2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerNewObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
-}
-nlohmann::json new_QStackedLayout3(GeneratedCall& c) {
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "parentLayout");
-  refuseUnless(qobject_cast<const QStackedLayout*>(a0) == nullptr, "a stacked layout holds only widgets");
-  return answerNewObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
-}
-nlohmann::json QStackedLayout_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  auto result = self->addWidget(a0);
-  followLayoutWidget(self, a0);
-  return nlohmann::json(result);
-}
-nlohmann::json QStackedLayout_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
-  refuseAncestor(a1, self, "w");
-  auto result = self->insertWidget(a0, a1);
-  followLayoutWidget(self, a1);
-  return nlohmann::json(result);
-}
-nlohmann::json QStackedLayout_CurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QStackedLayout_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QStackedLayout_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QStackedLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QStackedLayout_StackingMode(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  return answerEnum(self->stackingMode());
-}
-nlohmann::json QStackedLayout_SetStackingMode(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readEnum<QStackedLayout::StackingMode>(c.arg(0), "stackingMode", kEnum2, 2);
-  self->setStackingMode(a0);
-  return nullptr;
-}
-nlohmann::json QStackedLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
-  refuseHeldLayoutItem(a0, c.table, "item");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QStackedLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QStackedLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QStackedLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QStackedLayout_TakeAt(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QStackedLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QStackedLayout_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QStackedLayout_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QStackedLayout_ConnectWidgetRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedLayout::widgetRemoved, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStackedLayout_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedLayout::currentChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStackedLayout_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QStackedLayout_SetCurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setCurrentWidget(a0);
-  followLayoutWidget(self, a0);
-  return nullptr;
-}
-void* as_QStackedLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QStackedLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QStackedLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QStackedLayout_AddItem, as_QStackedLayout, 1},
-    {"AddWidget", &QStackedLayout_AddWidget, as_QStackedLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QStackedLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCurrentChanged", &QStackedLayout_ConnectCurrentChanged, as_QStackedLayout, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWidgetRemoved", &QStackedLayout_ConnectWidgetRemoved, as_QStackedLayout, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QStackedLayout_Count, as_QStackedLayout, 0},
-    {"CurrentIndex", &QStackedLayout_CurrentIndex, as_QStackedLayout, 0},
-    {"CurrentWidget", &QStackedLayout_CurrentWidget, as_QStackedLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QStackedLayout_HasHeightForWidth, as_QStackedLayout, 0},
-    {"HeightForWidth", &QStackedLayout_HeightForWidth, as_QStackedLayout, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InsertWidget", &QStackedLayout_InsertWidget, as_QStackedLayout, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QLayout_Invalidate, as_QLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QStackedLayout_ItemAt, as_QStackedLayout, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QStackedLayout_to_QLayoutItem, 1},
-    {"MinimumSize", &QStackedLayout_MinimumSize, as_QStackedLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetCurrentIndex", &QStackedLayout_SetCurrentIndex, as_QStackedLayout, 1},
-    {"SetCurrentWidget", &QStackedLayout_SetCurrentWidget, as_QStackedLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QStackedLayout_SetGeometry, as_QStackedLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QLayout_SetSpacing, as_QLayout, 1},
-    {"SetStackingMode", &QStackedLayout_SetStackingMode, as_QStackedLayout, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QStackedLayout_SizeHint, as_QStackedLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QStackedLayout_to_QLayoutItem, 0},
-    {"Spacing", &QLayout_Spacing, as_QLayout, 0},
-    {"StackingMode", &QStackedLayout_StackingMode, as_QStackedLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TakeAt", &QStackedLayout_TakeAt, as_QStackedLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"Widget", &QStackedLayout_Widget, as_QStackedLayout, 1},
-};
-extern const GeneratedClass kClass_QStackedLayout = {"widgets.QStackedLayout", kMembers_QStackedLayout, 76, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStyleOptionComplex = {"widgets.QStyleOptionComplex", kMembers_QStyleOptionComplex, 3, ReceiverKind::Value};
 
 // ---- QStyleOptionRubberBand
 nlohmann::json new_QStyleOptionRubberBand(GeneratedCall& c) {
@@ -7811,916 +8170,329 @@ const GeneratedMember kMembers_QStyleOptionTitleBar[] = {
 };
 extern const GeneratedClass kClass_QStyleOptionTitleBar = {"widgets.QStyleOptionTitleBar", kMembers_QStyleOptionTitleBar, 3, ReceiverKind::Value};
 
-// ---- QTableView
-void* as_QTableView(void* receiver) {
-  return static_cast<QTableView*>(static_cast<QObject*>(receiver));
+// ---- QTapAndHoldGesture
+void* as_QTapAndHoldGesture(void* receiver) {
+  return static_cast<QTapAndHoldGesture*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTableView(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QTableView(a0), c.table, "widgets.QTableView");
+nlohmann::json new_QTapAndHoldGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QTapAndHoldGesture(a0), c.table, "widgets.QTapAndHoldGesture");
 }
-nlohmann::json QTableView_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
+nlohmann::json QTapAndHoldGesture_Position(GeneratedCall& c) {
+  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
+  return answerPlain(self->position());
+}
+nlohmann::json QTapAndHoldGesture_SetPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setPosition(a0);
   return nullptr;
 }
-nlohmann::json QTableView_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  self->setRootIndex(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_SetSelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
-  refuseAncestor(a0, self, "selectionModel");
-  self->setSelectionModel(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_DoItemsLayout(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  self->doItemsLayout();
-  return nullptr;
-}
-nlohmann::json QTableView_HorizontalHeader(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->horizontalHeader())), c.table, "widgets.QHeaderView");
-}
-nlohmann::json QTableView_VerticalHeader(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->verticalHeader())), c.table, "widgets.QHeaderView");
-}
-nlohmann::json QTableView_SetHorizontalHeader(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
-  refuseAncestor(a0, self, "header");
-  self->setHorizontalHeader(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_SetVerticalHeader(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
-  refuseAncestor(a0, self, "header");
-  self->setVerticalHeader(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_RowViewportPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->rowViewportPosition(a0));
-}
-nlohmann::json QTableView_RowAt(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  return nlohmann::json(self->rowAt(a0));
-}
-nlohmann::json QTableView_SetRowHeight(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "height");
-  self->setRowHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableView_RowHeight(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->rowHeight(a0));
-}
-nlohmann::json QTableView_ColumnViewportPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->columnViewportPosition(a0));
-}
-nlohmann::json QTableView_ColumnAt(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  return nlohmann::json(self->columnAt(a0));
-}
-nlohmann::json QTableView_SetColumnWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "width");
-  self->setColumnWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableView_ColumnWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->columnWidth(a0));
-}
-nlohmann::json QTableView_IsRowHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->isRowHidden(a0));
-}
-nlohmann::json QTableView_SetRowHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readBool(c.arg(1), "hide");
-  self->setRowHidden(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableView_IsColumnHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->isColumnHidden(a0));
-}
-nlohmann::json QTableView_SetColumnHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readBool(c.arg(1), "hide");
-  self->setColumnHidden(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableView_SetSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setSortingEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_IsSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  return nlohmann::json(self->isSortingEnabled());
-}
-nlohmann::json QTableView_ShowGrid(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  return nlohmann::json(self->showGrid());
-}
-nlohmann::json QTableView_GridStyle(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  return answerEnum(self->gridStyle());
-}
-nlohmann::json QTableView_SetGridStyle(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum15, 8);
-  self->setGridStyle(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_SetWordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setWordWrap(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_WordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  return nlohmann::json(self->wordWrap());
-}
-nlohmann::json QTableView_SetCornerButtonEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setCornerButtonEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_IsCornerButtonEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  return nlohmann::json(self->isCornerButtonEnabled());
-}
-nlohmann::json QTableView_VisualRect(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QTableView_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum6, 4);
-  self->scrollTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableView_IndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QTableView_SetSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  const auto a2 = readInt<int>(c.arg(2), "rowSpan");
-  const auto a3 = readInt<int>(c.arg(3), "columnSpan");
-  checkAtMost(a2, kMaxCells, "rowSpan");
-  checkAtMost(a3, kMaxCells, "columnSpan");
-  self->setSpan(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QTableView_RowSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return nlohmann::json(self->rowSpan(a0, a1));
-}
-nlohmann::json QTableView_ColumnSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return nlohmann::json(self->columnSpan(a0, a1));
-}
-nlohmann::json QTableView_ClearSpans(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  self->clearSpans();
-  return nullptr;
-}
-nlohmann::json QTableView_SelectRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->selectRow(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_SelectColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->selectColumn(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_HideRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->hideRow(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_HideColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->hideColumn(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_ShowRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->showRow(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_ShowColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->showColumn(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_ResizeRowToContents(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->resizeRowToContents(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_ResizeRowsToContents(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  self->resizeRowsToContents();
-  return nullptr;
-}
-nlohmann::json QTableView_ResizeColumnToContents(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->resizeColumnToContents(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_ResizeColumnsToContents(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  self->resizeColumnsToContents();
-  return nullptr;
-}
-nlohmann::json QTableView_SortByColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->sortByColumn(a0);
-  return nullptr;
-}
-nlohmann::json QTableView_SortByColumn2(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum2, 2);
-  self->sortByColumn(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableView_SetShowGrid(GeneratedCall& c) {
-  auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "show");
-  self->setShowGrid(a0);
-  return nullptr;
-}
-void* as_QTableView_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QTableView*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QTableView[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
-    {"ClearSpans", &QTableView_ClearSpans, as_QTableView, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QTableView_to_QPaintDevice, 0},
-    {"ColumnAt", &QTableView_ColumnAt, as_QTableView, 1},
-    {"ColumnSpan", &QTableView_ColumnSpan, as_QTableView, 2},
-    {"ColumnViewportPosition", &QTableView_ColumnViewportPosition, as_QTableView, 1},
-    {"ColumnWidth", &QTableView_ColumnWidth, as_QTableView, 1},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QTableView_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTableView_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTableView_to_QPaintDevice, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QTableView_DoItemsLayout, as_QTableView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"GridStyle", &QTableView_GridStyle, as_QTableView, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QTableView_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HideColumn", &QTableView_HideColumn, as_QTableView, 1},
-    {"HideRow", &QTableView_HideRow, as_QTableView, 1},
-    {"HorizontalHeader", &QTableView_HorizontalHeader, as_QTableView, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QTableView_IndexAt, as_QTableView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsColumnHidden", &QTableView_IsColumnHidden, as_QTableView, 1},
-    {"IsCornerButtonEnabled", &QTableView_IsCornerButtonEnabled, as_QTableView, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsRowHidden", &QTableView_IsRowHidden, as_QTableView, 1},
-    {"IsSortingEnabled", &QTableView_IsSortingEnabled, as_QTableView, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTableView_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTableView_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTableView_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTableView_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTableView_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeColumnToContents", &QTableView_ResizeColumnToContents, as_QTableView, 1},
-    {"ResizeColumnsToContents", &QTableView_ResizeColumnsToContents, as_QTableView, 0},
-    {"ResizeRowToContents", &QTableView_ResizeRowToContents, as_QTableView, 1},
-    {"ResizeRowsToContents", &QTableView_ResizeRowsToContents, as_QTableView, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"RowAt", &QTableView_RowAt, as_QTableView, 1},
-    {"RowHeight", &QTableView_RowHeight, as_QTableView, 1},
-    {"RowSpan", &QTableView_RowSpan, as_QTableView, 2},
-    {"RowViewportPosition", &QTableView_RowViewportPosition, as_QTableView, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QTableView_ScrollTo, as_QTableView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
-    {"SelectColumn", &QTableView_SelectColumn, as_QTableView, 1},
-    {"SelectRow", &QTableView_SelectRow, as_QTableView, 1},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetColumnHidden", &QTableView_SetColumnHidden, as_QTableView, 2},
-    {"SetColumnWidth", &QTableView_SetColumnWidth, as_QTableView, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerButtonEnabled", &QTableView_SetCornerButtonEnabled, as_QTableView, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGridStyle", &QTableView_SetGridStyle, as_QTableView, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalHeader", &QTableView_SetHorizontalHeader, as_QTableView, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QTableView_SetModel, as_QTableView, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRootIndex", &QTableView_SetRootIndex, as_QTableView, 1},
-    {"SetRowHeight", &QTableView_SetRowHeight, as_QTableView, 2},
-    {"SetRowHidden", &QTableView_SetRowHidden, as_QTableView, 2},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QTableView_SetSelectionModel, as_QTableView, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetShowGrid", &QTableView_SetShowGrid, as_QTableView, 1},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSortingEnabled", &QTableView_SetSortingEnabled, as_QTableView, 1},
-    {"SetSpan", &QTableView_SetSpan, as_QTableView, 4},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalHeader", &QTableView_SetVerticalHeader, as_QTableView, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QTableView_SetWordWrap, as_QTableView, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowColumn", &QTableView_ShowColumn, as_QTableView, 1},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowGrid", &QTableView_ShowGrid, as_QTableView, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowRow", &QTableView_ShowRow, as_QTableView, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SortByColumn", &QTableView_SortByColumn, as_QTableView, 1},
-    {"SortByColumn2", &QTableView_SortByColumn2, as_QTableView, 2},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalHeader", &QTableView_VerticalHeader, as_QTableView, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QTableView_VisualRect, as_QTableView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QTableView_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QTableView_WordWrap, as_QTableView, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QTableView = {"widgets.QTableView", kMembers_QTableView, 418, ReceiverKind::Object};
-
-// ---- QTime
-nlohmann::json new_QTime(GeneratedCall& c) {
-  return answerValue<QTime>(QTime(), c.table, "core.QTime");
-}
-nlohmann::json new_QTime2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "s");
-  const auto a3 = readInt<int>(c.arg(3), "ms");
-  return answerValue<QTime>(QTime(a0, a1, a2, a3), c.table, "core.QTime");
-}
-nlohmann::json QTime_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QTime_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QTime_Hour(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->hour());
-}
-nlohmann::json QTime_Minute(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->minute());
-}
-nlohmann::json QTime_Second(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->second());
-}
-nlohmann::json QTime_Msec(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->msec());
-}
-nlohmann::json QTime_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "f", kEnum18, 10);
-  return answerText(self->toString(a0));
-}
-nlohmann::json QTime_ToString2(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
-  return answerText(self->toString(a0));
-}
-nlohmann::json QTime_ToString3(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QTime_SetHMS(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "s");
-  const auto a3 = readInt<int>(c.arg(3), "ms");
-  return nlohmann::json(self->setHMS(a0, a1, a2, a3));
-}
-nlohmann::json QTime_AddSecs(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "secs");
-  return answerValue<QTime>(self->addSecs(a0), c.table, "core.QTime");
-}
-nlohmann::json QTime_SecsTo(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
-  return nlohmann::json(self->secsTo(a0));
-}
-nlohmann::json QTime_AddMSecs(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "ms");
-  return answerValue<QTime>(self->addMSecs(a0), c.table, "core.QTime");
-}
-nlohmann::json QTime_MsecsTo(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
-  return nlohmann::json(self->msecsTo(a0));
-}
-nlohmann::json static_QTime_FromMSecsSinceStartOfDay(GeneratedCall& c) {
+nlohmann::json static_QTapAndHoldGesture_SetTimeout(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "msecs");
-  return answerValue<QTime>(QTime::fromMSecsSinceStartOfDay(a0), c.table, "core.QTime");
-}
-nlohmann::json QTime_MsecsSinceStartOfDay(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->msecsSinceStartOfDay());
-}
-nlohmann::json static_QTime_CurrentTime(GeneratedCall& c) {
-  return answerValue<QTime>(QTime::currentTime(), c.table, "core.QTime");
-}
-nlohmann::json static_QTime_FromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum18, 10);
-  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
-}
-nlohmann::json static_QTime_FromString2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
-}
-nlohmann::json static_QTime_IsValid2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "s");
-  const auto a3 = readInt<int>(c.arg(3), "ms");
-  return nlohmann::json(QTime::isValid(a0, a1, a2, a3));
-}
-nlohmann::json QTime_Start(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  self->start();
+  QTapAndHoldGesture::setTimeout(a0);
   return nullptr;
 }
-nlohmann::json QTime_Restart(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->restart());
+nlohmann::json static_QTapAndHoldGesture_Timeout(GeneratedCall&) {
+  return nlohmann::json(QTapAndHoldGesture::timeout());
 }
-nlohmann::json QTime_Elapsed(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->elapsed());
+const GeneratedMember kMembers_QTapAndHoldGesture[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Position", &QTapAndHoldGesture_Position, as_QTapAndHoldGesture, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPosition", &QTapAndHoldGesture_SetPosition, as_QTapAndHoldGesture, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+};
+extern const GeneratedClass kClass_QTapAndHoldGesture = {"widgets.QTapAndHoldGesture", kMembers_QTapAndHoldGesture, 27, ReceiverKind::Object};
+
+// ---- QTileRules
+nlohmann::json new_QTileRules(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "horizontalRule", kEnum5, 3);
+  const auto a1 = readEnum<Qt::TileRule>(c.arg(1), "verticalRule", kEnum5, 3);
+  return answerValue<QTileRules>(QTileRules(a0, a1), c.table, "widgets.QTileRules");
 }
-nlohmann::json QTime_DestroyQTime(GeneratedCall& c) {
+nlohmann::json new_QTileRules2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "rule", kEnum5, 3);
+  return answerValue<QTileRules>(QTileRules(a0), c.table, "widgets.QTileRules");
+}
+nlohmann::json QTileRules_DestroyQTileRules(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QTime[] = {
-    {"AddMSecs", &QTime_AddMSecs, nullptr, 1},
-    {"AddSecs", &QTime_AddSecs, nullptr, 1},
-    {"DestroyQTime", &QTime_DestroyQTime, nullptr, 0},
-    {"Elapsed", &QTime_Elapsed, nullptr, 0},
-    {"Hour", &QTime_Hour, nullptr, 0},
-    {"IsNull", &QTime_IsNull, nullptr, 0},
-    {"IsValid", &QTime_IsValid, nullptr, 0},
-    {"Minute", &QTime_Minute, nullptr, 0},
-    {"Msec", &QTime_Msec, nullptr, 0},
-    {"MsecsSinceStartOfDay", &QTime_MsecsSinceStartOfDay, nullptr, 0},
-    {"MsecsTo", &QTime_MsecsTo, nullptr, 1},
-    {"Restart", &QTime_Restart, nullptr, 0},
-    {"Second", &QTime_Second, nullptr, 0},
-    {"SecsTo", &QTime_SecsTo, nullptr, 1},
-    {"SetHMS", &QTime_SetHMS, nullptr, 4},
-    {"Start", &QTime_Start, nullptr, 0},
-    {"ToString", &QTime_ToString, nullptr, 1},
-    {"ToString2", &QTime_ToString2, nullptr, 1},
-    {"ToString3", &QTime_ToString3, nullptr, 1},
+const GeneratedMember kMembers_QTileRules[] = {
+    {"DestroyQTileRules", &QTileRules_DestroyQTileRules, nullptr, 0},
 };
-extern const GeneratedClass kClass_QTime = {"core.QTime", kMembers_QTime, 19, ReceiverKind::Value};
+extern const GeneratedClass kClass_QTileRules = {"widgets.QTileRules", kMembers_QTileRules, 1, ReceiverKind::Value};
 
-// ---- QValidator
-void* as_QValidator(void* receiver) {
-  return static_cast<QValidator*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QValidator_SetLocale(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  self->setLocale(a0);
+// ---- QToolTip
+nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  QToolTip::showText(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QValidator_Locale(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
-  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
+nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
+  const auto a3 = readPlain<QRect>(c.arg(3), "rect");
+  QToolTip::showText(a0, a1, a2, a3);
+  return nullptr;
 }
-nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QValidator::changed, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json static_QToolTip_ShowText3(GeneratedCall& c) {
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
+  const auto a3 = readPlain<QRect>(c.arg(3), "rect");
+  const auto a4 = readInt<int>(c.arg(4), "msecShowTime");
+  QToolTip::showText(a0, a1, a2, a3, a4);
+  return nullptr;
 }
-const GeneratedMember kMembers_QValidator[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectChanged", &QValidator_ConnectChanged, as_QValidator, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Locale", &QValidator_Locale, as_QValidator, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetLocale", &QValidator_SetLocale, as_QValidator, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+nlohmann::json static_QToolTip_HideText(GeneratedCall&) {
+  QToolTip::hideText();
+  return nullptr;
+}
+nlohmann::json static_QToolTip_IsVisible(GeneratedCall&) {
+  return nlohmann::json(QToolTip::isVisible());
+}
+nlohmann::json static_QToolTip_Text(GeneratedCall&) {
+  return answerText(QToolTip::text());
+}
+nlohmann::json static_QToolTip_Palette(GeneratedCall& c) {
+  return answerValue<QPalette>(QToolTip::palette(), c.table, "gui.QPalette");
+}
+nlohmann::json static_QToolTip_SetPalette(GeneratedCall& c) {
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
+  QToolTip::setPalette(a0);
+  return nullptr;
+}
+nlohmann::json static_QToolTip_Font(GeneratedCall& c) {
+  return answerValue<QFont>(QToolTip::font(), c.table, "gui.QFont");
+}
+nlohmann::json static_QToolTip_SetFont(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  QToolTip::setFont(a0);
+  return nullptr;
+}
+nlohmann::json QToolTip_DestroyQToolTip(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QToolTip[] = {
+    {"DestroyQToolTip", &QToolTip_DestroyQToolTip, nullptr, 0},
 };
-extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QValidator, 21, ReceiverKind::Object};
+extern const GeneratedClass kClass_QToolTip = {"widgets.QToolTip", kMembers_QToolTip, 1, ReceiverKind::Value};
+
+// ---- QVector3D
+nlohmann::json new_QVector3D(GeneratedCall& c) {
+  return answerValue<QVector3D>(QVector3D(), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum17, 1);
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D3(GeneratedCall& c) {
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "xpos"));
+  const auto a1 = static_cast<float>(readFloat(c.arg(1), "ypos"));
+  const auto a2 = static_cast<float>(readFloat(c.arg(2), "zpos"));
+  return answerValue<QVector3D>(QVector3D(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D4(GeneratedCall& c) {
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D5(GeneratedCall& c) {
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D6(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D7(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
+  const auto a1 = static_cast<float>(readFloat(c.arg(1), "zpos"));
+  return answerValue<QVector3D>(QVector3D(a0, a1), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D8(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector4D>(c.arg(0), c, "gui.QVector4D", "vector");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QVector3D_X(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x()));
+}
+nlohmann::json QVector3D_Y(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y()));
+}
+nlohmann::json QVector3D_Z(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->z()));
+}
+nlohmann::json QVector3D_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "x"));
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QVector3D_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "y"));
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QVector3D_SetZ(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "z"));
+  self->setZ(a0);
+  return nullptr;
+}
+nlohmann::json QVector3D_Length(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->length()));
+}
+nlohmann::json QVector3D_LengthSquared(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->lengthSquared()));
+}
+nlohmann::json QVector3D_Normalized(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector3D>(self->normalized(), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_Normalize(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  self->normalize();
+  return nullptr;
+}
+nlohmann::json static_QVector3D_DotProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return nlohmann::json(static_cast<double>(QVector3D::dotProduct(a0, a1)));
+}
+nlohmann::json static_QVector3D_CrossProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return answerValue<QVector3D>(QVector3D::crossProduct(a0, a1), c.table, "gui.QVector3D");
+}
+nlohmann::json static_QVector3D_Normal(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return answerValue<QVector3D>(QVector3D::normal(a0, a1), c.table, "gui.QVector3D");
+}
+nlohmann::json static_QVector3D_Normal2(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "v3");
+  return answerValue<QVector3D>(QVector3D::normal(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_Project(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
+  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
+  const auto a2 = readPlain<QRect>(c.arg(2), "viewport");
+  return answerValue<QVector3D>(self->project(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_Unproject(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
+  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
+  const auto a2 = readPlain<QRect>(c.arg(2), "viewport");
+  return answerValue<QVector3D>(self->unproject(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_DistanceToPoint(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  return nlohmann::json(static_cast<double>(self->distanceToPoint(a0)));
+}
+nlohmann::json QVector3D_DistanceToPlane(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "normal");
+  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1)));
+}
+nlohmann::json QVector3D_DistanceToPlane2(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "plane2");
+  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "plane3");
+  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1, a2)));
+}
+nlohmann::json QVector3D_DistanceToLine(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "direction");
+  return nlohmann::json(static_cast<double>(self->distanceToLine(a0, a1)));
+}
+nlohmann::json QVector3D_ToVector2D(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector2D>(self->toVector2D(), c.table, "gui.QVector2D");
+}
+nlohmann::json QVector3D_ToVector4D(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector4D>(self->toVector4D(), c.table, "gui.QVector4D");
+}
+nlohmann::json QVector3D_ToPoint(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerPlain(self->toPoint());
+}
+nlohmann::json QVector3D_ToPointF(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerPlain(self->toPointF());
+}
+nlohmann::json QVector3D_DestroyQVector3D(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QVector3D[] = {
+    {"DestroyQVector3D", &QVector3D_DestroyQVector3D, nullptr, 0},
+    {"DistanceToLine", &QVector3D_DistanceToLine, nullptr, 2},
+    {"DistanceToPlane", &QVector3D_DistanceToPlane, nullptr, 2},
+    {"DistanceToPlane2", &QVector3D_DistanceToPlane2, nullptr, 3},
+    {"DistanceToPoint", &QVector3D_DistanceToPoint, nullptr, 1},
+    {"IsNull", &QVector3D_IsNull, nullptr, 0},
+    {"Length", &QVector3D_Length, nullptr, 0},
+    {"LengthSquared", &QVector3D_LengthSquared, nullptr, 0},
+    {"Normalize", &QVector3D_Normalize, nullptr, 0},
+    {"Normalized", &QVector3D_Normalized, nullptr, 0},
+    {"Project", &QVector3D_Project, nullptr, 3},
+    {"SetX", &QVector3D_SetX, nullptr, 1},
+    {"SetY", &QVector3D_SetY, nullptr, 1},
+    {"SetZ", &QVector3D_SetZ, nullptr, 1},
+    {"ToPoint", &QVector3D_ToPoint, nullptr, 0},
+    {"ToPointF", &QVector3D_ToPointF, nullptr, 0},
+    {"ToVector2D", &QVector3D_ToVector2D, nullptr, 0},
+    {"ToVector4D", &QVector3D_ToVector4D, nullptr, 0},
+    {"Unproject", &QVector3D_Unproject, nullptr, 3},
+    {"X", &QVector3D_X, nullptr, 0},
+    {"Y", &QVector3D_Y, nullptr, 0},
+    {"Z", &QVector3D_Z, nullptr, 0},
+};
+extern const GeneratedClass kClass_QVector3D = {"gui.QVector3D", kMembers_QVector3D, 22, ReceiverKind::Value};
 
 // ---- QWidgetData
 nlohmann::json QWidgetData_DestroyQWidgetData(GeneratedCall& c) {
@@ -8730,400 +8502,5 @@ const GeneratedMember kMembers_QWidgetData[] = {
     {"DestroyQWidgetData", &QWidgetData_DestroyQWidgetData, nullptr, 0},
 };
 extern const GeneratedClass kClass_QWidgetData = {"widgets.QWidgetData", kMembers_QWidgetData, 1, ReceiverKind::Value};
-
-// ---- QWizardPage
-void* as_QWizardPage(void* receiver) {
-  return static_cast<QWizardPage*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QWizardPage(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QWizardPage(a0), c.table, "widgets.QWizardPage");
-}
-nlohmann::json QWizardPage_SetTitle(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
-  self->setTitle(a0);
-  return nullptr;
-}
-nlohmann::json QWizardPage_Title(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return answerText(self->title());
-}
-nlohmann::json QWizardPage_SetSubTitle(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "subTitle", TextBound::RichText);
-  self->setSubTitle(a0);
-  return nullptr;
-}
-nlohmann::json QWizardPage_SubTitle(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return answerText(self->subTitle());
-}
-nlohmann::json QWizardPage_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum6, 4);
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizardPage_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum6, 4);
-  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
-}
-nlohmann::json QWizardPage_SetFinalPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readBool(c.arg(0), "finalPage");
-  self->setFinalPage(a0);
-  return nullptr;
-}
-nlohmann::json QWizardPage_IsFinalPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->isFinalPage());
-}
-nlohmann::json QWizardPage_SetCommitPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readBool(c.arg(0), "commitPage");
-  self->setCommitPage(a0);
-  return nullptr;
-}
-nlohmann::json QWizardPage_IsCommitPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->isCommitPage());
-}
-nlohmann::json QWizardPage_SetButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum19, 11);
-  const auto a1 = readText(c.arg(1), "text");
-  self->setButtonText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizardPage_ButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum19, 11);
-  return answerText(self->buttonText(a0));
-}
-nlohmann::json QWizardPage_InitializePage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  self->initializePage();
-  return nullptr;
-}
-nlohmann::json QWizardPage_CleanupPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  self->cleanupPage();
-  return nullptr;
-}
-nlohmann::json QWizardPage_ValidatePage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->validatePage());
-}
-nlohmann::json QWizardPage_IsComplete(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->isComplete());
-}
-nlohmann::json QWizardPage_NextId(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->nextId());
-}
-nlohmann::json QWizardPage_ConnectCompleteChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizardPage::completeChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-void* as_QWizardPage_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QWizardPage*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QWizardPage[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonText", &QWizardPage_ButtonText, as_QWizardPage, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanupPage", &QWizardPage_CleanupPage, as_QWizardPage, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QWizardPage_to_QPaintDevice, 0},
-    {"ConnectCompleteChanged", &QWizardPage_ConnectCompleteChanged, as_QWizardPage, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QWizardPage_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QWizardPage_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QWizardPage_to_QPaintDevice, 0},
-    {"DisconnectCompleteChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QWizardPage_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InitializePage", &QWizardPage_InitializePage, as_QWizardPage, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCommitPage", &QWizardPage_IsCommitPage, as_QWizardPage, 0},
-    {"IsComplete", &QWizardPage_IsComplete, as_QWizardPage, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFinalPage", &QWizardPage_IsFinalPage, as_QWizardPage, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QWizardPage_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QWizardPage_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextId", &QWizardPage_NextId, as_QWizardPage, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QWizardPage_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QWizardPage_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QWizardPage_to_QPaintDevice, 0},
-    {"Pixmap", &QWizardPage_Pixmap, as_QWizardPage, 1},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonText", &QWizardPage_SetButtonText, as_QWizardPage, 2},
-    {"SetCommitPage", &QWizardPage_SetCommitPage, as_QWizardPage, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFinalPage", &QWizardPage_SetFinalPage, as_QWizardPage, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QWizardPage_SetPixmap, as_QWizardPage, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSubTitle", &QWizardPage_SetSubTitle, as_QWizardPage, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTitle", &QWizardPage_SetTitle, as_QWizardPage, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SubTitle", &QWizardPage_SubTitle, as_QWizardPage, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Title", &QWizardPage_Title, as_QWizardPage, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"ValidatePage", &QWizardPage_ValidatePage, as_QWizardPage, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QWizardPage_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QWizardPage = {"widgets.QWizardPage", kMembers_QWizardPage, 284, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

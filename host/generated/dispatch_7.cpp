@@ -14,490 +14,33 @@ namespace vorn::uihost::generated {
 
 namespace {
 const long long kEnum0[] = {0LL, 1LL, 2LL};
-const long long kEnum1[] = {1LL, 2LL};
-const long long kEnum2[] = {0LL, 1LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum5[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL};
-const long long kEnum6[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL};
-const long long kEnum7[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum8[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL};
-const long long kEnum9[] = {1LL, 2LL, 4LL, 8LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum11[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
-const long long kEnum16[] = {1LL, 2LL, 3LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum18[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum20[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum21[] = {0LL};
-const long long kEnum22[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
-const long long kEnum23[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum2[] = {1LL, 2LL};
+const long long kEnum3[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum4[] = {0LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum6[] = {0LL, 1LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum8[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
+const long long kEnum10[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum11[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL};
+const long long kEnum12[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum13[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum16[] = {1LL, 2LL, 4LL};
+const long long kEnum17[] = {0LL};
+const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum19[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
+const long long kEnum20[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
 
-// ---- QAbstractState
-void* as_QAbstractState(void* receiver) {
-  return static_cast<QAbstractState*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QAbstractState_ParentState(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentState())), c.table, "core.QState");
-}
-nlohmann::json QAbstractState_Machine(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->machine())), c.table, "core.QStateMachine");
-}
-nlohmann::json QAbstractState_Active(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return nlohmann::json(self->active());
-}
-nlohmann::json QAbstractState_ConnectEntered(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::entered, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAbstractState_ConnectExited(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::exited, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAbstractState_ConnectActiveChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::activeChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QAbstractState[] = {
-    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
-    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectExited", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QAbstractState = {"core.QAbstractState", kMembers_QAbstractState, 26, ReceiverKind::Object};
+// ---- QAccessibleInterface
+extern const GeneratedClass kClass_QAccessibleInterface = {"gui.QAccessibleInterface", nullptr, 0, ReceiverKind::Object};
 
-// ---- QActionGroup
-void* as_QActionGroup(void* receiver) {
-  return static_cast<QActionGroup*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QActionGroup(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  return answerNewObject(new QActionGroup(a0), c.table, "widgets.QActionGroup");
-}
-nlohmann::json QActionGroup_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a");
-  refuseAncestor(a0, self, "a");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QActionGroup_AddAction2(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QActionGroup_AddAction3(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QActionGroup_RemoveAction(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a");
-  refuseAncestor(a0, self, "a");
-  self->removeAction(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_Actions(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
-}
-nlohmann::json QActionGroup_CheckedAction(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QActionGroup_IsExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return nlohmann::json(self->isExclusive());
-}
-nlohmann::json QActionGroup_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json QActionGroup_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QActionGroup_ExclusionPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return answerEnum(self->exclusionPolicy());
-}
-nlohmann::json QActionGroup_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_SetDisabled(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setDisabled(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_SetExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setExclusive(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_SetExclusionPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readEnum<QActionGroup::ExclusionPolicy>(c.arg(0), "policy", kEnum0, 3);
-  self->setExclusionPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QActionGroup::triggered, self, [deliver, table, self](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-nlohmann::json QActionGroup_ConnectHovered(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QActionGroup::hovered, self, [deliver, table, self](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QActionGroup[] = {
-    {"Actions", &QActionGroup_Actions, as_QActionGroup, 0},
-    {"AddAction", &QActionGroup_AddAction, as_QActionGroup, 1},
-    {"AddAction2", &QActionGroup_AddAction2, as_QActionGroup, 1},
-    {"AddAction3", &QActionGroup_AddAction3, as_QActionGroup, 2},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CheckedAction", &QActionGroup_CheckedAction, as_QActionGroup, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QActionGroup_ConnectHovered, as_QActionGroup, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTriggered", &QActionGroup_ConnectTriggered, as_QActionGroup, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"ExclusionPolicy", &QActionGroup_ExclusionPolicy, as_QActionGroup, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QActionGroup_IsEnabled, as_QActionGroup, 0},
-    {"IsExclusive", &QActionGroup_IsExclusive, as_QActionGroup, 0},
-    {"IsVisible", &QActionGroup_IsVisible, as_QActionGroup, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAction", &QActionGroup_RemoveAction, as_QActionGroup, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetDisabled", &QActionGroup_SetDisabled, as_QActionGroup, 1},
-    {"SetEnabled", &QActionGroup_SetEnabled, as_QActionGroup, 1},
-    {"SetExclusionPolicy", &QActionGroup_SetExclusionPolicy, as_QActionGroup, 1},
-    {"SetExclusive", &QActionGroup_SetExclusive, as_QActionGroup, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetVisible", &QActionGroup_SetVisible, as_QActionGroup, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QActionGroup = {"widgets.QActionGroup", kMembers_QActionGroup, 36, ReceiverKind::Object};
-
-// ---- QButtonGroup
-void* as_QButtonGroup(void* receiver) {
-  return static_cast<QButtonGroup*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QButtonGroup(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QButtonGroup(a0), c.table, "widgets.QButtonGroup");
-}
-nlohmann::json QButtonGroup_SetExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setExclusive(a0);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_Exclusive(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return nlohmann::json(self->exclusive());
-}
-nlohmann::json QButtonGroup_AddButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "id");
-  self->addButton(a0, a1);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_RemoveButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->removeButton(a0);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
-}
-nlohmann::json QButtonGroup_CheckedButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedButton())), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QButtonGroup_Button(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QButtonGroup_SetId(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  const auto a1 = readInt<int>(c.arg(1), "id");
-  self->setId(a0, a1);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_Id(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  return nlohmann::json(self->id(a0));
-}
-nlohmann::json QButtonGroup_CheckedId(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return nlohmann::json(self->checkedId());
-}
-nlohmann::json QButtonGroup_ConnectButtonClicked(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonClicked), self, [deliver, table, self](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonPressed(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonPressed), self, [deliver, table, self](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonReleased(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonReleased), self, [deliver, table, self](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonToggled(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table, self](QAbstractButton* s0, bool s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton"), nlohmann::json(s1)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdClicked(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idClicked, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdPressed(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idPressed, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdReleased(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idReleased, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdToggled(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idToggled, self, [deliver, table, self](int s0, bool s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonClicked2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonClicked), self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonPressed2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonPressed), self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonReleased2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonReleased), self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonToggled2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table, self](int s0, bool s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QButtonGroup[] = {
-    {"AddButton", &QButtonGroup_AddButton, as_QButtonGroup, 2},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QButtonGroup_Button, as_QButtonGroup, 1},
-    {"Buttons", &QButtonGroup_Buttons, as_QButtonGroup, 0},
-    {"CheckedButton", &QButtonGroup_CheckedButton, as_QButtonGroup, 0},
-    {"CheckedId", &QButtonGroup_CheckedId, as_QButtonGroup, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectButtonClicked", &QButtonGroup_ConnectButtonClicked, as_QButtonGroup, 1},
-    {"ConnectButtonClicked2", &QButtonGroup_ConnectButtonClicked2, as_QButtonGroup, 1},
-    {"ConnectButtonPressed", &QButtonGroup_ConnectButtonPressed, as_QButtonGroup, 1},
-    {"ConnectButtonPressed2", &QButtonGroup_ConnectButtonPressed2, as_QButtonGroup, 1},
-    {"ConnectButtonReleased", &QButtonGroup_ConnectButtonReleased, as_QButtonGroup, 1},
-    {"ConnectButtonReleased2", &QButtonGroup_ConnectButtonReleased2, as_QButtonGroup, 1},
-    {"ConnectButtonToggled", &QButtonGroup_ConnectButtonToggled, as_QButtonGroup, 1},
-    {"ConnectButtonToggled2", &QButtonGroup_ConnectButtonToggled2, as_QButtonGroup, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIdClicked", &QButtonGroup_ConnectIdClicked, as_QButtonGroup, 1},
-    {"ConnectIdPressed", &QButtonGroup_ConnectIdPressed, as_QButtonGroup, 1},
-    {"ConnectIdReleased", &QButtonGroup_ConnectIdReleased, as_QButtonGroup, 1},
-    {"ConnectIdToggled", &QButtonGroup_ConnectIdToggled, as_QButtonGroup, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectButtonClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonClicked2", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonPressed2", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonReleased2", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonToggled2", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Exclusive", &QButtonGroup_Exclusive, as_QButtonGroup, 0},
-    {"Id", &QButtonGroup_Id, as_QButtonGroup, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveButton", &QButtonGroup_RemoveButton, as_QButtonGroup, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetExclusive", &QButtonGroup_SetExclusive, as_QButtonGroup, 1},
-    {"SetId", &QButtonGroup_SetId, as_QButtonGroup, 2},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QButtonGroup = {"widgets.QButtonGroup", kMembers_QButtonGroup, 51, ReceiverKind::Object};
+// ---- QAccessibleObject
+extern const GeneratedClass kClass_QAccessibleObject = {"gui.QAccessibleObject", nullptr, 0, ReceiverKind::Object};
 
 // ---- QCheckBox
 void* as_QCheckBox(void* receiver) {
@@ -514,11 +57,11 @@ nlohmann::json new_QCheckBox2(GeneratedCall& c) {
 }
 nlohmann::json QCheckBox_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QCheckBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QCheckBox_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QCheckBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QCheckBox_SetTristate(GeneratedCall& c) {
   auto* self = static_cast<QCheckBox*>(c.self);
@@ -862,266 +405,1355 @@ const GeneratedMember kMembers_QCheckBox[] = {
 };
 extern const GeneratedClass kClass_QCheckBox = {"widgets.QCheckBox", kMembers_QCheckBox, 305, ReceiverKind::Object};
 
-// ---- QDataWidgetMapper
-void* as_QDataWidgetMapper(void* receiver) {
-  return static_cast<QDataWidgetMapper*>(static_cast<QObject*>(receiver));
+// ---- QColumnView
+void* as_QColumnView(void* receiver) {
+  return static_cast<QColumnView*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QDataWidgetMapper(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QDataWidgetMapper(a0), c.table, "widgets.QDataWidgetMapper");
+nlohmann::json QColumnView_ConnectUpdatePreviewWidget(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QColumnView::updatePreviewWidget, self, [deliver, table, self](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+    });
+  });
 }
-nlohmann::json QDataWidgetMapper_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+nlohmann::json new_QColumnView(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QColumnView(a0), c.table, "widgets.QColumnView");
+}
+nlohmann::json QColumnView_IndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
+  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QColumnView_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum1, 4);
+  self->scrollTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QColumnView_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QColumnView_VisualRect(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  return answerPlain(self->visualRect(a0));
+}
+nlohmann::json QColumnView_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
   const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
   refuseAncestor(a0, self, "model");
   self->setModel(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_Model(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QDataWidgetMapper_SetItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
-  refuseAncestor(a0, self, "delegate");
-  self->setItemDelegate(a0);
+nlohmann::json QColumnView_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_ItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
-}
-nlohmann::json QDataWidgetMapper_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+nlohmann::json QColumnView_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
   self->setRootIndex(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_RootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerValue<QModelIndex>(self->rootIndex(), c.table, "core.QModelIndex");
+nlohmann::json QColumnView_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  self->selectAll();
+  return nullptr;
 }
-nlohmann::json QDataWidgetMapper_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "aOrientation", kEnum1, 2);
+nlohmann::json QColumnView_SetResizeGripsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setResizeGripsVisible(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_ResizeGripsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return nlohmann::json(self->resizeGripsVisible());
+}
+nlohmann::json QColumnView_PreviewWidget(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->previewWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QColumnView_SetPreviewWidget(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setPreviewWidget(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_SetColumnWidths(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
+  self->setColumnWidths(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_ColumnWidths(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return answerList(self->columnWidths(), [&](const auto& e) { return nlohmann::json(e); });
+}
+void* as_QColumnView_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QColumnView*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QColumnView[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QColumnView_to_QPaintDevice, 0},
+    {"ColumnWidths", &QColumnView_ColumnWidths, as_QColumnView, 0},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectUpdatePreviewWidget", &QColumnView_ConnectUpdatePreviewWidget, as_QColumnView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QColumnView_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QColumnView_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QColumnView_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdatePreviewWidget", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QAbstractItemView_DoItemsLayout, as_QAbstractItemView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QColumnView_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QColumnView_IndexAt, as_QColumnView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QColumnView_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QColumnView_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QColumnView_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QColumnView_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QColumnView_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviewWidget", &QColumnView_PreviewWidget, as_QColumnView, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeGripsVisible", &QColumnView_ResizeGripsVisible, as_QColumnView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QColumnView_ScrollTo, as_QColumnView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QColumnView_SelectAll, as_QColumnView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetColumnWidths", &QColumnView_SetColumnWidths, as_QColumnView, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QColumnView_SetModel, as_QColumnView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPreviewWidget", &QColumnView_SetPreviewWidget, as_QColumnView, 1},
+    {"SetResizeGripsVisible", &QColumnView_SetResizeGripsVisible, as_QColumnView, 1},
+    {"SetRootIndex", &QColumnView_SetRootIndex, as_QColumnView, 1},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QColumnView_SetSelectionModel, as_QColumnView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QColumnView_SizeHint, as_QColumnView, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualRect", &QColumnView_VisualRect, as_QColumnView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QColumnView_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QColumnView = {"widgets.QColumnView", kMembers_QColumnView, 386, ReceiverKind::Object};
+
+// ---- QDialogButtonBox
+void* as_QDialogButtonBox(void* receiver) {
+  return static_cast<QDialogButtonBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDialogButtonBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QDialogButtonBox(a0), c.table, "widgets.QDialogButtonBox");
+}
+nlohmann::json new_QDialogButtonBox2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum2, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
+}
+nlohmann::json new_QDialogButtonBox3(GeneratedCall& c) {
+  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
+}
+nlohmann::json new_QDialogButtonBox4(GeneratedCall& c) {
+  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum2, 2);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  return answerNewObject(new QDialogButtonBox(a0, a1, a2), c.table, "widgets.QDialogButtonBox");
+}
+nlohmann::json QDialogButtonBox_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum2, 2);
   self->setOrientation(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+nlohmann::json QDialogButtonBox_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
   return answerEnum(self->orientation());
 }
-nlohmann::json QDataWidgetMapper_SetSubmitPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readEnum<QDataWidgetMapper::SubmitPolicy>(c.arg(0), "policy", kEnum2, 2);
-  self->setSubmitPolicy(a0);
+nlohmann::json QDialogButtonBox_AddButton(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum3, 10);
+  self->addButton(a0, a1);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_SubmitPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerEnum(self->submitPolicy());
+nlohmann::json QDialogButtonBox_AddButton2(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum3, 10);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
 }
-nlohmann::json QDataWidgetMapper_AddMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "section");
-  self->addMapping(a0, a1);
+nlohmann::json QDialogButtonBox_AddButton3(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "button", kEnum4, 19);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
+}
+nlohmann::json QDialogButtonBox_RemoveButton(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->removeButton(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_AddMapping2(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "section");
-  const auto a2 = readBytes(c.arg(2), "propertyName");
-  self->addMapping(a0, a1, a2);
+nlohmann::json QDialogButtonBox_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  self->clear();
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_RemoveMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeMapping(a0);
+nlohmann::json QDialogButtonBox_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
+}
+nlohmann::json QDialogButtonBox_ButtonRole(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return answerEnum(self->buttonRole(a0));
+}
+nlohmann::json QDialogButtonBox_SetStandardButtons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
+  self->setStandardButtons(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_MappedSection(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return nlohmann::json(self->mappedSection(a0));
+nlohmann::json QDialogButtonBox_StandardButtons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  return answerFlags(self->standardButtons());
 }
-nlohmann::json QDataWidgetMapper_MappedPropertyName(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerBytes(self->mappedPropertyName(a0));
+nlohmann::json QDialogButtonBox_StandardButton(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return answerEnum(self->standardButton(a0));
 }
-nlohmann::json QDataWidgetMapper_MappedWidgetAt(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "section");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mappedWidgetAt(a0))), c.table, "widgets.QWidget");
+nlohmann::json QDialogButtonBox_Button(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "which", kEnum4, 19);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QPushButton");
 }
-nlohmann::json QDataWidgetMapper_ClearMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->clearMapping();
+nlohmann::json QDialogButtonBox_SetCenterButtons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "center");
+  self->setCenterButtons(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return nlohmann::json(self->currentIndex());
+nlohmann::json QDialogButtonBox_CenterButtons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  return nlohmann::json(self->centerButtons());
 }
-nlohmann::json QDataWidgetMapper_Revert(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->revert();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_Submit(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return nlohmann::json(self->submit());
-}
-nlohmann::json QDataWidgetMapper_ToFirst(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toFirst();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ToLast(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toLast();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ToNext(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toNext();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ToPrevious(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toPrevious();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_SetCurrentModelIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  self->setCurrentModelIndex(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ConnectCurrentIndexChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+nlohmann::json QDialogButtonBox_ConnectClicked(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDataWidgetMapper::currentIndexChanged, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QDialogButtonBox::clicked, self, [deliver, table, self](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+    });
+  });
+}
+nlohmann::json QDialogButtonBox_ConnectAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialogButtonBox::accepted, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QDialogButtonBox_ConnectHelpRequested(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialogButtonBox::helpRequested, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QDialogButtonBox_ConnectRejected(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialogButtonBox::rejected, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QDialogButtonBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QDialogButtonBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QDialogButtonBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddButton", &QDialogButtonBox_AddButton, as_QDialogButtonBox, 2},
+    {"AddButton2", &QDialogButtonBox_AddButton2, as_QDialogButtonBox, 2},
+    {"AddButton3", &QDialogButtonBox_AddButton3, as_QDialogButtonBox, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QDialogButtonBox_Button, as_QDialogButtonBox, 1},
+    {"ButtonRole", &QDialogButtonBox_ButtonRole, as_QDialogButtonBox, 1},
+    {"Buttons", &QDialogButtonBox_Buttons, as_QDialogButtonBox, 0},
+    {"CenterButtons", &QDialogButtonBox_CenterButtons, as_QDialogButtonBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QDialogButtonBox_Clear, as_QDialogButtonBox, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialogButtonBox_ConnectAccepted, as_QDialogButtonBox, 1},
+    {"ConnectClicked", &QDialogButtonBox_ConnectClicked, as_QDialogButtonBox, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHelpRequested", &QDialogButtonBox_ConnectHelpRequested, as_QDialogButtonBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialogButtonBox_ConnectRejected, as_QDialogButtonBox, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHelpRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QDialogButtonBox_Orientation, as_QDialogButtonBox, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveButton", &QDialogButtonBox_RemoveButton, as_QDialogButtonBox, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCenterButtons", &QDialogButtonBox_SetCenterButtons, as_QDialogButtonBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDialogButtonBox_SetOrientation, as_QDialogButtonBox, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStandardButtons", &QDialogButtonBox_SetStandardButtons, as_QDialogButtonBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StandardButton", &QDialogButtonBox_StandardButton, as_QDialogButtonBox, 1},
+    {"StandardButtons", &QDialogButtonBox_StandardButtons, as_QDialogButtonBox, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QDialogButtonBox_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDialogButtonBox = {"widgets.QDialogButtonBox", kMembers_QDialogButtonBox, 288, ReceiverKind::Object};
+
+// ---- QDockWidget
+void* as_QDockWidget(void* receiver) {
+  return static_cast<QDockWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDockWidget(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  const auto a2 = readWindowFlags(c.arg(2), "flags");
+  return answerNewObject(new QDockWidget(a0, a1, a2), c.table, "widgets.QDockWidget");
+}
+nlohmann::json new_QDockWidget2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerNewObject(new QDockWidget(a0, a1), c.table, "widgets.QDockWidget");
+}
+nlohmann::json QDockWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QDockWidget_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_SetFeatures(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readFlags<QFlags<QDockWidget::DockWidgetFeature>>(c.arg(0), "features", 255LL);
+  self->setFeatures(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_Features(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerFlags(self->features());
+}
+nlohmann::json QDockWidget_SetFloating(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "floating");
+  self->setFloating(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_IsFloating(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return nlohmann::json(self->isFloating());
+}
+nlohmann::json QDockWidget_SetAllowedAreas(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
+  self->setAllowedAreas(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_AllowedAreas(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerFlags(self->allowedAreas());
+}
+nlohmann::json QDockWidget_SetTitleBarWidget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setTitleBarWidget(a0);
+  return nullptr;
+}
+nlohmann::json QDockWidget_TitleBarWidget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->titleBarWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QDockWidget_IsAreaAllowed(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum5, 6);
+  return nlohmann::json(self->isAreaAllowed(a0));
+}
+nlohmann::json QDockWidget_ToggleViewAction(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toggleViewAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QDockWidget_ConnectFeaturesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::featuresChanged, self, [deliver, table, self](QFlags<QDockWidget::DockWidgetFeature> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
+    });
+  });
+}
+nlohmann::json QDockWidget_ConnectTopLevelChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::topLevelChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-const GeneratedMember kMembers_QDataWidgetMapper[] = {
-    {"AddMapping", &QDataWidgetMapper_AddMapping, as_QDataWidgetMapper, 2},
-    {"AddMapping2", &QDataWidgetMapper_AddMapping2, as_QDataWidgetMapper, 3},
+nlohmann::json QDockWidget_ConnectAllowedAreasChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::allowedAreasChanged, self, [deliver, table, self](QFlags<Qt::DockWidgetArea> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
+    });
+  });
+}
+nlohmann::json QDockWidget_ConnectVisibilityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::visibilityChanged, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QDockWidget_ConnectDockLocationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::dockLocationChanged, self, [deliver, table, self](Qt::DockWidgetArea s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+void* as_QDockWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QDockWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QDockWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AllowedAreas", &QDockWidget_AllowedAreas, as_QDockWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ClearMapping", &QDataWidgetMapper_ClearMapping, as_QDataWidgetMapper, 0},
-    {"ConnectCurrentIndexChanged", &QDataWidgetMapper_ConnectCurrentIndexChanged, as_QDataWidgetMapper, 1},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QDockWidget_to_QPaintDevice, 0},
+    {"ConnectAllowedAreasChanged", &QDockWidget_ConnectAllowedAreasChanged, as_QDockWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDockLocationChanged", &QDockWidget_ConnectDockLocationChanged, as_QDockWidget, 1},
+    {"ConnectFeaturesChanged", &QDockWidget_ConnectFeaturesChanged, as_QDockWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"CurrentIndex", &QDataWidgetMapper_CurrentIndex, as_QDataWidgetMapper, 0},
+    {"ConnectTopLevelChanged", &QDockWidget_ConnectTopLevelChanged, as_QDockWidget, 1},
+    {"ConnectVisibilityChanged", &QDockWidget_ConnectVisibilityChanged, as_QDockWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
+    {"Depth", &QPaintDevice_Depth, as_QDockWidget_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDockWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDockWidget_to_QPaintDevice, 0},
+    {"DisconnectAllowedAreasChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDockLocationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFeaturesChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTopLevelChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Features", &QDockWidget_Features, as_QDockWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QDockWidget_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsAreaAllowed", &QDockWidget_IsAreaAllowed, as_QDockWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFloating", &QDockWidget_IsFloating, as_QDockWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QDataWidgetMapper_ItemDelegate, as_QDataWidgetMapper, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MappedPropertyName", &QDataWidgetMapper_MappedPropertyName, as_QDataWidgetMapper, 1},
-    {"MappedSection", &QDataWidgetMapper_MappedSection, as_QDataWidgetMapper, 1},
-    {"MappedWidgetAt", &QDataWidgetMapper_MappedWidgetAt, as_QDataWidgetMapper, 1},
-    {"Model", &QDataWidgetMapper_Model, as_QDataWidgetMapper, 0},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDockWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDockWidget_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QDataWidgetMapper_Orientation, as_QDataWidgetMapper, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDockWidget_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDockWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDockWidget_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveMapping", &QDataWidgetMapper_RemoveMapping, as_QDataWidgetMapper, 1},
-    {"Revert", &QDataWidgetMapper_Revert, as_QDataWidgetMapper, 0},
-    {"RootIndex", &QDataWidgetMapper_RootIndex, as_QDataWidgetMapper, 0},
-    {"SetCurrentIndex", &QDataWidgetMapper_SetCurrentIndex, as_QDataWidgetMapper, 1},
-    {"SetCurrentModelIndex", &QDataWidgetMapper_SetCurrentModelIndex, as_QDataWidgetMapper, 1},
-    {"SetItemDelegate", &QDataWidgetMapper_SetItemDelegate, as_QDataWidgetMapper, 1},
-    {"SetModel", &QDataWidgetMapper_SetModel, as_QDataWidgetMapper, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAllowedAreas", &QDockWidget_SetAllowedAreas, as_QDockWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFeatures", &QDockWidget_SetFeatures, as_QDockWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFloating", &QDockWidget_SetFloating, as_QDockWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDataWidgetMapper_SetOrientation, as_QDataWidgetMapper, 1},
-    {"SetRootIndex", &QDataWidgetMapper_SetRootIndex, as_QDataWidgetMapper, 1},
-    {"SetSubmitPolicy", &QDataWidgetMapper_SetSubmitPolicy, as_QDataWidgetMapper, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTitleBarWidget", &QDockWidget_SetTitleBarWidget, as_QDockWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QDockWidget_SetWidget, as_QDockWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Submit", &QDataWidgetMapper_Submit, as_QDataWidgetMapper, 0},
-    {"SubmitPolicy", &QDataWidgetMapper_SubmitPolicy, as_QDataWidgetMapper, 0},
-    {"ToFirst", &QDataWidgetMapper_ToFirst, as_QDataWidgetMapper, 0},
-    {"ToLast", &QDataWidgetMapper_ToLast, as_QDataWidgetMapper, 0},
-    {"ToNext", &QDataWidgetMapper_ToNext, as_QDataWidgetMapper, 0},
-    {"ToPrevious", &QDataWidgetMapper_ToPrevious, as_QDataWidgetMapper, 0},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TitleBarWidget", &QDockWidget_TitleBarWidget, as_QDockWidget, 0},
+    {"ToggleViewAction", &QDockWidget_ToggleViewAction, as_QDockWidget, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QDockWidget_Widget, as_QDockWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QDockWidget_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDataWidgetMapper = {"widgets.QDataWidgetMapper", kMembers_QDataWidgetMapper, 45, ReceiverKind::Object};
-
-// ---- QEvent
-nlohmann::json new_QEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum3, 170);
-  return answerValue<QEvent>(QEvent(a0), c.table, "core.QEvent");
-}
-nlohmann::json QEvent_Type(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return answerEnum(self->type());
-}
-nlohmann::json QEvent_Spontaneous(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return nlohmann::json(self->spontaneous());
-}
-nlohmann::json QEvent_SetAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  const auto a0 = readBool(c.arg(0), "accepted");
-  self->setAccepted(a0);
-  return nullptr;
-}
-nlohmann::json QEvent_IsAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return nlohmann::json(self->isAccepted());
-}
-nlohmann::json QEvent_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  self->accept();
-  return nullptr;
-}
-nlohmann::json QEvent_Ignore(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  self->ignore();
-  return nullptr;
-}
-nlohmann::json static_QEvent_RegisterEventType(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "hint");
-  return nlohmann::json(QEvent::registerEventType(a0));
-}
-nlohmann::json QEvent_DestroyQEvent(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QEvent[] = {
-    {"Accept", &QEvent_Accept, nullptr, 0},
-    {"DestroyQEvent", &QEvent_DestroyQEvent, nullptr, 0},
-    {"Ignore", &QEvent_Ignore, nullptr, 0},
-    {"IsAccepted", &QEvent_IsAccepted, nullptr, 0},
-    {"SetAccepted", &QEvent_SetAccepted, nullptr, 1},
-    {"Spontaneous", &QEvent_Spontaneous, nullptr, 0},
-    {"Type", &QEvent_Type, nullptr, 0},
-};
-extern const GeneratedClass kClass_QEvent = {"core.QEvent", kMembers_QEvent, 7, ReceiverKind::Value};
+extern const GeneratedClass kClass_QDockWidget = {"widgets.QDockWidget", kMembers_QDockWidget, 287, ReceiverKind::Object};
 
 // ---- QFileDialog
 void* as_QFileDialog(void* receiver) {
@@ -1243,7 +1875,7 @@ nlohmann::json QFileDialog_SetFilter(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetViewMode(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::ViewMode>(c.arg(0), "mode", kEnum2, 2);
+  const auto a0 = readEnum<QFileDialog::ViewMode>(c.arg(0), "mode", kEnum6, 2);
   self->setViewMode(a0);
   return nullptr;
 }
@@ -1253,7 +1885,7 @@ nlohmann::json QFileDialog_ViewMode(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetFileMode(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::FileMode>(c.arg(0), "mode", kEnum4, 5);
+  const auto a0 = readEnum<QFileDialog::FileMode>(c.arg(0), "mode", kEnum7, 5);
   self->setFileMode(a0);
   return nullptr;
 }
@@ -1263,7 +1895,7 @@ nlohmann::json QFileDialog_FileMode(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetAcceptMode(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::AcceptMode>(c.arg(0), "mode", kEnum2, 2);
+  const auto a0 = readEnum<QFileDialog::AcceptMode>(c.arg(0), "mode", kEnum6, 2);
   self->setAcceptMode(a0);
   return nullptr;
 }
@@ -1353,14 +1985,14 @@ nlohmann::json QFileDialog_ItemDelegate(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetLabelText(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum4, 5);
+  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum7, 5);
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   self->setLabelText(a0, a1);
   return nullptr;
 }
 nlohmann::json QFileDialog_LabelText(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum4, 5);
+  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum7, 5);
   return answerText(self->labelText(a0));
 }
 nlohmann::json QFileDialog_SetSupportedSchemes(GeneratedCall& c) {
@@ -1386,14 +2018,14 @@ nlohmann::json QFileDialog_ProxyModel(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum5, 8);
+  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum8, 8);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QFileDialog_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum5, 8);
+  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum8, 8);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QFileDialog_SetOptions(GeneratedCall& c) {
@@ -1939,89 +2571,62 @@ const GeneratedMember kMembers_QFileDialog[] = {
 };
 extern const GeneratedClass kClass_QFileDialog = {"widgets.QFileDialog", kMembers_QFileDialog, 352, ReceiverKind::Object};
 
-// ---- QFileIconProvider
-extern const GeneratedClass kClass_QFileIconProvider = {"widgets.QFileIconProvider", nullptr, 0, ReceiverKind::Object};
-
-// ---- QFontDialog
-void* as_QFontDialog(void* receiver) {
-  return static_cast<QFontDialog*>(static_cast<QObject*>(receiver));
+// ---- QFontComboBox
+void* as_QFontComboBox(void* receiver) {
+  return static_cast<QFontComboBox*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QFontDialog(GeneratedCall& c) {
+nlohmann::json new_QFontComboBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QFontDialog(a0), c.table, "widgets.QFontDialog");
+  return answerNewObject(new QFontComboBox(a0), c.table, "widgets.QFontComboBox");
 }
-nlohmann::json new_QFontDialog2(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "initial");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QFontDialog(a0, a1), c.table, "widgets.QFontDialog");
+nlohmann::json QFontComboBox_SetWritingSystem(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum9, 35);
+  self->setWritingSystem(a0);
+  return nullptr;
 }
-nlohmann::json QFontDialog_SetCurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+nlohmann::json QFontComboBox_WritingSystem(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerEnum(self->writingSystem());
+}
+nlohmann::json QFontComboBox_SetFontFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto a0 = readFlags<QFlags<QFontComboBox::FontFilter>>(c.arg(0), "filters", 15LL);
+  self->setFontFilters(a0);
+  return nullptr;
+}
+nlohmann::json QFontComboBox_FontFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerFlags(self->fontFilters());
+}
+nlohmann::json QFontComboBox_CurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
+}
+nlohmann::json QFontComboBox_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QFontComboBox_SetCurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "f");
   self->setCurrentFont(a0);
   return nullptr;
 }
-nlohmann::json QFontDialog_CurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
-}
-nlohmann::json QFontDialog_SelectedFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerValue<QFont>(self->selectedFont(), c.table, "gui.QFont");
-}
-nlohmann::json QFontDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum6, 6);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFontDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum6, 6);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QFontDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QFontDialog::FontDialogOption>>(c.arg(0), "options", 63LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QFontDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QFontDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
+nlohmann::json QFontComboBox_ConnectCurrentFontChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontDialog::currentFontChanged, self, [deliver, table, self](QFont s0) {
+    return QObject::connect(self, &QFontComboBox::currentFontChanged, self, [deliver, table, self](QFont s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
     });
   });
 }
-nlohmann::json QFontDialog_ConnectFontSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontDialog::fontSelected, self, [deliver, table, self](QFont s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
-    });
-  });
+void* as_QFontComboBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QFontComboBox*>(static_cast<QObject*>(receiver)));
 }
-void* as_QFontDialog_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QFontDialog*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QFontDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
+const GeneratedMember kMembers_QFontComboBox[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -2029,7 +2634,12 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddItem", &QComboBox_AddItem, as_QComboBox, 2},
+    {"AddItem2", &QComboBox_AddItem2, as_QComboBox, 3},
+    {"AddItems", &QComboBox_AddItems, as_QComboBox, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoCompletion", &QComboBox_AutoCompletion, as_QComboBox, 0},
+    {"AutoCompletionCaseSensitivity", &QComboBox_AutoCompletionCaseSensitivity, as_QComboBox, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
@@ -2039,49 +2649,71 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QComboBox_Clear, as_QComboBox, 0},
+    {"ClearEditText", &QComboBox_ClearEditText, as_QComboBox, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QFontDialog_to_QPaintDevice, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCurrentFontChanged", &QFontDialog_ConnectCurrentFontChanged, as_QFontDialog, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QFontComboBox_to_QPaintDevice, 0},
+    {"Completer", &QComboBox_Completer, as_QComboBox, 0},
+    {"ConnectActivated", &QComboBox_ConnectActivated, as_QComboBox, 1},
+    {"ConnectActivated2", &QComboBox_ConnectActivated2, as_QComboBox, 1},
+    {"ConnectCurrentFontChanged", &QFontComboBox_ConnectCurrentFontChanged, as_QFontComboBox, 1},
+    {"ConnectCurrentIndexChanged", &QComboBox_ConnectCurrentIndexChanged, as_QComboBox, 1},
+    {"ConnectCurrentIndexChanged2", &QComboBox_ConnectCurrentIndexChanged2, as_QComboBox, 1},
+    {"ConnectCurrentTextChanged", &QComboBox_ConnectCurrentTextChanged, as_QComboBox, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectFontSelected", &QFontDialog_ConnectFontSelected, as_QFontDialog, 1},
+    {"ConnectEditTextChanged", &QComboBox_ConnectEditTextChanged, as_QComboBox, 1},
+    {"ConnectHighlighted", &QComboBox_ConnectHighlighted, as_QComboBox, 1},
+    {"ConnectHighlighted2", &QComboBox_ConnectHighlighted2, as_QComboBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectTextActivated", &QComboBox_ConnectTextActivated, as_QComboBox, 1},
+    {"ConnectTextHighlighted", &QComboBox_ConnectTextHighlighted, as_QComboBox, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QComboBox_Count, as_QComboBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentFont", &QFontDialog_CurrentFont, as_QFontDialog, 0},
+    {"CurrentData", &QComboBox_CurrentData, as_QComboBox, 1},
+    {"CurrentFont", &QFontComboBox_CurrentFont, as_QFontComboBox, 0},
+    {"CurrentIndex", &QComboBox_CurrentIndex, as_QComboBox, 0},
+    {"CurrentText", &QComboBox_CurrentText, as_QComboBox, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QFontDialog_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QFontComboBox_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFontDialog_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFontDialog_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFontComboBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFontComboBox_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated2", &disconnectSignal, nullptr, 0},
     {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIndexChanged2", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted2", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextHighlighted", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DuplicatesEnabled", &QComboBox_DuplicatesEnabled, as_QComboBox, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FindData", &QComboBox_FindData, as_QComboBox, 3},
+    {"FindText", &QComboBox_FindText, as_QComboBox, 2},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
     {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontFilters", &QFontComboBox_FontFilters, as_QFontComboBox, 0},
     {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
@@ -2094,21 +2726,31 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QComboBox_HasFrame, as_QComboBox, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QFontDialog_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QFontComboBox_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HidePopup", &QComboBox_HidePopup, as_QComboBox, 0},
+    {"IconSize", &QComboBox_IconSize, as_QComboBox, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InputMethodQuery", &QComboBox_InputMethodQuery, as_QComboBox, 1},
+    {"InputMethodQuery2", &QComboBox_InputMethodQuery2, as_QComboBox, 2},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertItem", &QComboBox_InsertItem, as_QComboBox, 3},
+    {"InsertItem2", &QComboBox_InsertItem2, as_QComboBox, 4},
+    {"InsertItems", &QComboBox_InsertItems, as_QComboBox, 2},
+    {"InsertPolicy", &QComboBox_InsertPolicy, as_QComboBox, 0},
+    {"InsertSeparator", &QComboBox_InsertSeparator, as_QComboBox, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEditable", &QComboBox_IsEditable, as_QComboBox, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
@@ -2119,7 +2761,6 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -2127,12 +2768,17 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemData", &QComboBox_ItemData, as_QComboBox, 2},
+    {"ItemDelegate", &QComboBox_ItemDelegate, as_QComboBox, 0},
+    {"ItemIcon", &QComboBox_ItemIcon, as_QComboBox, 1},
+    {"ItemText", &QComboBox_ItemText, as_QComboBox, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineEdit", &QComboBox_LineEdit, as_QComboBox, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFontDialog_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFontDialog_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFontComboBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFontComboBox_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -2141,39 +2787,43 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaxCount", &QComboBox_MaxCount, as_QComboBox, 0},
+    {"MaxVisibleItems", &QComboBox_MaxVisibleItems, as_QComboBox, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumContentsLength", &QComboBox_MinimumContentsLength, as_QComboBox, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumSizeHint", &QComboBox_MinimumSizeHint, as_QComboBox, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QComboBox_Model, as_QComboBox, 0},
+    {"ModelColumn", &QComboBox_ModelColumn, as_QComboBox, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Options", &QFontDialog_Options, as_QFontDialog, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFontDialog_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFontComboBox_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFontDialog_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFontDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFontComboBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFontComboBox_to_QPaintDevice, 0},
+    {"PlaceholderText", &QComboBox_PlaceholderText, as_QComboBox, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QComboBox_RemoveItem, as_QComboBox, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -2181,28 +2831,34 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"RootModelIndex", &QComboBox_RootModelIndex, as_QComboBox, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedFont", &QFontDialog_SelectedFont, as_QFontDialog, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoCompletion", &QComboBox_SetAutoCompletion, as_QComboBox, 1},
+    {"SetAutoCompletionCaseSensitivity", &QComboBox_SetAutoCompletionCaseSensitivity, as_QComboBox, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCompleter", &QComboBox_SetCompleter, as_QComboBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentFont", &QFontDialog_SetCurrentFont, as_QFontDialog, 1},
+    {"SetCurrentFont", &QFontComboBox_SetCurrentFont, as_QFontComboBox, 1},
+    {"SetCurrentIndex", &QComboBox_SetCurrentIndex, as_QComboBox, 1},
+    {"SetCurrentText", &QComboBox_SetCurrentText, as_QComboBox, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDuplicatesEnabled", &QComboBox_SetDuplicatesEnabled, as_QComboBox, 1},
+    {"SetEditText", &QComboBox_SetEditText, as_QComboBox, 1},
+    {"SetEditable", &QComboBox_SetEditable, as_QComboBox, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -2212,35 +2868,46 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetFontFilters", &QFontComboBox_SetFontFilters, as_QFontComboBox, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QComboBox_SetFrame, as_QComboBox, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QComboBox_SetIconSize, as_QComboBox, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInsertPolicy", &QComboBox_SetInsertPolicy, as_QComboBox, 1},
+    {"SetItemData", &QComboBox_SetItemData, as_QComboBox, 3},
+    {"SetItemDelegate", &QComboBox_SetItemDelegate, as_QComboBox, 1},
+    {"SetItemIcon", &QComboBox_SetItemIcon, as_QComboBox, 2},
+    {"SetItemText", &QComboBox_SetItemText, as_QComboBox, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineEdit", &QComboBox_SetLineEdit, as_QComboBox, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaxCount", &QComboBox_SetMaxCount, as_QComboBox, 1},
+    {"SetMaxVisibleItems", &QComboBox_SetMaxVisibleItems, as_QComboBox, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumContentsLength", &QComboBox_SetMinimumContentsLength, as_QComboBox, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetModel", &QComboBox_SetModel, as_QComboBox, 1},
+    {"SetModelColumn", &QComboBox_SetModelColumn, as_QComboBox, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QFontDialog_SetOption, as_QFontDialog, 2},
-    {"SetOptions", &QFontDialog_SetOptions, as_QFontDialog, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetPlaceholderText", &QComboBox_SetPlaceholderText, as_QComboBox, 1},
+    {"SetRootModelIndex", &QComboBox_SetRootModelIndex, as_QComboBox, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeAdjustPolicy", &QComboBox_SetSizeAdjustPolicy, as_QComboBox, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -2252,7 +2919,9 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QFontDialog_SetVisible, as_QFontDialog, 1},
+    {"SetValidator", &QComboBox_SetValidator, as_QComboBox, 1},
+    {"SetView", &QComboBox_SetView, as_QComboBox, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -2265,15 +2934,17 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWritingSystem", &QFontComboBox_SetWritingSystem, as_QFontComboBox, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowPopup", &QComboBox_ShowPopup, as_QComboBox, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeAdjustPolicy", &QComboBox_SizeAdjustPolicy, as_QComboBox, 0},
+    {"SizeHint", &QFontComboBox_SizeHint, as_QFontComboBox, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -2282,7 +2953,6 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QFontDialog_TestOption, as_QFontDialog, 1},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -2297,10 +2967,12 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Validator", &QComboBox_Validator, as_QComboBox, 0},
+    {"View", &QComboBox_View, as_QComboBox, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QFontDialog_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QFontComboBox_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -2313,1009 +2985,916 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WritingSystem", &QFontComboBox_WritingSystem, as_QFontComboBox, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 294, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 361, ReceiverKind::Object};
 
-// ---- QGraphicsObject
-void* as_QGraphicsObject(void* receiver) {
-  return static_cast<QGraphicsObject*>(static_cast<QObject*>(receiver));
+// ---- QFontInfo
+nlohmann::json new_QFontInfo(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  return answerValue<QFontInfo>(QFontInfo(a0), c.table, "gui.QFontInfo");
 }
-nlohmann::json QGraphicsObject_GrabGesture(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum7, 7);
-  const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
-  self->grabGesture(a0, a1);
+nlohmann::json QFontInfo_Family(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerText(self->family());
+}
+nlohmann::json QFontInfo_StyleName(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerText(self->styleName());
+}
+nlohmann::json QFontInfo_PixelSize(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->pixelSize());
+}
+nlohmann::json QFontInfo_PointSize(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->pointSize());
+}
+nlohmann::json QFontInfo_PointSizeF(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(static_cast<double>(self->pointSizeF()));
+}
+nlohmann::json QFontInfo_Italic(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->italic());
+}
+nlohmann::json QFontInfo_Style(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerEnum(self->style());
+}
+nlohmann::json QFontInfo_Weight(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->weight());
+}
+nlohmann::json QFontInfo_Bold(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->bold());
+}
+nlohmann::json QFontInfo_Underline(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->underline());
+}
+nlohmann::json QFontInfo_Overline(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->overline());
+}
+nlohmann::json QFontInfo_StrikeOut(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->strikeOut());
+}
+nlohmann::json QFontInfo_FixedPitch(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->fixedPitch());
+}
+nlohmann::json QFontInfo_StyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerEnum(self->styleHint());
+}
+nlohmann::json QFontInfo_RawMode(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->rawMode());
+}
+nlohmann::json QFontInfo_ExactMatch(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->exactMatch());
+}
+nlohmann::json QFontInfo_DestroyQFontInfo(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QFontInfo[] = {
+    {"Bold", &QFontInfo_Bold, nullptr, 0},
+    {"DestroyQFontInfo", &QFontInfo_DestroyQFontInfo, nullptr, 0},
+    {"ExactMatch", &QFontInfo_ExactMatch, nullptr, 0},
+    {"Family", &QFontInfo_Family, nullptr, 0},
+    {"FixedPitch", &QFontInfo_FixedPitch, nullptr, 0},
+    {"Italic", &QFontInfo_Italic, nullptr, 0},
+    {"Overline", &QFontInfo_Overline, nullptr, 0},
+    {"PixelSize", &QFontInfo_PixelSize, nullptr, 0},
+    {"PointSize", &QFontInfo_PointSize, nullptr, 0},
+    {"PointSizeF", &QFontInfo_PointSizeF, nullptr, 0},
+    {"RawMode", &QFontInfo_RawMode, nullptr, 0},
+    {"StrikeOut", &QFontInfo_StrikeOut, nullptr, 0},
+    {"Style", &QFontInfo_Style, nullptr, 0},
+    {"StyleHint", &QFontInfo_StyleHint, nullptr, 0},
+    {"StyleName", &QFontInfo_StyleName, nullptr, 0},
+    {"Underline", &QFontInfo_Underline, nullptr, 0},
+    {"Weight", &QFontInfo_Weight, nullptr, 0},
+};
+extern const GeneratedClass kClass_QFontInfo = {"gui.QFontInfo", kMembers_QFontInfo, 17, ReceiverKind::Value};
+
+// ---- QFormLayout
+void* as_QFormLayout(void* receiver) {
+  return static_cast<QFormLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFormLayout(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QFormLayout(a0), c.table, "widgets.QFormLayout");
+}
+nlohmann::json QFormLayout_SetFieldGrowthPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readEnum<QFormLayout::FieldGrowthPolicy>(c.arg(0), "policy", kEnum0, 3);
+  self->setFieldGrowthPolicy(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsObject_UngrabGesture(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum7, 7);
-  self->ungrabGesture(a0);
+nlohmann::json QFormLayout_FieldGrowthPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerEnum(self->fieldGrowthPolicy());
+}
+nlohmann::json QFormLayout_SetRowWrapPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readEnum<QFormLayout::RowWrapPolicy>(c.arg(0), "policy", kEnum0, 3);
+  self->setRowWrapPolicy(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsObject_ConnectParentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::parentChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json QFormLayout_RowWrapPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerEnum(self->rowWrapPolicy());
 }
-nlohmann::json QGraphicsObject_ConnectOpacityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::opacityChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json QFormLayout_SetLabelAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setLabelAlignment(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsObject_ConnectVisibleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::visibleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json QFormLayout_LabelAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerFlags(self->labelAlignment());
 }
-nlohmann::json QGraphicsObject_ConnectEnabledChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::enabledChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json QFormLayout_SetFormAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setFormAlignment(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsObject_ConnectXChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::xChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json QFormLayout_FormAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerFlags(self->formAlignment());
 }
-nlohmann::json QGraphicsObject_ConnectYChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::yChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json QFormLayout_SetHorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setHorizontalSpacing(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsObject_ConnectZChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::zChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json QFormLayout_HorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->horizontalSpacing());
 }
-nlohmann::json QGraphicsObject_ConnectRotationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::rotationChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json QFormLayout_SetVerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setVerticalSpacing(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsObject_ConnectScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::scaleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json QFormLayout_VerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->verticalSpacing());
 }
-nlohmann::json QGraphicsObject_ConnectChildrenChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::childrenChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json QFormLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->spacing());
 }
-nlohmann::json QGraphicsObject_ConnectWidthChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::widthChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json QFormLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setSpacing(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsObject_ConnectHeightChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::heightChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
+nlohmann::json QFormLayout_AddRow(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "label");
+  refuseAncestor(a0, self, "label");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
+  refuseAncestor(a1, self, "field");
+  self->addRow(a0, a1);
+  followLayoutWidget(self, a0);
+  followLayoutWidget(self, a1);
+  return nullptr;
 }
-void* as_QGraphicsObject_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsObject*>(static_cast<QObject*>(receiver)));
+nlohmann::json QFormLayout_AddRow2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "label");
+  refuseAncestor(a0, self, "label");
+  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "field");
+  refuseAncestor(a1, self, "field");
+  refuseLayoutHoldingAncestor(a1, self, "field");
+  self->addRow(a0, a1);
+  followLayoutWidget(self, a0);
+  return nullptr;
 }
-const GeneratedMember kMembers_QGraphicsObject[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsObject_to_QGraphicsItem, 1},
+nlohmann::json QFormLayout_AddRow3(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
+  refuseAncestor(a1, self, "field");
+  self->addRow(a0, a1);
+  followLayoutWidget(self, a1);
+  return nullptr;
+}
+nlohmann::json QFormLayout_AddRow4(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
+  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "field");
+  refuseAncestor(a1, self, "field");
+  refuseLayoutHoldingAncestor(a1, self, "field");
+  self->addRow(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFormLayout_AddRow5(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->addRow(a0);
+  followLayoutWidget(self, a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_AddRow6(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
+  refuseAncestor(a0, self, "layout");
+  refuseLayoutHoldingAncestor(a0, self, "layout");
+  self->addRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "label");
+  refuseAncestor(a1, self, "label");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
+  refuseAncestor(a2, self, "field");
+  self->insertRow(a0, a1, a2);
+  followLayoutWidget(self, a1);
+  followLayoutWidget(self, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "label");
+  refuseAncestor(a1, self, "label");
+  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "field");
+  refuseAncestor(a2, self, "field");
+  refuseLayoutHoldingAncestor(a2, self, "field");
+  self->insertRow(a0, a1, a2);
+  followLayoutWidget(self, a1);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow3(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readBoundedText(c.arg(1), "labelText", TextBound::RichText);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
+  refuseAncestor(a2, self, "field");
+  self->insertRow(a0, a1, a2);
+  followLayoutWidget(self, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow4(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readBoundedText(c.arg(1), "labelText", TextBound::RichText);
+  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "field");
+  refuseAncestor(a2, self, "field");
+  refuseLayoutHoldingAncestor(a2, self, "field");
+  self->insertRow(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow5(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  self->insertRow(a0, a1);
+  followLayoutWidget(self, a1);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow6(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "layout");
+  refuseAncestor(a1, self, "layout");
+  refuseLayoutHoldingAncestor(a1, self, "layout");
+  self->insertRow(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RemoveRow(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->removeRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RemoveRow2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RemoveRow3(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
+  refuseAncestor(a0, self, "layout");
+  refuseLayoutHoldingAncestor(a0, self, "layout");
+  self->removeRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_SetItem(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum0, 3);
+  const auto a2 = readItem<QLayoutItem, QLayoutItem>(c.arg(2), c, false, "item");
+  refuseHeldLayoutItem(a2, c.table, "item");
+  checkAtMost(a0, kMaxLayoutLines, "row");
+  self->setItem(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum0, 3);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
+  refuseAncestor(a2, self, "widget");
+  checkAtMost(a0, kMaxLayoutLines, "row");
+  self->setWidget(a0, a1, a2);
+  followLayoutWidget(self, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_SetLayout(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum0, 3);
+  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "layout");
+  refuseAncestor(a2, self, "layout");
+  refuseLayoutHoldingAncestor(a2, self, "layout");
+  checkAtMost(a0, kMaxLayoutLines, "row");
+  self->setLayout(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum0, 3);
+  return answerItem<QLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QFormLayout_LabelForField(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "field");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QFormLayout_LabelForField2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "field");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QFormLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
+  refuseHeldLayoutItem(a0, c.table, "item");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QFormLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QFormLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerPlain(self->minimumSize());
+}
+nlohmann::json QFormLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QFormLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QFormLayout_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QFormLayout_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QFormLayout_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QFormLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QFormLayout_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+void* as_QFormLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QFormLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QFormLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QFormLayout_AddItem, as_QFormLayout, 1},
+    {"AddRow", &QFormLayout_AddRow, as_QFormLayout, 2},
+    {"AddRow2", &QFormLayout_AddRow2, as_QFormLayout, 2},
+    {"AddRow3", &QFormLayout_AddRow3, as_QFormLayout, 2},
+    {"AddRow4", &QFormLayout_AddRow4, as_QFormLayout, 2},
+    {"AddRow5", &QFormLayout_AddRow5, as_QFormLayout, 1},
+    {"AddRow6", &QFormLayout_AddRow6, as_QFormLayout, 1},
+    {"AddWidget", &QLayout_AddWidget, as_QLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QFormLayout_to_QLayoutItem, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
-    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
-    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
-    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
-    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
-    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
-    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
-    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
-    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QFormLayout_Count, as_QFormLayout, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsObject_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsObject_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ExpandingDirections", &QFormLayout_ExpandingDirections, as_QFormLayout, 0},
+    {"FieldGrowthPolicy", &QFormLayout_FieldGrowthPolicy, as_QFormLayout, 0},
+    {"FormAlignment", &QFormLayout_FormAlignment, as_QFormLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QFormLayout_HasHeightForWidth, as_QFormLayout, 0},
+    {"HeightForWidth", &QFormLayout_HeightForWidth, as_QFormLayout, 1},
+    {"HorizontalSpacing", &QFormLayout_HorizontalSpacing, as_QFormLayout, 0},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertRow", &QFormLayout_InsertRow, as_QFormLayout, 3},
+    {"InsertRow2", &QFormLayout_InsertRow2, as_QFormLayout, 3},
+    {"InsertRow3", &QFormLayout_InsertRow3, as_QFormLayout, 3},
+    {"InsertRow4", &QFormLayout_InsertRow4, as_QFormLayout, 3},
+    {"InsertRow5", &QFormLayout_InsertRow5, as_QFormLayout, 2},
+    {"InsertRow6", &QFormLayout_InsertRow6, as_QFormLayout, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Invalidate", &QFormLayout_Invalidate, as_QFormLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"ItemAt", &QFormLayout_ItemAt, as_QFormLayout, 2},
+    {"ItemAt2", &QFormLayout_ItemAt2, as_QFormLayout, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsObject_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsObject_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsObject_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsObject_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsObject_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsObject_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"LabelAlignment", &QFormLayout_LabelAlignment, as_QFormLayout, 0},
+    {"LabelForField", &QFormLayout_LabelForField, as_QFormLayout, 1},
+    {"LabelForField2", &QFormLayout_LabelForField2, as_QFormLayout, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QFormLayout_to_QLayoutItem, 1},
+    {"MinimumSize", &QFormLayout_MinimumSize, as_QFormLayout, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsObject_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveRow", &QFormLayout_RemoveRow, as_QFormLayout, 1},
+    {"RemoveRow2", &QFormLayout_RemoveRow2, as_QFormLayout, 1},
+    {"RemoveRow3", &QFormLayout_RemoveRow3, as_QFormLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"RowCount", &QFormLayout_RowCount, as_QFormLayout, 0},
+    {"RowWrapPolicy", &QFormLayout_RowWrapPolicy, as_QFormLayout, 0},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetFieldGrowthPolicy", &QFormLayout_SetFieldGrowthPolicy, as_QFormLayout, 1},
+    {"SetFormAlignment", &QFormLayout_SetFormAlignment, as_QFormLayout, 1},
+    {"SetGeometry", &QFormLayout_SetGeometry, as_QFormLayout, 1},
+    {"SetHorizontalSpacing", &QFormLayout_SetHorizontalSpacing, as_QFormLayout, 1},
+    {"SetItem", &QFormLayout_SetItem, as_QFormLayout, 3},
+    {"SetLabelAlignment", &QFormLayout_SetLabelAlignment, as_QFormLayout, 1},
+    {"SetLayout", &QFormLayout_SetLayout, as_QFormLayout, 3},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsItem_Shape, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"SetRowWrapPolicy", &QFormLayout_SetRowWrapPolicy, as_QFormLayout, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QFormLayout_SetSpacing, as_QFormLayout, 1},
+    {"SetVerticalSpacing", &QFormLayout_SetVerticalSpacing, as_QFormLayout, 1},
+    {"SetWidget", &QFormLayout_SetWidget, as_QFormLayout, 3},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QFormLayout_SizeHint, as_QFormLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QFormLayout_to_QLayoutItem, 0},
+    {"Spacing", &QFormLayout_Spacing, as_QFormLayout, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsItem_Type, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"TakeAt", &QFormLayout_TakeAt, as_QFormLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"VerticalSpacing", &QFormLayout_VerticalSpacing, as_QFormLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QFormLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsObject = {"widgets.QGraphicsObject", kMembers_QGraphicsObject, 225, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFormLayout = {"widgets.QFormLayout", kMembers_QFormLayout, 99, ReceiverKind::Object};
 
-// ---- QGraphicsSceneEvent
-nlohmann::json new_QGraphicsSceneEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum3, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
+// ---- QGraphicsAnchor
+void* as_QGraphicsAnchor(void* receiver) {
+  return static_cast<QGraphicsAnchor*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QGraphicsSceneEvent_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+nlohmann::json QGraphicsAnchor_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setSpacing(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsSceneEvent_DestroyQGraphicsSceneEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-    delete self;
-  });
+nlohmann::json QGraphicsAnchor_UnsetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  self->unsetSpacing();
+  return nullptr;
 }
-void* as_QGraphicsSceneEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+nlohmann::json QGraphicsAnchor_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->spacing()));
 }
-void* as_QGraphicsSceneEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+nlohmann::json QGraphicsAnchor_SetSizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "policy", kEnum10, 7);
+  self->setSizePolicy(a0);
+  return nullptr;
 }
-const GeneratedMember kMembers_QGraphicsSceneEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneEvent", &QGraphicsSceneEvent_DestroyQGraphicsSceneEvent, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneEvent_to_QEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
+nlohmann::json QGraphicsAnchor_SizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  return answerEnum(self->sizePolicy());
+}
+const GeneratedMember kMembers_QGraphicsAnchor[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizePolicy", &QGraphicsAnchor_SetSizePolicy, as_QGraphicsAnchor, 1},
+    {"SetSpacing", &QGraphicsAnchor_SetSpacing, as_QGraphicsAnchor, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizePolicy", &QGraphicsAnchor_SizePolicy, as_QGraphicsAnchor, 0},
+    {"Spacing", &QGraphicsAnchor_Spacing, as_QGraphicsAnchor, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UnsetSpacing", &QGraphicsAnchor_UnsetSpacing, as_QGraphicsAnchor, 0},
 };
-extern const GeneratedClass kClass_QGraphicsSceneEvent = {"widgets.QGraphicsSceneEvent", kMembers_QGraphicsSceneEvent, 8, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsAnchor = {"widgets.QGraphicsAnchor", kMembers_QGraphicsAnchor, 22, ReceiverKind::Object};
 
-// ---- QGraphicsSceneResizeEvent
-nlohmann::json new_QGraphicsSceneResizeEvent(GeneratedCall& c) {
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneResizeEvent(), c.table, "widgets.QGraphicsSceneResizeEvent");
-}
-nlohmann::json QGraphicsSceneResizeEvent_OldSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  return answerValue<QSizeF>(self->oldSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsSceneResizeEvent_SetOldSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setOldSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneResizeEvent_NewSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  return answerValue<QSizeF>(self->newSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsSceneResizeEvent_SetNewSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setNewSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsSceneResizeEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent(void* receiver) {
-  return static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneResizeEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneResizeEvent", &QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"NewSize", &QGraphicsSceneResizeEvent_NewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
-    {"OldSize", &QGraphicsSceneResizeEvent_OldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 1},
-    {"SetNewSize", &QGraphicsSceneResizeEvent_SetNewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
-    {"SetOldSize", &QGraphicsSceneResizeEvent_SetOldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneResizeEvent = {"widgets.QGraphicsSceneResizeEvent", kMembers_QGraphicsSceneResizeEvent, 12, ReceiverKind::Item};
-
-// ---- QGraphicsSceneWheelEvent
-nlohmann::json new_QGraphicsSceneWheelEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum3, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneWheelEvent(a0), c.table, "widgets.QGraphicsSceneWheelEvent");
-}
-nlohmann::json QGraphicsSceneWheelEvent_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setScenePos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setScreenPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerFlags(self->buttons());
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetButtons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
-  self->setButtons(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_Modifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerFlags(self->modifiers());
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetModifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifiers(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_Delta(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return nlohmann::json(self->delta());
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetDelta(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "delta");
-  self->setDelta(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum1, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_DestroyQGraphicsSceneWheelEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsSceneWheelEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent(void* receiver) {
-  return static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneWheelEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"Buttons", &QGraphicsSceneWheelEvent_Buttons, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"Delta", &QGraphicsSceneWheelEvent_Delta, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"DestroyQGraphicsSceneWheelEvent", &QGraphicsSceneWheelEvent_DestroyQGraphicsSceneWheelEvent, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"Modifiers", &QGraphicsSceneWheelEvent_Modifiers, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"Orientation", &QGraphicsSceneWheelEvent_Orientation, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"Pos", &QGraphicsSceneWheelEvent_Pos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"ScenePos", &QGraphicsSceneWheelEvent_ScenePos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"ScreenPos", &QGraphicsSceneWheelEvent_ScreenPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneWheelEvent_to_QEvent, 1},
-    {"SetButtons", &QGraphicsSceneWheelEvent_SetButtons, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetDelta", &QGraphicsSceneWheelEvent_SetDelta, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetModifiers", &QGraphicsSceneWheelEvent_SetModifiers, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetOrientation", &QGraphicsSceneWheelEvent_SetOrientation, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetPos", &QGraphicsSceneWheelEvent_SetPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetScenePos", &QGraphicsSceneWheelEvent_SetScenePos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneWheelEvent_SetScreenPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneWheelEvent = {"widgets.QGraphicsSceneWheelEvent", kMembers_QGraphicsSceneWheelEvent, 22, ReceiverKind::Item};
-
-// ---- QGraphicsTextItem
-void* as_QGraphicsTextItem(void* receiver) {
-  return static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsTextItem(GeneratedCall& c) {
+// ---- QGraphicsRectItem
+nlohmann::json new_QGraphicsRectItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewObject(new QGraphicsTextItem(a0), c.table, "widgets.QGraphicsTextItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0), c.table, "widgets.QGraphicsRectItem");
 }
-nlohmann::json new_QGraphicsTextItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
+nlohmann::json new_QGraphicsRectItem2(GeneratedCall& c) {
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewObject(new QGraphicsTextItem(a0, a1), c.table, "widgets.QGraphicsTextItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1), c.table, "widgets.QGraphicsRectItem");
 }
-nlohmann::json QGraphicsTextItem_ToHtml(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerText(self->toHtml());
+nlohmann::json new_QGraphicsRectItem3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsRectItem");
 }
-nlohmann::json QGraphicsTextItem_SetHtml(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
-  self->setHtml(a0);
+nlohmann::json QGraphicsRectItem_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return answerPlain(self->rect());
+}
+nlohmann::json QGraphicsRectItem_SetRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  self->setRect(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsTextItem_ToPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerText(self->toPlainText());
-}
-nlohmann::json QGraphicsTextItem_SetPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setPlainText(a0);
+nlohmann::json QGraphicsRectItem_SetRect2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setRect(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QGraphicsTextItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+nlohmann::json QGraphicsRectItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return answerPlain(self->boundingRect());
 }
-nlohmann::json QGraphicsTextItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_SetDefaultTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
-  self->setDefaultTextColor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_DefaultTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QColor>(self->defaultTextColor(), c.table, "gui.QColor");
-}
-nlohmann::json QGraphicsTextItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsTextItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+nlohmann::json QGraphicsRectItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
   return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsTextItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+nlohmann::json QGraphicsRectItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return nlohmann::json(self->contains(a0));
 }
-nlohmann::json QGraphicsTextItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+nlohmann::json QGraphicsRectItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
   return nlohmann::json(self->isObscuredBy(a0));
 }
-nlohmann::json QGraphicsTextItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+nlohmann::json QGraphicsRectItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
   return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsTextItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+nlohmann::json QGraphicsRectItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
   return nlohmann::json(self->type());
 }
-nlohmann::json QGraphicsTextItem_SetTextWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setTextWidth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TextWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->textWidth()));
-}
-nlohmann::json QGraphicsTextItem_AdjustSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  self->adjustSize();
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_SetDocument(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  refuseAncestor(a0, self, "document");
-  self->setDocument(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_Document(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QGraphicsTextItem_SetTextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
-  self->setTextInteractionFlags(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerFlags(self->textInteractionFlags());
-}
-nlohmann::json QGraphicsTextItem_SetTabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setTabChangesFocus(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(self->tabChangesFocus());
-}
-nlohmann::json QGraphicsTextItem_SetOpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "open");
-  self->setOpenExternalLinks(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_OpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(self->openExternalLinks());
-}
-nlohmann::json QGraphicsTextItem_SetTextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
-  checkOwner(a0, self->document(), "cursor");
-  self->setTextCursor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QGraphicsTextItem_ConnectLinkActivated(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsTextItem::linkActivated, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
+nlohmann::json QGraphicsRectItem_DestroyQGraphicsRectItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
   });
 }
-nlohmann::json QGraphicsTextItem_ConnectLinkHovered(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsTextItem::linkHovered, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
+void* as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-void* as_QGraphicsTextItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver)));
+void* as_QGraphicsRectItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-const GeneratedMember kMembers_QGraphicsTextItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AdjustSize", &QGraphicsTextItem_AdjustSize, as_QGraphicsTextItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsTextItem_BoundingRect, as_QGraphicsTextItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectLinkActivated", &QGraphicsTextItem_ConnectLinkActivated, as_QGraphicsTextItem, 1},
-    {"ConnectLinkHovered", &QGraphicsTextItem_ConnectLinkHovered, as_QGraphicsTextItem, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
-    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
-    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
-    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
-    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
-    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
-    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
-    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
-    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"Contains", &QGraphicsTextItem_Contains, as_QGraphicsTextItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"DefaultTextColor", &QGraphicsTextItem_DefaultTextColor, as_QGraphicsTextItem, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QGraphicsTextItem_Document, as_QGraphicsTextItem, 0},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsTextItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Font", &QGraphicsTextItem_Font, as_QGraphicsTextItem, 0},
-    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsTextItem_IsObscuredBy, as_QGraphicsTextItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsTextItem_OpaqueArea, as_QGraphicsTextItem, 0},
-    {"OpenExternalLinks", &QGraphicsTextItem_OpenExternalLinks, as_QGraphicsTextItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetDefaultTextColor", &QGraphicsTextItem_SetDefaultTextColor, as_QGraphicsTextItem, 1},
-    {"SetDocument", &QGraphicsTextItem_SetDocument, as_QGraphicsTextItem, 1},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsTextItem_SetFont, as_QGraphicsTextItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetHtml", &QGraphicsTextItem_SetHtml, as_QGraphicsTextItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetOpenExternalLinks", &QGraphicsTextItem_SetOpenExternalLinks, as_QGraphicsTextItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetPlainText", &QGraphicsTextItem_SetPlainText, as_QGraphicsTextItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetTabChangesFocus", &QGraphicsTextItem_SetTabChangesFocus, as_QGraphicsTextItem, 1},
-    {"SetTextCursor", &QGraphicsTextItem_SetTextCursor, as_QGraphicsTextItem, 1},
-    {"SetTextInteractionFlags", &QGraphicsTextItem_SetTextInteractionFlags, as_QGraphicsTextItem, 1},
-    {"SetTextWidth", &QGraphicsTextItem_SetTextWidth, as_QGraphicsTextItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsTextItem_Shape, as_QGraphicsTextItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TabChangesFocus", &QGraphicsTextItem_TabChangesFocus, as_QGraphicsTextItem, 0},
-    {"TextCursor", &QGraphicsTextItem_TextCursor, as_QGraphicsTextItem, 0},
-    {"TextInteractionFlags", &QGraphicsTextItem_TextInteractionFlags, as_QGraphicsTextItem, 0},
-    {"TextWidth", &QGraphicsTextItem_TextWidth, as_QGraphicsTextItem, 0},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ToHtml", &QGraphicsTextItem_ToHtml, as_QGraphicsTextItem, 0},
-    {"ToPlainText", &QGraphicsTextItem_ToPlainText, as_QGraphicsTextItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsTextItem_Type, as_QGraphicsTextItem, 0},
-    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+void* as_QGraphicsRectItem_to_QGraphicsRectItem(void* receiver) {
+  return static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsRectItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsRectItem_BoundingRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsRectItem_Contains, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsRectItem", &QGraphicsRectItem_DestroyQGraphicsRectItem, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsRectItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsRectItem_IsObscuredBy, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsRectItem_OpaqueArea, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Rect", &QGraphicsRectItem_Rect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetRect", &QGraphicsRectItem_SetRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
+    {"SetRect2", &QGraphicsRectItem_SetRect2, as_QGraphicsRectItem_to_QGraphicsRectItem, 4},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsRectItem_Shape, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsRectItem_Type, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsRectItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsTextItem = {"widgets.QGraphicsTextItem", kMembers_QGraphicsTextItem, 250, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsRectItem = {"widgets.QGraphicsRectItem", kMembers_QGraphicsRectItem, 190, ReceiverKind::Item};
+
+// ---- QGraphicsSceneMoveEvent
+nlohmann::json new_QGraphicsSceneMoveEvent(GeneratedCall& c) {
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMoveEvent(), c.table, "widgets.QGraphicsSceneMoveEvent");
+}
+nlohmann::json QGraphicsSceneMoveEvent_OldPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  return answerPlain(self->oldPos());
+}
+nlohmann::json QGraphicsSceneMoveEvent_SetOldPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setOldPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMoveEvent_NewPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  return answerPlain(self->newPos());
+}
+nlohmann::json QGraphicsSceneMoveEvent_SetNewPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  self->setNewPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
+}
+void* as_QGraphicsSceneMoveEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent(void* receiver) {
+  return static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneMoveEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneMoveEvent", &QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"NewPos", &QGraphicsSceneMoveEvent_NewPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
+    {"OldPos", &QGraphicsSceneMoveEvent_OldPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 1},
+    {"SetNewPos", &QGraphicsSceneMoveEvent_SetNewPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 1},
+    {"SetOldPos", &QGraphicsSceneMoveEvent_SetOldPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneMoveEvent = {"widgets.QGraphicsSceneMoveEvent", kMembers_QGraphicsSceneMoveEvent, 12, ReceiverKind::Item};
 
 // ---- QGraphicsView
 void* as_QGraphicsView(void* receiver) {
@@ -3332,7 +3911,7 @@ nlohmann::json new_QGraphicsView2(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QGraphicsView_RenderHints(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
@@ -3340,7 +3919,7 @@ nlohmann::json QGraphicsView_RenderHints(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetRenderHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QPainter::RenderHint>(c.arg(0), "hint", kEnum8, 7);
+  const auto a0 = readEnum<QPainter::RenderHint>(c.arg(0), "hint", kEnum11, 7);
   const auto a1 = readBool(c.arg(1), "enabled");
   self->setRenderHint(a0, a1);
   return nullptr;
@@ -3387,7 +3966,7 @@ nlohmann::json QGraphicsView_ViewportUpdateMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetViewportUpdateMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportUpdateMode>(c.arg(0), "mode", kEnum4, 5);
+  const auto a0 = readEnum<QGraphicsView::ViewportUpdateMode>(c.arg(0), "mode", kEnum7, 5);
   self->setViewportUpdateMode(a0);
   return nullptr;
 }
@@ -3397,7 +3976,7 @@ nlohmann::json QGraphicsView_OptimizationFlags(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetOptimizationFlag(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::OptimizationFlag>(c.arg(0), "flag", kEnum9, 4);
+  const auto a0 = readEnum<QGraphicsView::OptimizationFlag>(c.arg(0), "flag", kEnum12, 4);
   const auto a1 = readBool(c.arg(1), "enabled");
   self->setOptimizationFlag(a0, a1);
   return nullptr;
@@ -3424,13 +4003,13 @@ nlohmann::json QGraphicsView_RubberBandSelectionMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetRubberBandSelectionMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum10, 4);
+  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum1, 4);
   self->setRubberBandSelectionMode(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsView_RubberBandRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QRect>(self->rubberBandRect(), c.table, "core.QRect");
+  return answerPlain(self->rubberBandRect());
 }
 nlohmann::json QGraphicsView_CacheMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
@@ -3470,11 +4049,11 @@ nlohmann::json QGraphicsView_SetScene(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SceneRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QRectF>(self->sceneRect(), c.table, "core.QRectF");
+  return answerPlain(self->sceneRect());
 }
 nlohmann::json QGraphicsView_SetSceneRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setSceneRect(a0);
   return nullptr;
 }
@@ -3556,7 +4135,7 @@ nlohmann::json QGraphicsView_Translate(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_CenterOn(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->centerOn(a0);
   return nullptr;
 }
@@ -3575,7 +4154,7 @@ nlohmann::json QGraphicsView_CenterOn3(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_EnsureVisible(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readInt<int>(c.arg(1), "xmargin");
   const auto a2 = readInt<int>(c.arg(2), "ymargin");
   self->ensureVisible(a0, a1, a2);
@@ -3602,7 +4181,7 @@ nlohmann::json QGraphicsView_EnsureVisible3(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_FitInView(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum0, 3);
   self->fitInView(a0, a1);
   return nullptr;
@@ -3630,7 +4209,7 @@ nlohmann::json QGraphicsView_Items(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_Items2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items3(GeneratedCall& c) {
@@ -3641,8 +4220,8 @@ nlohmann::json QGraphicsView_Items3(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_Items4(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum1, 4);
   return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items5(GeneratedCall& c) {
@@ -3651,24 +4230,24 @@ nlohmann::json QGraphicsView_Items5(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
-  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum10, 4);
+  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum1, 4);
   return answerList(self->items(a0, a1, a2, a3, a4), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items6(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "polygon");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum1, 4);
   return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items7(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum1, 4);
   return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_ItemAt(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return answerItem<QGraphicsItem>(self->itemAt(a0), c.table, "widgets.QGraphicsItem");
 }
 nlohmann::json QGraphicsView_ItemAt2(GeneratedCall& c) {
@@ -3679,12 +4258,12 @@ nlohmann::json QGraphicsView_ItemAt2(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_MapToScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QPointF>(self->mapToScene(a0), c.table, "core.QPointF");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
+  return answerPlain(self->mapToScene(a0));
 }
 nlohmann::json QGraphicsView_MapToScene2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
   return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsView_MapToScene3(GeneratedCall& c) {
@@ -3699,12 +4278,12 @@ nlohmann::json QGraphicsView_MapToScene4(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_MapFromScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPoint>(self->mapFromScene(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return answerPlain(self->mapFromScene(a0));
 }
 nlohmann::json QGraphicsView_MapFromScene2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return answerValue<QPolygon>(self->mapFromScene(a0), c.table, "gui.QPolygon");
 }
 nlohmann::json QGraphicsView_MapFromScene3(GeneratedCall& c) {
@@ -3721,7 +4300,7 @@ nlohmann::json QGraphicsView_MapToScene5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "x");
   const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerValue<QPointF>(self->mapToScene(a0, a1), c.table, "core.QPointF");
+  return answerPlain(self->mapToScene(a0, a1));
 }
 nlohmann::json QGraphicsView_MapToScene6(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
@@ -3735,7 +4314,7 @@ nlohmann::json QGraphicsView_MapFromScene5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPoint>(self->mapFromScene(a0, a1), c.table, "core.QPoint");
+  return answerPlain(self->mapFromScene(a0, a1));
 }
 nlohmann::json QGraphicsView_MapFromScene6(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
@@ -3747,7 +4326,7 @@ nlohmann::json QGraphicsView_MapFromScene6(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum11, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum13, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QGraphicsView_BackgroundBrush(GeneratedCall& c) {
@@ -3772,20 +4351,20 @@ nlohmann::json QGraphicsView_SetForegroundBrush(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_UpdateScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readList<QList<QRectF>>(c.arg(0), "rects", [&](const nlohmann::json& e) { return readValue<QRectF>(e, c, "core.QRectF", "rects"); });
+  const auto a0 = readList<QList<QRectF>>(c.arg(0), "rects", [&](const nlohmann::json& e) { return readPlain<QRectF>(e, "rects"); });
   self->updateScene(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsView_InvalidateScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(1), "layers", 65535LL);
   self->invalidateScene(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsView_UpdateSceneRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->updateSceneRect(a0);
   return nullptr;
 }
@@ -3795,7 +4374,7 @@ nlohmann::json QGraphicsView_ConnectRubberBandChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsView::rubberBandChanged, self, [deliver, table, self](QRect s0, QPointF s1, QPointF s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), answerValue<QPointF>(s1, t, "core.QPointF"), answerValue<QPointF>(s2, t, "core.QPointF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0), answerPlain(s1), answerPlain(s2)}); });
     });
   });
 }
@@ -4181,476 +4760,206 @@ const GeneratedMember kMembers_QGraphicsView[] = {
 };
 extern const GeneratedClass kClass_QGraphicsView = {"widgets.QGraphicsView", kMembers_QGraphicsView, 375, ReceiverKind::Object};
 
-// ---- QGuiApplication
-void* as_QGuiApplication(void* receiver) {
-  return static_cast<QGuiApplication*>(static_cast<QObject*>(receiver));
+// ---- QIcon
+nlohmann::json new_QIcon(GeneratedCall& c) {
+  return answerValue<QIcon>(QIcon(), c.table, "gui.QIcon");
 }
-nlohmann::json static_QGuiApplication_SetApplicationDisplayName(GeneratedCall& c) {
+nlohmann::json new_QIcon2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json new_QIcon5(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "fileName");
+  return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QIcon_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
+  refuseLargePixelSize(a0.width(), a0.height(), "size");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum1, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum6, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QIcon_Pixmap2(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum1, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum6, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
+}
+nlohmann::json QIcon_Pixmap3(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "extent");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum1, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum6, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
+  const auto a1 = readPlain<QSize>(c.arg(1), "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum1, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum6, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
+}
+nlohmann::json QIcon_ActualSize(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
+  refuseLargePixelSize(a0.width(), a0.height(), "size");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum1, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum6, 2);
+  return answerPlain(self->actualSize(a0, a1, a2));
+}
+nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
+  const auto a1 = readPlain<QSize>(c.arg(1), "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum1, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum6, 2);
+  return answerPlain(self->actualSize(a0, a1, a2, a3));
+}
+nlohmann::json QIcon_Name(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return answerText(self->name());
+}
+nlohmann::json QIcon_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QIcon_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QIcon_Detach(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  self->detach();
+  return nullptr;
+}
+nlohmann::json QIcon_CacheKey(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->cacheKey());
+}
+nlohmann::json QIcon_AddPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum1, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum6, 2);
+  self->addPixmap(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QIcon_AddFile(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readText(c.arg(0), "fileName");
+  const auto a1 = readPlain<QSize>(c.arg(1), "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum1, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum6, 2);
+  self->addFile(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QIcon_AvailableSizes(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum1, 4);
+  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum6, 2);
+  return answerList(self->availableSizes(a0, a1), [&](const auto& e) { return answerPlain(e); });
+}
+nlohmann::json QIcon_SetIsMask(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readBool(c.arg(0), "isMask");
+  refuseUnless(!self->isNull(), "a null icon has no mask");
+  self->setIsMask(a0);
+  return nullptr;
+}
+nlohmann::json QIcon_IsMask(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->isMask());
+}
+nlohmann::json static_QIcon_FromTheme(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "name");
-  QGuiApplication::setApplicationDisplayName(a0);
-  return nullptr;
+  return answerValue<QIcon>(QIcon::fromTheme(a0), c.table, "gui.QIcon");
 }
-nlohmann::json static_QGuiApplication_ApplicationDisplayName(GeneratedCall&) {
-  return answerText(QGuiApplication::applicationDisplayName());
-}
-nlohmann::json static_QGuiApplication_SetDesktopFileName(GeneratedCall& c) {
+nlohmann::json static_QIcon_FromTheme2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "name");
-  QGuiApplication::setDesktopFileName(a0);
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "fallback");
+  return answerValue<QIcon>(QIcon::fromTheme(a0, a1), c.table, "gui.QIcon");
+}
+nlohmann::json static_QIcon_HasThemeIcon(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  return nlohmann::json(QIcon::hasThemeIcon(a0));
+}
+nlohmann::json static_QIcon_ThemeSearchPaths(GeneratedCall&) {
+  return answerTextList(QIcon::themeSearchPaths());
+}
+nlohmann::json static_QIcon_SetThemeSearchPaths(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "searchpath");
+  QIcon::setThemeSearchPaths(a0);
   return nullptr;
 }
-nlohmann::json static_QGuiApplication_DesktopFileName(GeneratedCall&) {
-  return answerText(QGuiApplication::desktopFileName());
+nlohmann::json static_QIcon_FallbackSearchPaths(GeneratedCall&) {
+  return answerTextList(QIcon::fallbackSearchPaths());
 }
-nlohmann::json static_QGuiApplication_AllWindows(GeneratedCall& c) {
-  return answerList(QGuiApplication::allWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
-}
-nlohmann::json static_QGuiApplication_TopLevelWindows(GeneratedCall& c) {
-  return answerList(QGuiApplication::topLevelWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
-}
-nlohmann::json static_QGuiApplication_TopLevelAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::topLevelAt(a0))), c.table, "gui.QWindow");
-}
-nlohmann::json static_QGuiApplication_SetWindowIcon(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  QGuiApplication::setWindowIcon(a0);
+nlohmann::json static_QIcon_SetFallbackSearchPaths(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "paths");
+  QIcon::setFallbackSearchPaths(a0);
   return nullptr;
 }
-nlohmann::json static_QGuiApplication_WindowIcon(GeneratedCall& c) {
-  return answerValue<QIcon>(QGuiApplication::windowIcon(), c.table, "gui.QIcon");
+nlohmann::json static_QIcon_ThemeName(GeneratedCall&) {
+  return answerText(QIcon::themeName());
 }
-nlohmann::json static_QGuiApplication_PlatformName(GeneratedCall&) {
-  return answerText(QGuiApplication::platformName());
-}
-nlohmann::json static_QGuiApplication_ModalWindow(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::modalWindow())), c.table, "gui.QWindow");
-}
-nlohmann::json static_QGuiApplication_FocusWindow(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusWindow())), c.table, "gui.QWindow");
-}
-nlohmann::json static_QGuiApplication_FocusObject(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusObject())), c.table, "core.QObject");
-}
-nlohmann::json static_QGuiApplication_PrimaryScreen(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::primaryScreen())), c.table, "gui.QScreen");
-}
-nlohmann::json static_QGuiApplication_Screens(GeneratedCall& c) {
-  return answerList(QGuiApplication::screens(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QScreen"); });
-}
-nlohmann::json static_QGuiApplication_ScreenAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::screenAt(a0))), c.table, "gui.QScreen");
-}
-nlohmann::json QGuiApplication_DevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
-}
-nlohmann::json static_QGuiApplication_SetOverrideCursor(GeneratedCall& c) {
-  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
-  QGuiApplication::setOverrideCursor(a0);
+nlohmann::json static_QIcon_SetThemeName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "path");
+  QIcon::setThemeName(a0);
   return nullptr;
 }
-nlohmann::json static_QGuiApplication_ChangeOverrideCursor(GeneratedCall& c) {
-  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
-  QGuiApplication::changeOverrideCursor(a0);
+nlohmann::json static_QIcon_FallbackThemeName(GeneratedCall&) {
+  return answerText(QIcon::fallbackThemeName());
+}
+nlohmann::json static_QIcon_SetFallbackThemeName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  QIcon::setFallbackThemeName(a0);
   return nullptr;
 }
-nlohmann::json static_QGuiApplication_RestoreOverrideCursor(GeneratedCall&) {
-  QGuiApplication::restoreOverrideCursor();
-  return nullptr;
+nlohmann::json QIcon_DestroyQIcon(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json static_QGuiApplication_Font(GeneratedCall& c) {
-  return answerValue<QFont>(QGuiApplication::font(), c.table, "gui.QFont");
-}
-nlohmann::json static_QGuiApplication_SetFont(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  QGuiApplication::setFont(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_Palette(GeneratedCall& c) {
-  return answerValue<QPalette>(QGuiApplication::palette(), c.table, "gui.QPalette");
-}
-nlohmann::json static_QGuiApplication_SetPalette(GeneratedCall& c) {
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "pal");
-  QGuiApplication::setPalette(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_KeyboardModifiers(GeneratedCall&) {
-  return answerFlags(QGuiApplication::keyboardModifiers());
-}
-nlohmann::json static_QGuiApplication_QueryKeyboardModifiers(GeneratedCall&) {
-  return answerFlags(QGuiApplication::queryKeyboardModifiers());
-}
-nlohmann::json static_QGuiApplication_MouseButtons(GeneratedCall&) {
-  return answerFlags(QGuiApplication::mouseButtons());
-}
-nlohmann::json static_QGuiApplication_SetLayoutDirection(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum0, 3);
-  QGuiApplication::setLayoutDirection(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_LayoutDirection(GeneratedCall&) {
-  return answerEnum(QGuiApplication::layoutDirection());
-}
-nlohmann::json static_QGuiApplication_IsRightToLeft(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::isRightToLeft());
-}
-nlohmann::json static_QGuiApplication_IsLeftToRight(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::isLeftToRight());
-}
-nlohmann::json static_QGuiApplication_StyleHints(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::styleHints())), c.table, "gui.QStyleHints");
-}
-nlohmann::json static_QGuiApplication_SetDesktopSettingsAware(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "on");
-  QGuiApplication::setDesktopSettingsAware(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_DesktopSettingsAware(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::desktopSettingsAware());
-}
-nlohmann::json static_QGuiApplication_InputMethod(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::inputMethod())), c.table, "gui.QInputMethod");
-}
-nlohmann::json static_QGuiApplication_SetQuitOnLastWindowClosed(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "quit");
-  QGuiApplication::setQuitOnLastWindowClosed(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_QuitOnLastWindowClosed(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::quitOnLastWindowClosed());
-}
-nlohmann::json static_QGuiApplication_ApplicationState(GeneratedCall&) {
-  return answerEnum(QGuiApplication::applicationState());
-}
-nlohmann::json static_QGuiApplication_SetHighDpiScaleFactorRoundingPolicy(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::HighDpiScaleFactorRoundingPolicy>(c.arg(0), "policy", kEnum12, 6);
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_HighDpiScaleFactorRoundingPolicy(GeneratedCall&) {
-  return answerEnum(QGuiApplication::highDpiScaleFactorRoundingPolicy());
-}
-nlohmann::json QGuiApplication_IsSessionRestored(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return nlohmann::json(self->isSessionRestored());
-}
-nlohmann::json QGuiApplication_SessionId(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return answerText(self->sessionId());
-}
-nlohmann::json QGuiApplication_SessionKey(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return answerText(self->sessionKey());
-}
-nlohmann::json QGuiApplication_IsSavingSession(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return nlohmann::json(self->isSavingSession());
-}
-nlohmann::json static_QGuiApplication_IsFallbackSessionManagementEnabled(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::isFallbackSessionManagementEnabled());
-}
-nlohmann::json static_QGuiApplication_SetFallbackSessionManagementEnabled(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "a0");
-  QGuiApplication::setFallbackSessionManagementEnabled(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_Sync(GeneratedCall&) {
-  QGuiApplication::sync();
-  return nullptr;
-}
-nlohmann::json QGuiApplication_ConnectFontDatabaseChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::fontDatabaseChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectScreenAdded(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::screenAdded, self, [deliver, table, self](QScreen* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectScreenRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::screenRemoved, self, [deliver, table, self](QScreen* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectPrimaryScreenChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::primaryScreenChanged, self, [deliver, table, self](QScreen* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectLastWindowClosed(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::lastWindowClosed, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectFocusObjectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::focusObjectChanged, self, [deliver, table, self](QObject* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectFocusWindowChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::focusWindowChanged, self, [deliver, table, self](QWindow* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectApplicationStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::applicationStateChanged, self, [deliver, table, self](Qt::ApplicationState s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectLayoutDirectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::layoutDirectionChanged, self, [deliver, table, self](Qt::LayoutDirection s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectPaletteChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::paletteChanged, self, [deliver, table, self](QPalette s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPalette>(s0, t, "gui.QPalette")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectApplicationDisplayNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::applicationDisplayNameChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectFontChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::fontChanged, self, [deliver, table, self](QFont s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGuiApplication[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
-    {"ConnectApplicationDisplayNameChanged", &QGuiApplication_ConnectApplicationDisplayNameChanged, as_QGuiApplication, 1},
-    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
-    {"ConnectApplicationStateChanged", &QGuiApplication_ConnectApplicationStateChanged, as_QGuiApplication, 1},
-    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFocusObjectChanged", &QGuiApplication_ConnectFocusObjectChanged, as_QGuiApplication, 1},
-    {"ConnectFocusWindowChanged", &QGuiApplication_ConnectFocusWindowChanged, as_QGuiApplication, 1},
-    {"ConnectFontChanged", &QGuiApplication_ConnectFontChanged, as_QGuiApplication, 1},
-    {"ConnectFontDatabaseChanged", &QGuiApplication_ConnectFontDatabaseChanged, as_QGuiApplication, 1},
-    {"ConnectLastWindowClosed", &QGuiApplication_ConnectLastWindowClosed, as_QGuiApplication, 1},
-    {"ConnectLayoutDirectionChanged", &QGuiApplication_ConnectLayoutDirectionChanged, as_QGuiApplication, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
-    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
-    {"ConnectPaletteChanged", &QGuiApplication_ConnectPaletteChanged, as_QGuiApplication, 1},
-    {"ConnectPrimaryScreenChanged", &QGuiApplication_ConnectPrimaryScreenChanged, as_QGuiApplication, 1},
-    {"ConnectScreenAdded", &QGuiApplication_ConnectScreenAdded, as_QGuiApplication, 1},
-    {"ConnectScreenRemoved", &QGuiApplication_ConnectScreenRemoved, as_QGuiApplication, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevicePixelRatio", &QGuiApplication_DevicePixelRatio, as_QGuiApplication, 0},
-    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationDisplayNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusWindowChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontDatabaseChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLastWindowClosed", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutDirectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPaletteChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenAdded", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenRemoved", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsSavingSession", &QGuiApplication_IsSavingSession, as_QGuiApplication, 0},
-    {"IsSessionRestored", &QGuiApplication_IsSessionRestored, as_QGuiApplication, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SessionId", &QGuiApplication_SessionId, as_QGuiApplication, 0},
-    {"SessionKey", &QGuiApplication_SessionKey, as_QGuiApplication, 0},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+const GeneratedMember kMembers_QIcon[] = {
+    {"ActualSize", &QIcon_ActualSize, nullptr, 3},
+    {"ActualSize2", &QIcon_ActualSize2, nullptr, 4},
+    {"AddFile", &QIcon_AddFile, nullptr, 4},
+    {"AddPixmap", &QIcon_AddPixmap, nullptr, 3},
+    {"AvailableSizes", &QIcon_AvailableSizes, nullptr, 2},
+    {"CacheKey", &QIcon_CacheKey, nullptr, 0},
+    {"DestroyQIcon", &QIcon_DestroyQIcon, nullptr, 0},
+    {"Detach", &QIcon_Detach, nullptr, 0},
+    {"IsDetached", &QIcon_IsDetached, nullptr, 0},
+    {"IsMask", &QIcon_IsMask, nullptr, 0},
+    {"IsNull", &QIcon_IsNull, nullptr, 0},
+    {"Name", &QIcon_Name, nullptr, 0},
+    {"Pixmap", &QIcon_Pixmap, nullptr, 3},
+    {"Pixmap2", &QIcon_Pixmap2, nullptr, 4},
+    {"Pixmap3", &QIcon_Pixmap3, nullptr, 3},
+    {"Pixmap4", &QIcon_Pixmap4, nullptr, 4},
+    {"SetIsMask", &QIcon_SetIsMask, nullptr, 1},
 };
-extern const GeneratedClass kClass_QGuiApplication = {"gui.QGuiApplication", kMembers_QGuiApplication, 56, ReceiverKind::Object};
-
-// ---- QHBoxLayout
-void* as_QHBoxLayout(void* receiver) {
-  return static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QHBoxLayout(GeneratedCall& c) {
-  return answerNewObject(new QHBoxLayout(), c.table, "widgets.QHBoxLayout");
-}
-nlohmann::json new_QHBoxLayout2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerNewObject(new QHBoxLayout(a0), c.table, "widgets.QHBoxLayout");
-}
-void* as_QHBoxLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QHBoxLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
-    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
-    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
-    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
-    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QHBoxLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
-    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
-    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
-    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
-    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
-    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
-    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
-    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
-    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
-    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
-    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QHBoxLayout_to_QLayoutItem, 0},
-    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
-    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QHBoxLayout_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 80, ReceiverKind::Object};
+extern const GeneratedClass kClass_QIcon = {"gui.QIcon", kMembers_QIcon, 17, ReceiverKind::Value};
 
 // ---- QImage
 nlohmann::json new_QImage(GeneratedCall& c) {
   return answerValue<QImage>(QImage(), c.table, "gui.QImage");
 }
 nlohmann::json new_QImage2(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum13, 30);
+  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum14, 30);
   return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json new_QImage3(GeneratedCall& c) {
   const auto a0 = readPixelSide(c.arg(0), "width");
   const auto a1 = readPixelSide(c.arg(1), "height");
-  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum13, 30);
+  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum14, 30);
   return answerValue<QImage>(QImage(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json new_QImage9(GeneratedCall& c) {
@@ -4677,7 +4986,7 @@ nlohmann::json QImage_IsDetached(GeneratedCall& c) {
 }
 nlohmann::json QImage_Copy(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
   checkResultPixels(a0.width(), a0.height(), "rect");
   return answerValue<QImage>(self->copy(a0), c.table, "gui.QImage");
 }
@@ -4695,31 +5004,31 @@ nlohmann::json QImage_Format(GeneratedCall& c) {
 }
 nlohmann::json QImage_ConvertToFormat(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum14, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ConvertToFormat2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum14, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ConvertToFormat3(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum14, 30);
   const auto a1 = readList<QVector<unsigned int>>(c.arg(1), "colorTable", [&](const nlohmann::json& e) { return readInt<unsigned int>(e, "colorTable"); });
   const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ReinterpretAsFormat(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum14, 30);
   return nlohmann::json(self->reinterpretAsFormat(a0));
 }
 nlohmann::json QImage_ConvertTo(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum13, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum14, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   self->convertTo(a0, a1);
   return nullptr;
@@ -4734,11 +5043,11 @@ nlohmann::json QImage_Height(GeneratedCall& c) {
 }
 nlohmann::json QImage_Size(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+  return answerPlain(self->size());
 }
 nlohmann::json QImage_Rect(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
+  return answerPlain(self->rect());
 }
 nlohmann::json QImage_Depth(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
@@ -4800,7 +5109,7 @@ nlohmann::json QImage_Valid(GeneratedCall& c) {
 }
 nlohmann::json QImage_Valid2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   return nlohmann::json(self->valid(a0));
 }
 nlohmann::json QImage_PixelIndex(GeneratedCall& c) {
@@ -4811,7 +5120,7 @@ nlohmann::json QImage_PixelIndex(GeneratedCall& c) {
 }
 nlohmann::json QImage_PixelIndex2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   return nlohmann::json(self->pixelIndex(a0));
 }
 nlohmann::json QImage_Pixel(GeneratedCall& c) {
@@ -4822,7 +5131,7 @@ nlohmann::json QImage_Pixel(GeneratedCall& c) {
 }
 nlohmann::json QImage_Pixel2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   return nlohmann::json(self->pixel(a0));
 }
 nlohmann::json QImage_SetPixel(GeneratedCall& c) {
@@ -4835,7 +5144,7 @@ nlohmann::json QImage_SetPixel(GeneratedCall& c) {
 }
 nlohmann::json QImage_SetPixel2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   const auto a1 = readInt<unsigned int>(c.arg(1), "index_or_rgb");
   self->setPixel(a0, a1);
   return nullptr;
@@ -4848,7 +5157,7 @@ nlohmann::json QImage_PixelColor(GeneratedCall& c) {
 }
 nlohmann::json QImage_PixelColor2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   return answerValue<QColor>(self->pixelColor(a0), c.table, "gui.QColor");
 }
 nlohmann::json QImage_SetPixelColor(GeneratedCall& c) {
@@ -4861,7 +5170,7 @@ nlohmann::json QImage_SetPixelColor(GeneratedCall& c) {
 }
 nlohmann::json QImage_SetPixelColor2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "c");
   self->setPixelColor(a0, a1);
   return nullptr;
@@ -4900,7 +5209,7 @@ nlohmann::json QImage_Fill2(GeneratedCall& c) {
 }
 nlohmann::json QImage_Fill3(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum14, 20);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum15, 20);
   self->fill(a0);
   return nullptr;
 }
@@ -4932,7 +5241,7 @@ nlohmann::json QImage_CreateHeuristicMask(GeneratedCall& c) {
 nlohmann::json QImage_CreateMaskFromColor(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readInt<unsigned int>(c.arg(0), "color");
-  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum6, 2);
   return answerValue<QImage>(self->createMaskFromColor(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Scaled(GeneratedCall& c) {
@@ -4940,37 +5249,37 @@ nlohmann::json QImage_Scaled(GeneratedCall& c) {
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readPixelSide(c.arg(1), "h");
   const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum0, 3);
-  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum2, 2);
+  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum6, 2);
   checkScaledSize(self->size(), QSize(a0, a1), a2, "aspectMode");
   return answerValue<QImage>(self->scaled(a0, a1, a2, a3), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  const auto a0 = readPlain<QSize>(c.arg(0), "s");
   refuseLargePixelSize(a0.width(), a0.height(), "s");
   const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum0, 3);
-  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum2, 2);
+  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum6, 2);
   checkScaledSize(self->size(), a0, a1, "aspectMode");
   return answerValue<QImage>(self->scaled(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ScaledToWidth(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum6, 2);
   checkScaledToSide(self->size(), a0, true, "w");
   return answerValue<QImage>(self->scaledToWidth(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ScaledToHeight(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "h");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum6, 2);
   checkScaledToSide(self->size(), a0, false, "h");
   return answerValue<QImage>(self->scaledToHeight(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Transformed(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum6, 2);
   checkTransformedSize(self->size(), a0, "matrix");
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
@@ -4983,7 +5292,7 @@ nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
 nlohmann::json QImage_Transformed2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum6, 2);
   checkTransformedSize(self->size(), a0, "matrix");
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
@@ -5005,7 +5314,7 @@ nlohmann::json QImage_RgbSwapped(GeneratedCall& c) {
 }
 nlohmann::json QImage_InvertPixels(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum2, 2);
+  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum6, 2);
   self->invertPixels(a0);
   return nullptr;
 }
@@ -5079,11 +5388,11 @@ nlohmann::json QImage_SetDotsPerMeterY(GeneratedCall& c) {
 }
 nlohmann::json QImage_Offset(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QPoint>(self->offset(), c.table, "core.QPoint");
+  return answerPlain(self->offset());
 }
 nlohmann::json QImage_SetOffset(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
   self->setOffset(a0);
   return nullptr;
 }
@@ -5108,7 +5417,7 @@ nlohmann::json QImage_PixelFormat(GeneratedCall& c) {
   return answerValue<QPixelFormat>(self->pixelFormat(), c.table, "gui.QPixelFormat");
 }
 nlohmann::json static_QImage_ToPixelFormat(GeneratedCall& c) {
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum13, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum14, 30);
   return answerValue<QPixelFormat>(QImage::toPixelFormat(a0), c.table, "gui.QPixelFormat");
 }
 nlohmann::json static_QImage_ToImageFormat(GeneratedCall& c) {
@@ -5213,133 +5522,364 @@ const GeneratedMember kMembers_QImage[] = {
 };
 extern const GeneratedClass kClass_QImage = {"gui.QImage", kMembers_QImage, 88, ReceiverKind::Value};
 
-// ---- QLCDNumber
-void* as_QLCDNumber(void* receiver) {
-  return static_cast<QLCDNumber*>(static_cast<QObject*>(receiver));
+// ---- QInputDialog
+void* as_QInputDialog(void* receiver) {
+  return static_cast<QInputDialog*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QLCDNumber(GeneratedCall& c) {
+nlohmann::json new_QInputDialog(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QLCDNumber(a0), c.table, "widgets.QLCDNumber");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerNewObject(new QInputDialog(a0, a1), c.table, "widgets.QInputDialog");
 }
-nlohmann::json new_QLCDNumber2(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "numDigits");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QLCDNumber(a0, a1), c.table, "widgets.QLCDNumber");
-}
-nlohmann::json QLCDNumber_SmallDecimalPoint(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return nlohmann::json(self->smallDecimalPoint());
-}
-nlohmann::json QLCDNumber_DigitCount(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return nlohmann::json(self->digitCount());
-}
-nlohmann::json QLCDNumber_SetDigitCount(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "nDigits");
-  self->setDigitCount(a0);
+nlohmann::json QInputDialog_SetInputMode(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readEnum<QInputDialog::InputMode>(c.arg(0), "mode", kEnum0, 3);
+  self->setInputMode(a0);
   return nullptr;
 }
-nlohmann::json QLCDNumber_CheckOverflow(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "num"));
-  return nlohmann::json(self->checkOverflow(a0));
+nlohmann::json QInputDialog_InputMode(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerEnum(self->inputMode());
 }
-nlohmann::json QLCDNumber_CheckOverflow2(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "num");
-  return nlohmann::json(self->checkOverflow(a0));
-}
-nlohmann::json QLCDNumber_Mode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return answerEnum(self->mode());
-}
-nlohmann::json QLCDNumber_SetMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readEnum<QLCDNumber::Mode>(c.arg(0), "a0", kEnum10, 4);
-  self->setMode(a0);
+nlohmann::json QInputDialog_SetLabelText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setLabelText(a0);
   return nullptr;
 }
-nlohmann::json QLCDNumber_SegmentStyle(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return answerEnum(self->segmentStyle());
+nlohmann::json QInputDialog_LabelText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerText(self->labelText());
 }
-nlohmann::json QLCDNumber_SetSegmentStyle(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readEnum<QLCDNumber::SegmentStyle>(c.arg(0), "a0", kEnum0, 3);
-  self->setSegmentStyle(a0);
+nlohmann::json QInputDialog_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum16, 3);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
   return nullptr;
 }
-nlohmann::json QLCDNumber_Value(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return nlohmann::json(static_cast<double>(self->value()));
+nlohmann::json QInputDialog_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum16, 3);
+  return nlohmann::json(self->testOption(a0));
 }
-nlohmann::json QLCDNumber_IntValue(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
+nlohmann::json QInputDialog_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QInputDialog::InputDialogOption>>(c.arg(0), "options", 7LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_Options(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QInputDialog_SetTextValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setTextValue(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_TextValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerText(self->textValue());
+}
+nlohmann::json QInputDialog_SetTextEchoMode(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "mode", kEnum1, 4);
+  self->setTextEchoMode(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_TextEchoMode(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerEnum(self->textEchoMode());
+}
+nlohmann::json QInputDialog_SetComboBoxEditable(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "editable");
+  self->setComboBoxEditable(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_IsComboBoxEditable(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->isComboBoxEditable());
+}
+nlohmann::json QInputDialog_SetComboBoxItems(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "items");
+  self->setComboBoxItems(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_ComboBoxItems(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerTextList(self->comboBoxItems());
+}
+nlohmann::json QInputDialog_SetIntValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "value");
+  self->setIntValue(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_IntValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
   return nlohmann::json(self->intValue());
 }
-nlohmann::json QLCDNumber_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLCDNumber_Display(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  self->display(a0);
+nlohmann::json QInputDialog_SetIntMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  self->setIntMinimum(a0);
   return nullptr;
 }
-nlohmann::json QLCDNumber_Display2(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "num");
-  self->display(a0);
+nlohmann::json QInputDialog_IntMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->intMinimum());
+}
+nlohmann::json QInputDialog_SetIntMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "max");
+  self->setIntMaximum(a0);
   return nullptr;
 }
-nlohmann::json QLCDNumber_Display3(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "num"));
-  self->display(a0);
+nlohmann::json QInputDialog_IntMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->intMaximum());
+}
+nlohmann::json QInputDialog_SetIntRange(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  const auto a1 = readInt<int>(c.arg(1), "max");
+  self->setIntRange(a0, a1);
   return nullptr;
 }
-nlohmann::json QLCDNumber_SetHexMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  self->setHexMode();
+nlohmann::json QInputDialog_SetIntStep(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "step");
+  self->setIntStep(a0);
   return nullptr;
 }
-nlohmann::json QLCDNumber_SetDecMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  self->setDecMode();
+nlohmann::json QInputDialog_IntStep(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->intStep());
+}
+nlohmann::json QInputDialog_SetDoubleValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setDoubleValue(a0);
   return nullptr;
 }
-nlohmann::json QLCDNumber_SetOctMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  self->setOctMode();
+nlohmann::json QInputDialog_DoubleValue(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(static_cast<double>(self->doubleValue()));
+}
+nlohmann::json QInputDialog_SetDoubleMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
+  self->setDoubleMinimum(a0);
   return nullptr;
 }
-nlohmann::json QLCDNumber_SetBinMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  self->setBinMode();
+nlohmann::json QInputDialog_DoubleMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(static_cast<double>(self->doubleMinimum()));
+}
+nlohmann::json QInputDialog_SetDoubleMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
+  self->setDoubleMaximum(a0);
   return nullptr;
 }
-nlohmann::json QLCDNumber_SetSmallDecimalPoint(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setSmallDecimalPoint(a0);
+nlohmann::json QInputDialog_DoubleMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(static_cast<double>(self->doubleMaximum()));
+}
+nlohmann::json QInputDialog_SetDoubleRange(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
+  self->setDoubleRange(a0, a1);
   return nullptr;
 }
-nlohmann::json QLCDNumber_ConnectOverflow(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
+nlohmann::json QInputDialog_SetDoubleDecimals(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "decimals");
+  self->setDoubleDecimals(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_DoubleDecimals(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(self->doubleDecimals());
+}
+nlohmann::json QInputDialog_SetOkButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setOkButtonText(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_OkButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerText(self->okButtonText());
+}
+nlohmann::json QInputDialog_SetCancelButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setCancelButtonText(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_CancelButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerText(self->cancelButtonText());
+}
+nlohmann::json QInputDialog_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerPlain(self->minimumSizeHint());
+}
+nlohmann::json QInputDialog_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QInputDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json static_QInputDialog_GetText(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
+  const auto a3 = readEnum<QLineEdit::EchoMode>(c.arg(3), "echo", kEnum1, 4);
+  const auto a4 = readText(c.arg(4), "text");
+  const auto a5 = readAbsent<bool *>(c.arg(5), "ok");
+  const auto a6 = readWindowFlags(c.arg(6), "flags");
+  const auto a7 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(7), "inputMethodHints", 4294909951LL);
+  return answerText(QInputDialog::getText(a0, a1, a2, a3, a4, a5, a6, a7));
+}
+nlohmann::json static_QInputDialog_GetMultiLineText(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
+  const auto a3 = readText(c.arg(3), "text");
+  const auto a4 = readAbsent<bool *>(c.arg(4), "ok");
+  const auto a5 = readWindowFlags(c.arg(5), "flags");
+  const auto a6 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(6), "inputMethodHints", 4294909951LL);
+  return answerText(QInputDialog::getMultiLineText(a0, a1, a2, a3, a4, a5, a6));
+}
+nlohmann::json static_QInputDialog_GetItem(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
+  const auto a3 = readTextList(c.arg(3), "items");
+  const auto a4 = readInt<int>(c.arg(4), "current");
+  const auto a5 = readBool(c.arg(5), "editable");
+  const auto a6 = readAbsent<bool *>(c.arg(6), "ok");
+  const auto a7 = readWindowFlags(c.arg(7), "flags");
+  const auto a8 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(8), "inputMethodHints", 4294909951LL);
+  checkShownItems(a3, "items");
+  return answerText(QInputDialog::getItem(a0, a1, a2, a3, a4, a5, a6, a7, a8));
+}
+nlohmann::json static_QInputDialog_GetInt(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
+  const auto a3 = readInt<int>(c.arg(3), "value");
+  const auto a4 = readInt<int>(c.arg(4), "minValue");
+  const auto a5 = readInt<int>(c.arg(5), "maxValue");
+  const auto a6 = readInt<int>(c.arg(6), "step");
+  const auto a7 = readAbsent<bool *>(c.arg(7), "ok");
+  const auto a8 = readWindowFlags(c.arg(8), "flags");
+  return nlohmann::json(QInputDialog::getInt(a0, a1, a2, a3, a4, a5, a6, a7, a8));
+}
+nlohmann::json static_QInputDialog_GetDouble(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "value"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "minValue"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "maxValue"));
+  const auto a6 = readInt<int>(c.arg(6), "decimals");
+  const auto a7 = readAbsent<bool *>(c.arg(7), "ok");
+  const auto a8 = readWindowFlags(c.arg(8), "flags");
+  return nlohmann::json(static_cast<double>(QInputDialog::getDouble(a0, a1, a2, a3, a4, a5, a6, a7, a8)));
+}
+nlohmann::json QInputDialog_SetDoubleStep(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  self->setDoubleStep(a0);
+  return nullptr;
+}
+nlohmann::json QInputDialog_DoubleStep(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  return nlohmann::json(static_cast<double>(self->doubleStep()));
+}
+nlohmann::json QInputDialog_ConnectTextValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLCDNumber::overflow, self, [deliver, table, self]() {
+    return QObject::connect(self, &QInputDialog::textValueChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
-void* as_QLCDNumber_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QLCDNumber*>(static_cast<QObject*>(receiver)));
+nlohmann::json QInputDialog_ConnectTextValueSelected(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::textValueSelected, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QLCDNumber[] = {
+nlohmann::json QInputDialog_ConnectIntValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::intValueChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QInputDialog_ConnectIntValueSelected(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::intValueSelected, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QInputDialog_ConnectDoubleValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::doubleValueChanged, self, [deliver, table, self](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+nlohmann::json QInputDialog_ConnectDoubleValueSelected(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputDialog::doubleValueSelected, self, [deliver, table, self](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+nlohmann::json QInputDialog_Done(GeneratedCall& c) {
+  auto* self = static_cast<QInputDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "result");
+  self->done(a0);
+  return nullptr;
+}
+void* as_QInputDialog_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QInputDialog*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QInputDialog[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -5352,8 +5892,7 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CheckOverflow", &QLCDNumber_CheckOverflow, as_QLCDNumber, 1},
-    {"CheckOverflow2", &QLCDNumber_CheckOverflow2, as_QLCDNumber, 1},
+    {"CancelButtonText", &QInputDialog_CancelButtonText, as_QInputDialog, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -5362,11 +5901,20 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QLCDNumber_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QInputDialog_to_QPaintDevice, 0},
+    {"ComboBoxItems", &QInputDialog_ComboBoxItems, as_QInputDialog, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleValueChanged", &QInputDialog_ConnectDoubleValueChanged, as_QInputDialog, 1},
+    {"ConnectDoubleValueSelected", &QInputDialog_ConnectDoubleValueSelected, as_QInputDialog, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectIntValueChanged", &QInputDialog_ConnectIntValueChanged, as_QInputDialog, 1},
+    {"ConnectIntValueSelected", &QInputDialog_ConnectIntValueSelected, as_QInputDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOverflow", &QLCDNumber_ConnectOverflow, as_QLCDNumber, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectTextValueChanged", &QInputDialog_ConnectTextValueChanged, as_QInputDialog, 1},
+    {"ConnectTextValueSelected", &QInputDialog_ConnectTextValueSelected, as_QInputDialog, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -5376,21 +5924,783 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QLCDNumber_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QInputDialog_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QLCDNumber_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QLCDNumber_to_QPaintDevice, 0},
-    {"DigitCount", &QLCDNumber_DigitCount, as_QLCDNumber, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QInputDialog_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QInputDialog_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleValueSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectIntValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIntValueSelected", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOverflow", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextValueSelected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Display", &QLCDNumber_Display, as_QLCDNumber, 1},
-    {"Display2", &QLCDNumber_Display2, as_QLCDNumber, 1},
-    {"Display3", &QLCDNumber_Display3, as_QLCDNumber, 1},
+    {"Done", &QInputDialog_Done, as_QInputDialog, 1},
+    {"DoubleDecimals", &QInputDialog_DoubleDecimals, as_QInputDialog, 0},
+    {"DoubleMaximum", &QInputDialog_DoubleMaximum, as_QInputDialog, 0},
+    {"DoubleMinimum", &QInputDialog_DoubleMinimum, as_QInputDialog, 0},
+    {"DoubleStep", &QInputDialog_DoubleStep, as_QInputDialog, 0},
+    {"DoubleValue", &QInputDialog_DoubleValue, as_QInputDialog, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QInputDialog_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InputMode", &QInputDialog_InputMode, as_QInputDialog, 0},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IntMaximum", &QInputDialog_IntMaximum, as_QInputDialog, 0},
+    {"IntMinimum", &QInputDialog_IntMinimum, as_QInputDialog, 0},
+    {"IntStep", &QInputDialog_IntStep, as_QInputDialog, 0},
+    {"IntValue", &QInputDialog_IntValue, as_QInputDialog, 0},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsComboBoxEditable", &QInputDialog_IsComboBoxEditable, as_QInputDialog, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LabelText", &QInputDialog_LabelText, as_QInputDialog, 0},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QInputDialog_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QInputDialog_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QInputDialog_MinimumSizeHint, as_QInputDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OkButtonText", &QInputDialog_OkButtonText, as_QInputDialog, 0},
+    {"Options", &QInputDialog_Options, as_QInputDialog, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QInputDialog_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QInputDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QInputDialog_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCancelButtonText", &QInputDialog_SetCancelButtonText, as_QInputDialog, 1},
+    {"SetComboBoxEditable", &QInputDialog_SetComboBoxEditable, as_QInputDialog, 1},
+    {"SetComboBoxItems", &QInputDialog_SetComboBoxItems, as_QInputDialog, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDoubleDecimals", &QInputDialog_SetDoubleDecimals, as_QInputDialog, 1},
+    {"SetDoubleMaximum", &QInputDialog_SetDoubleMaximum, as_QInputDialog, 1},
+    {"SetDoubleMinimum", &QInputDialog_SetDoubleMinimum, as_QInputDialog, 1},
+    {"SetDoubleRange", &QInputDialog_SetDoubleRange, as_QInputDialog, 2},
+    {"SetDoubleStep", &QInputDialog_SetDoubleStep, as_QInputDialog, 1},
+    {"SetDoubleValue", &QInputDialog_SetDoubleValue, as_QInputDialog, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInputMode", &QInputDialog_SetInputMode, as_QInputDialog, 1},
+    {"SetIntMaximum", &QInputDialog_SetIntMaximum, as_QInputDialog, 1},
+    {"SetIntMinimum", &QInputDialog_SetIntMinimum, as_QInputDialog, 1},
+    {"SetIntRange", &QInputDialog_SetIntRange, as_QInputDialog, 2},
+    {"SetIntStep", &QInputDialog_SetIntStep, as_QInputDialog, 1},
+    {"SetIntValue", &QInputDialog_SetIntValue, as_QInputDialog, 1},
+    {"SetLabelText", &QInputDialog_SetLabelText, as_QInputDialog, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOkButtonText", &QInputDialog_SetOkButtonText, as_QInputDialog, 1},
+    {"SetOption", &QInputDialog_SetOption, as_QInputDialog, 2},
+    {"SetOptions", &QInputDialog_SetOptions, as_QInputDialog, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextEchoMode", &QInputDialog_SetTextEchoMode, as_QInputDialog, 1},
+    {"SetTextValue", &QInputDialog_SetTextValue, as_QInputDialog, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QInputDialog_SetVisible, as_QInputDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QInputDialog_SizeHint, as_QInputDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QInputDialog_TestOption, as_QInputDialog, 1},
+    {"TextEchoMode", &QInputDialog_TextEchoMode, as_QInputDialog, 0},
+    {"TextValue", &QInputDialog_TextValue, as_QInputDialog, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QInputDialog_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 336, ReceiverKind::Object};
+
+// ---- QItemSelectionModel
+void* as_QItemSelectionModel(void* receiver) {
+  return static_cast<QItemSelectionModel*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QItemSelectionModel(GeneratedCall& c) {
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", true, "model");
+  return answerNewObject(new QItemSelectionModel(a0), c.table, "core.QItemSelectionModel");
+}
+nlohmann::json new_QItemSelectionModel2(GeneratedCall& c) {
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "parent");
+  return answerNewObject(new QItemSelectionModel(a0, a1), c.table, "core.QItemSelectionModel");
+}
+nlohmann::json QItemSelectionModel_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QItemSelectionModel_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  return nlohmann::json(self->isSelected(a0));
+}
+nlohmann::json QItemSelectionModel_IsRowSelected(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  return nlohmann::json(self->isRowSelected(a0, a1));
+}
+nlohmann::json QItemSelectionModel_IsColumnSelected(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  return nlohmann::json(self->isColumnSelected(a0, a1));
+}
+nlohmann::json QItemSelectionModel_RowIntersectsSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  return nlohmann::json(self->rowIntersectsSelection(a0, a1));
+}
+nlohmann::json QItemSelectionModel_ColumnIntersectsSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  return nlohmann::json(self->columnIntersectsSelection(a0, a1));
+}
+nlohmann::json QItemSelectionModel_HasSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return nlohmann::json(self->hasSelection());
+}
+nlohmann::json QItemSelectionModel_SelectedIndexes(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerList(self->selectedIndexes(), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+}
+nlohmann::json QItemSelectionModel_SelectedRows(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerList(self->selectedRows(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+}
+nlohmann::json QItemSelectionModel_SelectedColumns(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerList(self->selectedColumns(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+}
+nlohmann::json QItemSelectionModel_Selection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerValue<QItemSelection>(self->selection(), c.table, "core.QItemSelection");
+}
+nlohmann::json QItemSelectionModel_Model(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QItemSelectionModel_Model2(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QItemSelectionModel_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->setCurrentIndex(a0, a1);
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_Select(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->select(a0, a1);
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_Select2(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->select(a0, a1);
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_ClearSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->clearSelection();
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_ClearCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->clearCurrentIndex();
+  return nullptr;
+}
+nlohmann::json QItemSelectionModel_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::selectionChanged, self, [deliver, table, self](QItemSelection s0, QItemSelection s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QItemSelection>(s0, t, "core.QItemSelection"), answerValue<QItemSelection>(s1, t, "core.QItemSelection")}); });
+    });
+  });
+}
+nlohmann::json QItemSelectionModel_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::currentChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
+    });
+  });
+}
+nlohmann::json QItemSelectionModel_ConnectCurrentRowChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::currentRowChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
+    });
+  });
+}
+nlohmann::json QItemSelectionModel_ConnectCurrentColumnChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::currentColumnChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
+    });
+  });
+}
+nlohmann::json QItemSelectionModel_ConnectModelChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QItemSelectionModel::modelChanged, self, [deliver, table, self](QAbstractItemModel* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QAbstractItemModel")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QItemSelectionModel[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Clear", &QItemSelectionModel_Clear, as_QItemSelectionModel, 0},
+    {"ClearCurrentIndex", &QItemSelectionModel_ClearCurrentIndex, as_QItemSelectionModel, 0},
+    {"ClearSelection", &QItemSelectionModel_ClearSelection, as_QItemSelectionModel, 0},
+    {"ColumnIntersectsSelection", &QItemSelectionModel_ColumnIntersectsSelection, as_QItemSelectionModel, 2},
+    {"ConnectCurrentChanged", &QItemSelectionModel_ConnectCurrentChanged, as_QItemSelectionModel, 1},
+    {"ConnectCurrentColumnChanged", &QItemSelectionModel_ConnectCurrentColumnChanged, as_QItemSelectionModel, 1},
+    {"ConnectCurrentRowChanged", &QItemSelectionModel_ConnectCurrentRowChanged, as_QItemSelectionModel, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectModelChanged", &QItemSelectionModel_ConnectModelChanged, as_QItemSelectionModel, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSelectionChanged", &QItemSelectionModel_ConnectSelectionChanged, as_QItemSelectionModel, 1},
+    {"CurrentIndex", &QItemSelectionModel_CurrentIndex, as_QItemSelectionModel, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentColumnChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectModelChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"HasSelection", &QItemSelectionModel_HasSelection, as_QItemSelectionModel, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsColumnSelected", &QItemSelectionModel_IsColumnSelected, as_QItemSelectionModel, 2},
+    {"IsRowSelected", &QItemSelectionModel_IsRowSelected, as_QItemSelectionModel, 2},
+    {"IsSelected", &QItemSelectionModel_IsSelected, as_QItemSelectionModel, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Model", &QItemSelectionModel_Model, as_QItemSelectionModel, 0},
+    {"Model2", &QItemSelectionModel_Model2, as_QItemSelectionModel, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Reset", &QItemSelectionModel_Reset, as_QItemSelectionModel, 0},
+    {"RowIntersectsSelection", &QItemSelectionModel_RowIntersectsSelection, as_QItemSelectionModel, 2},
+    {"Select", &QItemSelectionModel_Select, as_QItemSelectionModel, 2},
+    {"Select2", &QItemSelectionModel_Select2, as_QItemSelectionModel, 2},
+    {"SelectedColumns", &QItemSelectionModel_SelectedColumns, as_QItemSelectionModel, 1},
+    {"SelectedIndexes", &QItemSelectionModel_SelectedIndexes, as_QItemSelectionModel, 0},
+    {"SelectedRows", &QItemSelectionModel_SelectedRows, as_QItemSelectionModel, 1},
+    {"Selection", &QItemSelectionModel_Selection, as_QItemSelectionModel, 0},
+    {"SetCurrentIndex", &QItemSelectionModel_SetCurrentIndex, as_QItemSelectionModel, 2},
+    {"SetModel", &QItemSelectionModel_SetModel, as_QItemSelectionModel, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QItemSelectionModel = {"core.QItemSelectionModel", kMembers_QItemSelectionModel, 48, ReceiverKind::Object};
+
+// ---- QLabel
+void* as_QLabel(void* receiver) {
+  return static_cast<QLabel*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QLabel(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerNewObject(new QLabel(a0, a1), c.table, "widgets.QLabel");
+}
+nlohmann::json new_QLabel2(GeneratedCall& c) {
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  const auto a2 = readWindowFlags(c.arg(2), "f");
+  return answerNewObject(new QLabel(a0, a1, a2), c.table, "widgets.QLabel");
+}
+nlohmann::json QLabel_Text(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QLabel_Pixmap2(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum17, 1);
+  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QLabel_TextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerEnum(self->textFormat());
+}
+nlohmann::json QLabel_SetTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "a0", kEnum1, 4);
+  self->setTextFormat(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QLabel_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetWordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setWordWrap(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_WordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->wordWrap());
+}
+nlohmann::json QLabel_Indent(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->indent());
+}
+nlohmann::json QLabel_SetIndent(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setIndent(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Margin(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->margin());
+}
+nlohmann::json QLabel_SetMargin(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMargin(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_HasScaledContents(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->hasScaledContents());
+}
+nlohmann::json QLabel_SetScaledContents(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setScaledContents(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QLabel_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerPlain(self->minimumSizeHint());
+}
+nlohmann::json QLabel_SetBuddy(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setBuddy(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Buddy(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->buddy())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLabel_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QLabel_OpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->openExternalLinks());
+}
+nlohmann::json QLabel_SetOpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readBool(c.arg(0), "open");
+  self->setOpenExternalLinks(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerFlags(self->textInteractionFlags());
+}
+nlohmann::json QLabel_SetSelection(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "a1");
+  self->setSelection(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLabel_HasSelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->hasSelectedText());
+}
+nlohmann::json QLabel_SelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerText(self->selectedText());
+}
+nlohmann::json QLabel_SelectionStart(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->selectionStart());
+}
+nlohmann::json QLabel_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "a0", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "a0");
+  self->setPixmap(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetNum(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setNum(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetNum2(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setNum(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QLabel_ConnectLinkActivated(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLabel::linkActivated, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QLabel_ConnectLinkHovered(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLabel::linkHovered, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+void* as_QLabel_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QLabel*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QLabel[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QLabel_Alignment, as_QLabel, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Buddy", &QLabel_Buddy, as_QLabel, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QLabel_Clear, as_QLabel, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QLabel_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectLinkActivated", &QLabel_ConnectLinkActivated, as_QLabel, 1},
+    {"ConnectLinkHovered", &QLabel_ConnectLinkHovered, as_QLabel, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QLabel_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QLabel_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QLabel_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -5415,17 +6725,19 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasScaledContents", &QLabel_HasScaledContents, as_QLabel, 0},
+    {"HasSelectedText", &QLabel_HasSelectedText, as_QLabel, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QLCDNumber_to_QPaintDevice, 0},
+    {"HeightForWidth", &QLabel_HeightForWidth, as_QLabel, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QLabel_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Indent", &QLabel_Indent, as_QLabel, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IntValue", &QLCDNumber_IntValue, as_QLCDNumber, 0},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
@@ -5451,8 +6763,8 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QLCDNumber_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QLCDNumber_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QLabel_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QLabel_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -5460,6 +6772,7 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"MapTo", &QWidget_MapTo, as_QWidget, 2},
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Margin", &QLabel_Margin, as_QLabel, 0},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
@@ -5467,23 +6780,24 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumSizeHint", &QLabel_MinimumSizeHint, as_QLabel, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Mode", &QLCDNumber_Mode, as_QLCDNumber, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenExternalLinks", &QLabel_OpenExternalLinks, as_QLabel, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QLCDNumber_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QLabel_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QLCDNumber_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QLCDNumber_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QLabel_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QLabel_to_QPaintDevice, 0},
+    {"Pixmap2", &QLabel_Pixmap2, as_QLabel, 1},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -5504,22 +6818,22 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SegmentStyle", &QLCDNumber_SegmentStyle, as_QLCDNumber, 0},
+    {"SelectedText", &QLabel_SelectedText, as_QLabel, 0},
+    {"SelectionStart", &QLabel_SelectionStart, as_QLabel, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QLabel_SetAlignment, as_QLabel, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetBinMode", &QLCDNumber_SetBinMode, as_QLCDNumber, 0},
+    {"SetBuddy", &QLabel_SetBuddy, as_QLabel, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDecMode", &QLCDNumber_SetDecMode, as_QLCDNumber, 0},
-    {"SetDigitCount", &QLCDNumber_SetDigitCount, as_QLCDNumber, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
@@ -5539,12 +6853,13 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHexMode", &QLCDNumber_SetHexMode, as_QLCDNumber, 0},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIndent", &QLabel_SetIndent, as_QLabel, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMargin", &QLabel_SetMargin, as_QLabel, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
@@ -5556,23 +6871,28 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMode", &QLCDNumber_SetMode, as_QLCDNumber, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNum", &QLabel_SetNum, as_QLabel, 1},
+    {"SetNum2", &QLabel_SetNum2, as_QLabel, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOctMode", &QLCDNumber_SetOctMode, as_QLCDNumber, 0},
+    {"SetOpenExternalLinks", &QLabel_SetOpenExternalLinks, as_QLabel, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetSegmentStyle", &QLCDNumber_SetSegmentStyle, as_QLCDNumber, 1},
+    {"SetPixmap", &QLabel_SetPixmap, as_QLabel, 1},
+    {"SetScaledContents", &QLabel_SetScaledContents, as_QLabel, 1},
+    {"SetSelection", &QLabel_SetSelection, as_QLabel, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSmallDecimalPoint", &QLCDNumber_SetSmallDecimalPoint, as_QLCDNumber, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QLabel_SetText, as_QLabel, 1},
+    {"SetTextFormat", &QLabel_SetTextFormat, as_QLabel, 1},
+    {"SetTextInteractionFlags", &QLabel_SetTextInteractionFlags, as_QLabel, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
@@ -5589,6 +6909,7 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QLabel_SetWordWrap, as_QLabel, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
@@ -5596,10 +6917,479 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QLCDNumber_SizeHint, as_QLCDNumber, 0},
+    {"SizeHint", &QLabel_SizeHint, as_QLabel, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SmallDecimalPoint", &QLCDNumber_SmallDecimalPoint, as_QLCDNumber, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QLabel_Text, as_QLabel, 0},
+    {"TextFormat", &QLabel_TextFormat, as_QLabel, 0},
+    {"TextInteractionFlags", &QLabel_TextInteractionFlags, as_QLabel, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QLabel_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QLabel_WordWrap, as_QLabel, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QLabel = {"widgets.QLabel", kMembers_QLabel, 311, ReceiverKind::Object};
+
+// ---- QLineF
+extern const GeneratedClass kClass_QLineF = {"core.QLineF", nullptr, 0, ReceiverKind::Object};
+
+// ---- QProgressDialog
+void* as_QProgressDialog(void* receiver) {
+  return static_cast<QProgressDialog*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QProgressDialog(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerNewObject(new QProgressDialog(a0, a1), c.table, "widgets.QProgressDialog");
+}
+nlohmann::json new_QProgressDialog2(GeneratedCall& c) {
+  const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
+  const auto a1 = readText(c.arg(1), "cancelButtonText");
+  const auto a2 = readInt<int>(c.arg(2), "minimum");
+  const auto a3 = readInt<int>(c.arg(3), "maximum");
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
+  const auto a5 = readWindowFlags(c.arg(5), "flags");
+  return answerNewObject(new QProgressDialog(a0, a1, a2, a3, a4, a5), c.table, "widgets.QProgressDialog");
+}
+nlohmann::json QProgressDialog_SetLabel(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readObject<QLabel>(c.arg(0), c, "QLabel", false, "label");
+  refuseAncestor(a0, self, "label");
+  self->setLabel(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetCancelButton(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readObject<QPushButton>(c.arg(0), c, "QPushButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->setCancelButton(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetBar(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readObject<QProgressBar>(c.arg(0), c, "QProgressBar", false, "bar");
+  refuseAncestor(a0, self, "bar");
+  self->setBar(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_WasCanceled(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->wasCanceled());
+}
+nlohmann::json QProgressDialog_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->minimum());
+}
+nlohmann::json QProgressDialog_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->maximum());
+}
+nlohmann::json QProgressDialog_Value(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->value());
+}
+nlohmann::json QProgressDialog_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QProgressDialog_LabelText(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return answerText(self->labelText());
+}
+nlohmann::json QProgressDialog_MinimumDuration(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->minimumDuration());
+}
+nlohmann::json QProgressDialog_SetAutoReset(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "reset");
+  self->setAutoReset(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_AutoReset(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->autoReset());
+}
+nlohmann::json QProgressDialog_SetAutoClose(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "close");
+  self->setAutoClose(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_AutoClose(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->autoClose());
+}
+nlohmann::json QProgressDialog_Cancel(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  self->cancel();
+  return nullptr;
+}
+nlohmann::json QProgressDialog_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maximum");
+  self->setMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minimum");
+  self->setMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minimum");
+  const auto a1 = readInt<int>(c.arg(1), "maximum");
+  self->setRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "progress");
+  self->setValue(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetLabelText(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setLabelText(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetCancelButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setCancelButtonText(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetMinimumDuration(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "ms");
+  self->setMinimumDuration(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_ConnectCanceled(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QProgressDialog::canceled, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QProgressDialog_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QProgressDialog*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QProgressDialog[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoClose", &QProgressDialog_AutoClose, as_QProgressDialog, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoReset", &QProgressDialog_AutoReset, as_QProgressDialog, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Cancel", &QProgressDialog_Cancel, as_QProgressDialog, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QProgressDialog_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCanceled", &QProgressDialog_ConnectCanceled, as_QProgressDialog, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QProgressDialog_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QProgressDialog_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QProgressDialog_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCanceled", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Done", &QDialog_Done, as_QDialog, 1},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QProgressDialog_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LabelText", &QProgressDialog_LabelText, as_QProgressDialog, 0},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QProgressDialog_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QProgressDialog_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QProgressDialog_Maximum, as_QProgressDialog, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QProgressDialog_Minimum, as_QProgressDialog, 0},
+    {"MinimumDuration", &QProgressDialog_MinimumDuration, as_QProgressDialog, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QProgressDialog_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QProgressDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QProgressDialog_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QProgressDialog_Reset, as_QProgressDialog, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoClose", &QProgressDialog_SetAutoClose, as_QProgressDialog, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoReset", &QProgressDialog_SetAutoReset, as_QProgressDialog, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBar", &QProgressDialog_SetBar, as_QProgressDialog, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCancelButton", &QProgressDialog_SetCancelButton, as_QProgressDialog, 1},
+    {"SetCancelButtonText", &QProgressDialog_SetCancelButtonText, as_QProgressDialog, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLabel", &QProgressDialog_SetLabel, as_QProgressDialog, 1},
+    {"SetLabelText", &QProgressDialog_SetLabelText, as_QProgressDialog, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QProgressDialog_SetMaximum, as_QProgressDialog, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QProgressDialog_SetMinimum, as_QProgressDialog, 1},
+    {"SetMinimumDuration", &QProgressDialog_SetMinimumDuration, as_QProgressDialog, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QProgressDialog_SetRange, as_QProgressDialog, 2},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QProgressDialog_SetValue, as_QProgressDialog, 1},
+    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QProgressDialog_SizeHint, as_QProgressDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -5620,11 +7410,12 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QLCDNumber_Value, as_QLCDNumber, 0},
+    {"Value", &QProgressDialog_Value, as_QProgressDialog, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WasCanceled", &QProgressDialog_WasCanceled, as_QProgressDialog, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QLCDNumber_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QProgressDialog_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -5640,577 +7431,187 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 299, ReceiverKind::Object};
+extern const GeneratedClass kClass_QProgressDialog = {"widgets.QProgressDialog", kMembers_QProgressDialog, 308, ReceiverKind::Object};
 
-// ---- QModelIndex
-nlohmann::json new_QModelIndex(GeneratedCall& c) {
-  return answerValue<QModelIndex>(QModelIndex(), c.table, "core.QModelIndex");
+// ---- QShortcut
+void* as_QShortcut(void* receiver) {
+  return static_cast<QShortcut*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QModelIndex_Row(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->row());
+nlohmann::json new_QShortcut(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerNewObject(new QShortcut(a0), c.table, "widgets.QShortcut");
 }
-nlohmann::json QModelIndex_Column(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->column());
+nlohmann::json new_QShortcut2(GeneratedCall& c) {
+  const auto a0 = readKeySequence(c.arg(0), c.table, "key");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "parent");
+  const auto a2 = readAbsent<const char *>(c.arg(2), "member");
+  const auto a3 = readAbsent<const char *>(c.arg(3), "ambiguousMember");
+  const auto a4 = readEnum<Qt::ShortcutContext>(c.arg(4), "shortcutContext", kEnum1, 4);
+  return answerNewObject(new QShortcut(a0, a1, a2, a3, a4), c.table, "widgets.QShortcut");
 }
-nlohmann::json QModelIndex_InternalId(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->internalId());
-}
-nlohmann::json QModelIndex_Parent(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerValue<QModelIndex>(self->parent(), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_Sibling(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerValue<QModelIndex>(self->sibling(a0, a1), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_SiblingAtColumn(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QModelIndex>(self->siblingAtColumn(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_SiblingAtRow(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerValue<QModelIndex>(self->siblingAtRow(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_Child(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerValue<QModelIndex>(self->child(a0, a1), c.table, "core.QModelIndex");
-}
-nlohmann::json QModelIndex_Data(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  return answerVariant(self->data(a0), c.table);
-}
-nlohmann::json QModelIndex_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QModelIndex_Model(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QModelIndex_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QModelIndex_DestroyQModelIndex(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QModelIndex[] = {
-    {"Child", &QModelIndex_Child, nullptr, 2},
-    {"Column", &QModelIndex_Column, nullptr, 0},
-    {"Data", &QModelIndex_Data, nullptr, 1},
-    {"DestroyQModelIndex", &QModelIndex_DestroyQModelIndex, nullptr, 0},
-    {"Flags", &QModelIndex_Flags, nullptr, 0},
-    {"InternalId", &QModelIndex_InternalId, nullptr, 0},
-    {"IsValid", &QModelIndex_IsValid, nullptr, 0},
-    {"Model", &QModelIndex_Model, nullptr, 0},
-    {"Parent", &QModelIndex_Parent, nullptr, 0},
-    {"Row", &QModelIndex_Row, nullptr, 0},
-    {"Sibling", &QModelIndex_Sibling, nullptr, 2},
-    {"SiblingAtColumn", &QModelIndex_SiblingAtColumn, nullptr, 1},
-    {"SiblingAtRow", &QModelIndex_SiblingAtRow, nullptr, 1},
-};
-extern const GeneratedClass kClass_QModelIndex = {"core.QModelIndex", kMembers_QModelIndex, 13, ReceiverKind::Value};
-
-// ---- QMouseEventTransition
-void* as_QMouseEventTransition(void* receiver) {
-  return static_cast<QMouseEventTransition*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMouseEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  auto* object = new QMouseEventTransition(a0);
-  followEventSource(object);
-  return answerNewObject(object, c.table, "widgets.QMouseEventTransition");
-}
-nlohmann::json new_QMouseEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum3, 170);
-  const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum15, 30);
-  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
-  auto* object = new QMouseEventTransition(a0, a1, a2, a3);
-  followEventSource(object);
-  return answerNewObject(object, c.table, "widgets.QMouseEventTransition");
-}
-nlohmann::json QMouseEventTransition_Button(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerEnum(self->button());
-}
-nlohmann::json QMouseEventTransition_SetButton(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum15, 30);
-  self->setButton(a0);
+nlohmann::json QShortcut_SetKey(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  const auto a0 = readKeySequence(c.arg(0), c.table, "key");
+  self->setKey(a0);
   return nullptr;
 }
-nlohmann::json QMouseEventTransition_ModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerFlags(self->modifierMask());
+nlohmann::json QShortcut_Key(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return answerKeySequence(self->key());
 }
-nlohmann::json QMouseEventTransition_SetModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifierMask(a0);
+nlohmann::json QShortcut_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setEnabled(a0);
   return nullptr;
 }
-nlohmann::json QMouseEventTransition_HitTestPath(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerValue<QPainterPath>(self->hitTestPath(), c.table, "gui.QPainterPath");
+nlohmann::json QShortcut_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return nlohmann::json(self->isEnabled());
 }
-nlohmann::json QMouseEventTransition_SetHitTestPath(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  self->setHitTestPath(a0);
+nlohmann::json QShortcut_SetContext(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum1, 4);
+  self->setContext(a0);
   return nullptr;
 }
-const GeneratedMember kMembers_QMouseEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QMouseEventTransition_Button, as_QMouseEventTransition, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
-    {"HitTestPath", &QMouseEventTransition_HitTestPath, as_QMouseEventTransition, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ModifierMask", &QMouseEventTransition_ModifierMask, as_QMouseEventTransition, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetButton", &QMouseEventTransition_SetButton, as_QMouseEventTransition, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
-    {"SetHitTestPath", &QMouseEventTransition_SetHitTestPath, as_QMouseEventTransition, 1},
-    {"SetModifierMask", &QMouseEventTransition_SetModifierMask, as_QMouseEventTransition, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
-};
-extern const GeneratedClass kClass_QMouseEventTransition = {"widgets.QMouseEventTransition", kMembers_QMouseEventTransition, 44, ReceiverKind::Object};
-
-// ---- QPolygonF
-nlohmann::json new_QPolygonF(GeneratedCall& c) {
-  return answerValue<QPolygonF>(QPolygonF(), c.table, "gui.QPolygonF");
+nlohmann::json QShortcut_Context(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return answerEnum(self->context());
 }
-nlohmann::json new_QPolygonF2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  checkCount(a0, kMaxElements, "size");
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json new_QPolygonF3(GeneratedCall& c) {
-  const auto a0 = readList<QVector<QPointF>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPointF>(e, c, "core.QPointF", "v"); });
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json new_QPolygonF5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json new_QPolygonF6(GeneratedCall& c) {
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPolygonF_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QPolygonF_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QPolygonF>(self->translated(a0, a1), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
-  return answerValue<QPolygonF>(self->translated(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_ToPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  return answerValue<QPolygon>(self->toPolygon(), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygonF_IsClosed(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  return nlohmann::json(self->isClosed());
-}
-nlohmann::json QPolygonF_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QPolygonF_ContainsPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum2, 2);
-  return nlohmann::json(self->containsPoint(a0, a1));
-}
-nlohmann::json QPolygonF_United(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return answerValue<QPolygonF>(self->united(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return answerValue<QPolygonF>(self->intersected(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Subtracted(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return answerValue<QPolygonF>(self->subtracted(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QPolygonF_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  checkClippedPolygons(*self, a0, "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QPolygonF_DestroyQPolygonF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPolygonF[] = {
-    {"BoundingRect", &QPolygonF_BoundingRect, nullptr, 0},
-    {"ContainsPoint", &QPolygonF_ContainsPoint, nullptr, 2},
-    {"DestroyQPolygonF", &QPolygonF_DestroyQPolygonF, nullptr, 0},
-    {"Intersected", &QPolygonF_Intersected, nullptr, 1},
-    {"Intersects", &QPolygonF_Intersects, nullptr, 1},
-    {"IsClosed", &QPolygonF_IsClosed, nullptr, 0},
-    {"Subtracted", &QPolygonF_Subtracted, nullptr, 1},
-    {"ToPolygon", &QPolygonF_ToPolygon, nullptr, 0},
-    {"Translate", &QPolygonF_Translate, nullptr, 2},
-    {"Translate2", &QPolygonF_Translate2, nullptr, 1},
-    {"Translated", &QPolygonF_Translated, nullptr, 2},
-    {"Translated2", &QPolygonF_Translated2, nullptr, 1},
-    {"United", &QPolygonF_United, nullptr, 1},
-};
-extern const GeneratedClass kClass_QPolygonF = {"gui.QPolygonF", kMembers_QPolygonF, 13, ReceiverKind::Value};
-
-// ---- QScroller
-void* as_QScroller(void* receiver) {
-  return static_cast<QScroller*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json static_QScroller_HasScroller(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return nlohmann::json(QScroller::hasScroller(a0));
-}
-nlohmann::json static_QScroller_Scroller(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
-}
-nlohmann::json static_QScroller_Scroller2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
-}
-nlohmann::json static_QScroller_GrabGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum10, 4);
-  return answerEnum(QScroller::grabGesture(a0, a1));
-}
-nlohmann::json static_QScroller_GrabbedGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerEnum(QScroller::grabbedGesture(a0));
-}
-nlohmann::json static_QScroller_UngrabGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  QScroller::ungrabGesture(a0);
-  return nullptr;
-}
-nlohmann::json static_QScroller_ActiveScrollers(GeneratedCall& c) {
-  return answerList(QScroller::activeScrollers(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QScroller"); });
-}
-nlohmann::json QScroller_Target(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->target())), c.table, "core.QObject");
-}
-nlohmann::json QScroller_State(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerEnum(self->state());
-}
-nlohmann::json QScroller_HandleInput(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum16, 3);
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "position");
-  const auto a2 = readInt<long long>(c.arg(2), "timestamp");
-  return nlohmann::json(self->handleInput(a0, a1, a2));
-}
-nlohmann::json QScroller_Stop(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  self->stop();
-  return nullptr;
-}
-nlohmann::json QScroller_Velocity(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->velocity(), c.table, "core.QPointF");
-}
-nlohmann::json QScroller_FinalPosition(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->finalPosition(), c.table, "core.QPointF");
-}
-nlohmann::json QScroller_PixelPerMeter(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->pixelPerMeter(), c.table, "core.QPointF");
-}
-nlohmann::json QScroller_ScrollerProperties(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QScrollerProperties>(self->scrollerProperties(), c.table, "widgets.QScrollerProperties");
-}
-nlohmann::json QScroller_SetSnapPositionsX(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
-  self->setSnapPositionsX(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_SetSnapPositionsX2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
-  self->setSnapPositionsX(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScroller_SetSnapPositionsY(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
-  self->setSnapPositionsY(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_SetSnapPositionsY2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
-  self->setSnapPositionsY(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScroller_SetScrollerProperties(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "prop");
-  self->setScrollerProperties(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->scrollTo(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_ScrollTo2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  const auto a1 = readInt<int>(c.arg(1), "scrollTime");
-  self->scrollTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScroller_EnsureVisible(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
-  self->ensureVisible(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QScroller_EnsureVisible2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
-  const auto a3 = readInt<int>(c.arg(3), "scrollTime");
-  self->ensureVisible(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QScroller_ResendPrepareEvent(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  self->resendPrepareEvent();
-  return nullptr;
-}
-nlohmann::json QScroller_ConnectStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScroller::stateChanged, self, [deliver, table, self](QScroller::State s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QScroller_ConnectScrollerPropertiesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScroller::scrollerPropertiesChanged, self, [deliver, table, self](QScrollerProperties s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QScrollerProperties>(s0, t, "widgets.QScrollerProperties")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QScroller[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectScrollerPropertiesChanged", &QScroller_ConnectScrollerPropertiesChanged, as_QScroller, 1},
-    {"ConnectStateChanged", &QScroller_ConnectStateChanged, as_QScroller, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScrollerPropertiesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
-    {"EnsureVisible", &QScroller_EnsureVisible, as_QScroller, 3},
-    {"EnsureVisible2", &QScroller_EnsureVisible2, as_QScroller, 4},
-    {"FinalPosition", &QScroller_FinalPosition, as_QScroller, 0},
-    {"HandleInput", &QScroller_HandleInput, as_QScroller, 3},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PixelPerMeter", &QScroller_PixelPerMeter, as_QScroller, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"ResendPrepareEvent", &QScroller_ResendPrepareEvent, as_QScroller, 0},
-    {"ScrollTo", &QScroller_ScrollTo, as_QScroller, 1},
-    {"ScrollTo2", &QScroller_ScrollTo2, as_QScroller, 2},
-    {"ScrollerProperties", &QScroller_ScrollerProperties, as_QScroller, 0},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetScrollerProperties", &QScroller_SetScrollerProperties, as_QScroller, 1},
-    {"SetSnapPositionsX", &QScroller_SetSnapPositionsX, as_QScroller, 1},
-    {"SetSnapPositionsX2", &QScroller_SetSnapPositionsX2, as_QScroller, 2},
-    {"SetSnapPositionsY", &QScroller_SetSnapPositionsY, as_QScroller, 1},
-    {"SetSnapPositionsY2", &QScroller_SetSnapPositionsY2, as_QScroller, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QScroller_State, as_QScroller, 0},
-    {"Stop", &QScroller_Stop, as_QScroller, 0},
-    {"Target", &QScroller_Target, as_QScroller, 0},
-    {"Velocity", &QScroller_Velocity, as_QScroller, 0},
-};
-extern const GeneratedClass kClass_QScroller = {"widgets.QScroller", kMembers_QScroller, 39, ReceiverKind::Object};
-
-// ---- QStatusBar
-void* as_QStatusBar(void* receiver) {
-  return static_cast<QStatusBar*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QStatusBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QStatusBar(a0), c.table, "widgets.QStatusBar");
-}
-nlohmann::json QStatusBar_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->addWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QStatusBar_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readInt<int>(c.arg(2), "stretch");
-  return nlohmann::json(self->insertWidget(a0, a1, a2));
-}
-nlohmann::json QStatusBar_AddPermanentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->addPermanentWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QStatusBar_InsertPermanentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readInt<int>(c.arg(2), "stretch");
-  return nlohmann::json(self->insertPermanentWidget(a0, a1, a2));
-}
-nlohmann::json QStatusBar_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeWidget(a0);
-  return nullptr;
-}
-nlohmann::json QStatusBar_SetSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setSizeGripEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QStatusBar_IsSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  return nlohmann::json(self->isSizeGripEnabled());
-}
-nlohmann::json QStatusBar_CurrentMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  return answerText(self->currentMessage());
-}
-nlohmann::json QStatusBar_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
+nlohmann::json QShortcut_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
   const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  const auto a1 = readInt<int>(c.arg(1), "timeout");
-  self->showMessage(a0, a1);
+  self->setWhatsThis(a0);
   return nullptr;
 }
-nlohmann::json QStatusBar_ClearMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  self->clearMessage();
+nlohmann::json QShortcut_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return answerText(self->whatsThis());
+}
+nlohmann::json QShortcut_SetAutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setAutoRepeat(a0);
   return nullptr;
 }
-nlohmann::json QStatusBar_ConnectMessageChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
+nlohmann::json QShortcut_AutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return nlohmann::json(self->autoRepeat());
+}
+nlohmann::json QShortcut_Id(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return nlohmann::json(self->id());
+}
+nlohmann::json QShortcut_ParentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QShortcut_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStatusBar::messageChanged, self, [deliver, table, self](QString s0) {
+    return QObject::connect(self, &QShortcut::activated, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-void* as_QStatusBar_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QStatusBar*>(static_cast<QObject*>(receiver)));
+nlohmann::json QShortcut_ConnectActivatedAmbiguously(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QShortcut::activatedAmbiguously, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QStatusBar[] = {
+const GeneratedMember kMembers_QShortcut[] = {
+    {"AutoRepeat", &QShortcut_AutoRepeat, as_QShortcut, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectActivated", &QShortcut_ConnectActivated, as_QShortcut, 1},
+    {"ConnectActivatedAmbiguously", &QShortcut_ConnectActivatedAmbiguously, as_QShortcut, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"Context", &QShortcut_Context, as_QShortcut, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivatedAmbiguously", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Id", &QShortcut_Id, as_QShortcut, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QShortcut_IsEnabled, as_QShortcut, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"Key", &QShortcut_Key, as_QShortcut, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QShortcut_ParentWidget, as_QShortcut, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetAutoRepeat", &QShortcut_SetAutoRepeat, as_QShortcut, 1},
+    {"SetContext", &QShortcut_SetContext, as_QShortcut, 1},
+    {"SetEnabled", &QShortcut_SetEnabled, as_QShortcut, 1},
+    {"SetKey", &QShortcut_SetKey, as_QShortcut, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetWhatsThis", &QShortcut_SetWhatsThis, as_QShortcut, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"WhatsThis", &QShortcut_WhatsThis, as_QShortcut, 0},
+};
+extern const GeneratedClass kClass_QShortcut = {"widgets.QShortcut", kMembers_QShortcut, 33, ReceiverKind::Object};
+
+// ---- QSize
+extern const GeneratedClass kClass_QSize = {"core.QSize", nullptr, 0, ReceiverKind::Object};
+
+// ---- QSlider
+void* as_QSlider(void* receiver) {
+  return static_cast<QSlider*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSlider(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QSlider(a0), c.table, "widgets.QSlider");
+}
+nlohmann::json new_QSlider2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum2, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QSlider(a0, a1), c.table, "widgets.QSlider");
+}
+nlohmann::json QSlider_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QSlider_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return answerPlain(self->minimumSizeHint());
+}
+nlohmann::json QSlider_SetTickPosition(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum1, 4);
+  self->setTickPosition(a0);
+  return nullptr;
+}
+nlohmann::json QSlider_TickPosition(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return answerEnum(self->tickPosition());
+}
+nlohmann::json QSlider_SetTickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "ti");
+  self->setTickInterval(a0);
+  return nullptr;
+}
+nlohmann::json QSlider_TickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return nlohmann::json(self->tickInterval());
+}
+void* as_QSlider_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QSlider*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QSlider[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -6218,8 +7619,6 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddPermanentWidget", &QStatusBar_AddPermanentWidget, as_QStatusBar, 2},
-    {"AddWidget", &QStatusBar_AddWidget, as_QStatusBar, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
@@ -6232,13 +7631,17 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMessage", &QStatusBar_ClearMessage, as_QStatusBar, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QStatusBar_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QSlider_to_QPaintDevice, 0},
+    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectMessageChanged", &QStatusBar_ConnectMessageChanged, as_QStatusBar, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
+    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
+    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
+    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
+    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -6246,17 +7649,21 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentMessage", &QStatusBar_CurrentMessage, as_QStatusBar, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QStatusBar_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QSlider_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QStatusBar_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QStatusBar_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSlider_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSlider_to_QPaintDevice, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -6280,18 +7687,19 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QStatusBar_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QSlider_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertPermanentWidget", &QStatusBar_InsertPermanentWidget, as_QStatusBar, 3},
-    {"InsertWidget", &QStatusBar_InsertWidget, as_QStatusBar, 3},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
+    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
@@ -6304,7 +7712,7 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QStatusBar_IsSizeGripEnabled, as_QStatusBar, 0},
+    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -6316,8 +7724,8 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QStatusBar_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QStatusBar_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSlider_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSlider_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -6326,12 +7734,14 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumSizeHint", &QSlider_MinimumSizeHint, as_QSlider, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -6339,14 +7749,16 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QStatusBar_to_QPaintDevice, 0},
+    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSlider_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QStatusBar_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QStatusBar_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSlider_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSlider_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -6356,7 +7768,6 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QStatusBar_RemoveWidget, as_QStatusBar, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -6397,35 +7808,48 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
+    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
+    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QStatusBar_SetSizeGripEnabled, as_QStatusBar, 1},
+    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
+    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTickInterval", &QSlider_SetTickInterval, as_QSlider, 1},
+    {"SetTickPosition", &QSlider_SetTickPosition, as_QSlider, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -6442,23 +7866,27 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMessage", &QStatusBar_ShowMessage, as_QStatusBar, 2},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeHint", &QSlider_SizeHint, as_QSlider, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TickInterval", &QSlider_TickInterval, as_QSlider, 0},
+    {"TickPosition", &QSlider_TickPosition, as_QSlider, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
@@ -6470,10 +7898,11 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QStatusBar_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QSlider_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -6489,35 +7918,462 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QStatusBar = {"widgets.QStatusBar", kMembers_QStatusBar, 277, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 305, ReceiverKind::Object};
 
-// ---- QStyleOption
-nlohmann::json new_QStyleOption(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "version");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerValue<QStyleOption>(QStyleOption(a0, a1), c.table, "widgets.QStyleOption");
+// ---- QSpinBox
+void* as_QSpinBox(void* receiver) {
+  return static_cast<QSpinBox*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QStyleOption_Init(GeneratedCall& c) {
-  auto* self = static_cast<QStyleOption*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  self->init(a0);
+nlohmann::json new_QSpinBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QSpinBox(a0), c.table, "widgets.QSpinBox");
+}
+nlohmann::json QSpinBox_Value(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->value());
+}
+nlohmann::json QSpinBox_Prefix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerText(self->prefix());
+}
+nlohmann::json QSpinBox_SetPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "prefix");
+  self->setPrefix(a0);
   return nullptr;
 }
-nlohmann::json QStyleOption_InitFrom(GeneratedCall& c) {
-  auto* self = static_cast<QStyleOption*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  self->initFrom(a0);
+nlohmann::json QSpinBox_Suffix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerText(self->suffix());
+}
+nlohmann::json QSpinBox_SetSuffix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "suffix");
+  self->setSuffix(a0);
   return nullptr;
 }
-nlohmann::json QStyleOption_DestroyQStyleOption(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QSpinBox_CleanText(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerText(self->cleanText());
 }
-const GeneratedMember kMembers_QStyleOption[] = {
-    {"DestroyQStyleOption", &QStyleOption_DestroyQStyleOption, nullptr, 0},
-    {"Init", &QStyleOption_Init, nullptr, 1},
-    {"InitFrom", &QStyleOption_InitFrom, nullptr, 1},
+nlohmann::json QSpinBox_SingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->singleStep());
+}
+nlohmann::json QSpinBox_SetSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "val");
+  self->setSingleStep(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->minimum());
+}
+nlohmann::json QSpinBox_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  self->setMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->maximum());
+}
+nlohmann::json QSpinBox_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "max");
+  self->setMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  const auto a1 = readInt<int>(c.arg(1), "max");
+  self->setRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSpinBox_StepType(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerEnum(self->stepType());
+}
+nlohmann::json QSpinBox_SetStepType(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum6, 2);
+  self->setStepType(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_DisplayIntegerBase(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->displayIntegerBase());
+}
+nlohmann::json QSpinBox_SetDisplayIntegerBase(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "base");
+  self->setDisplayIntegerBase(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "val");
+  self->setValue(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QSpinBox::*)(int)>(&QSpinBox::valueChanged), self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QSpinBox_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSpinBox::textChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QSpinBox_ConnectValueChanged2(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QSpinBox::*)(const QString &)>(&QSpinBox::valueChanged), self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+void* as_QSpinBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QSpinBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QSpinBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanText", &QSpinBox_CleanText, as_QSpinBox, 0},
+    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QSpinBox_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTextChanged", &QSpinBox_ConnectTextChanged, as_QSpinBox, 1},
+    {"ConnectValueChanged", &QSpinBox_ConnectValueChanged, as_QSpinBox, 1},
+    {"ConnectValueChanged2", &QSpinBox_ConnectValueChanged2, as_QSpinBox, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QSpinBox_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSpinBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSpinBox_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged2", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayIntegerBase", &QSpinBox_DisplayIntegerBase, as_QSpinBox, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QSpinBox_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSpinBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSpinBox_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QSpinBox_Maximum, as_QSpinBox, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QSpinBox_Minimum, as_QSpinBox, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSpinBox_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSpinBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSpinBox_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"Prefix", &QSpinBox_Prefix, as_QSpinBox, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDisplayIntegerBase", &QSpinBox_SetDisplayIntegerBase, as_QSpinBox, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QSpinBox_SetMaximum, as_QSpinBox, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QSpinBox_SetMinimum, as_QSpinBox, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPrefix", &QSpinBox_SetPrefix, as_QSpinBox, 1},
+    {"SetRange", &QSpinBox_SetRange, as_QSpinBox, 2},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QSpinBox_SetSingleStep, as_QSpinBox, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStepType", &QSpinBox_SetStepType, as_QSpinBox, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSuffix", &QSpinBox_SetSuffix, as_QSpinBox, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QSpinBox_SetValue, as_QSpinBox, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QSpinBox_SingleStep, as_QSpinBox, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepType", &QSpinBox_StepType, as_QSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"Suffix", &QSpinBox_Suffix, as_QSpinBox, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QSpinBox_Value, as_QSpinBox, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QSpinBox_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QStyleOption = {"widgets.QStyleOption", kMembers_QStyleOption, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QSpinBox = {"widgets.QSpinBox", kMembers_QSpinBox, 319, ReceiverKind::Object};
 
 // ---- QStyleOptionDockWidget
 nlohmann::json new_QStyleOptionDockWidget(GeneratedCall& c) {
@@ -6570,700 +8426,384 @@ const GeneratedMember kMembers_QStyleOptionToolBar[] = {
 };
 extern const GeneratedClass kClass_QStyleOptionToolBar = {"widgets.QStyleOptionToolBar", kMembers_QStyleOptionToolBar, 3, ReceiverKind::Value};
 
-// ---- QTableWidgetItem
-nlohmann::json new_QTableWidgetItem(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0), c.table, "widgets.QTableWidgetItem");
+// ---- QTimeEdit
+void* as_QTimeEdit(void* receiver) {
+  return static_cast<QTimeEdit*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTableWidgetItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1), c.table, "widgets.QTableWidgetItem");
+nlohmann::json new_QTimeEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QTimeEdit(a0), c.table, "widgets.QTimeEdit");
 }
-nlohmann::json new_QTableWidgetItem3(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1, a2), c.table, "widgets.QTableWidgetItem");
+nlohmann::json new_QTimeEdit2(GeneratedCall& c) {
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QTimeEdit(a0, a1), c.table, "widgets.QTimeEdit");
 }
-nlohmann::json QTableWidgetItem_Clone(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerItem<QTableWidgetItem>(self->clone(), c.table, "widgets.QTableWidgetItem");
-}
-nlohmann::json QTableWidgetItem_TableWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tableWidget())), c.table, "widgets.QTableWidget");
-}
-nlohmann::json QTableWidgetItem_Row(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->row());
-}
-nlohmann::json QTableWidgetItem_Column(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->column());
-}
-nlohmann::json QTableWidgetItem_SetSelected(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "select");
-  self->setSelected(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_IsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->isSelected());
-}
-nlohmann::json QTableWidgetItem_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QTableWidgetItem_SetFlags(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
-  self->setFlags(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Text(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QTableWidgetItem_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QTableWidgetItem_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_StatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerText(self->statusTip());
-}
-nlohmann::json QTableWidgetItem_SetStatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "statusTip");
-  self->setStatusTip(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QTableWidgetItem_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "toolTip", TextBound::RichText);
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_WhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerText(self->whatsThis());
-}
-nlohmann::json QTableWidgetItem_SetWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "whatsThis", TextBound::RichText);
-  self->setWhatsThis(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QTableWidgetItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_TextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->textAlignment());
-}
-nlohmann::json QTableWidgetItem_SetTextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "alignment");
-  self->setTextAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_BackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QColor>(self->backgroundColor(), c.table, "gui.QColor");
-}
-nlohmann::json QTableWidgetItem_SetBackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setBackgroundColor(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Background(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
-}
-nlohmann::json QTableWidgetItem_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackground(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_TextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QColor>(self->textColor(), c.table, "gui.QColor");
-}
-nlohmann::json QTableWidgetItem_SetTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setTextColor(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
-}
-nlohmann::json QTableWidgetItem_SetForeground(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForeground(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_CheckState(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerEnum(self->checkState());
-}
-nlohmann::json QTableWidgetItem_SetCheckState(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum0, 3);
-  self->setCheckState(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QTableWidgetItem_SetSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setSizeHint(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Data(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  return answerVariant(self->data(a0), c.table);
-}
-nlohmann::json QTableWidgetItem_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QTableWidgetItem_DestroyQTableWidgetItem(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QTableWidgetItem*>(self));
-    delete self;
+nlohmann::json QTimeEdit_ConnectUserTimeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTimeEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeEdit::userTimeChanged, self, [deliver, table, self](QTime s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}); });
+    });
   });
 }
-void* as_QTableWidgetItem_to_QTableWidgetItem(void* receiver) {
-  return static_cast<QTableWidgetItem*>(static_cast<QTableWidgetItem*>(receiver));
+void* as_QTimeEdit_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTimeEdit*>(static_cast<QObject*>(receiver)));
 }
-const GeneratedMember kMembers_QTableWidgetItem[] = {
-    {"Background", &QTableWidgetItem_Background, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"BackgroundColor", &QTableWidgetItem_BackgroundColor, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"CheckState", &QTableWidgetItem_CheckState, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Clone", &QTableWidgetItem_Clone, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Column", &QTableWidgetItem_Column, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Data", &QTableWidgetItem_Data, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"DestroyQTableWidgetItem", &QTableWidgetItem_DestroyQTableWidgetItem, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Flags", &QTableWidgetItem_Flags, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Font", &QTableWidgetItem_Font, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Foreground", &QTableWidgetItem_Foreground, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Icon", &QTableWidgetItem_Icon, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"IsSelected", &QTableWidgetItem_IsSelected, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Row", &QTableWidgetItem_Row, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"SetBackground", &QTableWidgetItem_SetBackground, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetBackgroundColor", &QTableWidgetItem_SetBackgroundColor, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetCheckState", &QTableWidgetItem_SetCheckState, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetData", &QTableWidgetItem_SetData, as_QTableWidgetItem_to_QTableWidgetItem, 2},
-    {"SetFlags", &QTableWidgetItem_SetFlags, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetFont", &QTableWidgetItem_SetFont, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetForeground", &QTableWidgetItem_SetForeground, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetIcon", &QTableWidgetItem_SetIcon, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetSelected", &QTableWidgetItem_SetSelected, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetSizeHint", &QTableWidgetItem_SetSizeHint, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetStatusTip", &QTableWidgetItem_SetStatusTip, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetText", &QTableWidgetItem_SetText, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetTextAlignment", &QTableWidgetItem_SetTextAlignment, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetTextColor", &QTableWidgetItem_SetTextColor, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetToolTip", &QTableWidgetItem_SetToolTip, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetWhatsThis", &QTableWidgetItem_SetWhatsThis, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SizeHint", &QTableWidgetItem_SizeHint, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"StatusTip", &QTableWidgetItem_StatusTip, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"TableWidget", &QTableWidgetItem_TableWidget, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Text", &QTableWidgetItem_Text, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"TextAlignment", &QTableWidgetItem_TextAlignment, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"TextColor", &QTableWidgetItem_TextColor, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"ToolTip", &QTableWidgetItem_ToolTip, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Type", &QTableWidgetItem_Type, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"WhatsThis", &QTableWidgetItem_WhatsThis, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+const GeneratedMember kMembers_QTimeEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
+    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
+    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
+    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
+    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTimeEdit_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
+    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectUserTimeChanged", &QTimeEdit_ConnectUserTimeChanged, as_QTimeEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
+    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
+    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTimeEdit_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTimeEdit_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTimeEdit_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUserTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
+    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTimeEdit_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
+    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
+    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTimeEdit_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
+    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
+    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
+    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
+    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
+    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
+    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
+    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
+    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
+    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
+    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
+    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
+    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
+    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTableWidgetItem = {"widgets.QTableWidgetItem", kMembers_QTableWidgetItem, 38, ReceiverKind::Item};
-
-// ---- QTextCharFormat
-nlohmann::json new_QTextCharFormat(GeneratedCall& c) {
-  return answerValue<QTextCharFormat>(QTextCharFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QTextCharFormat_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QTextCharFormat_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  const auto a1 = readEnum<QTextCharFormat::FontPropertiesInheritanceBehavior>(c.arg(1), "behavior", kEnum2, 2);
-  self->setFont(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_SetFont2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_Font(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QTextCharFormat_SetFontFamily(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readText(c.arg(0), "family");
-  self->setFontFamily(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontFamily(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerText(self->fontFamily());
-}
-nlohmann::json QTextCharFormat_SetFontFamilies(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "families");
-  self->setFontFamilies(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontFamilies(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerVariant(self->fontFamilies(), c.table);
-}
-nlohmann::json QTextCharFormat_SetFontStyleName(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readText(c.arg(0), "styleName");
-  self->setFontStyleName(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontStyleName(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerVariant(self->fontStyleName(), c.table);
-}
-nlohmann::json QTextCharFormat_SetFontPointSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "size"));
-  self->setFontPointSize(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontPointSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontPointSize()));
-}
-nlohmann::json QTextCharFormat_SetFontWeight(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "weight");
-  self->setFontWeight(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontWeight(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontWeight());
-}
-nlohmann::json QTextCharFormat_SetFontItalic(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "italic");
-  self->setFontItalic(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontItalic(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontItalic());
-}
-nlohmann::json QTextCharFormat_SetFontCapitalization(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "capitalization", kEnum4, 5);
-  self->setFontCapitalization(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontCapitalization(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontCapitalization());
-}
-nlohmann::json QTextCharFormat_SetFontLetterSpacingType(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "letterSpacingType", kEnum2, 2);
-  self->setFontLetterSpacingType(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontLetterSpacingType(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontLetterSpacingType());
-}
-nlohmann::json QTextCharFormat_SetFontLetterSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setFontLetterSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontLetterSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontLetterSpacing()));
-}
-nlohmann::json QTextCharFormat_SetFontWordSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setFontWordSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontWordSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontWordSpacing()));
-}
-nlohmann::json QTextCharFormat_SetFontUnderline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "underline");
-  self->setFontUnderline(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontUnderline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontUnderline());
-}
-nlohmann::json QTextCharFormat_SetFontOverline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "overline");
-  self->setFontOverline(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontOverline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontOverline());
-}
-nlohmann::json QTextCharFormat_SetFontStrikeOut(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "strikeOut");
-  self->setFontStrikeOut(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontStrikeOut(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontStrikeOut());
-}
-nlohmann::json QTextCharFormat_SetUnderlineColor(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setUnderlineColor(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_UnderlineColor(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerValue<QColor>(self->underlineColor(), c.table, "gui.QColor");
-}
-nlohmann::json QTextCharFormat_SetFontFixedPitch(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "fixedPitch");
-  self->setFontFixedPitch(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontFixedPitch(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontFixedPitch());
-}
-nlohmann::json QTextCharFormat_SetFontStretch(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "factor");
-  self->setFontStretch(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontStretch(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontStretch());
-}
-nlohmann::json QTextCharFormat_SetFontStyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "hint", kEnum17, 9);
-  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "strategy", kEnum18, 14);
-  self->setFontStyleHint(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_SetFontStyleStrategy(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "strategy", kEnum18, 14);
-  self->setFontStyleStrategy(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontStyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontStyleHint());
-}
-nlohmann::json QTextCharFormat_FontStyleStrategy(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontStyleStrategy());
-}
-nlohmann::json QTextCharFormat_SetFontHintingPreference(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum10, 4);
-  self->setFontHintingPreference(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontHintingPreference(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontHintingPreference());
-}
-nlohmann::json QTextCharFormat_SetFontKerning(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setFontKerning(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontKerning(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontKerning());
-}
-nlohmann::json QTextCharFormat_SetUnderlineStyle(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QTextCharFormat::UnderlineStyle>(c.arg(0), "style", kEnum19, 8);
-  self->setUnderlineStyle(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_UnderlineStyle(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->underlineStyle());
-}
-nlohmann::json QTextCharFormat_SetVerticalAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QTextCharFormat::VerticalAlignment>(c.arg(0), "alignment", kEnum20, 7);
-  self->setVerticalAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_VerticalAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->verticalAlignment());
-}
-nlohmann::json QTextCharFormat_SetTextOutline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
-  self->setTextOutline(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_TextOutline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerValue<QPen>(self->textOutline(), c.table, "gui.QPen");
-}
-nlohmann::json QTextCharFormat_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QTextCharFormat_SetAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "anchor");
-  self->setAnchor(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_IsAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->isAnchor());
-}
-nlohmann::json QTextCharFormat_SetAnchorHref(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readText(c.arg(0), "value");
-  self->setAnchorHref(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_AnchorHref(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerText(self->anchorHref());
-}
-nlohmann::json QTextCharFormat_SetAnchorName(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  self->setAnchorName(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_AnchorName(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerText(self->anchorName());
-}
-nlohmann::json QTextCharFormat_SetAnchorNames(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "names");
-  self->setAnchorNames(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_AnchorNames(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerTextList(self->anchorNames());
-}
-nlohmann::json QTextCharFormat_SetTableCellRowSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "tableCellRowSpan");
-  self->setTableCellRowSpan(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_TableCellRowSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->tableCellRowSpan());
-}
-nlohmann::json QTextCharFormat_SetTableCellColumnSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "tableCellColumnSpan");
-  self->setTableCellColumnSpan(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_TableCellColumnSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->tableCellColumnSpan());
-}
-nlohmann::json QTextCharFormat_DestroyQTextCharFormat(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QTextCharFormat_to_QTextFormat(void* receiver) {
-  return static_cast<QTextFormat*>(static_cast<QTextCharFormat*>(receiver));
-}
-const GeneratedMember kMembers_QTextCharFormat[] = {
-    {"AnchorHref", &QTextCharFormat_AnchorHref, nullptr, 0},
-    {"AnchorName", &QTextCharFormat_AnchorName, nullptr, 0},
-    {"AnchorNames", &QTextCharFormat_AnchorNames, nullptr, 0},
-    {"Background", &QTextFormat_Background, as_QTextCharFormat_to_QTextFormat, 0},
-    {"BoolProperty", &QTextFormat_BoolProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"BrushProperty", &QTextFormat_BrushProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"ClearBackground", &QTextFormat_ClearBackground, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ClearForeground", &QTextFormat_ClearForeground, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ClearProperty", &QTextFormat_ClearProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"ColorProperty", &QTextFormat_ColorProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"DestroyQTextCharFormat", &QTextCharFormat_DestroyQTextCharFormat, nullptr, 0},
-    {"DoubleProperty", &QTextFormat_DoubleProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"Font", &QTextCharFormat_Font, nullptr, 0},
-    {"FontCapitalization", &QTextCharFormat_FontCapitalization, nullptr, 0},
-    {"FontFamilies", &QTextCharFormat_FontFamilies, nullptr, 0},
-    {"FontFamily", &QTextCharFormat_FontFamily, nullptr, 0},
-    {"FontFixedPitch", &QTextCharFormat_FontFixedPitch, nullptr, 0},
-    {"FontHintingPreference", &QTextCharFormat_FontHintingPreference, nullptr, 0},
-    {"FontItalic", &QTextCharFormat_FontItalic, nullptr, 0},
-    {"FontKerning", &QTextCharFormat_FontKerning, nullptr, 0},
-    {"FontLetterSpacing", &QTextCharFormat_FontLetterSpacing, nullptr, 0},
-    {"FontLetterSpacingType", &QTextCharFormat_FontLetterSpacingType, nullptr, 0},
-    {"FontOverline", &QTextCharFormat_FontOverline, nullptr, 0},
-    {"FontPointSize", &QTextCharFormat_FontPointSize, nullptr, 0},
-    {"FontStretch", &QTextCharFormat_FontStretch, nullptr, 0},
-    {"FontStrikeOut", &QTextCharFormat_FontStrikeOut, nullptr, 0},
-    {"FontStyleHint", &QTextCharFormat_FontStyleHint, nullptr, 0},
-    {"FontStyleName", &QTextCharFormat_FontStyleName, nullptr, 0},
-    {"FontStyleStrategy", &QTextCharFormat_FontStyleStrategy, nullptr, 0},
-    {"FontUnderline", &QTextCharFormat_FontUnderline, nullptr, 0},
-    {"FontWeight", &QTextCharFormat_FontWeight, nullptr, 0},
-    {"FontWordSpacing", &QTextCharFormat_FontWordSpacing, nullptr, 0},
-    {"Foreground", &QTextFormat_Foreground, as_QTextCharFormat_to_QTextFormat, 0},
-    {"HasProperty", &QTextFormat_HasProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"IntProperty", &QTextFormat_IntProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"IsAnchor", &QTextCharFormat_IsAnchor, nullptr, 0},
-    {"IsBlockFormat", &QTextFormat_IsBlockFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsCharFormat", &QTextFormat_IsCharFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsEmpty", &QTextFormat_IsEmpty, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsFrameFormat", &QTextFormat_IsFrameFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsImageFormat", &QTextFormat_IsImageFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsListFormat", &QTextFormat_IsListFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsTableFormat", &QTextFormat_IsTableFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsValid", &QTextCharFormat_IsValid, nullptr, 0},
-    {"LayoutDirection", &QTextFormat_LayoutDirection, as_QTextCharFormat_to_QTextFormat, 0},
-    {"LengthProperty", &QTextFormat_LengthProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"Merge", &QTextFormat_Merge, as_QTextCharFormat_to_QTextFormat, 1},
-    {"ObjectIndex", &QTextFormat_ObjectIndex, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ObjectType", &QTextFormat_ObjectType, as_QTextCharFormat_to_QTextFormat, 0},
-    {"PenProperty", &QTextFormat_PenProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"Property", &QTextFormat_Property, as_QTextCharFormat_to_QTextFormat, 1},
-    {"PropertyCount", &QTextFormat_PropertyCount, as_QTextCharFormat_to_QTextFormat, 0},
-    {"SetAnchor", &QTextCharFormat_SetAnchor, nullptr, 1},
-    {"SetAnchorHref", &QTextCharFormat_SetAnchorHref, nullptr, 1},
-    {"SetAnchorName", &QTextCharFormat_SetAnchorName, nullptr, 1},
-    {"SetAnchorNames", &QTextCharFormat_SetAnchorNames, nullptr, 1},
-    {"SetBackground", &QTextFormat_SetBackground, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetFont", &QTextCharFormat_SetFont, nullptr, 2},
-    {"SetFont2", &QTextCharFormat_SetFont2, nullptr, 1},
-    {"SetFontCapitalization", &QTextCharFormat_SetFontCapitalization, nullptr, 1},
-    {"SetFontFamilies", &QTextCharFormat_SetFontFamilies, nullptr, 1},
-    {"SetFontFamily", &QTextCharFormat_SetFontFamily, nullptr, 1},
-    {"SetFontFixedPitch", &QTextCharFormat_SetFontFixedPitch, nullptr, 1},
-    {"SetFontHintingPreference", &QTextCharFormat_SetFontHintingPreference, nullptr, 1},
-    {"SetFontItalic", &QTextCharFormat_SetFontItalic, nullptr, 1},
-    {"SetFontKerning", &QTextCharFormat_SetFontKerning, nullptr, 1},
-    {"SetFontLetterSpacing", &QTextCharFormat_SetFontLetterSpacing, nullptr, 1},
-    {"SetFontLetterSpacingType", &QTextCharFormat_SetFontLetterSpacingType, nullptr, 1},
-    {"SetFontOverline", &QTextCharFormat_SetFontOverline, nullptr, 1},
-    {"SetFontPointSize", &QTextCharFormat_SetFontPointSize, nullptr, 1},
-    {"SetFontStretch", &QTextCharFormat_SetFontStretch, nullptr, 1},
-    {"SetFontStrikeOut", &QTextCharFormat_SetFontStrikeOut, nullptr, 1},
-    {"SetFontStyleHint", &QTextCharFormat_SetFontStyleHint, nullptr, 2},
-    {"SetFontStyleName", &QTextCharFormat_SetFontStyleName, nullptr, 1},
-    {"SetFontStyleStrategy", &QTextCharFormat_SetFontStyleStrategy, nullptr, 1},
-    {"SetFontUnderline", &QTextCharFormat_SetFontUnderline, nullptr, 1},
-    {"SetFontWeight", &QTextCharFormat_SetFontWeight, nullptr, 1},
-    {"SetFontWordSpacing", &QTextCharFormat_SetFontWordSpacing, nullptr, 1},
-    {"SetForeground", &QTextFormat_SetForeground, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetObjectIndex", &QTextFormat_SetObjectIndex, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetObjectType", &QTextFormat_SetObjectType, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetProperty", &QTextFormat_SetProperty, as_QTextCharFormat_to_QTextFormat, 2},
-    {"SetProperty2", &QTextFormat_SetProperty2, as_QTextCharFormat_to_QTextFormat, 2},
-    {"SetTableCellColumnSpan", &QTextCharFormat_SetTableCellColumnSpan, nullptr, 1},
-    {"SetTableCellRowSpan", &QTextCharFormat_SetTableCellRowSpan, nullptr, 1},
-    {"SetTextOutline", &QTextCharFormat_SetTextOutline, nullptr, 1},
-    {"SetToolTip", &QTextCharFormat_SetToolTip, nullptr, 1},
-    {"SetUnderlineColor", &QTextCharFormat_SetUnderlineColor, nullptr, 1},
-    {"SetUnderlineStyle", &QTextCharFormat_SetUnderlineStyle, nullptr, 1},
-    {"SetVerticalAlignment", &QTextCharFormat_SetVerticalAlignment, nullptr, 1},
-    {"StringProperty", &QTextFormat_StringProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"TableCellColumnSpan", &QTextCharFormat_TableCellColumnSpan, nullptr, 0},
-    {"TableCellRowSpan", &QTextCharFormat_TableCellRowSpan, nullptr, 0},
-    {"TextOutline", &QTextCharFormat_TextOutline, nullptr, 0},
-    {"ToBlockFormat", &QTextFormat_ToBlockFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToCharFormat", &QTextFormat_ToCharFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToFrameFormat", &QTextFormat_ToFrameFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToImageFormat", &QTextFormat_ToImageFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToListFormat", &QTextFormat_ToListFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToTableFormat", &QTextFormat_ToTableFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToolTip", &QTextCharFormat_ToolTip, nullptr, 0},
-    {"Type", &QTextFormat_Type, as_QTextCharFormat_to_QTextFormat, 0},
-    {"UnderlineColor", &QTextCharFormat_UnderlineColor, nullptr, 0},
-    {"UnderlineStyle", &QTextCharFormat_UnderlineStyle, nullptr, 0},
-    {"VerticalAlignment", &QTextCharFormat_VerticalAlignment, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTextCharFormat = {"gui.QTextCharFormat", kMembers_QTextCharFormat, 109, ReceiverKind::Value};
+extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 349, ReceiverKind::Object};
 
 // ---- QTimeLine
 void* as_QTimeLine(void* receiver) {
@@ -7294,7 +8834,7 @@ nlohmann::json QTimeLine_Direction(GeneratedCall& c) {
 }
 nlohmann::json QTimeLine_SetDirection(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readEnum<QTimeLine::Direction>(c.arg(0), "direction", kEnum2, 2);
+  const auto a0 = readEnum<QTimeLine::Direction>(c.arg(0), "direction", kEnum6, 2);
   self->setDirection(a0);
   return nullptr;
 }
@@ -7351,7 +8891,7 @@ nlohmann::json QTimeLine_CurveShape(GeneratedCall& c) {
 }
 nlohmann::json QTimeLine_SetCurveShape(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readEnum<QTimeLine::CurveShape>(c.arg(0), "shape", kEnum12, 6);
+  const auto a0 = readEnum<QTimeLine::CurveShape>(c.arg(0), "shape", kEnum18, 6);
   self->setCurveShape(a0);
   return nullptr;
 }
@@ -7517,150 +9057,406 @@ const GeneratedMember kMembers_QTimeLine[] = {
 };
 extern const GeneratedClass kClass_QTimeLine = {"core.QTimeLine", kMembers_QTimeLine, 54, ReceiverKind::Object};
 
-// ---- QToolBox
-void* as_QToolBox(void* receiver) {
-  return static_cast<QToolBox*>(static_cast<QObject*>(receiver));
+// ---- QTreeView
+void* as_QTreeView(void* receiver) {
+  return static_cast<QTreeView*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QToolBox(GeneratedCall& c) {
+nlohmann::json new_QTreeView(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerNewObject(new QToolBox(a0, a1), c.table, "widgets.QToolBox");
+  return answerNewObject(new QTreeView(a0), c.table, "widgets.QTreeView");
 }
-nlohmann::json QToolBox_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readText(c.arg(1), "text");
-  return nlohmann::json(self->addItem(a0, a1));
-}
-nlohmann::json QToolBox_AddItem2(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  const auto a2 = readText(c.arg(2), "text");
-  return nlohmann::json(self->addItem(a0, a1, a2));
-}
-nlohmann::json QToolBox_InsertItem(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readText(c.arg(2), "text");
-  return nlohmann::json(self->insertItem(a0, a1, a2));
-}
-nlohmann::json QToolBox_InsertItem2(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
-  const auto a3 = readText(c.arg(3), "text");
-  return nlohmann::json(self->insertItem(a0, a1, a2, a3));
-}
-nlohmann::json QToolBox_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeItem(a0);
+nlohmann::json QTreeView_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
   return nullptr;
 }
-nlohmann::json QToolBox_SetItemEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setItemEnabled(a0, a1);
+nlohmann::json QTreeView_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->setRootIndex(a0);
   return nullptr;
 }
-nlohmann::json QToolBox_IsItemEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isItemEnabled(a0));
-}
-nlohmann::json QToolBox_SetItemText(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setItemText(a0, a1);
+nlohmann::json QTreeView_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
   return nullptr;
 }
-nlohmann::json QToolBox_ItemText(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->itemText(a0));
+nlohmann::json QTreeView_Header(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->header())), c.table, "widgets.QHeaderView");
 }
-nlohmann::json QToolBox_SetItemIcon(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  self->setItemIcon(a0, a1);
+nlohmann::json QTreeView_SetHeader(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
+  refuseAncestor(a0, self, "header");
+  self->setHeader(a0);
   return nullptr;
 }
-nlohmann::json QToolBox_ItemIcon(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QIcon>(self->itemIcon(a0), c.table, "gui.QIcon");
+nlohmann::json QTreeView_AutoExpandDelay(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->autoExpandDelay());
 }
-nlohmann::json QToolBox_SetItemToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBoundedText(c.arg(1), "toolTip", TextBound::RichText);
-  self->setItemToolTip(a0, a1);
+nlohmann::json QTreeView_SetAutoExpandDelay(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "delay");
+  self->setAutoExpandDelay(a0);
   return nullptr;
 }
-nlohmann::json QToolBox_ItemToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->itemToolTip(a0));
+nlohmann::json QTreeView_Indentation(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->indentation());
 }
-nlohmann::json QToolBox_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QToolBox_CurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QToolBox_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QToolBox_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QToolBox_Count(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QToolBox_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
+nlohmann::json QTreeView_SetIndentation(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  self->setIndentation(a0);
   return nullptr;
 }
-nlohmann::json QToolBox_SetCurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setCurrentWidget(a0);
+nlohmann::json QTreeView_ResetIndentation(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  self->resetIndentation();
   return nullptr;
 }
-nlohmann::json QToolBox_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
+nlohmann::json QTreeView_RootIsDecorated(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->rootIsDecorated());
+}
+nlohmann::json QTreeView_SetRootIsDecorated(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setRootIsDecorated(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_UniformRowHeights(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->uniformRowHeights());
+}
+nlohmann::json QTreeView_SetUniformRowHeights(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "uniform");
+  self->setUniformRowHeights(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_ItemsExpandable(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->itemsExpandable());
+}
+nlohmann::json QTreeView_SetItemsExpandable(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setItemsExpandable(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_ExpandsOnDoubleClick(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->expandsOnDoubleClick());
+}
+nlohmann::json QTreeView_SetExpandsOnDoubleClick(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setExpandsOnDoubleClick(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_ColumnViewportPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->columnViewportPosition(a0));
+}
+nlohmann::json QTreeView_ColumnWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->columnWidth(a0));
+}
+nlohmann::json QTreeView_SetColumnWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "width");
+  self->setColumnWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeView_ColumnAt(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  return nlohmann::json(self->columnAt(a0));
+}
+nlohmann::json QTreeView_IsColumnHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->isColumnHidden(a0));
+}
+nlohmann::json QTreeView_SetColumnHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setColumnHidden(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeView_IsHeaderHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->isHeaderHidden());
+}
+nlohmann::json QTreeView_SetHeaderHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "hide");
+  self->setHeaderHidden(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_IsRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  return nlohmann::json(self->isRowHidden(a0, a1));
+}
+nlohmann::json QTreeView_SetRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  const auto a2 = readBool(c.arg(2), "hide");
+  self->setRowHidden(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTreeView_IsFirstColumnSpanned(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  return nlohmann::json(self->isFirstColumnSpanned(a0, a1));
+}
+nlohmann::json QTreeView_SetFirstColumnSpanned(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  const auto a2 = readBool(c.arg(2), "span");
+  self->setFirstColumnSpanned(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTreeView_IsExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  return nlohmann::json(self->isExpanded(a0));
+}
+nlohmann::json QTreeView_SetExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  const auto a1 = readBool(c.arg(1), "expand");
+  self->setExpanded(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeView_SetSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setSortingEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_IsSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->isSortingEnabled());
+}
+nlohmann::json QTreeView_SetAnimated(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setAnimated(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_IsAnimated(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->isAnimated());
+}
+nlohmann::json QTreeView_SetAllColumnsShowFocus(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setAllColumnsShowFocus(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_AllColumnsShowFocus(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->allColumnsShowFocus());
+}
+nlohmann::json QTreeView_SetWordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setWordWrap(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_WordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->wordWrap());
+}
+nlohmann::json QTreeView_SetTreePosition(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  self->setTreePosition(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_TreePosition(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->treePosition());
+}
+nlohmann::json QTreeView_KeyboardSearch(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readText(c.arg(0), "search");
+  self->keyboardSearch(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_VisualRect(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  return answerPlain(self->visualRect(a0));
+}
+nlohmann::json QTreeView_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum1, 4);
+  self->scrollTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeView_IndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QTreeView_IndexAbove(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  return answerValue<QModelIndex>(self->indexAbove(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QTreeView_IndexBelow(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  return answerValue<QModelIndex>(self->indexBelow(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QTreeView_DoItemsLayout(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  self->doItemsLayout();
+  return nullptr;
+}
+nlohmann::json QTreeView_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QTreeView_DataChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "topLeft");
+  checkOwner(a0, self->model(), "topLeft");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "bottomRight");
+  checkOwner(a1, self->model(), "bottomRight");
+  const auto a2 = readList<QVector<int>>(c.arg(2), "roles", [&](const nlohmann::json& e) { return readInt<int>(e, "roles"); });
+  self->dataChanged(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTreeView_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  self->selectAll();
+  return nullptr;
+}
+nlohmann::json QTreeView_ConnectExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBox::currentChanged, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QTreeView::expanded, self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
-void* as_QToolBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QToolBox*>(static_cast<QObject*>(receiver)));
+nlohmann::json QTreeView_ConnectCollapsed(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTreeView::collapsed, self, [deliver, table, self](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QToolBox[] = {
+nlohmann::json QTreeView_HideColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->hideColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_ShowColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->showColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_Expand(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->expand(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_Collapse(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->collapse(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_ResizeColumnToContents(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->resizeColumnToContents(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_SortByColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->sortByColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_SortByColumn2(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum6, 2);
+  self->sortByColumn(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeView_ExpandAll(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  self->expandAll();
+  return nullptr;
+}
+nlohmann::json QTreeView_ExpandRecursively(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  const auto a1 = readInt<int>(c.arg(1), "depth");
+  self->expandRecursively(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeView_CollapseAll(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  self->collapseAll();
+  return nullptr;
+}
+nlohmann::json QTreeView_ExpandToDepth(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "depth");
+  self->expandToDepth(a0);
+  return nullptr;
+}
+void* as_QTreeView_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTreeView*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QTreeView[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -7668,10 +9464,13 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddItem", &QToolBox_AddItem, as_QToolBox, 2},
-    {"AddItem2", &QToolBox_AddItem2, as_QToolBox, 3},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AllColumnsShowFocus", &QTreeView_AllColumnsShowFocus, as_QTreeView, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoExpandDelay", &QTreeView_AutoExpandDelay, as_QTreeView, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
@@ -7682,36 +9481,71 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QToolBox_to_QPaintDevice, 0},
-    {"ConnectCurrentChanged", &QToolBox_ConnectCurrentChanged, as_QToolBox, 1},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"Collapse", &QTreeView_Collapse, as_QTreeView, 1},
+    {"CollapseAll", &QTreeView_CollapseAll, as_QTreeView, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTreeView_to_QPaintDevice, 0},
+    {"ColumnAt", &QTreeView_ColumnAt, as_QTreeView, 1},
+    {"ColumnViewportPosition", &QTreeView_ColumnViewportPosition, as_QTreeView, 1},
+    {"ColumnWidth", &QTreeView_ColumnWidth, as_QTreeView, 1},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCollapsed", &QTreeView_ConnectCollapsed, as_QTreeView, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectExpanded", &QTreeView_ConnectExpanded, as_QTreeView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QToolBox_Count, as_QToolBox, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QToolBox_CurrentIndex, as_QToolBox, 0},
-    {"CurrentWidget", &QToolBox_CurrentWidget, as_QToolBox, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DataChanged", &QTreeView_DataChanged, as_QTreeView, 3},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QToolBox_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTreeView_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QToolBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QToolBox_to_QPaintDevice, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTreeView_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTreeView_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCollapsed", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectExpanded", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QTreeView_DoItemsLayout, as_QTreeView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Expand", &QTreeView_Expand, as_QTreeView, 1},
+    {"ExpandAll", &QTreeView_ExpandAll, as_QTreeView, 0},
+    {"ExpandRecursively", &QTreeView_ExpandRecursively, as_QTreeView, 2},
+    {"ExpandToDepth", &QTreeView_ExpandToDepth, as_QTreeView, 1},
+    {"ExpandsOnDoubleClick", &QTreeView_ExpandsOnDoubleClick, as_QTreeView, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -7732,36 +9566,52 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Header", &QTreeView_Header, as_QTreeView, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QToolBox_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTreeView_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IndexOf", &QToolBox_IndexOf, as_QToolBox, 1},
+    {"HideColumn", &QTreeView_HideColumn, as_QTreeView, 1},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"Indentation", &QTreeView_Indentation, as_QTreeView, 0},
+    {"IndexAbove", &QTreeView_IndexAbove, as_QTreeView, 1},
+    {"IndexAt", &QTreeView_IndexAt, as_QTreeView, 1},
+    {"IndexBelow", &QTreeView_IndexBelow, as_QTreeView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertItem", &QToolBox_InsertItem, as_QToolBox, 3},
-    {"InsertItem2", &QToolBox_InsertItem2, as_QToolBox, 4},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsAnimated", &QTreeView_IsAnimated, as_QTreeView, 0},
+    {"IsColumnHidden", &QTreeView_IsColumnHidden, as_QTreeView, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsExpanded", &QTreeView_IsExpanded, as_QTreeView, 1},
+    {"IsFirstColumnSpanned", &QTreeView_IsFirstColumnSpanned, as_QTreeView, 2},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHeaderHidden", &QTreeView_IsHeaderHidden, as_QTreeView, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsItemEnabled", &QToolBox_IsItemEnabled, as_QToolBox, 1},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QTreeView_IsRowHidden, as_QTreeView, 2},
+    {"IsSortingEnabled", &QTreeView_IsSortingEnabled, as_QTreeView, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -7769,16 +9619,19 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemIcon", &QToolBox_ItemIcon, as_QToolBox, 1},
-    {"ItemText", &QToolBox_ItemText, as_QToolBox, 1},
-    {"ItemToolTip", &QToolBox_ItemToolTip, as_QToolBox, 1},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"ItemsExpandable", &QTreeView_ItemsExpandable, as_QTreeView, 0},
+    {"KeyboardSearch", &QTreeView_KeyboardSearch, as_QTreeView, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QToolBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QToolBox_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTreeView_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTreeView_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -7789,26 +9642,29 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QToolBox_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTreeView_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QToolBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QToolBox_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTreeView_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTreeView_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -7818,34 +9674,65 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QToolBox_RemoveItem, as_QToolBox, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QTreeView_Reset, as_QTreeView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetIndentation", &QTreeView_ResetIndentation, as_QTreeView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeColumnToContents", &QTreeView_ResizeColumnToContents, as_QTreeView, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"RootIsDecorated", &QTreeView_RootIsDecorated, as_QTreeView, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QTreeView_ScrollTo, as_QTreeView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QTreeView_SelectAll, as_QTreeView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAllColumnsShowFocus", &QTreeView_SetAllColumnsShowFocus, as_QTreeView, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAnimated", &QTreeView_SetAnimated, as_QTreeView, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExpandDelay", &QTreeView_SetAutoExpandDelay, as_QTreeView, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetColumnHidden", &QTreeView_SetColumnHidden, as_QTreeView, 2},
+    {"SetColumnWidth", &QTreeView_SetColumnWidth, as_QTreeView, 2},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentIndex", &QToolBox_SetCurrentIndex, as_QToolBox, 1},
-    {"SetCurrentWidget", &QToolBox_SetCurrentWidget, as_QToolBox, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExpanded", &QTreeView_SetExpanded, as_QTreeView, 2},
+    {"SetExpandsOnDoubleClick", &QTreeView_SetExpandsOnDoubleClick, as_QTreeView, 1},
+    {"SetFirstColumnSpanned", &QTreeView_SetFirstColumnSpanned, as_QTreeView, 3},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -7863,12 +9750,20 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHeader", &QTreeView_SetHeader, as_QTreeView, 1},
+    {"SetHeaderHidden", &QTreeView_SetHeaderHidden, as_QTreeView, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndentation", &QTreeView_SetIndentation, as_QTreeView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemEnabled", &QToolBox_SetItemEnabled, as_QToolBox, 2},
-    {"SetItemIcon", &QToolBox_SetItemIcon, as_QToolBox, 2},
-    {"SetItemText", &QToolBox_SetItemText, as_QToolBox, 2},
-    {"SetItemToolTip", &QToolBox_SetItemToolTip, as_QToolBox, 2},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetItemsExpandable", &QTreeView_SetItemsExpandable, as_QTreeView, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -7883,22 +9778,39 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QTreeView_SetModel, as_QTreeView, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRootIndex", &QTreeView_SetRootIndex, as_QTreeView, 1},
+    {"SetRootIsDecorated", &QTreeView_SetRootIsDecorated, as_QTreeView, 1},
+    {"SetRowHidden", &QTreeView_SetRowHidden, as_QTreeView, 3},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QTreeView_SetSelectionModel, as_QTreeView, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSortingEnabled", &QTreeView_SetSortingEnabled, as_QTreeView, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTreePosition", &QTreeView_SetTreePosition, as_QTreeView, 1},
+    {"SetUniformRowHeights", &QTreeView_SetUniformRowHeights, as_QTreeView, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -7912,41 +9824,58 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QTreeView_SetWordWrap, as_QTreeView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowColumn", &QTreeView_ShowColumn, as_QTreeView, 1},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SortByColumn", &QTreeView_SortByColumn, as_QTreeView, 1},
+    {"SortByColumn2", &QTreeView_SortByColumn2, as_QTreeView, 2},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TreePosition", &QTreeView_TreePosition, as_QTreeView, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformRowHeights", &QTreeView_UniformRowHeights, as_QTreeView, 0},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
     {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
     {"Update2", &QWidget_Update2, as_QWidget, 4},
     {"Update3", &QWidget_Update3, as_QWidget, 1},
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualRect", &QTreeView_VisualRect, as_QTreeView, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QToolBox_Widget, as_QToolBox, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QToolBox_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTreeView_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -7959,304 +9888,698 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QTreeView_WordWrap, as_QTreeView, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QToolBox = {"widgets.QToolBox", kMembers_QToolBox, 300, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTreeView = {"widgets.QTreeView", kMembers_QTreeView, 434, ReceiverKind::Object};
 
-// ---- QTransform
-nlohmann::json new_QTransform(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum21, 1);
-  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
+// ---- QUndoCommand
+nlohmann::json new_QUndoCommand(GeneratedCall& c) {
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, true, "parent");
+  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
 }
-nlohmann::json new_QTransform2(GeneratedCall& c) {
-  return answerValue<QTransform>(QTransform(), c.table, "gui.QTransform");
+nlohmann::json new_QUndoCommand2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readItem<QUndoCommand, QUndoCommand>(c.arg(1), c, true, "parent");
+  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
 }
-nlohmann::json new_QTransform3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h13"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h21"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h22"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "h23"));
-  const auto a6 = static_cast<double>(readFloat(c.arg(6), "h31"));
-  const auto a7 = static_cast<double>(readFloat(c.arg(7), "h32"));
-  const auto a8 = static_cast<double>(readFloat(c.arg(8), "h33"));
-  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QTransform");
-}
-nlohmann::json new_QTransform4(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h21"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h22"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
-  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5), c.table, "gui.QTransform");
-}
-nlohmann::json new_QTransform5(GeneratedCall& c) {
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "mtx");
-  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_IsAffine(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isAffine());
-}
-nlohmann::json QTransform_IsIdentity(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isIdentity());
-}
-nlohmann::json QTransform_IsInvertible(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isInvertible());
-}
-nlohmann::json QTransform_IsScaling(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isScaling());
-}
-nlohmann::json QTransform_IsRotating(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isRotating());
-}
-nlohmann::json QTransform_IsTranslating(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isTranslating());
-}
-nlohmann::json QTransform_Type(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerEnum(self->type());
-}
-nlohmann::json QTransform_Determinant(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->determinant()));
-}
-nlohmann::json QTransform_Det(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->det()));
-}
-nlohmann::json QTransform_M11(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m11()));
-}
-nlohmann::json QTransform_M12(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m12()));
-}
-nlohmann::json QTransform_M13(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m13()));
-}
-nlohmann::json QTransform_M21(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m21()));
-}
-nlohmann::json QTransform_M22(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m22()));
-}
-nlohmann::json QTransform_M23(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m23()));
-}
-nlohmann::json QTransform_M31(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m31()));
-}
-nlohmann::json QTransform_M32(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m32()));
-}
-nlohmann::json QTransform_M33(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m33()));
-}
-nlohmann::json QTransform_Dx(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dx()));
-}
-nlohmann::json QTransform_Dy(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dy()));
-}
-nlohmann::json QTransform_SetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m13"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m21"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "m22"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "m23"));
-  const auto a6 = static_cast<double>(readFloat(c.arg(6), "m31"));
-  const auto a7 = static_cast<double>(readFloat(c.arg(7), "m32"));
-  const auto a8 = static_cast<double>(readFloat(c.arg(8), "m33"));
-  self->setMatrix(a0, a1, a2, a3, a4, a5, a6, a7, a8);
+nlohmann::json QUndoCommand_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  self->undo();
   return nullptr;
 }
-nlohmann::json QTransform_Inverted(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = readAbsent<bool *>(c.arg(0), "invertible");
-  return answerValue<QTransform>(self->inverted(a0), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Adjoint(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerValue<QTransform>(self->adjoint(), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerValue<QTransform>(self->transposed(), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QTransform>(self->translate(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
-  return answerValue<QTransform>(self->scale(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Shear(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
-  return answerValue<QTransform>(self->shear(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Rotate(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum0, 3);
-  return answerValue<QTransform>(self->rotate(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_RotateRadians(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum0, 3);
-  return answerValue<QTransform>(self->rotateRadians(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  self->reset();
+nlohmann::json QUndoCommand_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  self->redo();
   return nullptr;
 }
-nlohmann::json QTransform_Map(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPoint>(self->map(a0), c.table, "core.QPoint");
+nlohmann::json QUndoCommand_Text(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return answerText(self->text());
 }
-nlohmann::json QTransform_Map2(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QPointF>(self->map(a0), c.table, "core.QPointF");
+nlohmann::json QUndoCommand_ActionText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return answerText(self->actionText());
 }
-nlohmann::json QTransform_Map3(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "l");
-  return answerValue<QLine>(self->map(a0), c.table, "core.QLine");
+nlohmann::json QUndoCommand_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
 }
-nlohmann::json QTransform_Map4(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return answerValue<QLineF>(self->map(a0), c.table, "core.QLineF");
+nlohmann::json QUndoCommand_IsObsolete(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->isObsolete());
 }
-nlohmann::json QTransform_Map5(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "a");
-  return answerValue<QPolygonF>(self->map(a0), c.table, "gui.QPolygonF");
+nlohmann::json QUndoCommand_SetObsolete(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readBool(c.arg(0), "obsolete");
+  self->setObsolete(a0);
+  return nullptr;
 }
-nlohmann::json QTransform_Map6(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
-  return answerValue<QPolygon>(self->map(a0), c.table, "gui.QPolygon");
+nlohmann::json QUndoCommand_Id(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->id());
 }
-nlohmann::json QTransform_Map7(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
+nlohmann::json QUndoCommand_MergeWith(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "other");
+  return nlohmann::json(self->mergeWith(a0));
 }
-nlohmann::json QTransform_Map8(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
-  return answerValue<QPainterPath>(self->map(a0), c.table, "gui.QPainterPath");
+nlohmann::json QUndoCommand_ChildCount(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->childCount());
 }
-nlohmann::json QTransform_MapToPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
+nlohmann::json QUndoCommand_Child(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QUndoCommand>(self->child(a0), c.table, "widgets.QUndoCommand");
 }
-nlohmann::json QTransform_MapRect(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  return answerValue<QRect>(self->mapRect(a0), c.table, "core.QRect");
+void* as_QUndoCommand_to_QUndoCommand(void* receiver) {
+  return static_cast<QUndoCommand*>(static_cast<QUndoCommand*>(receiver));
 }
-nlohmann::json QTransform_MapRect2(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "a0");
-  return answerValue<QRectF>(self->mapRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QTransform_ToAffine(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerValue<QMatrix>(self->toAffine(), c.table, "gui.QMatrix");
-}
-nlohmann::json static_QTransform_FromTranslate(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QTransform>(QTransform::fromTranslate(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json static_QTransform_FromScale(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QTransform>(QTransform::fromScale(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_DestroyQTransform(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTransform[] = {
-    {"Adjoint", &QTransform_Adjoint, nullptr, 0},
-    {"DestroyQTransform", &QTransform_DestroyQTransform, nullptr, 0},
-    {"Det", &QTransform_Det, nullptr, 0},
-    {"Determinant", &QTransform_Determinant, nullptr, 0},
-    {"Dx", &QTransform_Dx, nullptr, 0},
-    {"Dy", &QTransform_Dy, nullptr, 0},
-    {"Inverted", &QTransform_Inverted, nullptr, 1},
-    {"IsAffine", &QTransform_IsAffine, nullptr, 0},
-    {"IsIdentity", &QTransform_IsIdentity, nullptr, 0},
-    {"IsInvertible", &QTransform_IsInvertible, nullptr, 0},
-    {"IsRotating", &QTransform_IsRotating, nullptr, 0},
-    {"IsScaling", &QTransform_IsScaling, nullptr, 0},
-    {"IsTranslating", &QTransform_IsTranslating, nullptr, 0},
-    {"M11", &QTransform_M11, nullptr, 0},
-    {"M12", &QTransform_M12, nullptr, 0},
-    {"M13", &QTransform_M13, nullptr, 0},
-    {"M21", &QTransform_M21, nullptr, 0},
-    {"M22", &QTransform_M22, nullptr, 0},
-    {"M23", &QTransform_M23, nullptr, 0},
-    {"M31", &QTransform_M31, nullptr, 0},
-    {"M32", &QTransform_M32, nullptr, 0},
-    {"M33", &QTransform_M33, nullptr, 0},
-    {"Map", &QTransform_Map, nullptr, 1},
-    {"Map2", &QTransform_Map2, nullptr, 1},
-    {"Map3", &QTransform_Map3, nullptr, 1},
-    {"Map4", &QTransform_Map4, nullptr, 1},
-    {"Map5", &QTransform_Map5, nullptr, 1},
-    {"Map6", &QTransform_Map6, nullptr, 1},
-    {"Map7", &QTransform_Map7, nullptr, 1},
-    {"Map8", &QTransform_Map8, nullptr, 1},
-    {"MapRect", &QTransform_MapRect, nullptr, 1},
-    {"MapRect2", &QTransform_MapRect2, nullptr, 1},
-    {"MapToPolygon", &QTransform_MapToPolygon, nullptr, 1},
-    {"Reset", &QTransform_Reset, nullptr, 0},
-    {"Rotate", &QTransform_Rotate, nullptr, 2},
-    {"RotateRadians", &QTransform_RotateRadians, nullptr, 2},
-    {"Scale", &QTransform_Scale, nullptr, 2},
-    {"SetMatrix", &QTransform_SetMatrix, nullptr, 9},
-    {"Shear", &QTransform_Shear, nullptr, 2},
-    {"ToAffine", &QTransform_ToAffine, nullptr, 0},
-    {"Translate", &QTransform_Translate, nullptr, 2},
-    {"Transposed", &QTransform_Transposed, nullptr, 0},
-    {"Type", &QTransform_Type, nullptr, 0},
+const GeneratedMember kMembers_QUndoCommand[] = {
+    {"ActionText", &QUndoCommand_ActionText, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Child", &QUndoCommand_Child, as_QUndoCommand_to_QUndoCommand, 1},
+    {"ChildCount", &QUndoCommand_ChildCount, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Id", &QUndoCommand_Id, as_QUndoCommand_to_QUndoCommand, 0},
+    {"IsObsolete", &QUndoCommand_IsObsolete, as_QUndoCommand_to_QUndoCommand, 0},
+    {"MergeWith", &QUndoCommand_MergeWith, as_QUndoCommand_to_QUndoCommand, 1},
+    {"Redo", &QUndoCommand_Redo, as_QUndoCommand_to_QUndoCommand, 0},
+    {"SetObsolete", &QUndoCommand_SetObsolete, as_QUndoCommand_to_QUndoCommand, 1},
+    {"SetText", &QUndoCommand_SetText, as_QUndoCommand_to_QUndoCommand, 1},
+    {"Text", &QUndoCommand_Text, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Undo", &QUndoCommand_Undo, as_QUndoCommand_to_QUndoCommand, 0},
 };
-extern const GeneratedClass kClass_QTransform = {"gui.QTransform", kMembers_QTransform, 43, ReceiverKind::Value};
+extern const GeneratedClass kClass_QUndoCommand = {"widgets.QUndoCommand", kMembers_QUndoCommand, 11, ReceiverKind::Item};
+
+// ---- QUndoView
+void* as_QUndoView(void* receiver) {
+  return static_cast<QUndoView*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QUndoView(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QUndoView(a0), c.table, "widgets.QUndoView");
+}
+nlohmann::json new_QUndoView2(GeneratedCall& c) {
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
+}
+nlohmann::json new_QUndoView3(GeneratedCall& c) {
+  const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
+}
+nlohmann::json QUndoView_Stack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->stack())), c.table, "widgets.QUndoStack");
+}
+nlohmann::json QUndoView_Group(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->group())), c.table, "widgets.QUndoGroup");
+}
+nlohmann::json QUndoView_SetEmptyLabel(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto a0 = readText(c.arg(0), "label");
+  self->setEmptyLabel(a0);
+  return nullptr;
+}
+nlohmann::json QUndoView_EmptyLabel(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerText(self->emptyLabel());
+}
+nlohmann::json QUndoView_SetCleanIcon(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setCleanIcon(a0);
+  return nullptr;
+}
+nlohmann::json QUndoView_CleanIcon(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerValue<QIcon>(self->cleanIcon(), c.table, "gui.QIcon");
+}
+nlohmann::json QUndoView_SetStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  refuseAncestor(a0, self, "stack");
+  self->setStack(a0);
+  return nullptr;
+}
+nlohmann::json QUndoView_SetGroup(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
+  refuseAncestor(a0, self, "group");
+  self->setGroup(a0);
+  return nullptr;
+}
+void* as_QUndoView_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QUndoView*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QUndoView[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanIcon", &QUndoView_CleanIcon, as_QUndoView, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QUndoView_to_QPaintDevice, 0},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QUndoView_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QUndoView_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QUndoView_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EmptyLabel", &QUndoView_EmptyLabel, as_QUndoView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Flow", &QListView_Flow, as_QListView, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"GridSize", &QListView_GridSize, as_QListView, 0},
+    {"Group", &QUndoView_Group, as_QUndoView, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QUndoView_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
+    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
+    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QUndoView_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QUndoView_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"Movement", &QListView_Movement, as_QListView, 0},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QUndoView_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QUndoView_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QUndoView_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QListView_Reset, as_QListView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
+    {"SetCleanIcon", &QUndoView_SetCleanIcon, as_QUndoView, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEmptyLabel", &QUndoView_SetEmptyLabel, as_QUndoView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
+    {"SetGroup", &QUndoView_SetGroup, as_QUndoView, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QAbstractItemView_SetModel, as_QAbstractItemView, 1},
+    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
+    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
+    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
+    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
+    {"SetStack", &QUndoView_SetStack, as_QUndoView, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
+    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"Spacing", &QListView_Spacing, as_QListView, 0},
+    {"Stack", &QUndoView_Stack, as_QUndoView, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QUndoView_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QUndoView = {"widgets.QUndoView", kMembers_QUndoView, 419, ReceiverKind::Object};
+
+// ---- QWidgetAction
+void* as_QWidgetAction(void* receiver) {
+  return static_cast<QWidgetAction*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWidgetAction(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  return answerNewObject(new QWidgetAction(a0), c.table, "widgets.QWidgetAction");
+}
+nlohmann::json QWidgetAction_SetDefaultWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setDefaultWidget(a0);
+  return nullptr;
+}
+nlohmann::json QWidgetAction_DefaultWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidgetAction_RequestWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  refuseAncestor(a0, self, "parent");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->requestWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidgetAction_ReleaseWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->releaseWidget(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QWidgetAction[] = {
+    {"ActionGroup", &QAction_ActionGroup, as_QAction, 0},
+    {"Activate", &QAction_Activate, as_QAction, 1},
+    {"AssociatedGraphicsWidgets", &QAction_AssociatedGraphicsWidgets, as_QAction, 0},
+    {"AssociatedWidgets", &QAction_AssociatedWidgets, as_QAction, 0},
+    {"AutoRepeat", &QAction_AutoRepeat, as_QAction, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectChanged", &QAction_ConnectChanged, as_QAction, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QAction_ConnectHovered, as_QAction, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectToggled", &QAction_ConnectToggled, as_QAction, 1},
+    {"ConnectTriggered", &QAction_ConnectTriggered, as_QAction, 1},
+    {"Data", &QAction_Data, as_QAction, 0},
+    {"DefaultWidget", &QWidgetAction_DefaultWidget, as_QWidgetAction, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"Font", &QAction_Font, as_QAction, 0},
+    {"Hover", &QAction_Hover, as_QAction, 0},
+    {"Icon", &QAction_Icon, as_QAction, 0},
+    {"IconText", &QAction_IconText, as_QAction, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsCheckable", &QAction_IsCheckable, as_QAction, 0},
+    {"IsChecked", &QAction_IsChecked, as_QAction, 0},
+    {"IsEnabled", &QAction_IsEnabled, as_QAction, 0},
+    {"IsIconVisibleInMenu", &QAction_IsIconVisibleInMenu, as_QAction, 0},
+    {"IsSeparator", &QAction_IsSeparator, as_QAction, 0},
+    {"IsShortcutVisibleInContextMenu", &QAction_IsShortcutVisibleInContextMenu, as_QAction, 0},
+    {"IsVisible", &QAction_IsVisible, as_QAction, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Menu", &QAction_Menu, as_QAction, 0},
+    {"MenuRole", &QAction_MenuRole, as_QAction, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QAction_ParentWidget, as_QAction, 0},
+    {"Priority", &QAction_Priority, as_QAction, 0},
+    {"ReleaseWidget", &QWidgetAction_ReleaseWidget, as_QWidgetAction, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RequestWidget", &QWidgetAction_RequestWidget, as_QWidgetAction, 1},
+    {"SetActionGroup", &QAction_SetActionGroup, as_QAction, 1},
+    {"SetAutoRepeat", &QAction_SetAutoRepeat, as_QAction, 1},
+    {"SetCheckable", &QAction_SetCheckable, as_QAction, 1},
+    {"SetChecked", &QAction_SetChecked, as_QAction, 1},
+    {"SetData", &QAction_SetData, as_QAction, 1},
+    {"SetDefaultWidget", &QWidgetAction_SetDefaultWidget, as_QWidgetAction, 1},
+    {"SetDisabled", &QAction_SetDisabled, as_QAction, 1},
+    {"SetEnabled", &QAction_SetEnabled, as_QAction, 1},
+    {"SetFont", &QAction_SetFont, as_QAction, 1},
+    {"SetIcon", &QAction_SetIcon, as_QAction, 1},
+    {"SetIconText", &QAction_SetIconText, as_QAction, 1},
+    {"SetIconVisibleInMenu", &QAction_SetIconVisibleInMenu, as_QAction, 1},
+    {"SetMenu", &QAction_SetMenu, as_QAction, 1},
+    {"SetMenuRole", &QAction_SetMenuRole, as_QAction, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPriority", &QAction_SetPriority, as_QAction, 1},
+    {"SetSeparator", &QAction_SetSeparator, as_QAction, 1},
+    {"SetShortcut", &QAction_SetShortcut, as_QAction, 1},
+    {"SetShortcutContext", &QAction_SetShortcutContext, as_QAction, 1},
+    {"SetShortcutVisibleInContextMenu", &QAction_SetShortcutVisibleInContextMenu, as_QAction, 1},
+    {"SetShortcuts", &QAction_SetShortcuts, as_QAction, 1},
+    {"SetShortcuts2", &QAction_SetShortcuts2, as_QAction, 1},
+    {"SetStatusTip", &QAction_SetStatusTip, as_QAction, 1},
+    {"SetText", &QAction_SetText, as_QAction, 1},
+    {"SetToolTip", &QAction_SetToolTip, as_QAction, 1},
+    {"SetVisible", &QAction_SetVisible, as_QAction, 1},
+    {"SetWhatsThis", &QAction_SetWhatsThis, as_QAction, 1},
+    {"Shortcut", &QAction_Shortcut, as_QAction, 0},
+    {"ShortcutContext", &QAction_ShortcutContext, as_QAction, 0},
+    {"Shortcuts", &QAction_Shortcuts, as_QAction, 0},
+    {"ShowStatusText", &QAction_ShowStatusText, as_QAction, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QAction_StatusTip, as_QAction, 0},
+    {"Text", &QAction_Text, as_QAction, 0},
+    {"Toggle", &QAction_Toggle, as_QAction, 0},
+    {"ToolTip", &QAction_ToolTip, as_QAction, 0},
+    {"Trigger", &QAction_Trigger, as_QAction, 0},
+    {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
+};
+extern const GeneratedClass kClass_QWidgetAction = {"widgets.QWidgetAction", kMembers_QWidgetAction, 85, ReceiverKind::Object};
 
 // ---- QWizard
 void* as_QWizard(void* receiver) {
@@ -8349,7 +10672,7 @@ nlohmann::json QWizard_Field(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetWizardStyle(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum10, 4);
+  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum1, 4);
   self->setWizardStyle(a0);
   return nullptr;
 }
@@ -8359,14 +10682,14 @@ nlohmann::json QWizard_WizardStyle(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum22, 17);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum19, 17);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizard_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum22, 17);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum19, 17);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QWizard_SetOptions(GeneratedCall& c) {
@@ -8381,25 +10704,25 @@ nlohmann::json QWizard_Options(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetButtonText(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
   const auto a1 = readText(c.arg(1), "text");
   self->setButtonText(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizard_ButtonText(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
   return answerText(self->buttonText(a0));
 }
 nlohmann::json QWizard_SetButtonLayout(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum23, 11); });
+  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum20, 11); });
   self->setButtonLayout(a0);
   return nullptr;
 }
 nlohmann::json QWizard_SetButton(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
   const auto a1 = readObject<QAbstractButton>(c.arg(1), c, "QAbstractButton", false, "button");
   refuseAncestor(a1, self, "button");
   self->setButton(a0, a1);
@@ -8407,12 +10730,12 @@ nlohmann::json QWizard_SetButton(GeneratedCall& c) {
 }
 nlohmann::json QWizard_Button(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
 }
 nlohmann::json QWizard_SetTitleFormat(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum10, 4);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum1, 4);
   self->setTitleFormat(a0);
   return nullptr;
 }
@@ -8422,7 +10745,7 @@ nlohmann::json QWizard_TitleFormat(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetSubTitleFormat(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum10, 4);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum1, 4);
   self->setSubTitleFormat(a0);
   return nullptr;
 }
@@ -8432,14 +10755,14 @@ nlohmann::json QWizard_SubTitleFormat(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetPixmap(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum10, 4);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum1, 4);
   const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
   self->setPixmap(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizard_Pixmap(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum10, 4);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum1, 4);
   return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QWizard_SetSideWidget(GeneratedCall& c) {
@@ -8461,7 +10784,7 @@ nlohmann::json QWizard_SetVisible(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QWizard_ConnectCurrentIdChanged(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);

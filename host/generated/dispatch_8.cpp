@@ -13,859 +13,908 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum1[] = {0LL, 1LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum5[] = {-1LL, 0LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum7[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 11LL, 15LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 4LL, 5LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum13[] = {1LL, 2LL};
-const long long kEnum14[] = {1LL, 2LL, 3LL};
+const long long kEnum0[] = {0LL, 128LL, 256LL};
+const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum3[] = {0LL, 1LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum6[] = {16LL, 32LL, 48LL};
+const long long kEnum7[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum8[] = {1LL, 2LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL};
+const long long kEnum10[] = {-1LL, 0LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum12[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum15[] = {0LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum17[] = {0LL, 1LL, 2LL, 4LL, 8LL};
+const long long kEnum18[] = {1LL, 2LL, 3LL};
 }  // namespace
 
-// ---- QAbstractItemDelegate
-void* as_QAbstractItemDelegate(void* receiver) {
-  return static_cast<QAbstractItemDelegate*>(static_cast<QObject*>(receiver));
+// ---- QAccessibleActionInterface
+nlohmann::json static_QAccessibleActionInterface_PressAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::pressAction());
 }
-nlohmann::json QAbstractItemDelegate_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
+nlohmann::json static_QAccessibleActionInterface_IncreaseAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::increaseAction());
 }
-nlohmann::json QAbstractItemDelegate_CreateEditor(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
+nlohmann::json static_QAccessibleActionInterface_DecreaseAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::decreaseAction());
 }
-nlohmann::json QAbstractItemDelegate_DestroyEditor(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->destroyEditor(a0, a1);
-  return nullptr;
+nlohmann::json static_QAccessibleActionInterface_ShowMenuAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::showMenuAction());
 }
-nlohmann::json QAbstractItemDelegate_SetEditorData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->setEditorData(a0, a1);
-  return nullptr;
+nlohmann::json static_QAccessibleActionInterface_SetFocusAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::setFocusAction());
 }
-nlohmann::json QAbstractItemDelegate_SetModelData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->setModelData(a0, a1, a2);
-  return nullptr;
+nlohmann::json static_QAccessibleActionInterface_ToggleAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::toggleAction());
 }
-nlohmann::json QAbstractItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->updateEditorGeometry(a0, a1, a2);
-  return nullptr;
+nlohmann::json static_QAccessibleActionInterface_ScrollLeftAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollLeftAction());
 }
-nlohmann::json static_QAbstractItemDelegate_ElidedText(GeneratedCall& c) {
-  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fontMetrics");
-  const auto a1 = readInt<int>(c.arg(1), "width");
-  const auto a2 = readEnum<Qt::TextElideMode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readText(c.arg(3), "text");
-  return answerText(QAbstractItemDelegate::elidedText(a0, a1, a2, a3));
+nlohmann::json static_QAccessibleActionInterface_ScrollRightAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollRightAction());
 }
-nlohmann::json QAbstractItemDelegate_PaintingRoles(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  return answerList(self->paintingRoles(), [&](const auto& e) { return nlohmann::json(e); });
+nlohmann::json static_QAccessibleActionInterface_ScrollUpAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollUpAction());
 }
-nlohmann::json QAbstractItemDelegate_ConnectCommitData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::commitData, self, [deliver, table, self](QWidget* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget")}); });
-    });
-  });
+nlohmann::json static_QAccessibleActionInterface_ScrollDownAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollDownAction());
 }
-nlohmann::json QAbstractItemDelegate_ConnectCloseEditor(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::closeEditor, self, [deliver, table, self](QWidget* s0, QAbstractItemDelegate::EndEditHint s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerEnum(s1)}); });
-    });
-  });
+nlohmann::json static_QAccessibleActionInterface_NextPageAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::nextPageAction());
 }
-nlohmann::json QAbstractItemDelegate_ConnectSizeHintChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::sizeHintChanged, self, [deliver, table, self](QModelIndex s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
-    });
-  });
+nlohmann::json static_QAccessibleActionInterface_PreviousPageAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::previousPageAction());
 }
-const GeneratedMember kMembers_QAbstractItemDelegate[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
-    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
-    {"CreateEditor", &QAbstractItemDelegate_CreateEditor, as_QAbstractItemDelegate, 3},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
-    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
-    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEditorData", &QAbstractItemDelegate_SetEditorData, as_QAbstractItemDelegate, 2},
-    {"SetModelData", &QAbstractItemDelegate_SetModelData, as_QAbstractItemDelegate, 3},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeHint", &QAbstractItemDelegate_SizeHint, as_QAbstractItemDelegate, 2},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UpdateEditorGeometry", &QAbstractItemDelegate_UpdateEditorGeometry, as_QAbstractItemDelegate, 3},
-};
-extern const GeneratedClass kClass_QAbstractItemDelegate = {"widgets.QAbstractItemDelegate", kMembers_QAbstractItemDelegate, 30, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAccessibleActionInterface = {"gui.QAccessibleActionInterface", nullptr, 0, ReceiverKind::Object};
 
-// ---- QAbstractTextDocumentLayout
-void* as_QAbstractTextDocumentLayout(void* receiver) {
-  return static_cast<QAbstractTextDocumentLayout*>(static_cast<QObject*>(receiver));
+// ---- QAction
+void* as_QAction(void* receiver) {
+  return static_cast<QAction*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QAbstractTextDocumentLayout_HitTest(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "accuracy", kEnum1, 2);
-  return nlohmann::json(self->hitTest(a0, a1));
-}
-nlohmann::json QAbstractTextDocumentLayout_AnchorAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerText(self->anchorAt(a0));
-}
-nlohmann::json QAbstractTextDocumentLayout_ImageAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerText(self->imageAt(a0));
-}
-nlohmann::json QAbstractTextDocumentLayout_FormatAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerValue<QTextFormat>(self->formatAt(a0), c.table, "gui.QTextFormat");
-}
-nlohmann::json QAbstractTextDocumentLayout_BlockWithMarkerAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerValue<QTextBlock>(self->blockWithMarkerAt(a0), c.table, "gui.QTextBlock");
-}
-nlohmann::json QAbstractTextDocumentLayout_PageCount(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return nlohmann::json(self->pageCount());
-}
-nlohmann::json QAbstractTextDocumentLayout_DocumentSize(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QAbstractTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "frame");
-  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QAbstractTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
-  checkOwner(a0, self->document(), "block");
-  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QAbstractTextDocumentLayout_Document(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QAbstractTextDocumentLayout_RegisterHandler(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "objectType");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "component");
-  refuseAncestor(a1, self, "component");
-  self->registerHandler(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractTextDocumentLayout_UnregisterHandler(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "objectType");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "component");
-  refuseAncestor(a1, self, "component");
-  self->unregisterHandler(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectUpdate(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::update, self, [deliver, table, self](QRectF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectUpdateBlock(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::updateBlock, self, [deliver, table, self](QTextBlock s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTextBlock>(s0, t, "gui.QTextBlock")}); });
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectDocumentSizeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::documentSizeChanged, self, [deliver, table, self](QSizeF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}); });
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectPageCountChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::pageCountChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QAbstractTextDocumentLayout[] = {
-    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
-    {"BlockBoundingRect", &QAbstractTextDocumentLayout_BlockBoundingRect, as_QAbstractTextDocumentLayout, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
-    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
-    {"DocumentSize", &QAbstractTextDocumentLayout_DocumentSize, as_QAbstractTextDocumentLayout, 0},
-    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
-    {"FrameBoundingRect", &QAbstractTextDocumentLayout_FrameBoundingRect, as_QAbstractTextDocumentLayout, 1},
-    {"HitTest", &QAbstractTextDocumentLayout_HitTest, as_QAbstractTextDocumentLayout, 2},
-    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PageCount", &QAbstractTextDocumentLayout_PageCount, as_QAbstractTextDocumentLayout, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
-};
-extern const GeneratedClass kClass_QAbstractTextDocumentLayout = {"gui.QAbstractTextDocumentLayout", kMembers_QAbstractTextDocumentLayout, 37, ReceiverKind::Object};
-
-// ---- QCompleter
-void* as_QCompleter(void* receiver) {
-  return static_cast<QCompleter*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QCompleter(GeneratedCall& c) {
+nlohmann::json new_QAction(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QCompleter(a0), c.table, "widgets.QCompleter");
+  return answerNewObject(new QAction(a0), c.table, "widgets.QAction");
 }
-nlohmann::json new_QCompleter2(GeneratedCall& c) {
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+nlohmann::json new_QAction2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerNewObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
+  return answerNewObject(new QAction(a0, a1), c.table, "widgets.QAction");
 }
-nlohmann::json new_QCompleter3(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "completions");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerNewObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
+nlohmann::json new_QAction3(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QObject>(c.arg(2), c, "QObject", true, "parent");
+  return answerNewObject(new QAction(a0, a1, a2), c.table, "widgets.QAction");
 }
-nlohmann::json QCompleter_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
+nlohmann::json QAction_SetActionGroup(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readObject<QActionGroup>(c.arg(0), c, "QActionGroup", false, "group");
+  refuseAncestor(a0, self, "group");
+  self->setActionGroup(a0);
   return nullptr;
 }
-nlohmann::json QCompleter_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+nlohmann::json QAction_ActionGroup(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionGroup())), c.table, "widgets.QActionGroup");
 }
-nlohmann::json QCompleter_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "c");
-  refuseAncestor(a0, self, "c");
-  refuseUnless(a0 == nullptr || a0 != self->completionModel(), "a completer's own completion model is no source for it");
-  self->setModel(a0);
+nlohmann::json QAction_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
   return nullptr;
 }
-nlohmann::json QCompleter_Model(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+nlohmann::json QAction_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
 }
-nlohmann::json QCompleter_SetCompletionMode(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<QCompleter::CompletionMode>(c.arg(0), "mode", kEnum2, 3);
-  self->setCompletionMode(a0);
+nlohmann::json QAction_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
   return nullptr;
 }
-nlohmann::json QCompleter_CompletionMode(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerEnum(self->completionMode());
+nlohmann::json QAction_Text(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerText(self->text());
 }
-nlohmann::json QCompleter_SetFilterMode(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(0), "filterMode", 127LL);
-  self->setFilterMode(a0);
+nlohmann::json QAction_SetIconText(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setIconText(a0);
   return nullptr;
 }
-nlohmann::json QCompleter_FilterMode(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerFlags(self->filterMode());
+nlohmann::json QAction_IconText(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerText(self->iconText());
 }
-nlohmann::json QCompleter_Popup(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->popup())), c.table, "widgets.QAbstractItemView");
-}
-nlohmann::json QCompleter_SetPopup(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readObject<QAbstractItemView>(c.arg(0), c, "QAbstractItemView", false, "popup");
-  refuseAncestor(a0, self, "popup");
-  self->setPopup(a0);
+nlohmann::json QAction_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
+  self->setToolTip(a0);
   return nullptr;
 }
-nlohmann::json QCompleter_SetCaseSensitivity(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "caseSensitivity", kEnum1, 2);
-  self->setCaseSensitivity(a0);
+nlohmann::json QAction_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QAction_SetStatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readText(c.arg(0), "statusTip");
+  self->setStatusTip(a0);
   return nullptr;
 }
-nlohmann::json QCompleter_CaseSensitivity(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerEnum(self->caseSensitivity());
+nlohmann::json QAction_StatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerText(self->statusTip());
 }
-nlohmann::json QCompleter_SetModelSorting(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readEnum<QCompleter::ModelSorting>(c.arg(0), "sorting", kEnum2, 3);
-  self->setModelSorting(a0);
+nlohmann::json QAction_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "what", TextBound::RichText);
+  self->setWhatsThis(a0);
   return nullptr;
 }
-nlohmann::json QCompleter_ModelSorting(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerEnum(self->modelSorting());
+nlohmann::json QAction_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerText(self->whatsThis());
 }
-nlohmann::json QCompleter_SetCompletionColumn(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->setCompletionColumn(a0);
+nlohmann::json QAction_SetPriority(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readEnum<QAction::Priority>(c.arg(0), "priority", kEnum0, 3);
+  self->setPriority(a0);
   return nullptr;
 }
-nlohmann::json QCompleter_CompletionColumn(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->completionColumn());
+nlohmann::json QAction_Priority(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerEnum(self->priority());
 }
-nlohmann::json QCompleter_SetCompletionRole(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  self->setCompletionRole(a0);
+nlohmann::json QAction_Menu(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QAction_SetMenu(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  self->setMenu(a0);
   return nullptr;
 }
-nlohmann::json QCompleter_CompletionRole(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->completionRole());
-}
-nlohmann::json QCompleter_WrapAround(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->wrapAround());
-}
-nlohmann::json QCompleter_MaxVisibleItems(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->maxVisibleItems());
-}
-nlohmann::json QCompleter_SetMaxVisibleItems(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maxItems");
-  self->setMaxVisibleItems(a0);
+nlohmann::json QAction_SetSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setSeparator(a0);
   return nullptr;
 }
-nlohmann::json QCompleter_CompletionCount(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->completionCount());
+nlohmann::json QAction_IsSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->isSeparator());
 }
-nlohmann::json QCompleter_SetCurrentRow(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->setCurrentRow(a0));
-}
-nlohmann::json QCompleter_CurrentRow(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return nlohmann::json(self->currentRow());
-}
-nlohmann::json QCompleter_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QCompleter_CurrentCompletion(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerText(self->currentCompletion());
-}
-nlohmann::json QCompleter_CompletionModel(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completionModel())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QCompleter_CompletionPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  return answerText(self->completionPrefix());
-}
-nlohmann::json QCompleter_SetCompletionPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readText(c.arg(0), "prefix");
-  self->setCompletionPrefix(a0);
+nlohmann::json QAction_SetShortcut(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readKeySequence(c.arg(0), c.table, "shortcut");
+  self->setShortcut(a0);
   return nullptr;
 }
-nlohmann::json QCompleter_Complete(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  refuseUnless(self->widget() != nullptr || self->completionMode() == QCompleter::InlineCompletion, "a completer without a widget has nowhere to show its completions");
-  self->complete(a0);
+nlohmann::json QAction_Shortcut(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerKeySequence(self->shortcut());
+}
+nlohmann::json QAction_SetShortcuts(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "shortcuts", [&](const nlohmann::json& e) { return readKeySequence(e, c.table, "shortcuts"); });
+  self->setShortcuts(a0);
   return nullptr;
 }
-nlohmann::json QCompleter_SetWrapAround(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readBool(c.arg(0), "wrap");
-  self->setWrapAround(a0);
+nlohmann::json QAction_SetShortcuts2(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "a0", kEnum1, 71);
+  self->setShortcuts(a0);
   return nullptr;
 }
-nlohmann::json QCompleter_PathFromIndex(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerText(self->pathFromIndex(a0));
+nlohmann::json QAction_Shortcuts(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerList(self->shortcuts(), [&](const auto& e) { return answerKeySequence(e); });
 }
-nlohmann::json QCompleter_SplitPath(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readText(c.arg(0), "path");
-  return answerTextList(self->splitPath(a0));
-}
-nlohmann::json QCompleter_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::activated), self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QCompleter_ConnectActivated2(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::activated), self, [deliver, table, self](QModelIndex s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
-    });
-  });
-}
-nlohmann::json QCompleter_ConnectHighlighted(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::highlighted), self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QCompleter_ConnectHighlighted2(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::highlighted), self, [deliver, table, self](QModelIndex s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QCompleter[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CaseSensitivity", &QCompleter_CaseSensitivity, as_QCompleter, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Complete", &QCompleter_Complete, as_QCompleter, 1},
-    {"CompletionColumn", &QCompleter_CompletionColumn, as_QCompleter, 0},
-    {"CompletionCount", &QCompleter_CompletionCount, as_QCompleter, 0},
-    {"CompletionMode", &QCompleter_CompletionMode, as_QCompleter, 0},
-    {"CompletionModel", &QCompleter_CompletionModel, as_QCompleter, 0},
-    {"CompletionPrefix", &QCompleter_CompletionPrefix, as_QCompleter, 0},
-    {"CompletionRole", &QCompleter_CompletionRole, as_QCompleter, 0},
-    {"ConnectActivated", &QCompleter_ConnectActivated, as_QCompleter, 1},
-    {"ConnectActivated2", &QCompleter_ConnectActivated2, as_QCompleter, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHighlighted", &QCompleter_ConnectHighlighted, as_QCompleter, 1},
-    {"ConnectHighlighted2", &QCompleter_ConnectHighlighted2, as_QCompleter, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"CurrentCompletion", &QCompleter_CurrentCompletion, as_QCompleter, 0},
-    {"CurrentIndex", &QCompleter_CurrentIndex, as_QCompleter, 0},
-    {"CurrentRow", &QCompleter_CurrentRow, as_QCompleter, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated2", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
-    {"DisconnectHighlighted2", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"FilterMode", &QCompleter_FilterMode, as_QCompleter, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MaxVisibleItems", &QCompleter_MaxVisibleItems, as_QCompleter, 0},
-    {"Model", &QCompleter_Model, as_QCompleter, 0},
-    {"ModelSorting", &QCompleter_ModelSorting, as_QCompleter, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PathFromIndex", &QCompleter_PathFromIndex, as_QCompleter, 1},
-    {"Popup", &QCompleter_Popup, as_QCompleter, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetCaseSensitivity", &QCompleter_SetCaseSensitivity, as_QCompleter, 1},
-    {"SetCompletionColumn", &QCompleter_SetCompletionColumn, as_QCompleter, 1},
-    {"SetCompletionMode", &QCompleter_SetCompletionMode, as_QCompleter, 1},
-    {"SetCompletionPrefix", &QCompleter_SetCompletionPrefix, as_QCompleter, 1},
-    {"SetCompletionRole", &QCompleter_SetCompletionRole, as_QCompleter, 1},
-    {"SetCurrentRow", &QCompleter_SetCurrentRow, as_QCompleter, 1},
-    {"SetFilterMode", &QCompleter_SetFilterMode, as_QCompleter, 1},
-    {"SetMaxVisibleItems", &QCompleter_SetMaxVisibleItems, as_QCompleter, 1},
-    {"SetModel", &QCompleter_SetModel, as_QCompleter, 1},
-    {"SetModelSorting", &QCompleter_SetModelSorting, as_QCompleter, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPopup", &QCompleter_SetPopup, as_QCompleter, 1},
-    {"SetWidget", &QCompleter_SetWidget, as_QCompleter, 1},
-    {"SetWrapAround", &QCompleter_SetWrapAround, as_QCompleter, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SplitPath", &QCompleter_SplitPath, as_QCompleter, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Widget", &QCompleter_Widget, as_QCompleter, 0},
-    {"WrapAround", &QCompleter_WrapAround, as_QCompleter, 0},
-};
-extern const GeneratedClass kClass_QCompleter = {"widgets.QCompleter", kMembers_QCompleter, 58, ReceiverKind::Object};
-
-// ---- QCoreApplication
-void* as_QCoreApplication(void* receiver) {
-  return static_cast<QCoreApplication*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json static_QCoreApplication_Arguments(GeneratedCall&) {
-  return answerTextList(QCoreApplication::arguments());
-}
-nlohmann::json static_QCoreApplication_SetAttribute(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum3, 33);
-  const auto a1 = readBool(c.arg(1), "on");
-  QCoreApplication::setAttribute(a0, a1);
+nlohmann::json QAction_SetShortcutContext(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum2, 4);
+  self->setShortcutContext(a0);
   return nullptr;
 }
-nlohmann::json static_QCoreApplication_TestAttribute(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum3, 33);
-  return nlohmann::json(QCoreApplication::testAttribute(a0));
+nlohmann::json QAction_ShortcutContext(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerEnum(self->shortcutContext());
 }
-nlohmann::json static_QCoreApplication_SetOrganizationDomain(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "orgDomain");
-  QCoreApplication::setOrganizationDomain(a0);
+nlohmann::json QAction_SetAutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setAutoRepeat(a0);
   return nullptr;
 }
-nlohmann::json static_QCoreApplication_OrganizationDomain(GeneratedCall&) {
-  return answerText(QCoreApplication::organizationDomain());
+nlohmann::json QAction_AutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->autoRepeat());
 }
-nlohmann::json static_QCoreApplication_SetOrganizationName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "orgName");
-  QCoreApplication::setOrganizationName(a0);
+nlohmann::json QAction_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
   return nullptr;
 }
-nlohmann::json static_QCoreApplication_OrganizationName(GeneratedCall&) {
-  return answerText(QCoreApplication::organizationName());
+nlohmann::json QAction_Font(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
 }
-nlohmann::json static_QCoreApplication_SetApplicationName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "application");
-  QCoreApplication::setApplicationName(a0);
+nlohmann::json QAction_SetCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setCheckable(a0);
   return nullptr;
 }
-nlohmann::json static_QCoreApplication_ApplicationName(GeneratedCall&) {
-  return answerText(QCoreApplication::applicationName());
+nlohmann::json QAction_IsCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->isCheckable());
 }
-nlohmann::json static_QCoreApplication_SetApplicationVersion(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "version");
-  QCoreApplication::setApplicationVersion(a0);
+nlohmann::json QAction_Data(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerVariant(self->data(), c.table);
+}
+nlohmann::json QAction_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "var");
+  self->setData(a0);
   return nullptr;
 }
-nlohmann::json static_QCoreApplication_ApplicationVersion(GeneratedCall&) {
-  return answerText(QCoreApplication::applicationVersion());
+nlohmann::json QAction_IsChecked(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->isChecked());
 }
-nlohmann::json static_QCoreApplication_IsSetuidAllowed(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::isSetuidAllowed());
+nlohmann::json QAction_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->isEnabled());
 }
-nlohmann::json static_QCoreApplication_Instance(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QCoreApplication::instance())), c.table, "core.QCoreApplication");
+nlohmann::json QAction_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->isVisible());
 }
-nlohmann::json static_QCoreApplication_RemovePostedEvents(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "receiver");
-  const auto a1 = readInt<int>(c.arg(1), "eventType");
-  QCoreApplication::removePostedEvents(a0, a1);
+nlohmann::json QAction_Activate(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readEnum<QAction::ActionEvent>(c.arg(0), "event", kEnum3, 2);
+  self->activate(a0);
   return nullptr;
 }
-nlohmann::json static_QCoreApplication_HasPendingEvents(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::hasPendingEvents());
-}
-nlohmann::json static_QCoreApplication_StartingUp(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::startingUp());
-}
-nlohmann::json static_QCoreApplication_ClosingDown(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::closingDown());
-}
-nlohmann::json static_QCoreApplication_ApplicationPid(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::applicationPid());
-}
-nlohmann::json static_QCoreApplication_Flush(GeneratedCall&) {
-  QCoreApplication::flush();
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_IsQuitLockEnabled(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::isQuitLockEnabled());
-}
-nlohmann::json static_QCoreApplication_SetQuitLockEnabled(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "enabled");
-  QCoreApplication::setQuitLockEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QCoreApplication_ConnectAboutToQuit(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::aboutToQuit, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectOrganizationNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::organizationNameChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectOrganizationDomainChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::organizationDomainChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectApplicationNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::applicationNameChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectApplicationVersionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::applicationVersionChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QCoreApplication[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
-    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
-    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
-    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QCoreApplication = {"core.QCoreApplication", kMembers_QCoreApplication, 27, ReceiverKind::Object};
-
-// ---- QDesktopWidget
-void* as_QDesktopWidget(void* receiver) {
-  return static_cast<QDesktopWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDesktopWidget(GeneratedCall& c) {
-  return answerNewObject(new QDesktopWidget(), c.table, "widgets.QDesktopWidget");
-}
-nlohmann::json QDesktopWidget_ScreenNumber(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
+nlohmann::json QAction_ShowStatusText(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "widget");
-  return nlohmann::json(self->screenNumber(a0));
+  refuseAncestor(a0, self, "widget");
+  return nlohmann::json(self->showStatusText(a0));
 }
-nlohmann::json QDesktopWidget_ScreenGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
+nlohmann::json QAction_SetMenuRole(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readEnum<QAction::MenuRole>(c.arg(0), "menuRole", kEnum4, 7);
+  self->setMenuRole(a0);
+  return nullptr;
 }
-nlohmann::json QDesktopWidget_AvailableGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
+nlohmann::json QAction_MenuRole(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerEnum(self->menuRole());
 }
-nlohmann::json QDesktopWidget_IsVirtualDesktop(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  return nlohmann::json(self->isVirtualDesktop());
+nlohmann::json QAction_SetIconVisibleInMenu(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setIconVisibleInMenu(a0);
+  return nullptr;
 }
-nlohmann::json QDesktopWidget_NumScreens(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  return nlohmann::json(self->numScreens());
+nlohmann::json QAction_IsIconVisibleInMenu(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->isIconVisibleInMenu());
 }
-nlohmann::json QDesktopWidget_ScreenCount(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  return nlohmann::json(self->screenCount());
+nlohmann::json QAction_SetShortcutVisibleInContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setShortcutVisibleInContextMenu(a0);
+  return nullptr;
 }
-nlohmann::json QDesktopWidget_PrimaryScreen(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  return nlohmann::json(self->primaryScreen());
+nlohmann::json QAction_IsShortcutVisibleInContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return nlohmann::json(self->isShortcutVisibleInContextMenu());
 }
-nlohmann::json QDesktopWidget_ScreenNumber2(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return nlohmann::json(self->screenNumber(a0));
+nlohmann::json QAction_ParentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QDesktopWidget_Screen(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen(a0))), c.table, "widgets.QWidget");
+nlohmann::json QAction_AssociatedWidgets(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerList(self->associatedWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
 }
-nlohmann::json QDesktopWidget_ScreenGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
+nlohmann::json QAction_AssociatedGraphicsWidgets(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  return answerList(self->associatedGraphicsWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGraphicsWidget"); });
 }
-nlohmann::json QDesktopWidget_ScreenGeometry3(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
+nlohmann::json QAction_Trigger(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  self->trigger();
+  return nullptr;
 }
-nlohmann::json QDesktopWidget_AvailableGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
+nlohmann::json QAction_Hover(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  self->hover();
+  return nullptr;
 }
-nlohmann::json QDesktopWidget_AvailableGeometry3(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
+nlohmann::json QAction_SetChecked(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setChecked(a0);
+  return nullptr;
 }
-nlohmann::json QDesktopWidget_ConnectResized(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
+nlohmann::json QAction_Toggle(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  self->toggle();
+  return nullptr;
+}
+nlohmann::json QAction_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QAction_SetDisabled(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setDisabled(a0);
+  return nullptr;
+}
+nlohmann::json QAction_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QAction_ConnectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::resized, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QDesktopWidget_ConnectWorkAreaResized(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::workAreaResized, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QDesktopWidget_ConnectScreenCountChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::screenCountChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QDesktopWidget_ConnectPrimaryScreenChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::primaryScreenChanged, self, [deliver, table, self]() {
+    return QObject::connect(self, &QAction::changed, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-void* as_QDesktopWidget_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QDesktopWidget*>(static_cast<QObject*>(receiver)));
+nlohmann::json QAction_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAction::triggered, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QDesktopWidget[] = {
+nlohmann::json QAction_ConnectHovered(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAction::hovered, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAction_ConnectToggled(GeneratedCall& c) {
+  auto* self = static_cast<QAction*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAction::toggled, self, [deliver, table, self](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QAction[] = {
+    {"ActionGroup", &QAction_ActionGroup, as_QAction, 0},
+    {"Activate", &QAction_Activate, as_QAction, 1},
+    {"AssociatedGraphicsWidgets", &QAction_AssociatedGraphicsWidgets, as_QAction, 0},
+    {"AssociatedWidgets", &QAction_AssociatedWidgets, as_QAction, 0},
+    {"AutoRepeat", &QAction_AutoRepeat, as_QAction, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectChanged", &QAction_ConnectChanged, as_QAction, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QAction_ConnectHovered, as_QAction, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectToggled", &QAction_ConnectToggled, as_QAction, 1},
+    {"ConnectTriggered", &QAction_ConnectTriggered, as_QAction, 1},
+    {"Data", &QAction_Data, as_QAction, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"Font", &QAction_Font, as_QAction, 0},
+    {"Hover", &QAction_Hover, as_QAction, 0},
+    {"Icon", &QAction_Icon, as_QAction, 0},
+    {"IconText", &QAction_IconText, as_QAction, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsCheckable", &QAction_IsCheckable, as_QAction, 0},
+    {"IsChecked", &QAction_IsChecked, as_QAction, 0},
+    {"IsEnabled", &QAction_IsEnabled, as_QAction, 0},
+    {"IsIconVisibleInMenu", &QAction_IsIconVisibleInMenu, as_QAction, 0},
+    {"IsSeparator", &QAction_IsSeparator, as_QAction, 0},
+    {"IsShortcutVisibleInContextMenu", &QAction_IsShortcutVisibleInContextMenu, as_QAction, 0},
+    {"IsVisible", &QAction_IsVisible, as_QAction, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Menu", &QAction_Menu, as_QAction, 0},
+    {"MenuRole", &QAction_MenuRole, as_QAction, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QAction_ParentWidget, as_QAction, 0},
+    {"Priority", &QAction_Priority, as_QAction, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetActionGroup", &QAction_SetActionGroup, as_QAction, 1},
+    {"SetAutoRepeat", &QAction_SetAutoRepeat, as_QAction, 1},
+    {"SetCheckable", &QAction_SetCheckable, as_QAction, 1},
+    {"SetChecked", &QAction_SetChecked, as_QAction, 1},
+    {"SetData", &QAction_SetData, as_QAction, 1},
+    {"SetDisabled", &QAction_SetDisabled, as_QAction, 1},
+    {"SetEnabled", &QAction_SetEnabled, as_QAction, 1},
+    {"SetFont", &QAction_SetFont, as_QAction, 1},
+    {"SetIcon", &QAction_SetIcon, as_QAction, 1},
+    {"SetIconText", &QAction_SetIconText, as_QAction, 1},
+    {"SetIconVisibleInMenu", &QAction_SetIconVisibleInMenu, as_QAction, 1},
+    {"SetMenu", &QAction_SetMenu, as_QAction, 1},
+    {"SetMenuRole", &QAction_SetMenuRole, as_QAction, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPriority", &QAction_SetPriority, as_QAction, 1},
+    {"SetSeparator", &QAction_SetSeparator, as_QAction, 1},
+    {"SetShortcut", &QAction_SetShortcut, as_QAction, 1},
+    {"SetShortcutContext", &QAction_SetShortcutContext, as_QAction, 1},
+    {"SetShortcutVisibleInContextMenu", &QAction_SetShortcutVisibleInContextMenu, as_QAction, 1},
+    {"SetShortcuts", &QAction_SetShortcuts, as_QAction, 1},
+    {"SetShortcuts2", &QAction_SetShortcuts2, as_QAction, 1},
+    {"SetStatusTip", &QAction_SetStatusTip, as_QAction, 1},
+    {"SetText", &QAction_SetText, as_QAction, 1},
+    {"SetToolTip", &QAction_SetToolTip, as_QAction, 1},
+    {"SetVisible", &QAction_SetVisible, as_QAction, 1},
+    {"SetWhatsThis", &QAction_SetWhatsThis, as_QAction, 1},
+    {"Shortcut", &QAction_Shortcut, as_QAction, 0},
+    {"ShortcutContext", &QAction_ShortcutContext, as_QAction, 0},
+    {"Shortcuts", &QAction_Shortcuts, as_QAction, 0},
+    {"ShowStatusText", &QAction_ShowStatusText, as_QAction, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QAction_StatusTip, as_QAction, 0},
+    {"Text", &QAction_Text, as_QAction, 0},
+    {"Toggle", &QAction_Toggle, as_QAction, 0},
+    {"ToolTip", &QAction_ToolTip, as_QAction, 0},
+    {"Trigger", &QAction_Trigger, as_QAction, 0},
+    {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
+};
+extern const GeneratedClass kClass_QAction = {"widgets.QAction", kMembers_QAction, 81, ReceiverKind::Object};
+
+// ---- QBoxLayout
+void* as_QBoxLayout(void* receiver) {
+  return static_cast<QBoxLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QBoxLayout(GeneratedCall& c) {
+  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum2, 4);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QBoxLayout(a0, a1), c.table, "widgets.QBoxLayout");
+}
+nlohmann::json QBoxLayout_Direction(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerEnum(self->direction());
+}
+nlohmann::json QBoxLayout_SetDirection(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum2, 4);
+  self->setDirection(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->addSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddStretch(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "stretch");
+  self->addStretch(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddSpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readItem<QSpacerItem, QLayoutItem>(c.arg(0), c, false, "spacerItem");
+  refuseHeldLayoutItem(a0, c.table, "spacerItem");
+  self->addSpacerItem(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddStrut(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->addStrut(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  refuseHeldLayoutItem(a0, c.table, "a0");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "size");
+  self->insertSpacing(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertStretch(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->insertStretch(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertSpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readItem<QSpacerItem, QLayoutItem>(c.arg(1), c, false, "spacerItem");
+  refuseHeldLayoutItem(a1, c.table, "spacerItem");
+  self->insertSpacerItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readInt<int>(c.arg(2), "stretch");
+  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
+  self->insertWidget(a0, a1, a2, a3);
+  followLayoutWidget(self, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertLayout(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "layout");
+  refuseAncestor(a1, self, "layout");
+  refuseLayoutHoldingAncestor(a1, self, "layout");
+  const auto a2 = readInt<int>(c.arg(2), "stretch");
+  self->insertLayout(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readItem<QLayoutItem, QLayoutItem>(c.arg(1), c, false, "a1");
+  refuseHeldLayoutItem(a1, c.table, "a1");
+  self->insertItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return nlohmann::json(self->spacing());
+}
+nlohmann::json QBoxLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_SetStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  auto result = self->setStretchFactor(a0, a1);
+  followLayoutWidget(self, a0);
+  return nlohmann::json(result);
+}
+nlohmann::json QBoxLayout_SetStretchFactor2(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "l");
+  refuseAncestor(a0, self, "l");
+  refuseLayoutHoldingAncestor(a0, self, "l");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  return nlohmann::json(self->setStretchFactor(a0, a1));
+}
+nlohmann::json QBoxLayout_SetStretch(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setStretch(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_Stretch(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->stretch(a0));
+}
+nlohmann::json QBoxLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QBoxLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerPlain(self->minimumSize());
+}
+nlohmann::json QBoxLayout_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerPlain(self->maximumSize());
+}
+nlohmann::json QBoxLayout_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QBoxLayout_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QBoxLayout_MinimumHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->minimumHeightForWidth(a0));
+}
+nlohmann::json QBoxLayout_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QBoxLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QBoxLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QBoxLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QBoxLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QBoxLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+void* as_QBoxLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QBoxLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QBoxLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
+    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
+    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
+    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QBoxLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
+    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
+    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
+    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
+    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
+    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
+    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
+    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
+    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
+    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QBoxLayout_to_QLayoutItem, 0},
+    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
+    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QBoxLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QBoxLayout = {"widgets.QBoxLayout", kMembers_QBoxLayout, 80, ReceiverKind::Object};
+
+// ---- QEvent
+nlohmann::json new_QEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum5, 170);
+  return answerValue<QEvent>(QEvent(a0), c.table, "core.QEvent");
+}
+nlohmann::json QEvent_Type(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return answerEnum(self->type());
+}
+nlohmann::json QEvent_Spontaneous(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return nlohmann::json(self->spontaneous());
+}
+nlohmann::json QEvent_SetAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  const auto a0 = readBool(c.arg(0), "accepted");
+  self->setAccepted(a0);
+  return nullptr;
+}
+nlohmann::json QEvent_IsAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return nlohmann::json(self->isAccepted());
+}
+nlohmann::json QEvent_Accept(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  self->accept();
+  return nullptr;
+}
+nlohmann::json QEvent_Ignore(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  self->ignore();
+  return nullptr;
+}
+nlohmann::json static_QEvent_RegisterEventType(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "hint");
+  return nlohmann::json(QEvent::registerEventType(a0));
+}
+nlohmann::json QEvent_DestroyQEvent(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QEvent[] = {
+    {"Accept", &QEvent_Accept, nullptr, 0},
+    {"DestroyQEvent", &QEvent_DestroyQEvent, nullptr, 0},
+    {"Ignore", &QEvent_Ignore, nullptr, 0},
+    {"IsAccepted", &QEvent_IsAccepted, nullptr, 0},
+    {"SetAccepted", &QEvent_SetAccepted, nullptr, 1},
+    {"Spontaneous", &QEvent_Spontaneous, nullptr, 0},
+    {"Type", &QEvent_Type, nullptr, 0},
+};
+extern const GeneratedClass kClass_QEvent = {"core.QEvent", kMembers_QEvent, 7, ReceiverKind::Value};
+
+// ---- QFrame
+void* as_QFrame(void* receiver) {
+  return static_cast<QFrame*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFrame(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerNewObject(new QFrame(a0, a1), c.table, "widgets.QFrame");
+}
+nlohmann::json QFrame_FrameStyle(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->frameStyle());
+}
+nlohmann::json QFrame_SetFrameStyle(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setFrameStyle(a0);
+  return nullptr;
+}
+nlohmann::json QFrame_FrameWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->frameWidth());
+}
+nlohmann::json QFrame_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QFrame_FrameShape(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerEnum(self->frameShape());
+}
+nlohmann::json QFrame_SetFrameShape(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readEnum<QFrame::Shape>(c.arg(0), "a0", kEnum4, 7);
+  self->setFrameShape(a0);
+  return nullptr;
+}
+nlohmann::json QFrame_FrameShadow(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerEnum(self->frameShadow());
+}
+nlohmann::json QFrame_SetFrameShadow(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readEnum<QFrame::Shadow>(c.arg(0), "a0", kEnum6, 3);
+  self->setFrameShadow(a0);
+  return nullptr;
+}
+nlohmann::json QFrame_LineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->lineWidth());
+}
+nlohmann::json QFrame_SetLineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setLineWidth(a0);
+  return nullptr;
+}
+nlohmann::json QFrame_MidLineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->midLineWidth());
+}
+nlohmann::json QFrame_SetMidLineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMidLineWidth(a0);
+  return nullptr;
+}
+nlohmann::json QFrame_FrameRect(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerPlain(self->frameRect());
+}
+nlohmann::json QFrame_SetFrameRect(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  self->setFrameRect(a0);
+  return nullptr;
+}
+void* as_QFrame_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QFrame*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QFrame[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -875,9 +924,6 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AvailableGeometry", &QDesktopWidget_AvailableGeometry, as_QDesktopWidget, 1},
-    {"AvailableGeometry2", &QDesktopWidget_AvailableGeometry2, as_QDesktopWidget, 1},
-    {"AvailableGeometry3", &QDesktopWidget_AvailableGeometry3, as_QDesktopWidget, 1},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
@@ -889,37 +935,29 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QFrame_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPrimaryScreenChanged", &QDesktopWidget_ConnectPrimaryScreenChanged, as_QDesktopWidget, 1},
-    {"ConnectResized", &QDesktopWidget_ConnectResized, as_QDesktopWidget, 1},
-    {"ConnectScreenCountChanged", &QDesktopWidget_ConnectScreenCountChanged, as_QDesktopWidget, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ConnectWorkAreaResized", &QDesktopWidget_ConnectWorkAreaResized, as_QDesktopWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QFrame_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDesktopWidget_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFrame_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFrame_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectResized", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenCountChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWorkAreaResized", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -929,7 +967,12 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
@@ -942,7 +985,7 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QFrame_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -963,7 +1006,6 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVirtualDesktop", &QDesktopWidget_IsVirtualDesktop, as_QDesktopWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
@@ -973,9 +1015,10 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDesktopWidget_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFrame_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFrame_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -987,6 +1030,7 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
@@ -996,19 +1040,17 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"NumScreens", &QDesktopWidget_NumScreens, as_QDesktopWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFrame_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDesktopWidget_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFrame_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFrame_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"PrimaryScreen", &QDesktopWidget_PrimaryScreen, as_QDesktopWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -1024,13 +1066,7 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QDesktopWidget_Screen, as_QDesktopWidget, 1},
-    {"ScreenCount", &QDesktopWidget_ScreenCount, as_QDesktopWidget, 0},
-    {"ScreenGeometry", &QDesktopWidget_ScreenGeometry, as_QDesktopWidget, 1},
-    {"ScreenGeometry2", &QDesktopWidget_ScreenGeometry2, as_QDesktopWidget, 1},
-    {"ScreenGeometry3", &QDesktopWidget_ScreenGeometry3, as_QDesktopWidget, 1},
-    {"ScreenNumber", &QDesktopWidget_ScreenNumber, as_QDesktopWidget, 1},
-    {"ScreenNumber2", &QDesktopWidget_ScreenNumber2, as_QDesktopWidget, 1},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
@@ -1057,12 +1093,17 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
@@ -1070,6 +1111,7 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
@@ -1110,7 +1152,7 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -1136,7 +1178,7 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QDesktopWidget_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QFrame_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -1152,827 +1194,1098 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDesktopWidget = {"widgets.QDesktopWidget", kMembers_QDesktopWidget, 285, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFrame = {"widgets.QFrame", kMembers_QFrame, 278, ReceiverKind::Object};
 
-// ---- QEventTransition
-void* as_QEventTransition(void* receiver) {
-  return static_cast<QEventTransition*>(static_cast<QObject*>(receiver));
+// ---- QGesture
+void* as_QGesture(void* receiver) {
+  return static_cast<QGesture*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  auto* object = new QEventTransition(a0);
-  followEventSource(object);
-  return answerNewObject(object, c.table, "core.QEventTransition");
+nlohmann::json new_QGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QGesture(a0), c.table, "widgets.QGesture");
 }
-nlohmann::json new_QEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
-  const auto a2 = readObject<QState>(c.arg(2), c, "QState", true, "sourceState");
-  auto* object = new QEventTransition(a0, a1, a2);
-  followEventSource(object);
-  return answerNewObject(object, c.table, "core.QEventTransition");
+nlohmann::json QGesture_GestureType(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return answerEnum(self->gestureType());
 }
-nlohmann::json QEventTransition_EventSource(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->eventSource())), c.table, "core.QObject");
+nlohmann::json QGesture_State(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return answerEnum(self->state());
 }
-nlohmann::json QEventTransition_SetEventSource(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  refuseAncestor(a0, self, "object");
-  self->setEventSource(a0);
-  followEventSource(self);
+nlohmann::json QGesture_HotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return answerPlain(self->hotSpot());
+}
+nlohmann::json QGesture_SetHotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "value");
+  self->setHotSpot(a0);
   return nullptr;
 }
-nlohmann::json QEventTransition_EventType(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  return answerEnum(self->eventType());
+nlohmann::json QGesture_HasHotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return nlohmann::json(self->hasHotSpot());
 }
-nlohmann::json QEventTransition_SetEventType(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum4, 170);
-  self->setEventType(a0);
+nlohmann::json QGesture_UnsetHotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  self->unsetHotSpot();
   return nullptr;
 }
-const GeneratedMember kMembers_QEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+nlohmann::json QGesture_SetGestureCancelPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  const auto a0 = readEnum<QGesture::GestureCancelPolicy>(c.arg(0), "policy", kEnum3, 2);
+  self->setGestureCancelPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QGesture_GestureCancelPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return answerEnum(self->gestureCancelPolicy());
+}
+const GeneratedMember kMembers_QGesture[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
 };
-extern const GeneratedClass kClass_QEventTransition = {"core.QEventTransition", kMembers_QEventTransition, 38, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGesture = {"widgets.QGesture", kMembers_QGesture, 25, ReceiverKind::Object};
 
-// ---- QFontMetrics
-nlohmann::json new_QFontMetrics(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  return answerValue<QFontMetrics>(QFontMetrics(a0), c.table, "gui.QFontMetrics");
+// ---- QGestureEvent
+nlohmann::json QGestureEvent_Gestures(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerList(self->gestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
 }
-nlohmann::json QFontMetrics_Ascent(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->ascent());
+nlohmann::json QGestureEvent_Gesture(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum7, 7);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->gesture(a0))), c.table, "widgets.QGesture");
 }
-nlohmann::json QFontMetrics_CapHeight(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->capHeight());
+nlohmann::json QGestureEvent_ActiveGestures(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerList(self->activeGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
 }
-nlohmann::json QFontMetrics_Descent(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->descent());
+nlohmann::json QGestureEvent_CanceledGestures(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerList(self->canceledGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
 }
-nlohmann::json QFontMetrics_Height(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->height());
+nlohmann::json QGestureEvent_SetAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  const auto a1 = readBool(c.arg(1), "a1");
+  self->setAccepted(a0, a1);
+  return nullptr;
 }
-nlohmann::json QFontMetrics_Leading(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->leading());
+nlohmann::json QGestureEvent_Accept(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  self->accept(a0);
+  return nullptr;
 }
-nlohmann::json QFontMetrics_LineSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->lineSpacing());
+nlohmann::json QGestureEvent_Ignore(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  self->ignore(a0);
+  return nullptr;
 }
-nlohmann::json QFontMetrics_MinLeftBearing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->minLeftBearing());
+nlohmann::json QGestureEvent_IsAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  return nlohmann::json(self->isAccepted(a0));
 }
-nlohmann::json QFontMetrics_MinRightBearing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->minRightBearing());
+nlohmann::json QGestureEvent_SetAccepted2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum7, 7);
+  const auto a1 = readBool(c.arg(1), "a1");
+  self->setAccepted(a0, a1);
+  return nullptr;
 }
-nlohmann::json QFontMetrics_MaxWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->maxWidth());
+nlohmann::json QGestureEvent_Accept2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum7, 7);
+  self->accept(a0);
+  return nullptr;
 }
-nlohmann::json QFontMetrics_XHeight(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->xHeight());
+nlohmann::json QGestureEvent_Ignore2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum7, 7);
+  self->ignore(a0);
+  return nullptr;
 }
-nlohmann::json QFontMetrics_AverageCharWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->averageCharWidth());
+nlohmann::json QGestureEvent_IsAccepted2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum7, 7);
+  return nlohmann::json(self->isAccepted(a0));
 }
-nlohmann::json QFontMetrics_InFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->inFont(a0));
+nlohmann::json QGestureEvent_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  self->setWidget(a0);
+  return nullptr;
 }
-nlohmann::json QFontMetrics_InFontUcs4(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "ucs4");
-  return nlohmann::json(self->inFontUcs4(a0));
+nlohmann::json QGestureEvent_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QFontMetrics_LeftBearing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->leftBearing(a0));
+nlohmann::json QGestureEvent_MapToGraphicsScene(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "gesturePoint");
+  return answerPlain(self->mapToGraphicsScene(a0));
 }
-nlohmann::json QFontMetrics_RightBearing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->rightBearing(a0));
-}
-nlohmann::json QFontMetrics_Width(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "len");
-  checkMeasuredText(a0, "text");
-  return nlohmann::json(self->width(a0, a1));
-}
-nlohmann::json QFontMetrics_Width2(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "len");
-  const auto a2 = readInt<int>(c.arg(2), "flags");
-  checkMeasuredText(a0, "text");
-  return nlohmann::json(self->width(a0, a1, a2));
-}
-nlohmann::json QFontMetrics_Width3(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->width(a0));
-}
-nlohmann::json QFontMetrics_HorizontalAdvance(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "len");
-  return nlohmann::json(self->horizontalAdvance(a0, a1));
-}
-nlohmann::json QFontMetrics_HorizontalAdvance2(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->horizontalAdvance(a0));
-}
-nlohmann::json QFontMetrics_CharWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readInt<int>(c.arg(1), "pos");
-  return nlohmann::json(self->charWidth(a0, a1));
-}
-nlohmann::json QFontMetrics_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return answerValue<QRect>(self->boundingRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_BoundingRect2(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerValue<QRect>(self->boundingRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_BoundingRect3(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readInt<int>(c.arg(1), "flags");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readInt<int>(c.arg(3), "tabstops");
-  const auto a4 = readAbsent<int *>(c.arg(4), "tabarray");
-  return answerValue<QRect>(self->boundingRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_BoundingRect4(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  const auto a4 = readInt<int>(c.arg(4), "flags");
-  const auto a5 = readText(c.arg(5), "text");
-  const auto a6 = readInt<int>(c.arg(6), "tabstops");
-  const auto a7 = readAbsent<int *>(c.arg(7), "tabarray");
-  return answerValue<QRect>(self->boundingRect(a0, a1, a2, a3, a4, a5, a6, a7), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_Size(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "flags");
-  const auto a1 = readText(c.arg(1), "str");
-  const auto a2 = readInt<int>(c.arg(2), "tabstops");
-  const auto a3 = readAbsent<int *>(c.arg(3), "tabarray");
-  return answerValue<QSize>(self->size(a0, a1, a2, a3), c.table, "core.QSize");
-}
-nlohmann::json QFontMetrics_TightBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerValue<QRect>(self->tightBoundingRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_ElidedText(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<Qt::TextElideMode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readInt<int>(c.arg(2), "width");
-  const auto a3 = readInt<int>(c.arg(3), "flags");
-  return answerText(self->elidedText(a0, a1, a2, a3));
-}
-nlohmann::json QFontMetrics_UnderlinePos(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->underlinePos());
-}
-nlohmann::json QFontMetrics_OverlinePos(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->overlinePos());
-}
-nlohmann::json QFontMetrics_StrikeOutPos(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->strikeOutPos());
-}
-nlohmann::json QFontMetrics_LineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->lineWidth());
-}
-nlohmann::json QFontMetrics_FontDpi(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontDpi()));
-}
-nlohmann::json QFontMetrics_DestroyQFontMetrics(GeneratedCall& c) {
+nlohmann::json QGestureEvent_DestroyQGestureEvent(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QFontMetrics[] = {
-    {"Ascent", &QFontMetrics_Ascent, nullptr, 0},
-    {"AverageCharWidth", &QFontMetrics_AverageCharWidth, nullptr, 0},
-    {"BoundingRect", &QFontMetrics_BoundingRect, nullptr, 1},
-    {"BoundingRect2", &QFontMetrics_BoundingRect2, nullptr, 1},
-    {"BoundingRect3", &QFontMetrics_BoundingRect3, nullptr, 5},
-    {"BoundingRect4", &QFontMetrics_BoundingRect4, nullptr, 8},
-    {"CapHeight", &QFontMetrics_CapHeight, nullptr, 0},
-    {"CharWidth", &QFontMetrics_CharWidth, nullptr, 2},
-    {"Descent", &QFontMetrics_Descent, nullptr, 0},
-    {"DestroyQFontMetrics", &QFontMetrics_DestroyQFontMetrics, nullptr, 0},
-    {"ElidedText", &QFontMetrics_ElidedText, nullptr, 4},
-    {"FontDpi", &QFontMetrics_FontDpi, nullptr, 0},
-    {"Height", &QFontMetrics_Height, nullptr, 0},
-    {"HorizontalAdvance", &QFontMetrics_HorizontalAdvance, nullptr, 2},
-    {"HorizontalAdvance2", &QFontMetrics_HorizontalAdvance2, nullptr, 1},
-    {"InFont", &QFontMetrics_InFont, nullptr, 1},
-    {"InFontUcs4", &QFontMetrics_InFontUcs4, nullptr, 1},
-    {"Leading", &QFontMetrics_Leading, nullptr, 0},
-    {"LeftBearing", &QFontMetrics_LeftBearing, nullptr, 1},
-    {"LineSpacing", &QFontMetrics_LineSpacing, nullptr, 0},
-    {"LineWidth", &QFontMetrics_LineWidth, nullptr, 0},
-    {"MaxWidth", &QFontMetrics_MaxWidth, nullptr, 0},
-    {"MinLeftBearing", &QFontMetrics_MinLeftBearing, nullptr, 0},
-    {"MinRightBearing", &QFontMetrics_MinRightBearing, nullptr, 0},
-    {"OverlinePos", &QFontMetrics_OverlinePos, nullptr, 0},
-    {"RightBearing", &QFontMetrics_RightBearing, nullptr, 1},
-    {"Size", &QFontMetrics_Size, nullptr, 4},
-    {"StrikeOutPos", &QFontMetrics_StrikeOutPos, nullptr, 0},
-    {"TightBoundingRect", &QFontMetrics_TightBoundingRect, nullptr, 1},
-    {"UnderlinePos", &QFontMetrics_UnderlinePos, nullptr, 0},
-    {"Width", &QFontMetrics_Width, nullptr, 2},
-    {"Width2", &QFontMetrics_Width2, nullptr, 3},
-    {"Width3", &QFontMetrics_Width3, nullptr, 1},
-    {"XHeight", &QFontMetrics_XHeight, nullptr, 0},
+void* as_QGestureEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGestureEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGestureEvent[] = {
+    {"Accept", &QGestureEvent_Accept, nullptr, 1},
+    {"Accept2", &QGestureEvent_Accept2, nullptr, 1},
+    {"ActiveGestures", &QGestureEvent_ActiveGestures, nullptr, 0},
+    {"CanceledGestures", &QGestureEvent_CanceledGestures, nullptr, 0},
+    {"DestroyQGestureEvent", &QGestureEvent_DestroyQGestureEvent, nullptr, 0},
+    {"Gesture", &QGestureEvent_Gesture, nullptr, 1},
+    {"Gestures", &QGestureEvent_Gestures, nullptr, 0},
+    {"Ignore", &QGestureEvent_Ignore, nullptr, 1},
+    {"Ignore2", &QGestureEvent_Ignore2, nullptr, 1},
+    {"IsAccepted", &QGestureEvent_IsAccepted, nullptr, 1},
+    {"IsAccepted2", &QGestureEvent_IsAccepted2, nullptr, 1},
+    {"MapToGraphicsScene", &QGestureEvent_MapToGraphicsScene, nullptr, 1},
+    {"SetAccepted", &QGestureEvent_SetAccepted, nullptr, 2},
+    {"SetAccepted2", &QGestureEvent_SetAccepted2, nullptr, 2},
+    {"SetWidget", &QGestureEvent_SetWidget, nullptr, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGestureEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGestureEvent_to_QEvent, 0},
+    {"Widget", &QGestureEvent_Widget, nullptr, 0},
 };
-extern const GeneratedClass kClass_QFontMetrics = {"gui.QFontMetrics", kMembers_QFontMetrics, 34, ReceiverKind::Value};
+extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMembers_QGestureEvent, 18, ReceiverKind::Value};
 
-// ---- QGraphicsBlurEffect
-void* as_QGraphicsBlurEffect(void* receiver) {
-  return static_cast<QGraphicsBlurEffect*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsColorizeEffect
+void* as_QGraphicsColorizeEffect(void* receiver) {
+  return static_cast<QGraphicsColorizeEffect*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QGraphicsBlurEffect(GeneratedCall& c) {
+nlohmann::json new_QGraphicsColorizeEffect(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsBlurEffect(a0), c.table, "widgets.QGraphicsBlurEffect");
+  return answerNewObject(new QGraphicsColorizeEffect(a0), c.table, "widgets.QGraphicsColorizeEffect");
 }
-nlohmann::json QGraphicsBlurEffect_BoundingRectFor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsBlurEffect_BlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->blurRadius()));
-}
-nlohmann::json QGraphicsBlurEffect_BlurHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  return answerFlags(self->blurHints());
-}
-nlohmann::json QGraphicsBlurEffect_SetBlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
-  self->setBlurRadius(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsBlurEffect_SetBlurHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  const auto a0 = readFlags<QFlags<QGraphicsBlurEffect::BlurHint>>(c.arg(0), "hints", 3LL);
-  self->setBlurHints(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsBlurEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsBlurEffect::blurRadiusChanged, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QGraphicsBlurEffect_ConnectBlurHintsChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsBlurEffect::blurHintsChanged, self, [deliver, table, self](QFlags<QGraphicsBlurEffect::BlurHint> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsBlurEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlurHints", &QGraphicsBlurEffect_BlurHints, as_QGraphicsBlurEffect, 0},
-    {"BlurRadius", &QGraphicsBlurEffect_BlurRadius, as_QGraphicsBlurEffect, 0},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsBlurEffect_BoundingRectFor, as_QGraphicsBlurEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectBlurHintsChanged", &QGraphicsBlurEffect_ConnectBlurHintsChanged, as_QGraphicsBlurEffect, 1},
-    {"ConnectBlurRadiusChanged", &QGraphicsBlurEffect_ConnectBlurRadiusChanged, as_QGraphicsBlurEffect, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectBlurHintsChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetBlurHints", &QGraphicsBlurEffect_SetBlurHints, as_QGraphicsBlurEffect, 1},
-    {"SetBlurRadius", &QGraphicsBlurEffect_SetBlurRadius, as_QGraphicsBlurEffect, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-};
-extern const GeneratedClass kClass_QGraphicsBlurEffect = {"widgets.QGraphicsBlurEffect", kMembers_QGraphicsBlurEffect, 32, ReceiverKind::Object};
-
-// ---- QGraphicsDropShadowEffect
-void* as_QGraphicsDropShadowEffect(void* receiver) {
-  return static_cast<QGraphicsDropShadowEffect*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsDropShadowEffect(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsDropShadowEffect(a0), c.table, "widgets.QGraphicsDropShadowEffect");
-}
-nlohmann::json QGraphicsDropShadowEffect_BoundingRectFor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsDropShadowEffect_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsDropShadowEffect_XOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->xOffset()));
-}
-nlohmann::json QGraphicsDropShadowEffect_YOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->yOffset()));
-}
-nlohmann::json QGraphicsDropShadowEffect_BlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->blurRadius()));
-}
-nlohmann::json QGraphicsDropShadowEffect_Color(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+nlohmann::json QGraphicsColorizeEffect_Color(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
   return answerValue<QColor>(self->color(), c.table, "gui.QColor");
 }
-nlohmann::json QGraphicsDropShadowEffect_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ofs");
-  self->setOffset(a0);
-  return nullptr;
+nlohmann::json QGraphicsColorizeEffect_Strength(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->strength()));
 }
-nlohmann::json QGraphicsDropShadowEffect_SetOffset2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->setOffset(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetOffset3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "d"));
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetXOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  self->setXOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetYOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dy"));
-  self->setYOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetBlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
-  self->setBlurRadius(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+nlohmann::json QGraphicsColorizeEffect_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
   self->setColor(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsDropShadowEffect_ConnectOffsetChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::offsetChanged, self, [deliver, table, self](QPointF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPointF>(s0, t, "core.QPointF")}); });
-    });
-  });
+nlohmann::json QGraphicsColorizeEffect_SetStrength(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "strength"));
+  self->setStrength(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsDropShadowEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+nlohmann::json QGraphicsColorizeEffect_ConnectColorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::blurRadiusChanged, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QGraphicsDropShadowEffect_ConnectColorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::colorChanged, self, [deliver, table, self](QColor s0) {
+    return QObject::connect(self, &QGraphicsColorizeEffect::colorChanged, self, [deliver, table, self](QColor s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
     });
   });
 }
-const GeneratedMember kMembers_QGraphicsDropShadowEffect[] = {
+nlohmann::json QGraphicsColorizeEffect_ConnectStrengthChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsColorizeEffect::strengthChanged, self, [deliver, table, self](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsColorizeEffect[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlurRadius", &QGraphicsDropShadowEffect_BlurRadius, as_QGraphicsDropShadowEffect, 0},
     {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsDropShadowEffect_BoundingRectFor, as_QGraphicsDropShadowEffect, 1},
+    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"Color", &QGraphicsDropShadowEffect_Color, as_QGraphicsDropShadowEffect, 0},
-    {"ConnectBlurRadiusChanged", &QGraphicsDropShadowEffect_ConnectBlurRadiusChanged, as_QGraphicsDropShadowEffect, 1},
-    {"ConnectColorChanged", &QGraphicsDropShadowEffect_ConnectColorChanged, as_QGraphicsDropShadowEffect, 1},
+    {"Color", &QGraphicsColorizeEffect_Color, as_QGraphicsColorizeEffect, 0},
+    {"ConnectColorChanged", &QGraphicsColorizeEffect_ConnectColorChanged, as_QGraphicsColorizeEffect, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOffsetChanged", &QGraphicsDropShadowEffect_ConnectOffsetChanged, as_QGraphicsDropShadowEffect, 1},
+    {"ConnectStrengthChanged", &QGraphicsColorizeEffect_ConnectStrengthChanged, as_QGraphicsColorizeEffect, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectColorChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOffsetChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStrengthChanged", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Offset", &QGraphicsDropShadowEffect_Offset, as_QGraphicsDropShadowEffect, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetBlurRadius", &QGraphicsDropShadowEffect_SetBlurRadius, as_QGraphicsDropShadowEffect, 1},
-    {"SetColor", &QGraphicsDropShadowEffect_SetColor, as_QGraphicsDropShadowEffect, 1},
+    {"SetColor", &QGraphicsColorizeEffect_SetColor, as_QGraphicsColorizeEffect, 1},
     {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOffset", &QGraphicsDropShadowEffect_SetOffset, as_QGraphicsDropShadowEffect, 1},
-    {"SetOffset2", &QGraphicsDropShadowEffect_SetOffset2, as_QGraphicsDropShadowEffect, 2},
-    {"SetOffset3", &QGraphicsDropShadowEffect_SetOffset3, as_QGraphicsDropShadowEffect, 1},
-    {"SetXOffset", &QGraphicsDropShadowEffect_SetXOffset, as_QGraphicsDropShadowEffect, 1},
-    {"SetYOffset", &QGraphicsDropShadowEffect_SetYOffset, as_QGraphicsDropShadowEffect, 1},
+    {"SetStrength", &QGraphicsColorizeEffect_SetStrength, as_QGraphicsColorizeEffect, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Strength", &QGraphicsColorizeEffect_Strength, as_QGraphicsColorizeEffect, 0},
     {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-    {"XOffset", &QGraphicsDropShadowEffect_XOffset, as_QGraphicsDropShadowEffect, 0},
-    {"YOffset", &QGraphicsDropShadowEffect_YOffset, as_QGraphicsDropShadowEffect, 0},
 };
-extern const GeneratedClass kClass_QGraphicsDropShadowEffect = {"widgets.QGraphicsDropShadowEffect", kMembers_QGraphicsDropShadowEffect, 42, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsColorizeEffect = {"widgets.QGraphicsColorizeEffect", kMembers_QGraphicsColorizeEffect, 32, ReceiverKind::Object};
 
-// ---- QGraphicsLineItem
-nlohmann::json new_QGraphicsLineItem(GeneratedCall& c) {
+// ---- QGraphicsItemAnimation
+void* as_QGraphicsItemAnimation(void* receiver) {
+  return static_cast<QGraphicsItemAnimation*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsItemAnimation(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QGraphicsItemAnimation(a0), c.table, "widgets.QGraphicsItemAnimation");
+}
+nlohmann::json QGraphicsItemAnimation_Item(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  return answerItem<QGraphicsItem>(self->item(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsItemAnimation_SetItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  self->setItem(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_TimeLine(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->timeLine())), c.table, "core.QTimeLine");
+}
+nlohmann::json QGraphicsItemAnimation_SetTimeLine(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = readObject<QTimeLine>(c.arg(0), c, "QTimeLine", false, "timeLine");
+  refuseAncestor(a0, self, "timeLine");
+  self->setTimeLine(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_PosAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return answerPlain(self->posAt(a0));
+}
+nlohmann::json QGraphicsItemAnimation_SetPosAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto a1 = readPlain<QPointF>(c.arg(1), "pos");
+  self->setPosAt(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_MatrixAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return answerValue<QMatrix>(self->matrixAt(a0), c.table, "gui.QMatrix");
+}
+nlohmann::json QGraphicsItemAnimation_TransformAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return answerValue<QTransform>(self->transformAt(a0), c.table, "gui.QTransform");
+}
+nlohmann::json QGraphicsItemAnimation_RotationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->rotationAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_SetRotationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
+  self->setRotationAt(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_XTranslationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->xTranslationAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_YTranslationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->yTranslationAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_SetTranslationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dx"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "dy"));
+  self->setTranslationAt(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_VerticalScaleAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->verticalScaleAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_HorizontalScaleAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->horizontalScaleAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_SetScaleAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sx"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "sy"));
+  self->setScaleAt(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_VerticalShearAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->verticalShearAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_HorizontalShearAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->horizontalShearAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_SetShearAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sh"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "sv"));
+  self->setShearAt(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_SetStep(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  self->setStep(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  self->reset();
+  return nullptr;
+}
+const GeneratedMember kMembers_QGraphicsItemAnimation[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Clear", &QGraphicsItemAnimation_Clear, as_QGraphicsItemAnimation, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"HorizontalScaleAt", &QGraphicsItemAnimation_HorizontalScaleAt, as_QGraphicsItemAnimation, 1},
+    {"HorizontalShearAt", &QGraphicsItemAnimation_HorizontalShearAt, as_QGraphicsItemAnimation, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"Item", &QGraphicsItemAnimation_Item, as_QGraphicsItemAnimation, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MatrixAt", &QGraphicsItemAnimation_MatrixAt, as_QGraphicsItemAnimation, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PosAt", &QGraphicsItemAnimation_PosAt, as_QGraphicsItemAnimation, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Reset", &QGraphicsItemAnimation_Reset, as_QGraphicsItemAnimation, 0},
+    {"RotationAt", &QGraphicsItemAnimation_RotationAt, as_QGraphicsItemAnimation, 1},
+    {"SetItem", &QGraphicsItemAnimation_SetItem, as_QGraphicsItemAnimation, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPosAt", &QGraphicsItemAnimation_SetPosAt, as_QGraphicsItemAnimation, 2},
+    {"SetRotationAt", &QGraphicsItemAnimation_SetRotationAt, as_QGraphicsItemAnimation, 2},
+    {"SetScaleAt", &QGraphicsItemAnimation_SetScaleAt, as_QGraphicsItemAnimation, 3},
+    {"SetShearAt", &QGraphicsItemAnimation_SetShearAt, as_QGraphicsItemAnimation, 3},
+    {"SetStep", &QGraphicsItemAnimation_SetStep, as_QGraphicsItemAnimation, 1},
+    {"SetTimeLine", &QGraphicsItemAnimation_SetTimeLine, as_QGraphicsItemAnimation, 1},
+    {"SetTranslationAt", &QGraphicsItemAnimation_SetTranslationAt, as_QGraphicsItemAnimation, 3},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TimeLine", &QGraphicsItemAnimation_TimeLine, as_QGraphicsItemAnimation, 0},
+    {"TransformAt", &QGraphicsItemAnimation_TransformAt, as_QGraphicsItemAnimation, 1},
+    {"VerticalScaleAt", &QGraphicsItemAnimation_VerticalScaleAt, as_QGraphicsItemAnimation, 1},
+    {"VerticalShearAt", &QGraphicsItemAnimation_VerticalShearAt, as_QGraphicsItemAnimation, 1},
+    {"XTranslationAt", &QGraphicsItemAnimation_XTranslationAt, as_QGraphicsItemAnimation, 1},
+    {"YTranslationAt", &QGraphicsItemAnimation_YTranslationAt, as_QGraphicsItemAnimation, 1},
+};
+extern const GeneratedClass kClass_QGraphicsItemAnimation = {"widgets.QGraphicsItemAnimation", kMembers_QGraphicsItemAnimation, 39, ReceiverKind::Object};
+
+// ---- QGraphicsLinearLayout
+nlohmann::json new_QGraphicsLinearLayout(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
+  refuseUnless(a0 == nullptr || !a0->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0), c.table, "widgets.QGraphicsLinearLayout");
+}
+nlohmann::json new_QGraphicsLinearLayout2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum8, 2);
+  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, true, "parent");
+  refuseUnless(a1 == nullptr || !a1->isLayout(), "a graphics layout's parent is a widget; add it to a layout instead");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0, a1), c.table, "widgets.QGraphicsLinearLayout");
+}
+nlohmann::json QGraphicsLinearLayout_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum8, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QGraphicsLinearLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_AddStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "stretch");
+  self->addStretch(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a1), static_cast<QGraphicsLayoutItem*>(self), "item");
+  self->insertItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_InsertStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->insertStretch(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  self->removeItem(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_RemoveAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeAt(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->spacing()));
+}
+nlohmann::json QGraphicsLinearLayout_SetItemSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
+  checkAtMost(a0, kMaxLayoutLines, "index");
+  self->setItemSpacing(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_ItemSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(static_cast<double>(self->itemSpacing(a0)));
+}
+nlohmann::json QGraphicsLinearLayout_SetStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setStretchFactor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_StretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->stretchFactor(a0));
+}
+nlohmann::json QGraphicsLinearLayout_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  self->setAlignment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  return answerFlags(self->alignment(a0));
+}
+nlohmann::json QGraphicsLinearLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QGraphicsLinearLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsLinearLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum2, 4);
+  const auto a1 = readPlain<QSizeF>(c.arg(1), "constraint");
+  return answerPlain(self->sizeHint(a0, a1));
+}
+nlohmann::json QGraphicsLinearLayout_Dump(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "indent");
+  self->dump(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_DestroyQGraphicsLinearLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
+    delete self;
+  });
+}
+void* as_QGraphicsLinearLayout_to_QGraphicsLayout(void* receiver) {
+  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+void* as_QGraphicsLinearLayout_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+void* as_QGraphicsLinearLayout_to_QGraphicsLinearLayout(void* receiver) {
+  return static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsLinearLayout[] = {
+    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
+    {"AddItem", &QGraphicsLinearLayout_AddItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"AddStretch", &QGraphicsLinearLayout_AddStretch, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"Alignment", &QGraphicsLinearLayout_Alignment, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"Count", &QGraphicsLinearLayout_Count, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"DestroyQGraphicsLinearLayout", &QGraphicsLinearLayout_DestroyQGraphicsLinearLayout, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"Dump", &QGraphicsLinearLayout_Dump, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"InsertItem", &QGraphicsLinearLayout_InsertItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"InsertStretch", &QGraphicsLinearLayout_InsertStretch, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"Invalidate", &QGraphicsLinearLayout_Invalidate, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"ItemAt", &QGraphicsLinearLayout_ItemAt, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"ItemSpacing", &QGraphicsLinearLayout_ItemSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"Orientation", &QGraphicsLinearLayout_Orientation, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"RemoveAt", &QGraphicsLinearLayout_RemoveAt, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"RemoveItem", &QGraphicsLinearLayout_RemoveItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"SetAlignment", &QGraphicsLinearLayout_SetAlignment, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsLinearLayout_to_QGraphicsLayout, 4},
+    {"SetGeometry", &QGraphicsLinearLayout_SetGeometry, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"SetItemSpacing", &QGraphicsLinearLayout_SetItemSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetOrientation", &QGraphicsLinearLayout_SetOrientation, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 3},
+    {"SetSpacing", &QGraphicsLinearLayout_SetSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"SetStretchFactor", &QGraphicsLinearLayout_SetStretchFactor, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"SizeHint", &QGraphicsLinearLayout_SizeHint, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"Spacing", &QGraphicsLinearLayout_Spacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"StretchFactor", &QGraphicsLinearLayout_StretchFactor, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
+};
+extern const GeneratedClass kClass_QGraphicsLinearLayout = {"widgets.QGraphicsLinearLayout", kMembers_QGraphicsLinearLayout, 58, ReceiverKind::Item};
+
+// ---- QGraphicsPixmapItem
+nlohmann::json new_QGraphicsPixmapItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0), c.table, "widgets.QGraphicsLineItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0), c.table, "widgets.QGraphicsPixmapItem");
 }
-nlohmann::json new_QGraphicsLineItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
+nlohmann::json new_QGraphicsPixmapItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1), c.table, "widgets.QGraphicsLineItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0, a1), c.table, "widgets.QGraphicsPixmapItem");
 }
-nlohmann::json new_QGraphicsLineItem3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsLineItem");
+nlohmann::json QGraphicsPixmapItem_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
 }
-nlohmann::json QGraphicsLineItem_Pen(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
-}
-nlohmann::json QGraphicsLineItem_SetPen(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
-  self->setPen(a0);
+nlohmann::json QGraphicsPixmapItem_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLineItem_Line(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QLineF>(self->line(), c.table, "core.QLineF");
+nlohmann::json QGraphicsPixmapItem_TransformationMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerEnum(self->transformationMode());
 }
-nlohmann::json QGraphicsLineItem_SetLine(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
-  self->setLine(a0);
+nlohmann::json QGraphicsPixmapItem_SetTransformationMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto a0 = readEnum<Qt::TransformationMode>(c.arg(0), "mode", kEnum3, 2);
+  self->setTransformationMode(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLineItem_SetLine2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->setLine(a0, a1, a2, a3);
+nlohmann::json QGraphicsPixmapItem_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerPlain(self->offset());
+}
+nlohmann::json QGraphicsPixmapItem_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "offset");
+  self->setOffset(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLineItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+nlohmann::json QGraphicsPixmapItem_SetOffset2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  self->setOffset(a0, a1);
+  return nullptr;
 }
-nlohmann::json QGraphicsLineItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+nlohmann::json QGraphicsPixmapItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerPlain(self->boundingRect());
+}
+nlohmann::json QGraphicsPixmapItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
   return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsLineItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+nlohmann::json QGraphicsPixmapItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return nlohmann::json(self->contains(a0));
 }
-nlohmann::json QGraphicsLineItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+nlohmann::json QGraphicsPixmapItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
   return nlohmann::json(self->isObscuredBy(a0));
 }
-nlohmann::json QGraphicsLineItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+nlohmann::json QGraphicsPixmapItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
   return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsLineItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+nlohmann::json QGraphicsPixmapItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
   return nlohmann::json(self->type());
 }
-nlohmann::json QGraphicsLineItem_DestroyQGraphicsLineItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+nlohmann::json QGraphicsPixmapItem_ShapeMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerEnum(self->shapeMode());
+}
+nlohmann::json QGraphicsPixmapItem_SetShapeMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto a0 = readEnum<QGraphicsPixmapItem::ShapeMode>(c.arg(0), "mode", kEnum9, 3);
+  self->setShapeMode(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsPixmapItem_DestroyQGraphicsPixmapItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
   return destroyItem(c, [self] {
     refuseDestroy(static_cast<QGraphicsItem*>(self));
     delete self;
   });
 }
-void* as_QGraphicsLineItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsPixmapItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPixmapItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-void* as_QGraphicsLineItem_to_QGraphicsLineItem(void* receiver) {
-  return static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver));
+void* as_QGraphicsPixmapItem_to_QGraphicsPixmapItem(void* receiver) {
+  return static_cast<QGraphicsPixmapItem*>(static_cast<QGraphicsItem*>(receiver));
 }
-const GeneratedMember kMembers_QGraphicsLineItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsLineItem_BoundingRect, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsLineItem_Contains, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsLineItem", &QGraphicsLineItem_DestroyQGraphicsLineItem, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsLineItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsLineItem_IsObscuredBy, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"Line", &QGraphicsLineItem_Line, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsLineItem_OpaqueArea, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Pen", &QGraphicsLineItem_Pen, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetLine", &QGraphicsLineItem_SetLine, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"SetLine2", &QGraphicsLineItem_SetLine2, as_QGraphicsLineItem_to_QGraphicsLineItem, 4},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetPen", &QGraphicsLineItem_SetPen, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsLineItem_Shape, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsLineItem_Type, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+const GeneratedMember kMembers_QGraphicsPixmapItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsPixmapItem_BoundingRect, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsPixmapItem_Contains, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsPixmapItem", &QGraphicsPixmapItem_DestroyQGraphicsPixmapItem, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPixmapItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsPixmapItem_IsObscuredBy, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"Offset", &QGraphicsPixmapItem_Offset, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsPixmapItem_OpaqueArea, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Pixmap", &QGraphicsPixmapItem_Pixmap, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetOffset", &QGraphicsPixmapItem_SetOffset, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"SetOffset2", &QGraphicsPixmapItem_SetOffset2, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetPixmap", &QGraphicsPixmapItem_SetPixmap, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetShapeMode", &QGraphicsPixmapItem_SetShapeMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetTransformationMode", &QGraphicsPixmapItem_SetTransformationMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsPixmapItem_Shape, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"ShapeMode", &QGraphicsPixmapItem_ShapeMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"TransformationMode", &QGraphicsPixmapItem_TransformationMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsPixmapItem_Type, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsLineItem = {"widgets.QGraphicsLineItem", kMembers_QGraphicsLineItem, 188, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsPixmapItem = {"widgets.QGraphicsPixmapItem", kMembers_QGraphicsPixmapItem, 192, ReceiverKind::Item};
+
+// ---- QGraphicsScale
+void* as_QGraphicsScale(void* receiver) {
+  return static_cast<QGraphicsScale*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsScale(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QGraphicsScale(a0), c.table, "widgets.QGraphicsScale");
+}
+nlohmann::json QGraphicsScale_Origin(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  return answerValue<QVector3D>(self->origin(), c.table, "gui.QVector3D");
+}
+nlohmann::json QGraphicsScale_SetOrigin(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  self->setOrigin(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScale_XScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  return nlohmann::json(static_cast<double>(self->xScale()));
+}
+nlohmann::json QGraphicsScale_SetXScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setXScale(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScale_YScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  return nlohmann::json(static_cast<double>(self->yScale()));
+}
+nlohmann::json QGraphicsScale_SetYScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setYScale(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScale_ZScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  return nlohmann::json(static_cast<double>(self->zScale()));
+}
+nlohmann::json QGraphicsScale_SetZScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setZScale(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScale_ConnectOriginChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::originChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsScale_ConnectXScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::xScaleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsScale_ConnectYScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::yScaleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsScale_ConnectZScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::zScaleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsScale_ConnectScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::scaleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsScale[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOriginChanged", &QGraphicsScale_ConnectOriginChanged, as_QGraphicsScale, 1},
+    {"ConnectScaleChanged", &QGraphicsScale_ConnectScaleChanged, as_QGraphicsScale, 1},
+    {"ConnectXScaleChanged", &QGraphicsScale_ConnectXScaleChanged, as_QGraphicsScale, 1},
+    {"ConnectYScaleChanged", &QGraphicsScale_ConnectYScaleChanged, as_QGraphicsScale, 1},
+    {"ConnectZScaleChanged", &QGraphicsScale_ConnectZScaleChanged, as_QGraphicsScale, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOriginChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZScaleChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Origin", &QGraphicsScale_Origin, as_QGraphicsScale, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrigin", &QGraphicsScale_SetOrigin, as_QGraphicsScale, 1},
+    {"SetXScale", &QGraphicsScale_SetXScale, as_QGraphicsScale, 1},
+    {"SetYScale", &QGraphicsScale_SetYScale, as_QGraphicsScale, 1},
+    {"SetZScale", &QGraphicsScale_SetZScale, as_QGraphicsScale, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"XScale", &QGraphicsScale_XScale, as_QGraphicsScale, 0},
+    {"YScale", &QGraphicsScale_YScale, as_QGraphicsScale, 0},
+    {"ZScale", &QGraphicsScale_ZScale, as_QGraphicsScale, 0},
+};
+extern const GeneratedClass kClass_QGraphicsScale = {"widgets.QGraphicsScale", kMembers_QGraphicsScale, 35, ReceiverKind::Object};
 
 // ---- QGraphicsScene
 void* as_QGraphicsScene(void* receiver) {
@@ -1983,7 +2296,7 @@ nlohmann::json new_QGraphicsScene(GeneratedCall& c) {
   return answerNewObject(new QGraphicsScene(a0), c.table, "widgets.QGraphicsScene");
 }
 nlohmann::json new_QGraphicsScene2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sceneRect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "sceneRect");
   const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
   return answerNewObject(new QGraphicsScene(a0, a1), c.table, "widgets.QGraphicsScene");
 }
@@ -1997,7 +2310,7 @@ nlohmann::json new_QGraphicsScene3(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_SceneRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QRectF>(self->sceneRect(), c.table, "core.QRectF");
+  return answerPlain(self->sceneRect());
 }
 nlohmann::json QGraphicsScene_Width(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
@@ -2009,7 +2322,7 @@ nlohmann::json QGraphicsScene_Height(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_SetSceneRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setSceneRect(a0);
   return nullptr;
 }
@@ -2028,7 +2341,7 @@ nlohmann::json QGraphicsScene_ItemIndexMethod(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_SetItemIndexMethod(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum5, 2);
+  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum10, 2);
   self->setItemIndexMethod(a0);
   return nullptr;
 }
@@ -2054,54 +2367,54 @@ nlohmann::json QGraphicsScene_SetBspTreeDepth(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_ItemsBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QRectF>(self->itemsBoundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->itemsBoundingRect());
 }
 nlohmann::json QGraphicsScene_Items(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum1, 2);
+  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum3, 2);
   return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum1, 2);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum2, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum3, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum1, 2);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum2, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum3, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items4(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum1, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum2, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum3, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum1, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum2, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum3, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_CollidingItems(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum2, 4);
   return answerList(self->collidingItems(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_ItemAt(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   const auto& a1 = readValue<QTransform>(c.arg(1), c, "gui.QTransform", "deviceTransform");
   return answerItem<QGraphicsItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsItem");
 }
@@ -2111,8 +2424,8 @@ nlohmann::json QGraphicsScene_Items6(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum0, 4);
-  const auto a5 = readEnum<Qt::SortOrder>(c.arg(5), "order", kEnum1, 2);
+  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum2, 4);
+  const auto a5 = readEnum<Qt::SortOrder>(c.arg(5), "order", kEnum3, 2);
   const auto& a6 = readValue<QTransform>(c.arg(6), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
@@ -2141,7 +2454,7 @@ nlohmann::json QGraphicsScene_SetSelectionArea(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum2, 4);
   const auto& a2 = readValue<QTransform>(c.arg(2), c, "gui.QTransform", "deviceTransform");
   self->setSelectionArea(a0, a1, a2);
   return nullptr;
@@ -2149,8 +2462,8 @@ nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetSelectionArea3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum1, 2);
-  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum0, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum3, 2);
+  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum2, 4);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   self->setSelectionArea(a0, a1, a2, a3);
   return nullptr;
@@ -2163,7 +2476,7 @@ nlohmann::json QGraphicsScene_AddItem(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_AddEllipse(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
   const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
   auto* item = new TrackedQGraphicsEllipseItem(a0);
@@ -2174,7 +2487,7 @@ nlohmann::json QGraphicsScene_AddEllipse(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_AddLine(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
+  const auto a0 = readPlain<QLineF>(c.arg(0), "line");
   const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
   auto* item = new TrackedQGraphicsLineItem(a0);
   item->setPen(a1);
@@ -2212,7 +2525,7 @@ nlohmann::json QGraphicsScene_AddPolygon(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_AddRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
   const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
   auto* item = new TrackedQGraphicsRectItem(a0);
@@ -2296,7 +2609,7 @@ nlohmann::json QGraphicsScene_FocusItem(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetFocusItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::FocusReason>(c.arg(1), "focusReason", kEnum6, 9);
+  const auto a1 = readEnum<Qt::FocusReason>(c.arg(1), "focusReason", kEnum11, 9);
   self->setFocusItem(a0, a1);
   return nullptr;
 }
@@ -2306,7 +2619,7 @@ nlohmann::json QGraphicsScene_HasFocus(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_SetFocus(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum6, 9);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum11, 9);
   self->setFocus(a0);
   return nullptr;
 }
@@ -2351,7 +2664,7 @@ nlohmann::json QGraphicsScene_SetForegroundBrush(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum7, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum12, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QGraphicsScene_Views(GeneratedCall& c) {
@@ -2455,13 +2768,13 @@ nlohmann::json QGraphicsScene_SetFocusOnTouch(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_Update2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->update(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsScene_Invalidate2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(1), "layers", 65535LL);
   self->invalidate(a0, a1);
   return nullptr;
@@ -2487,7 +2800,7 @@ nlohmann::json QGraphicsScene_ConnectChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScene::changed, self, [deliver, table, self](QList<QRectF> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QRectF>(e, t, "core.QRectF"); })}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerPlain(e); })}); });
     });
   });
 }
@@ -2497,7 +2810,7 @@ nlohmann::json QGraphicsScene_ConnectSceneRectChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScene::sceneRectChanged, self, [deliver, table, self](QRectF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
@@ -2626,1273 +2939,6 @@ const GeneratedMember kMembers_QGraphicsScene[] = {
 };
 extern const GeneratedClass kClass_QGraphicsScene = {"widgets.QGraphicsScene", kMembers_QGraphicsScene, 101, ReceiverKind::Object};
 
-// ---- QGraphicsSceneContextMenuEvent
-nlohmann::json new_QGraphicsSceneContextMenuEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum4, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneContextMenuEvent(a0), c.table, "widgets.QGraphicsSceneContextMenuEvent");
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_SetPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setScenePos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setScreenPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_Modifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerFlags(self->modifiers());
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_SetModifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifiers(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_Reason(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerEnum(self->reason());
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_SetReason(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto a0 = readEnum<QGraphicsSceneContextMenuEvent::Reason>(c.arg(0), "reason", kEnum2, 3);
-  self->setReason(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsSceneContextMenuEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent(void* receiver) {
-  return static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-void* as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsSceneContextMenuEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneContextMenuEvent", &QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"Modifiers", &QGraphicsSceneContextMenuEvent_Modifiers, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"Pos", &QGraphicsSceneContextMenuEvent_Pos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"Reason", &QGraphicsSceneContextMenuEvent_Reason, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"ScenePos", &QGraphicsSceneContextMenuEvent_ScenePos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"ScreenPos", &QGraphicsSceneContextMenuEvent_ScreenPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 1},
-    {"SetModifiers", &QGraphicsSceneContextMenuEvent_SetModifiers, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"SetPos", &QGraphicsSceneContextMenuEvent_SetPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"SetReason", &QGraphicsSceneContextMenuEvent_SetReason, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"SetScenePos", &QGraphicsSceneContextMenuEvent_SetScenePos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneContextMenuEvent_SetScreenPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneContextMenuEvent = {"widgets.QGraphicsSceneContextMenuEvent", kMembers_QGraphicsSceneContextMenuEvent, 18, ReceiverKind::Item};
-
-// ---- QGraphicsTransform
-void* as_QGraphicsTransform(void* receiver) {
-  return static_cast<QGraphicsTransform*>(static_cast<QObject*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsTransform[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QGraphicsTransform = {"widgets.QGraphicsTransform", kMembers_QGraphicsTransform, 17, ReceiverKind::Object};
-
-// ---- QGraphicsWidget
-void* as_QGraphicsWidget(void* receiver) {
-  return static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsWidget(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
-  return answerNewObject(new QGraphicsWidget(a0, a1), c.table, "widgets.QGraphicsWidget");
-}
-nlohmann::json QGraphicsWidget_Layout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerItem<QGraphicsLayoutItem>(self->layout(), c.table, "widgets.QGraphicsLayout");
-}
-nlohmann::json QGraphicsWidget_SetLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readItem<QGraphicsLayout, QGraphicsLayoutItem>(c.arg(0), c, false, "layout");
-  self->setLayout(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_AdjustSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  self->adjustSize();
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_LayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerEnum(self->layoutDirection());
-}
-nlohmann::json QGraphicsWidget_SetLayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum2, 3);
-  self->setLayoutDirection(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_UnsetLayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  self->unsetLayoutDirection();
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Style(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->style())), c.table, "widgets.QStyle");
-}
-nlohmann::json QGraphicsWidget_SetStyle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
-  refuseAncestor(a0, self, "style");
-  self->setStyle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QGraphicsWidget_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Palette(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QPalette>(self->palette(), c.table, "gui.QPalette");
-}
-nlohmann::json QGraphicsWidget_SetPalette(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "palette");
-  self->setPalette(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_AutoFillBackground(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return nlohmann::json(self->autoFillBackground());
-}
-nlohmann::json QGraphicsWidget_SetAutoFillBackground(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setAutoFillBackground(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Resize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->resize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Resize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->resize(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Size(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsWidget_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setGeometry(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsWidget_SetContentsMargins(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
-  self->setContentsMargins(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetContentsMargins2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
-  self->setContentsMargins(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetWindowFrameMargins(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
-  self->setWindowFrameMargins(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetWindowFrameMargins2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
-  self->setWindowFrameMargins(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_UnsetWindowFrameMargins(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  self->unsetWindowFrameMargins();
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_WindowFrameGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->windowFrameGeometry(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsWidget_WindowFrameRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->windowFrameRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsWidget_WindowFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerFlags(self->windowFlags());
-}
-nlohmann::json QGraphicsWidget_WindowType(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerEnum(self->windowType());
-}
-nlohmann::json QGraphicsWidget_SetWindowFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readWindowFlags(c.arg(0), "wFlags");
-  self->setWindowFlags(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_IsActiveWindow(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return nlohmann::json(self->isActiveWindow());
-}
-nlohmann::json QGraphicsWidget_SetWindowTitle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setWindowTitle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_WindowTitle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerText(self->windowTitle());
-}
-nlohmann::json QGraphicsWidget_FocusPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerEnum(self->focusPolicy());
-}
-nlohmann::json QGraphicsWidget_SetFocusPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum8, 5);
-  self->setFocusPolicy(a0);
-  return nullptr;
-}
-nlohmann::json static_QGraphicsWidget_SetTabOrder(GeneratedCall& c) {
-  const auto a0 = readObject<QGraphicsWidget>(c.arg(0), c, "QGraphicsWidget", false, "first");
-  const auto a1 = readObject<QGraphicsWidget>(c.arg(1), c, "QGraphicsWidget", false, "second");
-  refuseUnless((a0 ? a0->scene() : a1 ? a1->scene() : nullptr) != nullptr, "the widgets are in no scene");
-  QGraphicsWidget::setTabOrder(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_FocusWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->focusWidget())), c.table, "widgets.QGraphicsWidget");
-}
-nlohmann::json QGraphicsWidget_GrabShortcut(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "sequence");
-  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum0, 4);
-  return nlohmann::json(self->grabShortcut(a0, a1));
-}
-nlohmann::json QGraphicsWidget_ReleaseShortcut(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  self->releaseShortcut(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetShortcutEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setShortcutEnabled(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_SetShortcutAutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setShortcutAutoRepeat(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  refuseAncestor(a0, self, "action");
-  self->addAction(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_AddActions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readList<QList<QAction *>>(c.arg(0), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
-  self->addActions(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_InsertActions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readList<QList<QAction *>>(c.arg(1), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
-  self->insertActions(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_InsertAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", false, "action");
-  refuseAncestor(a1, self, "action");
-  self->insertAction(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_RemoveAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  refuseAncestor(a0, self, "action");
-  self->removeAction(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_Actions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
-}
-nlohmann::json QGraphicsWidget_SetAttribute(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum9, 112);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setAttribute(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsWidget_TestAttribute(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum9, 112);
-  return nlohmann::json(self->testAttribute(a0));
-}
-nlohmann::json QGraphicsWidget_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsWidget_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsWidget_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsWidget_ConnectGeometryChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsWidget::geometryChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsWidget_ConnectLayoutChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsWidget::layoutChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsWidget_Close(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return nlohmann::json(self->close());
-}
-void* as_QGraphicsWidget_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver)));
-}
-void* as_QGraphicsWidget_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsWidget[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
-    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
-    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
-    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
-    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
-    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
-    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
-    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
-    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
-    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
-    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
-    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
-    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsWidget_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsWidget_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
-    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
-    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QGraphicsWidget_Layout, as_QGraphicsWidget, 0},
-    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsWidget_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsWidget_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsWidget_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsWidget_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsWidget_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsWidget_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
-    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
-    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
-    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsWidget_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
-    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
-    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
-    {"SetGeometry", &QGraphicsWidget_SetGeometry, as_QGraphicsWidget, 1},
-    {"SetGeometry2", &QGraphicsWidget_SetGeometry2, as_QGraphicsWidget, 4},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetLayout", &QGraphicsWidget_SetLayout, as_QGraphicsWidget, 1},
-    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
-    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 3},
-    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsWidget_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
-    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
-    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
-    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
-    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsWidget_Type, as_QGraphicsWidget, 0},
-    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
-    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsWidget_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsWidget_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
-    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
-    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
-    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
-    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsWidget_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsWidget_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsWidget = {"widgets.QGraphicsWidget", kMembers_QGraphicsWidget, 309, ReceiverKind::Object};
-
-// ---- QIcon
-nlohmann::json new_QIcon(GeneratedCall& c) {
-  return answerValue<QIcon>(QIcon(), c.table, "gui.QIcon");
-}
-nlohmann::json new_QIcon2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json new_QIcon5(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "fileName");
-  return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json QIcon_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
-  return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
-}
-nlohmann::json QIcon_Pixmap2(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
-  return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
-}
-nlohmann::json QIcon_Pixmap3(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "extent");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
-  return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
-}
-nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
-  return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
-}
-nlohmann::json QIcon_ActualSize(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
-  return answerValue<QSize>(self->actualSize(a0, a1, a2), c.table, "core.QSize");
-}
-nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
-  return answerValue<QSize>(self->actualSize(a0, a1, a2, a3), c.table, "core.QSize");
-}
-nlohmann::json QIcon_Name(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return answerText(self->name());
-}
-nlohmann::json QIcon_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QIcon_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QIcon_Detach(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  self->detach();
-  return nullptr;
-}
-nlohmann::json QIcon_CacheKey(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return nlohmann::json(self->cacheKey());
-}
-nlohmann::json QIcon_AddPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum1, 2);
-  self->addPixmap(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QIcon_AddFile(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readText(c.arg(0), "fileName");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum1, 2);
-  self->addFile(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QIcon_AvailableSizes(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum0, 4);
-  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum1, 2);
-  return answerList(self->availableSizes(a0, a1), [&](const auto& e) { return answerValue<QSize>(e, c.table, "core.QSize"); });
-}
-nlohmann::json QIcon_SetIsMask(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readBool(c.arg(0), "isMask");
-  refuseUnless(!self->isNull(), "a null icon has no mask");
-  self->setIsMask(a0);
-  return nullptr;
-}
-nlohmann::json QIcon_IsMask(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return nlohmann::json(self->isMask());
-}
-nlohmann::json static_QIcon_FromTheme(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  return answerValue<QIcon>(QIcon::fromTheme(a0), c.table, "gui.QIcon");
-}
-nlohmann::json static_QIcon_FromTheme2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "fallback");
-  return answerValue<QIcon>(QIcon::fromTheme(a0, a1), c.table, "gui.QIcon");
-}
-nlohmann::json static_QIcon_HasThemeIcon(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  return nlohmann::json(QIcon::hasThemeIcon(a0));
-}
-nlohmann::json static_QIcon_ThemeSearchPaths(GeneratedCall&) {
-  return answerTextList(QIcon::themeSearchPaths());
-}
-nlohmann::json static_QIcon_SetThemeSearchPaths(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "searchpath");
-  QIcon::setThemeSearchPaths(a0);
-  return nullptr;
-}
-nlohmann::json static_QIcon_FallbackSearchPaths(GeneratedCall&) {
-  return answerTextList(QIcon::fallbackSearchPaths());
-}
-nlohmann::json static_QIcon_SetFallbackSearchPaths(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "paths");
-  QIcon::setFallbackSearchPaths(a0);
-  return nullptr;
-}
-nlohmann::json static_QIcon_ThemeName(GeneratedCall&) {
-  return answerText(QIcon::themeName());
-}
-nlohmann::json static_QIcon_SetThemeName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "path");
-  QIcon::setThemeName(a0);
-  return nullptr;
-}
-nlohmann::json static_QIcon_FallbackThemeName(GeneratedCall&) {
-  return answerText(QIcon::fallbackThemeName());
-}
-nlohmann::json static_QIcon_SetFallbackThemeName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  QIcon::setFallbackThemeName(a0);
-  return nullptr;
-}
-nlohmann::json QIcon_DestroyQIcon(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QIcon[] = {
-    {"ActualSize", &QIcon_ActualSize, nullptr, 3},
-    {"ActualSize2", &QIcon_ActualSize2, nullptr, 4},
-    {"AddFile", &QIcon_AddFile, nullptr, 4},
-    {"AddPixmap", &QIcon_AddPixmap, nullptr, 3},
-    {"AvailableSizes", &QIcon_AvailableSizes, nullptr, 2},
-    {"CacheKey", &QIcon_CacheKey, nullptr, 0},
-    {"DestroyQIcon", &QIcon_DestroyQIcon, nullptr, 0},
-    {"Detach", &QIcon_Detach, nullptr, 0},
-    {"IsDetached", &QIcon_IsDetached, nullptr, 0},
-    {"IsMask", &QIcon_IsMask, nullptr, 0},
-    {"IsNull", &QIcon_IsNull, nullptr, 0},
-    {"Name", &QIcon_Name, nullptr, 0},
-    {"Pixmap", &QIcon_Pixmap, nullptr, 3},
-    {"Pixmap2", &QIcon_Pixmap2, nullptr, 4},
-    {"Pixmap3", &QIcon_Pixmap3, nullptr, 3},
-    {"Pixmap4", &QIcon_Pixmap4, nullptr, 4},
-    {"SetIsMask", &QIcon_SetIsMask, nullptr, 1},
-};
-extern const GeneratedClass kClass_QIcon = {"gui.QIcon", kMembers_QIcon, 17, ReceiverKind::Value};
-
-// ---- QInputMethod
-void* as_QInputMethod(void* receiver) {
-  return static_cast<QInputMethod*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QInputMethod_InputItemTransform(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QTransform>(self->inputItemTransform(), c.table, "gui.QTransform");
-}
-nlohmann::json QInputMethod_SetInputItemTransform(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "transform");
-  self->setInputItemTransform(a0);
-  return nullptr;
-}
-nlohmann::json QInputMethod_InputItemRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->inputItemRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_SetInputItemRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setInputItemRectangle(a0);
-  return nullptr;
-}
-nlohmann::json QInputMethod_CursorRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->cursorRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_AnchorRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->anchorRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_KeyboardRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->keyboardRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_InputItemClipRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->inputItemClipRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QInputMethod_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QInputMethod_IsAnimating(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return nlohmann::json(self->isAnimating());
-}
-nlohmann::json QInputMethod_Locale(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
-}
-nlohmann::json QInputMethod_InputDirection(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerEnum(self->inputDirection());
-}
-nlohmann::json static_QInputMethod_QueryFocusObject(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum7, 19);
-  const auto a1 = readVariant(c.arg(1), c.table, "argument");
-  return answerVariant(QInputMethod::queryFocusObject(a0, a1), c.table);
-}
-nlohmann::json QInputMethod_Show(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->show();
-  return nullptr;
-}
-nlohmann::json QInputMethod_Hide(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->hide();
-  return nullptr;
-}
-nlohmann::json QInputMethod_Update(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::InputMethodQuery>>(c.arg(0), "queries", 4294967295LL);
-  self->update(a0);
-  return nullptr;
-}
-nlohmann::json QInputMethod_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QInputMethod_Commit(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->commit();
-  return nullptr;
-}
-nlohmann::json QInputMethod_InvokeAction(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum1, 2);
-  const auto a1 = readInt<int>(c.arg(1), "cursorPosition");
-  self->invokeAction(a0, a1);
-  return nullptr;
-}
-nlohmann::json QInputMethod_ConnectCursorRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::cursorRectangleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectAnchorRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::anchorRectangleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectKeyboardRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::keyboardRectangleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectInputItemClipRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::inputItemClipRectangleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectVisibleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::visibleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectAnimatingChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::animatingChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectLocaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::localeChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectInputDirectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::inputDirectionChanged, self, [deliver, table, self](Qt::LayoutDirection s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QInputMethod[] = {
-    {"AnchorRectangle", &QInputMethod_AnchorRectangle, as_QInputMethod, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Commit", &QInputMethod_Commit, as_QInputMethod, 0},
-    {"ConnectAnchorRectangleChanged", &QInputMethod_ConnectAnchorRectangleChanged, as_QInputMethod, 1},
-    {"ConnectAnimatingChanged", &QInputMethod_ConnectAnimatingChanged, as_QInputMethod, 1},
-    {"ConnectCursorRectangleChanged", &QInputMethod_ConnectCursorRectangleChanged, as_QInputMethod, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectInputDirectionChanged", &QInputMethod_ConnectInputDirectionChanged, as_QInputMethod, 1},
-    {"ConnectInputItemClipRectangleChanged", &QInputMethod_ConnectInputItemClipRectangleChanged, as_QInputMethod, 1},
-    {"ConnectKeyboardRectangleChanged", &QInputMethod_ConnectKeyboardRectangleChanged, as_QInputMethod, 1},
-    {"ConnectLocaleChanged", &QInputMethod_ConnectLocaleChanged, as_QInputMethod, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectVisibleChanged", &QInputMethod_ConnectVisibleChanged, as_QInputMethod, 1},
-    {"CursorRectangle", &QInputMethod_CursorRectangle, as_QInputMethod, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectAnchorRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectAnimatingChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCursorRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectInputDirectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectInputItemClipRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectKeyboardRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLocaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"Hide", &QInputMethod_Hide, as_QInputMethod, 0},
-    {"InputDirection", &QInputMethod_InputDirection, as_QInputMethod, 0},
-    {"InputItemClipRectangle", &QInputMethod_InputItemClipRectangle, as_QInputMethod, 0},
-    {"InputItemRectangle", &QInputMethod_InputItemRectangle, as_QInputMethod, 0},
-    {"InputItemTransform", &QInputMethod_InputItemTransform, as_QInputMethod, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InvokeAction", &QInputMethod_InvokeAction, as_QInputMethod, 2},
-    {"IsAnimating", &QInputMethod_IsAnimating, as_QInputMethod, 0},
-    {"IsVisible", &QInputMethod_IsVisible, as_QInputMethod, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardRectangle", &QInputMethod_KeyboardRectangle, as_QInputMethod, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Locale", &QInputMethod_Locale, as_QInputMethod, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Reset", &QInputMethod_Reset, as_QInputMethod, 0},
-    {"SetInputItemRectangle", &QInputMethod_SetInputItemRectangle, as_QInputMethod, 1},
-    {"SetInputItemTransform", &QInputMethod_SetInputItemTransform, as_QInputMethod, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetVisible", &QInputMethod_SetVisible, as_QInputMethod, 1},
-    {"Show", &QInputMethod_Show, as_QInputMethod, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QInputMethod_Update, as_QInputMethod, 1},
-};
-extern const GeneratedClass kClass_QInputMethod = {"gui.QInputMethod", kMembers_QInputMethod, 52, ReceiverKind::Object};
-
-// ---- QKeyEventTransition
-void* as_QKeyEventTransition(void* receiver) {
-  return static_cast<QKeyEventTransition*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  auto* object = new QKeyEventTransition(a0);
-  followEventSource(object);
-  return answerNewObject(object, c.table, "widgets.QKeyEventTransition");
-}
-nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
-  const auto a2 = readInt<int>(c.arg(2), "key");
-  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
-  auto* object = new QKeyEventTransition(a0, a1, a2, a3);
-  followEventSource(object);
-  return answerNewObject(object, c.table, "widgets.QKeyEventTransition");
-}
-nlohmann::json QKeyEventTransition_Key(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  return nlohmann::json(self->key());
-}
-nlohmann::json QKeyEventTransition_SetKey(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "key");
-  self->setKey(a0);
-  return nullptr;
-}
-nlohmann::json QKeyEventTransition_ModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  return answerFlags(self->modifierMask());
-}
-nlohmann::json QKeyEventTransition_SetModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifierMask(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QKeyEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"Key", &QKeyEventTransition_Key, as_QKeyEventTransition, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ModifierMask", &QKeyEventTransition_ModifierMask, as_QKeyEventTransition, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
-    {"SetKey", &QKeyEventTransition_SetKey, as_QKeyEventTransition, 1},
-    {"SetModifierMask", &QKeyEventTransition_SetModifierMask, as_QKeyEventTransition, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
-};
-extern const GeneratedClass kClass_QKeyEventTransition = {"widgets.QKeyEventTransition", kMembers_QKeyEventTransition, 42, ReceiverKind::Object};
-
 // ---- QLineEdit
 void* as_QLineEdit(void* receiver) {
   return static_cast<QLineEdit*>(static_cast<QObject*>(receiver));
@@ -3960,7 +3006,7 @@ nlohmann::json QLineEdit_EchoMode(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SetEchoMode(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum0, 4);
+  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum2, 4);
   self->setEchoMode(a0);
   return nullptr;
 }
@@ -3998,11 +3044,11 @@ nlohmann::json QLineEdit_Completer(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QLineEdit_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QLineEdit_CursorPosition(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
@@ -4016,7 +3062,7 @@ nlohmann::json QLineEdit_SetCursorPosition(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_CursorPositionAt(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return nlohmann::json(self->cursorPositionAt(a0));
 }
 nlohmann::json QLineEdit_SetAlignment(GeneratedCall& c) {
@@ -4136,7 +3182,7 @@ nlohmann::json QLineEdit_DragEnabled(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SetCursorMoveStyle(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum1, 2);
+  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum3, 2);
   self->setCursorMoveStyle(a0);
   return nullptr;
 }
@@ -4169,26 +3215,26 @@ nlohmann::json QLineEdit_SetTextMargins(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SetTextMargins2(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  const auto a0 = readPlain<QMargins>(c.arg(0), "margins");
   self->setTextMargins(a0);
   return nullptr;
 }
 nlohmann::json QLineEdit_TextMargins(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QMargins>(self->textMargins(), c.table, "core.QMargins");
+  return answerPlain(self->textMargins());
 }
 nlohmann::json QLineEdit_AddAction(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
   refuseAncestor(a0, self, "action");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum1, 2);
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum3, 2);
   self->addAction(a0, a1);
   return nullptr;
 }
 nlohmann::json QLineEdit_AddAction2(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum1, 2);
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum3, 2);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
 }
 nlohmann::json QLineEdit_SetText(GeneratedCall& c) {
@@ -4319,12 +3365,12 @@ nlohmann::json QLineEdit_ConnectInputRejected(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum7, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum12, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QLineEdit_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum7, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum12, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }
@@ -4678,338 +3724,347 @@ const GeneratedMember kMembers_QLineEdit[] = {
 };
 extern const GeneratedClass kClass_QLineEdit = {"widgets.QLineEdit", kMembers_QLineEdit, 343, ReceiverKind::Object};
 
-// ---- QListWidget
-void* as_QListWidget(void* receiver) {
-  return static_cast<QListWidget*>(static_cast<QObject*>(receiver));
+// ---- QMainWindow
+void* as_QMainWindow(void* receiver) {
+  return static_cast<QMainWindow*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QListWidget(GeneratedCall& c) {
+nlohmann::json new_QMainWindow(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QListWidget(a0), c.table, "widgets.QListWidget");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerNewObject(new QMainWindow(a0, a1), c.table, "widgets.QMainWindow");
 }
-nlohmann::json QListWidget_SetSelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
-  refuseAncestor(a0, self, "selectionModel");
-  self->setSelectionModel(a0);
+nlohmann::json QMainWindow_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerPlain(self->iconSize());
+}
+nlohmann::json QMainWindow_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readPlain<QSize>(c.arg(0), "iconSize");
+  self->setIconSize(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_Item(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerItem<QListWidgetItem>(self->item(a0), c.table, "widgets.QListWidgetItem");
+nlohmann::json QMainWindow_ToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerEnum(self->toolButtonStyle());
 }
-nlohmann::json QListWidget_Row(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->row(a0));
-}
-nlohmann::json QListWidget_InsertItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(1), c, false, "item");
-  self->insertItem(a0, a1);
+nlohmann::json QMainWindow_SetToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum13, 5);
+  self->setToolButtonStyle(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_InsertItem2(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readText(c.arg(1), "label");
-  self->insertItem(a0, new TrackedQListWidgetItem(a1));
+nlohmann::json QMainWindow_IsAnimated(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return nlohmann::json(self->isAnimated());
+}
+nlohmann::json QMainWindow_IsDockNestingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return nlohmann::json(self->isDockNestingEnabled());
+}
+nlohmann::json QMainWindow_DocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return nlohmann::json(self->documentMode());
+}
+nlohmann::json QMainWindow_SetDocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setDocumentMode(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_InsertItems(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readTextList(c.arg(1), "labels");
-  int row = std::clamp(a0, 0, self->count());
-  for (const QString& label : a1) self->insertItem(row++, new TrackedQListWidgetItem(label));
+nlohmann::json QMainWindow_TabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerEnum(self->tabShape());
+}
+nlohmann::json QMainWindow_SetTabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "tabShape", kEnum3, 2);
+  self->setTabShape(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readText(c.arg(0), "label");
-  self->addItem(new TrackedQListWidgetItem(a0));
+nlohmann::json QMainWindow_TabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum14, 6);
+  return answerEnum(self->tabPosition(a0));
+}
+nlohmann::json QMainWindow_SetTabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
+  const auto a1 = readEnum<QTabWidget::TabPosition>(c.arg(1), "tabPosition", kEnum2, 4);
+  self->setTabPosition(a0, a1);
   return nullptr;
 }
-nlohmann::json QListWidget_AddItem2(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  self->addItem(a0);
+nlohmann::json QMainWindow_SetDockOptions(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readFlags<QFlags<QMainWindow::DockOption>>(c.arg(0), "options", 63LL);
+  self->setDockOptions(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_AddItems(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "labels");
-  for (const QString& label : a0) self->addItem(new TrackedQListWidgetItem(label));
+nlohmann::json QMainWindow_DockOptions(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerFlags(self->dockOptions());
+}
+nlohmann::json QMainWindow_IsSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  return nlohmann::json(self->isSeparator(a0));
+}
+nlohmann::json QMainWindow_MenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuBar())), c.table, "widgets.QMenuBar");
+}
+nlohmann::json QMainWindow_SetMenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QMenuBar>(c.arg(0), c, "QMenuBar", false, "menubar");
+  refuseAncestor(a0, self, "menubar");
+  self->setMenuBar(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_TakeItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerItem<QListWidgetItem>(self->takeItem(a0), c.table, "widgets.QListWidgetItem");
+nlohmann::json QMainWindow_MenuWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuWidget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QListWidget_Count(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QListWidget_CurrentItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  return answerItem<QListWidgetItem>(self->currentItem(), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json QListWidget_SetCurrentItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  self->setCurrentItem(a0);
+nlohmann::json QMainWindow_SetMenuWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "menubar");
+  refuseAncestor(a0, self, "menubar");
+  self->setMenuWidget(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_SetCurrentItem2(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->setCurrentItem(a0, a1);
+nlohmann::json QMainWindow_StatusBar(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->statusBar())), c.table, "widgets.QStatusBar");
+}
+nlohmann::json QMainWindow_SetStatusBar(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QStatusBar>(c.arg(0), c, "QStatusBar", false, "statusbar");
+  refuseAncestor(a0, self, "statusbar");
+  self->setStatusBar(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_CurrentRow(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  return nlohmann::json(self->currentRow());
+nlohmann::json QMainWindow_CentralWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->centralWidget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QListWidget_SetCurrentRow(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->setCurrentRow(a0);
+nlohmann::json QMainWindow_TakeCentralWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->takeCentralWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QMainWindow_SetCorner(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum2, 4);
+  const auto a1 = readEnum<Qt::DockWidgetArea>(c.arg(1), "area", kEnum14, 6);
+  self->setCorner(a0, a1);
   return nullptr;
 }
-nlohmann::json QListWidget_SetCurrentRow2(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->setCurrentRow(a0, a1);
+nlohmann::json QMainWindow_Corner(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum2, 4);
+  return answerEnum(self->corner(a0));
+}
+nlohmann::json QMainWindow_AddToolBarBreak(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum14, 6);
+  self->addToolBarBreak(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerItem<QListWidgetItem>(self->itemAt(a0), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json QListWidget_ItemAt2(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerItem<QListWidgetItem>(self->itemAt(a0, a1), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json QListWidget_VisualItemRect(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  return answerValue<QRect>(self->visualItemRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QListWidget_SortItems(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum1, 2);
-  self->sortItems(a0);
+nlohmann::json QMainWindow_InsertToolBarBreak(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "before");
+  refuseAncestor(a0, self, "before");
+  self->insertToolBarBreak(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_SetSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setSortingEnabled(a0);
+nlohmann::json QMainWindow_AddToolBar(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum14, 6);
+  const auto a1 = readObject<QToolBar>(c.arg(1), c, "QToolBar", false, "toolbar");
+  refuseAncestor(a1, self, "toolbar");
+  self->addToolBar(a0, a1);
   return nullptr;
 }
-nlohmann::json QListWidget_IsSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  return nlohmann::json(self->isSortingEnabled());
-}
-nlohmann::json QListWidget_EditItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  self->editItem(a0);
+nlohmann::json QMainWindow_AddToolBar2(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
+  refuseAncestor(a0, self, "toolbar");
+  self->addToolBar(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_OpenPersistentEditor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  self->openPersistentEditor(a0);
+nlohmann::json QMainWindow_AddToolBar3(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addToolBar(a0))), c.table, "widgets.QToolBar");
+}
+nlohmann::json QMainWindow_InsertToolBar(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QToolBar>(c.arg(1), c, "QToolBar", false, "toolbar");
+  refuseAncestor(a1, self, "toolbar");
+  self->insertToolBar(a0, a1);
   return nullptr;
 }
-nlohmann::json QListWidget_ClosePersistentEditor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  self->closePersistentEditor(a0);
+nlohmann::json QMainWindow_RemoveToolBar(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
+  refuseAncestor(a0, self, "toolbar");
+  self->removeToolBar(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_IsPersistentEditorOpen(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isPersistentEditorOpen(a0));
-}
-nlohmann::json QListWidget_ItemWidget(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemWidget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QListWidget_SetItemWidget(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  self->setItemWidget(a0, a1);
+nlohmann::json QMainWindow_RemoveToolBarBreak(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "before");
+  refuseAncestor(a0, self, "before");
+  self->removeToolBarBreak(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_RemoveItemWidget(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  self->removeItemWidget(a0);
+nlohmann::json QMainWindow_UnifiedTitleAndToolBarOnMac(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return nlohmann::json(self->unifiedTitleAndToolBarOnMac());
+}
+nlohmann::json QMainWindow_ToolBarArea(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
+  return answerEnum(self->toolBarArea(a0));
+}
+nlohmann::json QMainWindow_ToolBarBreak(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
+  return nlohmann::json(self->toolBarBreak(a0));
+}
+nlohmann::json QMainWindow_AddDockWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum14, 6);
+  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
+  refuseAncestor(a1, self, "dockwidget");
+  self->addDockWidget(a0, a1);
   return nullptr;
 }
-nlohmann::json QListWidget_IsItemSelected(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isItemSelected(a0));
-}
-nlohmann::json QListWidget_SetItemSelected(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readBool(c.arg(1), "select");
-  self->setItemSelected(a0, a1);
+nlohmann::json QMainWindow_AddDockWidget2(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum14, 6);
+  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
+  refuseAncestor(a1, self, "dockwidget");
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum8, 2);
+  self->addDockWidget(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QListWidget_SelectedItems(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QListWidgetItem>(e, c.table, "widgets.QListWidgetItem"); });
-}
-nlohmann::json QListWidget_FindItems(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(1), "flags", 127LL);
-  return answerList(self->findItems(a0, a1), [&](const auto& e) { return answerItem<QListWidgetItem>(e, c.table, "widgets.QListWidgetItem"); });
-}
-nlohmann::json QListWidget_IsItemHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isItemHidden(a0));
-}
-nlohmann::json QListWidget_SetItemHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readBool(c.arg(1), "hide");
-  self->setItemHidden(a0, a1);
+nlohmann::json QMainWindow_SplitDockWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "after");
+  refuseAncestor(a0, self, "after");
+  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
+  refuseAncestor(a1, self, "dockwidget");
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum8, 2);
+  self->splitDockWidget(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QListWidget_ScrollToItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
-  self->scrollToItem(a0, a1);
+nlohmann::json QMainWindow_TabifyDockWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "first");
+  refuseAncestor(a0, self, "first");
+  const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "second");
+  refuseAncestor(a1, self, "second");
+  self->tabifyDockWidget(a0, a1);
   return nullptr;
 }
-nlohmann::json QListWidget_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  self->clear();
+nlohmann::json QMainWindow_TabifiedDockWidgets(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
+  return answerList(self->tabifiedDockWidgets(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QDockWidget"); });
+}
+nlohmann::json QMainWindow_RemoveDockWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
+  refuseAncestor(a0, self, "dockwidget");
+  self->removeDockWidget(a0);
   return nullptr;
 }
-nlohmann::json QListWidget_ConnectItemPressed(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
+nlohmann::json QMainWindow_RestoreDockWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
+  refuseAncestor(a0, self, "dockwidget");
+  return nlohmann::json(self->restoreDockWidget(a0));
+}
+nlohmann::json QMainWindow_DockWidgetArea(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readObject<QDockWidget>(c.arg(0), c, "QDockWidget", false, "dockwidget");
+  return answerEnum(self->dockWidgetArea(a0));
+}
+nlohmann::json QMainWindow_ResizeDocks(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readList<QList<QDockWidget *>>(c.arg(0), "docks", [&](const nlohmann::json& e) { return readObject<QDockWidget>(e, c, "QDockWidget", false, "docks"); });
+  const auto a1 = readList<QList<int>>(c.arg(1), "sizes", [&](const nlohmann::json& e) { return readInt<int>(e, "sizes"); });
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum8, 2);
+  self->resizeDocks(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QMainWindow_SaveState(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "version");
+  return answerBytes(self->saveState(a0));
+}
+nlohmann::json QMainWindow_RestoreState(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "state");
+  const auto a1 = readInt<int>(c.arg(1), "version");
+  return nlohmann::json(self->restoreState(a0, a1));
+}
+nlohmann::json QMainWindow_CreatePopupMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createPopupMenu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QMainWindow_SetAnimated(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setAnimated(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_SetDockNestingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setDockNestingEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_SetUnifiedTitleAndToolBarOnMac(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
+  const auto a0 = readBool(c.arg(0), "set");
+  self->setUnifiedTitleAndToolBarOnMac(a0);
+  return nullptr;
+}
+nlohmann::json QMainWindow_ConnectIconSizeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemPressed, self, [deliver, table, self](QListWidgetItem* s0) {
+    return QObject::connect(self, &QMainWindow::iconSizeChanged, self, [deliver, table, self](QSize s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
-nlohmann::json QListWidget_ConnectItemClicked(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
+nlohmann::json QMainWindow_ConnectToolButtonStyleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemClicked, self, [deliver, table, self](QListWidgetItem* s0) {
+    return QObject::connect(self, &QMainWindow::toolButtonStyleChanged, self, [deliver, table, self](Qt::ToolButtonStyle s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
-nlohmann::json QListWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
+nlohmann::json QMainWindow_ConnectTabifiedDockWidgetActivated(GeneratedCall& c) {
+  auto* self = static_cast<QMainWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemDoubleClicked, self, [deliver, table, self](QListWidgetItem* s0) {
+    return QObject::connect(self, &QMainWindow::tabifiedDockWidgetActivated, self, [deliver, table, self](QDockWidget* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QDockWidget")}); });
     });
   });
 }
-nlohmann::json QListWidget_ConnectItemActivated(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemActivated, self, [deliver, table, self](QListWidgetItem* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
-    });
-  });
+void* as_QMainWindow_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMainWindow*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QListWidget_ConnectItemEntered(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemEntered, self, [deliver, table, self](QListWidgetItem* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectItemChanged(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemChanged, self, [deliver, table, self](QListWidgetItem* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::currentItemChanged, self, [deliver, table, self](QListWidgetItem* s0, QListWidgetItem* s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem"), answerItem<QListWidgetItem>(s1, t, "widgets.QListWidgetItem")}); });
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectCurrentTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::currentTextChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectCurrentRowChanged(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::currentRowChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QListWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QListWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemSelectionChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-void* as_QListWidget_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QListWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QListWidget[] = {
+const GeneratedMember kMembers_QMainWindow[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -5017,105 +4072,61 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddItem", &QListWidget_AddItem, as_QListWidget, 1},
-    {"AddItem2", &QListWidget_AddItem2, as_QListWidget, 1},
-    {"AddItems", &QListWidget_AddItems, as_QListWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AddDockWidget", &QMainWindow_AddDockWidget, as_QMainWindow, 2},
+    {"AddDockWidget2", &QMainWindow_AddDockWidget2, as_QMainWindow, 3},
+    {"AddToolBar", &QMainWindow_AddToolBar, as_QMainWindow, 2},
+    {"AddToolBar2", &QMainWindow_AddToolBar2, as_QMainWindow, 1},
+    {"AddToolBar3", &QMainWindow_AddToolBar3, as_QMainWindow, 1},
+    {"AddToolBarBreak", &QMainWindow_AddToolBarBreak, as_QMainWindow, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CentralWidget", &QMainWindow_CentralWidget, as_QMainWindow, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QListWidget_Clear, as_QListWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QListWidget_ClosePersistentEditor, as_QListWidget, 1},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QListWidget_to_QPaintDevice, 0},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCurrentItemChanged", &QListWidget_ConnectCurrentItemChanged, as_QListWidget, 1},
-    {"ConnectCurrentRowChanged", &QListWidget_ConnectCurrentRowChanged, as_QListWidget, 1},
-    {"ConnectCurrentTextChanged", &QListWidget_ConnectCurrentTextChanged, as_QListWidget, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMainWindow_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
-    {"ConnectItemActivated", &QListWidget_ConnectItemActivated, as_QListWidget, 1},
-    {"ConnectItemChanged", &QListWidget_ConnectItemChanged, as_QListWidget, 1},
-    {"ConnectItemClicked", &QListWidget_ConnectItemClicked, as_QListWidget, 1},
-    {"ConnectItemDoubleClicked", &QListWidget_ConnectItemDoubleClicked, as_QListWidget, 1},
-    {"ConnectItemEntered", &QListWidget_ConnectItemEntered, as_QListWidget, 1},
-    {"ConnectItemPressed", &QListWidget_ConnectItemPressed, as_QListWidget, 1},
-    {"ConnectItemSelectionChanged", &QListWidget_ConnectItemSelectionChanged, as_QListWidget, 1},
+    {"ConnectIconSizeChanged", &QMainWindow_ConnectIconSizeChanged, as_QMainWindow, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectTabifiedDockWidgetActivated", &QMainWindow_ConnectTabifiedDockWidgetActivated, as_QMainWindow, 1},
+    {"ConnectToolButtonStyleChanged", &QMainWindow_ConnectToolButtonStyleChanged, as_QMainWindow, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"Count", &QListWidget_Count, as_QListWidget, 0},
+    {"Corner", &QMainWindow_Corner, as_QMainWindow, 1},
+    {"CreatePopupMenu", &QMainWindow_CreatePopupMenu, as_QMainWindow, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"CurrentItem", &QListWidget_CurrentItem, as_QListWidget, 0},
-    {"CurrentRow", &QListWidget_CurrentRow, as_QListWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QListWidget_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMainWindow_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QListWidget_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QListWidget_to_QPaintDevice, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentItemChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMainWindow_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMainWindow_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
     {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabifiedDockWidgetActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectToolButtonStyleChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditItem", &QListWidget_EditItem, as_QListWidget, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"DockOptions", &QMainWindow_DockOptions, as_QMainWindow, 0},
+    {"DockWidgetArea", &QMainWindow_DockWidgetArea, as_QMainWindow, 1},
+    {"DocumentMode", &QMainWindow_DocumentMode, as_QMainWindow, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FindItems", &QListWidget_FindItems, as_QListWidget, 2},
-    {"Flow", &QListView_Flow, as_QListView, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -5124,61 +4135,45 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"GridSize", &QListView_GridSize, as_QListView, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QListWidget_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMainWindow_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"IconSize", &QMainWindow_IconSize, as_QMainWindow, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertItem", &QListWidget_InsertItem, as_QListWidget, 2},
-    {"InsertItem2", &QListWidget_InsertItem2, as_QListWidget, 2},
-    {"InsertItems", &QListWidget_InsertItems, as_QListWidget, 2},
+    {"InsertToolBar", &QMainWindow_InsertToolBar, as_QMainWindow, 2},
+    {"InsertToolBarBreak", &QMainWindow_InsertToolBarBreak, as_QMainWindow, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsAnimated", &QMainWindow_IsAnimated, as_QMainWindow, 0},
+    {"IsDockNestingEnabled", &QMainWindow_IsDockNestingEnabled, as_QMainWindow, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsItemHidden", &QListWidget_IsItemHidden, as_QListWidget, 1},
-    {"IsItemSelected", &QListWidget_IsItemSelected, as_QListWidget, 1},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QListWidget_IsPersistentEditorOpen, as_QListWidget, 1},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
-    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
-    {"IsSortingEnabled", &QListWidget_IsSortingEnabled, as_QListWidget, 0},
+    {"IsSeparator", &QMainWindow_IsSeparator, as_QMainWindow, 1},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -5186,25 +4181,12 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
-    {"Item", &QListWidget_Item, as_QListWidget, 1},
-    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
-    {"ItemAt", &QListWidget_ItemAt, as_QListWidget, 1},
-    {"ItemAt2", &QListWidget_ItemAt2, as_QListWidget, 2},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"ItemWidget", &QListWidget_ItemWidget, as_QListWidget, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QListWidget_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QListWidget_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMainWindow_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMainWindow_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -5215,31 +4197,27 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MenuBar", &QMainWindow_MenuBar, as_QMainWindow, 0},
+    {"MenuWidget", &QMainWindow_MenuWidget, as_QMainWindow, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"Movement", &QListView_Movement, as_QListView, 0},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QListWidget_OpenPersistentEditor, as_QListWidget, 1},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QListWidget_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMainWindow_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QListWidget_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QListWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMainWindow_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMainWindow_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -5248,101 +4226,61 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveDockWidget", &QMainWindow_RemoveDockWidget, as_QMainWindow, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItemWidget", &QListWidget_RemoveItemWidget, as_QListWidget, 1},
+    {"RemoveToolBar", &QMainWindow_RemoveToolBar, as_QMainWindow, 1},
+    {"RemoveToolBarBreak", &QMainWindow_RemoveToolBarBreak, as_QMainWindow, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QListView_Reset, as_QListView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
+    {"ResizeDocks", &QMainWindow_ResizeDocks, as_QMainWindow, 3},
+    {"RestoreDockWidget", &QMainWindow_RestoreDockWidget, as_QMainWindow, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"Row", &QListWidget_Row, as_QListWidget, 1},
+    {"RestoreState", &QMainWindow_RestoreState, as_QMainWindow, 2},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"SaveState", &QMainWindow_SaveState, as_QMainWindow, 1},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToItem", &QListWidget_ScrollToItem, as_QListWidget, 2},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
-    {"SelectedItems", &QListWidget_SelectedItems, as_QListWidget, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAnimated", &QMainWindow_SetAnimated, as_QMainWindow, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCurrentItem", &QListWidget_SetCurrentItem, as_QListWidget, 1},
-    {"SetCurrentItem2", &QListWidget_SetCurrentItem2, as_QListWidget, 2},
-    {"SetCurrentRow", &QListWidget_SetCurrentRow, as_QListWidget, 1},
-    {"SetCurrentRow2", &QListWidget_SetCurrentRow2, as_QListWidget, 2},
+    {"SetCorner", &QMainWindow_SetCorner, as_QMainWindow, 2},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetDockNestingEnabled", &QMainWindow_SetDockNestingEnabled, as_QMainWindow, 1},
+    {"SetDockOptions", &QMainWindow_SetDockOptions, as_QMainWindow, 1},
+    {"SetDocumentMode", &QMainWindow_SetDocumentMode, as_QMainWindow, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetIconSize", &QMainWindow_SetIconSize, as_QMainWindow, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetItemHidden", &QListWidget_SetItemHidden, as_QListWidget, 2},
-    {"SetItemSelected", &QListWidget_SetItemSelected, as_QListWidget, 2},
-    {"SetItemWidget", &QListWidget_SetItemWidget, as_QListWidget, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
@@ -5350,47 +4288,33 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMenuBar", &QMainWindow_SetMenuBar, as_QMainWindow, 1},
+    {"SetMenuWidget", &QMainWindow_SetMenuWidget, as_QMainWindow, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
-    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
-    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QListWidget_SetSelectionModel, as_QListWidget, 1},
-    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSortingEnabled", &QListWidget_SetSortingEnabled, as_QListWidget, 1},
-    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
+    {"SetStatusBar", &QMainWindow_SetStatusBar, as_QMainWindow, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabPosition", &QMainWindow_SetTabPosition, as_QMainWindow, 2},
+    {"SetTabShape", &QMainWindow_SetTabShape, as_QMainWindow, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolButtonStyle", &QMainWindow_SetToolButtonStyle, as_QMainWindow, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
+    {"SetUnifiedTitleAndToolBarOnMac", &QMainWindow_SetUnifiedTitleAndToolBarOnMac, as_QMainWindow, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -5404,467 +4328,6 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
-    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SortItems", &QListWidget_SortItems, as_QListWidget, 1},
-    {"Spacing", &QListView_Spacing, as_QListView, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TakeItem", &QListWidget_TakeItem, as_QListWidget, 1},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualItemRect", &QListWidget_VisualItemRect, as_QListWidget, 1},
-    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QListWidget_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QListWidget = {"widgets.QListWidget", kMembers_QListWidget, 464, ReceiverKind::Object};
-
-// ---- QMenuBar
-void* as_QMenuBar(void* receiver) {
-  return static_cast<QMenuBar*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMenuBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QMenuBar(a0), c.table, "widgets.QMenuBar");
-}
-nlohmann::json QMenuBar_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_AddMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_AddMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenuBar_AddMenu3(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "title");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenuBar_AddSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_InsertSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_InsertMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
-  refuseAncestor(a1, self, "menu");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QMenuBar_ActiveAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_SetActiveAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  refuseAncestor(a0, self, "action");
-  self->setActiveAction(a0);
-  return nullptr;
-}
-nlohmann::json QMenuBar_SetDefaultUp(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setDefaultUp(a0);
-  return nullptr;
-}
-nlohmann::json QMenuBar_IsDefaultUp(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return nlohmann::json(self->isDefaultUp());
-}
-nlohmann::json QMenuBar_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMenuBar_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMenuBar_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QMenuBar_ActionGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QMenuBar_ActionAt(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenuBar_SetCornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum0, 4);
-  self->setCornerWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMenuBar_CornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum0, 4);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QMenuBar_IsNativeMenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  return nlohmann::json(self->isNativeMenuBar());
-}
-nlohmann::json QMenuBar_SetNativeMenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "nativeMenuBar");
-  self->setNativeMenuBar(a0);
-  return nullptr;
-}
-nlohmann::json QMenuBar_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QMenuBar_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenuBar::triggered, self, [deliver, table, self](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-nlohmann::json QMenuBar_ConnectHovered(GeneratedCall& c) {
-  auto* self = static_cast<QMenuBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenuBar::hovered, self, [deliver, table, self](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-void* as_QMenuBar_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QMenuBar*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QMenuBar[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"ActionAt", &QMenuBar_ActionAt, as_QMenuBar, 1},
-    {"ActionGeometry", &QMenuBar_ActionGeometry, as_QMenuBar, 1},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"ActiveAction", &QMenuBar_ActiveAction, as_QMenuBar, 0},
-    {"AddAction", &QMenuBar_AddAction, as_QMenuBar, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddMenu", &QMenuBar_AddMenu, as_QMenuBar, 1},
-    {"AddMenu2", &QMenuBar_AddMenu2, as_QMenuBar, 1},
-    {"AddMenu3", &QMenuBar_AddMenu3, as_QMenuBar, 2},
-    {"AddSeparator", &QMenuBar_AddSeparator, as_QMenuBar, 0},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QMenuBar_Clear, as_QMenuBar, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QMenuBar_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QMenuBar_ConnectHovered, as_QMenuBar, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTriggered", &QMenuBar_ConnectTriggered, as_QMenuBar, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QMenuBar_CornerWidget, as_QMenuBar, 1},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QMenuBar_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMenuBar_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMenuBar_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QMenuBar_HeightForWidth, as_QMenuBar, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QMenuBar_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertMenu", &QMenuBar_InsertMenu, as_QMenuBar, 2},
-    {"InsertSeparator", &QMenuBar_InsertSeparator, as_QMenuBar, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsDefaultUp", &QMenuBar_IsDefaultUp, as_QMenuBar, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsNativeMenuBar", &QMenuBar_IsNativeMenuBar, as_QMenuBar, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMenuBar_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMenuBar_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QMenuBar_MinimumSizeHint, as_QMenuBar, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMenuBar_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMenuBar_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMenuBar_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetActiveAction", &QMenuBar_SetActiveAction, as_QMenuBar, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QMenuBar_SetCornerWidget, as_QMenuBar, 2},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultUp", &QMenuBar_SetDefaultUp, as_QMenuBar, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNativeMenuBar", &QMenuBar_SetNativeMenuBar, as_QMenuBar, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QMenuBar_SetVisible, as_QMenuBar, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
@@ -5872,20 +4335,31 @@ const GeneratedMember kMembers_QMenuBar[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QMenuBar_SizeHint, as_QMenuBar, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SplitDockWidget", &QMainWindow_SplitDockWidget, as_QMainWindow, 3},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusBar", &QMainWindow_StatusBar, as_QMainWindow, 0},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabPosition", &QMainWindow_TabPosition, as_QMainWindow, 1},
+    {"TabShape", &QMainWindow_TabShape, as_QMainWindow, 0},
+    {"TabifiedDockWidgets", &QMainWindow_TabifiedDockWidgets, as_QMainWindow, 1},
+    {"TabifyDockWidget", &QMainWindow_TabifyDockWidget, as_QMainWindow, 2},
+    {"TakeCentralWidget", &QMainWindow_TakeCentralWidget, as_QMainWindow, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolBarArea", &QMainWindow_ToolBarArea, as_QMainWindow, 1},
+    {"ToolBarBreak", &QMainWindow_ToolBarBreak, as_QMainWindow, 1},
+    {"ToolButtonStyle", &QMainWindow_ToolButtonStyle, as_QMainWindow, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnifiedTitleAndToolBarOnMac", &QMainWindow_UnifiedTitleAndToolBarOnMac, as_QMainWindow, 0},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
     {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
@@ -5898,7 +4372,7 @@ const GeneratedMember kMembers_QMenuBar[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QMenuBar_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMainWindow_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -5914,603 +4388,356 @@ const GeneratedMember kMembers_QMenuBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMenuBar = {"widgets.QMenuBar", kMembers_QMenuBar, 286, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMainWindow = {"widgets.QMainWindow", kMembers_QMainWindow, 322, ReceiverKind::Object};
 
-// ---- QMimeData
-void* as_QMimeData(void* receiver) {
-  return static_cast<QMimeData*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMimeData(GeneratedCall& c) {
-  return answerNewObject(new QMimeData(), c.table, "core.QMimeData");
-}
-nlohmann::json QMimeData_Urls(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerList(self->urls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
-}
-nlohmann::json QMimeData_SetUrls(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readList<QList<QUrl>>(c.arg(0), "urls", [&](const nlohmann::json& e) { return readValue<QUrl>(e, c, "core.QUrl", "urls"); });
-  self->setUrls(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasUrls(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasUrls());
-}
-nlohmann::json QMimeData_Text(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QMimeData_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasText(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasText());
-}
-nlohmann::json QMimeData_Html(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerText(self->html());
-}
-nlohmann::json QMimeData_SetHtml(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
-  self->setHtml(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasHtml(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasHtml());
-}
-nlohmann::json QMimeData_ImageData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerVariant(self->imageData(), c.table);
-}
-nlohmann::json QMimeData_SetImageData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "image");
-  self->setImageData(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasImage(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasImage());
-}
-nlohmann::json QMimeData_ColorData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerVariant(self->colorData(), c.table);
-}
-nlohmann::json QMimeData_SetColorData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "color");
-  self->setColorData(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasColor(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasColor());
-}
-nlohmann::json QMimeData_Data(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "mimetype");
-  return answerBytes(self->data(a0));
-}
-nlohmann::json QMimeData_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "mimetype");
-  const auto a1 = readBytes(c.arg(1), "data");
-  self->setData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMimeData_RemoveFormat(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "mimetype");
-  self->removeFormat(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasFormat(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "mimetype");
-  return nlohmann::json(self->hasFormat(a0));
-}
-nlohmann::json QMimeData_Formats(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerTextList(self->formats());
-}
-nlohmann::json QMimeData_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  self->clear();
-  return nullptr;
-}
-const GeneratedMember kMembers_QMimeData[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QMimeData_Clear, as_QMimeData, 0},
-    {"ColorData", &QMimeData_ColorData, as_QMimeData, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"Data", &QMimeData_Data, as_QMimeData, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Formats", &QMimeData_Formats, as_QMimeData, 0},
-    {"HasColor", &QMimeData_HasColor, as_QMimeData, 0},
-    {"HasFormat", &QMimeData_HasFormat, as_QMimeData, 1},
-    {"HasHtml", &QMimeData_HasHtml, as_QMimeData, 0},
-    {"HasImage", &QMimeData_HasImage, as_QMimeData, 0},
-    {"HasText", &QMimeData_HasText, as_QMimeData, 0},
-    {"HasUrls", &QMimeData_HasUrls, as_QMimeData, 0},
-    {"Html", &QMimeData_Html, as_QMimeData, 0},
-    {"ImageData", &QMimeData_ImageData, as_QMimeData, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveFormat", &QMimeData_RemoveFormat, as_QMimeData, 1},
-    {"SetColorData", &QMimeData_SetColorData, as_QMimeData, 1},
-    {"SetData", &QMimeData_SetData, as_QMimeData, 2},
-    {"SetHtml", &QMimeData_SetHtml, as_QMimeData, 1},
-    {"SetImageData", &QMimeData_SetImageData, as_QMimeData, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetText", &QMimeData_SetText, as_QMimeData, 1},
-    {"SetUrls", &QMimeData_SetUrls, as_QMimeData, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Text", &QMimeData_Text, as_QMimeData, 0},
-    {"Urls", &QMimeData_Urls, as_QMimeData, 0},
-};
-extern const GeneratedClass kClass_QMimeData = {"core.QMimeData", kMembers_QMimeData, 38, ReceiverKind::Object};
+// ---- QMargins
+extern const GeneratedClass kClass_QMargins = {"core.QMargins", nullptr, 0, ReceiverKind::Object};
 
-// ---- QPalette
-nlohmann::json new_QPalette(GeneratedCall& c) {
-  return answerValue<QPalette>(QPalette(), c.table, "gui.QPalette");
+// ---- QMatrix
+nlohmann::json new_QMatrix(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum15, 1);
+  return answerValue<QMatrix>(QMatrix(a0), c.table, "gui.QMatrix");
 }
-nlohmann::json new_QPalette2(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
-  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
+nlohmann::json new_QMatrix2(GeneratedCall& c) {
+  return answerValue<QMatrix>(QMatrix(), c.table, "gui.QMatrix");
 }
-nlohmann::json new_QPalette3(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum10, 20);
-  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
+nlohmann::json new_QMatrix3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m21"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m22"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
+  return answerValue<QMatrix>(QMatrix(a0, a1, a2, a3, a4, a5), c.table, "gui.QMatrix");
 }
-nlohmann::json new_QPalette4(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
-  return answerValue<QPalette>(QPalette(a0, a1), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette5(GeneratedCall& c) {
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "windowText");
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "button");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "light");
-  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "dark");
-  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "mid");
-  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "text");
-  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "bright_text");
-  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "base");
-  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "window");
-  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette6(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "windowText");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "light");
-  const auto& a3 = readValue<QColor>(c.arg(3), c, "gui.QColor", "dark");
-  const auto& a4 = readValue<QColor>(c.arg(4), c, "gui.QColor", "mid");
-  const auto& a5 = readValue<QColor>(c.arg(5), c, "gui.QColor", "text");
-  const auto& a6 = readValue<QColor>(c.arg(6), c, "gui.QColor", "base");
-  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6), c.table, "gui.QPalette");
-}
-nlohmann::json QPalette_CurrentColorGroup(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerEnum(self->currentColorGroup());
-}
-nlohmann::json QPalette_SetCurrentColorGroup(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
-  refuseUnless(a0 < QPalette::NColorGroups, "the current colour group must be Active, Disabled or Inactive");
-  self->setCurrentColorGroup(a0);
+nlohmann::json QMatrix_SetMatrix(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m21"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m22"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
+  self->setMatrix(a0, a1, a2, a3, a4, a5);
   return nullptr;
 }
-nlohmann::json QPalette_Color(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
-  return answerValue<QColor>(self->color(a0, a1), c.table, "gui.QColor");
+nlohmann::json QMatrix_M11(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m11()));
 }
-nlohmann::json QPalette_Brush(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
-  return answerValue<QBrush>(self->brush(a0, a1), c.table, "gui.QBrush");
+nlohmann::json QMatrix_M12(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m12()));
 }
-nlohmann::json QPalette_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
-  self->setColor(a0, a1, a2);
+nlohmann::json QMatrix_M21(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m21()));
+}
+nlohmann::json QMatrix_M22(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m22()));
+}
+nlohmann::json QMatrix_Dx(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dx()));
+}
+nlohmann::json QMatrix_Dy(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dy()));
+}
+nlohmann::json QMatrix_MapRect(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  return answerPlain(self->mapRect(a0));
+}
+nlohmann::json QMatrix_MapRect2(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "a0");
+  return answerPlain(self->mapRect(a0));
+}
+nlohmann::json QMatrix_Map3(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  return answerPlain(self->map(a0));
+}
+nlohmann::json QMatrix_Map4(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "p");
+  return answerPlain(self->map(a0));
+}
+nlohmann::json QMatrix_Map5(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = readPlain<QLine>(c.arg(0), "l");
+  return answerPlain(self->map(a0));
+}
+nlohmann::json QMatrix_Map6(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = readPlain<QLineF>(c.arg(0), "l");
+  return answerPlain(self->map(a0));
+}
+nlohmann::json QMatrix_Map7(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "a");
+  return answerValue<QPolygonF>(self->map(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QMatrix_Map8(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
+  return answerValue<QPolygon>(self->map(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QMatrix_Map9(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QMatrix_Map10(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
+  return answerValue<QPainterPath>(self->map(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QMatrix_MapToPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
+  return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QMatrix_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  self->reset();
   return nullptr;
 }
-nlohmann::json QPalette_SetColor2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  self->setColor(a0, a1);
-  return nullptr;
+nlohmann::json QMatrix_IsIdentity(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(self->isIdentity());
 }
-nlohmann::json QPalette_SetBrush(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
-  self->setBrush(a0, a1);
-  return nullptr;
+nlohmann::json QMatrix_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QMatrix>(self->translate(a0, a1), c.table, "gui.QMatrix");
 }
-nlohmann::json QPalette_IsBrushSet(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
-  return nlohmann::json(self->isBrushSet(a0, a1));
+nlohmann::json QMatrix_Scale(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
+  return answerValue<QMatrix>(self->scale(a0, a1), c.table, "gui.QMatrix");
 }
-nlohmann::json QPalette_SetBrush2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum11, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum12, 21);
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
-  self->setBrush(a0, a1, a2);
-  return nullptr;
+nlohmann::json QMatrix_Shear(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
+  return answerValue<QMatrix>(self->shear(a0, a1), c.table, "gui.QMatrix");
 }
-nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum11, 5);
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "windowText");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "button");
-  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "light");
-  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "dark");
-  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "mid");
-  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "text");
-  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "bright_text");
-  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "base");
-  const auto& a9 = readValue<QBrush>(c.arg(9), c, "gui.QBrush", "window");
-  self->setColorGroup(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
-  return nullptr;
+nlohmann::json QMatrix_Rotate(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
+  return answerValue<QMatrix>(self->rotate(a0), c.table, "gui.QMatrix");
 }
-nlohmann::json QPalette_IsEqual(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum11, 5);
-  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum11, 5);
-  return nlohmann::json(self->isEqual(a0, a1));
+nlohmann::json QMatrix_IsInvertible(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(self->isInvertible());
 }
-nlohmann::json QPalette_Color2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
-  return answerValue<QColor>(self->color(a0), c.table, "gui.QColor");
+nlohmann::json QMatrix_Determinant(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->determinant()));
 }
-nlohmann::json QPalette_Brush2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum12, 21);
-  return answerValue<QBrush>(self->brush(a0), c.table, "gui.QBrush");
+nlohmann::json QMatrix_Inverted(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = readAbsent<bool *>(c.arg(0), "invertible");
+  return answerValue<QMatrix>(self->inverted(a0), c.table, "gui.QMatrix");
 }
-nlohmann::json QPalette_WindowText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->windowText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Button(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->button(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Light(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->light(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Dark(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->dark(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Mid(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->mid(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Text(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->text(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Base(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->base(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_AlternateBase(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->alternateBase(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_ToolTipBase(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->toolTipBase(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_ToolTipText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->toolTipText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Window(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->window(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Midlight(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->midlight(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_BrightText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->brightText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_ButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->buttonText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Shadow(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->shadow(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Highlight(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->highlight(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_HighlightedText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->highlightedText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Link(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->link(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_LinkVisited(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->linkVisited(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_PlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->placeholderText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Background(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_IsCopyOf(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "p");
-  return nlohmann::json(self->isCopyOf(a0));
-}
-nlohmann::json QPalette_CacheKey(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return nlohmann::json(self->cacheKey());
-}
-nlohmann::json QPalette_Resolve(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
-  return answerValue<QPalette>(self->resolve(a0), c.table, "gui.QPalette");
-}
-nlohmann::json QPalette_Resolve2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return nlohmann::json(self->resolve());
-}
-nlohmann::json QPalette_Resolve3(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "mask");
-  self->resolve(a0);
-  return nullptr;
-}
-nlohmann::json QPalette_DestroyQPalette(GeneratedCall& c) {
+nlohmann::json QMatrix_DestroyQMatrix(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QPalette[] = {
-    {"AlternateBase", &QPalette_AlternateBase, nullptr, 0},
-    {"Background", &QPalette_Background, nullptr, 0},
-    {"Base", &QPalette_Base, nullptr, 0},
-    {"BrightText", &QPalette_BrightText, nullptr, 0},
-    {"Brush", &QPalette_Brush, nullptr, 2},
-    {"Brush2", &QPalette_Brush2, nullptr, 1},
-    {"Button", &QPalette_Button, nullptr, 0},
-    {"ButtonText", &QPalette_ButtonText, nullptr, 0},
-    {"CacheKey", &QPalette_CacheKey, nullptr, 0},
-    {"Color", &QPalette_Color, nullptr, 2},
-    {"Color2", &QPalette_Color2, nullptr, 1},
-    {"CurrentColorGroup", &QPalette_CurrentColorGroup, nullptr, 0},
-    {"Dark", &QPalette_Dark, nullptr, 0},
-    {"DestroyQPalette", &QPalette_DestroyQPalette, nullptr, 0},
-    {"Foreground", &QPalette_Foreground, nullptr, 0},
-    {"Highlight", &QPalette_Highlight, nullptr, 0},
-    {"HighlightedText", &QPalette_HighlightedText, nullptr, 0},
-    {"IsBrushSet", &QPalette_IsBrushSet, nullptr, 2},
-    {"IsCopyOf", &QPalette_IsCopyOf, nullptr, 1},
-    {"IsEqual", &QPalette_IsEqual, nullptr, 2},
-    {"Light", &QPalette_Light, nullptr, 0},
-    {"Link", &QPalette_Link, nullptr, 0},
-    {"LinkVisited", &QPalette_LinkVisited, nullptr, 0},
-    {"Mid", &QPalette_Mid, nullptr, 0},
-    {"Midlight", &QPalette_Midlight, nullptr, 0},
-    {"PlaceholderText", &QPalette_PlaceholderText, nullptr, 0},
-    {"Resolve", &QPalette_Resolve, nullptr, 1},
-    {"Resolve2", &QPalette_Resolve2, nullptr, 0},
-    {"Resolve3", &QPalette_Resolve3, nullptr, 1},
-    {"SetBrush", &QPalette_SetBrush, nullptr, 2},
-    {"SetBrush2", &QPalette_SetBrush2, nullptr, 3},
-    {"SetColor", &QPalette_SetColor, nullptr, 3},
-    {"SetColor2", &QPalette_SetColor2, nullptr, 2},
-    {"SetColorGroup", &QPalette_SetColorGroup, nullptr, 10},
-    {"SetCurrentColorGroup", &QPalette_SetCurrentColorGroup, nullptr, 1},
-    {"Shadow", &QPalette_Shadow, nullptr, 0},
-    {"Text", &QPalette_Text, nullptr, 0},
-    {"ToolTipBase", &QPalette_ToolTipBase, nullptr, 0},
-    {"ToolTipText", &QPalette_ToolTipText, nullptr, 0},
-    {"Window", &QPalette_Window, nullptr, 0},
-    {"WindowText", &QPalette_WindowText, nullptr, 0},
+const GeneratedMember kMembers_QMatrix[] = {
+    {"DestroyQMatrix", &QMatrix_DestroyQMatrix, nullptr, 0},
+    {"Determinant", &QMatrix_Determinant, nullptr, 0},
+    {"Dx", &QMatrix_Dx, nullptr, 0},
+    {"Dy", &QMatrix_Dy, nullptr, 0},
+    {"Inverted", &QMatrix_Inverted, nullptr, 1},
+    {"IsIdentity", &QMatrix_IsIdentity, nullptr, 0},
+    {"IsInvertible", &QMatrix_IsInvertible, nullptr, 0},
+    {"M11", &QMatrix_M11, nullptr, 0},
+    {"M12", &QMatrix_M12, nullptr, 0},
+    {"M21", &QMatrix_M21, nullptr, 0},
+    {"M22", &QMatrix_M22, nullptr, 0},
+    {"Map10", &QMatrix_Map10, nullptr, 1},
+    {"Map3", &QMatrix_Map3, nullptr, 1},
+    {"Map4", &QMatrix_Map4, nullptr, 1},
+    {"Map5", &QMatrix_Map5, nullptr, 1},
+    {"Map6", &QMatrix_Map6, nullptr, 1},
+    {"Map7", &QMatrix_Map7, nullptr, 1},
+    {"Map8", &QMatrix_Map8, nullptr, 1},
+    {"Map9", &QMatrix_Map9, nullptr, 1},
+    {"MapRect", &QMatrix_MapRect, nullptr, 1},
+    {"MapRect2", &QMatrix_MapRect2, nullptr, 1},
+    {"MapToPolygon", &QMatrix_MapToPolygon, nullptr, 1},
+    {"Reset", &QMatrix_Reset, nullptr, 0},
+    {"Rotate", &QMatrix_Rotate, nullptr, 1},
+    {"Scale", &QMatrix_Scale, nullptr, 2},
+    {"SetMatrix", &QMatrix_SetMatrix, nullptr, 6},
+    {"Shear", &QMatrix_Shear, nullptr, 2},
+    {"Translate", &QMatrix_Translate, nullptr, 2},
 };
-extern const GeneratedClass kClass_QPalette = {"gui.QPalette", kMembers_QPalette, 41, ReceiverKind::Value};
+extern const GeneratedClass kClass_QMatrix = {"gui.QMatrix", kMembers_QMatrix, 28, ReceiverKind::Value};
 
-// ---- QPanGesture
-void* as_QPanGesture(void* receiver) {
-  return static_cast<QPanGesture*>(static_cast<QObject*>(receiver));
+// ---- QPolygon
+nlohmann::json new_QPolygon(GeneratedCall& c) {
+  return answerValue<QPolygon>(QPolygon(), c.table, "gui.QPolygon");
 }
-nlohmann::json new_QPanGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QPanGesture(a0), c.table, "widgets.QPanGesture");
+nlohmann::json new_QPolygon2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  checkCount(a0, kMaxElements, "size");
+  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
 }
-nlohmann::json QPanGesture_LastOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->lastOffset(), c.table, "core.QPointF");
+nlohmann::json new_QPolygon3(GeneratedCall& c) {
+  const auto a0 = readList<QVector<QPoint>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readPlain<QPoint>(e, "v"); });
+  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
 }
-nlohmann::json QPanGesture_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
+nlohmann::json new_QPolygon5(GeneratedCall& c) {
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
+  const auto a1 = readBool(c.arg(1), "closed");
+  return answerValue<QPolygon>(QPolygon(a0, a1), c.table, "gui.QPolygon");
 }
-nlohmann::json QPanGesture_Delta(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->delta(), c.table, "core.QPointF");
-}
-nlohmann::json QPanGesture_Acceleration(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->acceleration()));
-}
-nlohmann::json QPanGesture_SetLastOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setLastOffset(a0);
+nlohmann::json QPolygon_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  self->translate(a0, a1);
   return nullptr;
 }
-nlohmann::json QPanGesture_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setOffset(a0);
+nlohmann::json QPolygon_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "offset");
+  self->translate(a0);
   return nullptr;
 }
-nlohmann::json QPanGesture_SetAcceleration(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setAcceleration(a0);
+nlohmann::json QPolygon_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  return answerValue<QPolygon>(self->translated(a0, a1), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygon_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "offset");
+  return answerValue<QPolygon>(self->translated(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygon_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  return answerPlain(self->boundingRect());
+}
+nlohmann::json QPolygon_Point2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  checkIndex(a0, self->size(), "i");
+  return answerPlain(self->point(a0));
+}
+nlohmann::json QPolygon_SetPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "x");
+  const auto a2 = readInt<int>(c.arg(2), "y");
+  checkIndex(a0, self->size(), "index");
+  self->setPoint(a0, a1, a2);
   return nullptr;
 }
-const GeneratedMember kMembers_QPanGesture[] = {
-    {"Acceleration", &QPanGesture_Acceleration, as_QPanGesture, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Delta", &QPanGesture_Delta, as_QPanGesture, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastOffset", &QPanGesture_LastOffset, as_QPanGesture, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Offset", &QPanGesture_Offset, as_QPanGesture, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetAcceleration", &QPanGesture_SetAcceleration, as_QPanGesture, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetLastOffset", &QPanGesture_SetLastOffset, as_QPanGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOffset", &QPanGesture_SetOffset, as_QPanGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+nlohmann::json QPolygon_SetPoint2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readPlain<QPoint>(c.arg(1), "p");
+  checkIndex(a0, self->size(), "index");
+  self->setPoint(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPolygon_PutPoints3(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "nPoints");
+  const auto& a2 = readValue<QPolygon>(c.arg(2), c, "gui.QPolygon", "from");
+  const auto a3 = readInt<int>(c.arg(3), "fromIndex");
+  checkCount(a0, kMaxElements, "index");
+  checkCount(a3, a2.size(), "fromIndex");
+  checkCount(a1, a2.size() - a3, "nPoints");
+  self->putPoints(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QPolygon_ContainsPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum3, 2);
+  return nlohmann::json(self->containsPoint(a0, a1));
+}
+nlohmann::json QPolygon_United(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  checkClippedPolygons(*self, a0, "r");
+  return answerValue<QPolygon>(self->united(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygon_Intersected(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  checkClippedPolygons(*self, a0, "r");
+  return answerValue<QPolygon>(self->intersected(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygon_Subtracted(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  checkClippedPolygons(*self, a0, "r");
+  return answerValue<QPolygon>(self->subtracted(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygon_Intersects(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  checkClippedPolygons(*self, a0, "r");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QPolygon_DestroyQPolygon(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPolygon[] = {
+    {"BoundingRect", &QPolygon_BoundingRect, nullptr, 0},
+    {"ContainsPoint", &QPolygon_ContainsPoint, nullptr, 2},
+    {"DestroyQPolygon", &QPolygon_DestroyQPolygon, nullptr, 0},
+    {"Intersected", &QPolygon_Intersected, nullptr, 1},
+    {"Intersects", &QPolygon_Intersects, nullptr, 1},
+    {"Point2", &QPolygon_Point2, nullptr, 1},
+    {"PutPoints3", &QPolygon_PutPoints3, nullptr, 4},
+    {"SetPoint", &QPolygon_SetPoint, nullptr, 3},
+    {"SetPoint2", &QPolygon_SetPoint2, nullptr, 2},
+    {"Subtracted", &QPolygon_Subtracted, nullptr, 1},
+    {"Translate", &QPolygon_Translate, nullptr, 2},
+    {"Translate2", &QPolygon_Translate2, nullptr, 1},
+    {"Translated", &QPolygon_Translated, nullptr, 2},
+    {"Translated2", &QPolygon_Translated2, nullptr, 1},
+    {"United", &QPolygon_United, nullptr, 1},
 };
-extern const GeneratedClass kClass_QPanGesture = {"widgets.QPanGesture", kMembers_QPanGesture, 32, ReceiverKind::Object};
+extern const GeneratedClass kClass_QPolygon = {"gui.QPolygon", kMembers_QPolygon, 15, ReceiverKind::Value};
 
-// ---- QPushButton
-void* as_QPushButton(void* receiver) {
-  return static_cast<QPushButton*>(static_cast<QObject*>(receiver));
+// ---- QRadioButton
+void* as_QRadioButton(void* receiver) {
+  return static_cast<QRadioButton*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QPushButton(GeneratedCall& c) {
+nlohmann::json new_QRadioButton(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QPushButton(a0), c.table, "widgets.QPushButton");
+  return answerNewObject(new QRadioButton(a0), c.table, "widgets.QRadioButton");
 }
-nlohmann::json new_QPushButton2(GeneratedCall& c) {
+nlohmann::json new_QRadioButton2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QPushButton(a0, a1), c.table, "widgets.QPushButton");
+  return answerNewObject(new QRadioButton(a0, a1), c.table, "widgets.QRadioButton");
 }
-nlohmann::json new_QPushButton3(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return answerNewObject(new QPushButton(a0, a1, a2), c.table, "widgets.QPushButton");
+nlohmann::json QRadioButton_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QRadioButton*>(c.self);
+  return answerPlain(self->sizeHint());
 }
-nlohmann::json QPushButton_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QRadioButton_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QRadioButton*>(c.self);
+  return answerPlain(self->minimumSizeHint());
 }
-nlohmann::json QPushButton_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+void* as_QRadioButton_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QRadioButton*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QPushButton_AutoDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return nlohmann::json(self->autoDefault());
-}
-nlohmann::json QPushButton_SetAutoDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setAutoDefault(a0);
-  return nullptr;
-}
-nlohmann::json QPushButton_IsDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return nlohmann::json(self->isDefault());
-}
-nlohmann::json QPushButton_SetDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setDefault(a0);
-  return nullptr;
-}
-nlohmann::json QPushButton_SetMenu(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  self->setMenu(a0);
-  return nullptr;
-}
-nlohmann::json QPushButton_Menu(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QPushButton_SetFlat(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setFlat(a0);
-  return nullptr;
-}
-nlohmann::json QPushButton_IsFlat(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return nlohmann::json(self->isFlat());
-}
-nlohmann::json QPushButton_ShowMenu(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  self->showMenu();
-  return nullptr;
-}
-void* as_QPushButton_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QPushButton*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QPushButton[] = {
+const GeneratedMember kMembers_QRadioButton[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -6520,7 +4747,6 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
     {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
@@ -6538,7 +4764,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QPushButton_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QRadioButton_to_QPaintDevice, 0},
     {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
@@ -6555,10 +4781,10 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QPushButton_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QRadioButton_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QPushButton_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QPushButton_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QRadioButton_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QRadioButton_to_QPaintDevice, 0},
     {"DisconnectClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
@@ -6592,7 +4818,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QPushButton_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QRadioButton_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
     {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
@@ -6606,12 +4832,10 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
     {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
     {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
@@ -6630,8 +4854,8 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QPushButton_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QPushButton_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QRadioButton_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QRadioButton_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -6643,10 +4867,9 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QPushButton_MinimumSizeHint, as_QPushButton, 0},
+    {"MinimumSizeHint", &QRadioButton_MinimumSizeHint, as_QRadioButton, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -6656,12 +4879,12 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QPushButton_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QRadioButton_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QPushButton_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QPushButton_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QRadioButton_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QRadioButton_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -6686,7 +4909,6 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
     {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
@@ -6701,7 +4923,6 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
@@ -6709,7 +4930,6 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
@@ -6731,7 +4951,6 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
@@ -6771,12 +4990,11 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QPushButton_SizeHint, as_QPushButton, 0},
+    {"SizeHint", &QRadioButton_SizeHint, as_QRadioButton, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -6804,7 +5022,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QPushButton_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QRadioButton_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -6820,7 +5038,491 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QPushButton = {"widgets.QPushButton", kMembers_QPushButton, 308, ReceiverKind::Object};
+extern const GeneratedClass kClass_QRadioButton = {"widgets.QRadioButton", kMembers_QRadioButton, 299, ReceiverKind::Object};
+
+// ---- QRegExp
+nlohmann::json new_QRegExp(GeneratedCall& c) {
+  return answerValue<QRegExp>(QRegExp(), c.table, "core.QRegExp");
+}
+nlohmann::json new_QRegExp2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "pattern");
+  const auto a1 = readEnum<Qt::CaseSensitivity>(c.arg(1), "cs", kEnum3, 2);
+  const auto a2 = readEnum<QRegExp::PatternSyntax>(c.arg(2), "syntax", kEnum16, 6);
+  return answerValue<QRegExp>(QRegExp(a0, a1, a2), c.table, "core.QRegExp");
+}
+nlohmann::json QRegExp_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QRegExp_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QRegExp_Pattern(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return answerText(self->pattern());
+}
+nlohmann::json QRegExp_SetPattern(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readText(c.arg(0), "pattern");
+  self->setPattern(a0);
+  return nullptr;
+}
+nlohmann::json QRegExp_CaseSensitivity(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return answerEnum(self->caseSensitivity());
+}
+nlohmann::json QRegExp_SetCaseSensitivity(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "cs", kEnum3, 2);
+  self->setCaseSensitivity(a0);
+  return nullptr;
+}
+nlohmann::json QRegExp_PatternSyntax(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return answerEnum(self->patternSyntax());
+}
+nlohmann::json QRegExp_SetPatternSyntax(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readEnum<QRegExp::PatternSyntax>(c.arg(0), "syntax", kEnum16, 6);
+  self->setPatternSyntax(a0);
+  return nullptr;
+}
+nlohmann::json QRegExp_IsMinimal(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return nlohmann::json(self->isMinimal());
+}
+nlohmann::json QRegExp_SetMinimal(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readBool(c.arg(0), "minimal");
+  self->setMinimal(a0);
+  return nullptr;
+}
+nlohmann::json QRegExp_ExactMatch(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  return nlohmann::json(self->exactMatch(a0));
+}
+nlohmann::json QRegExp_IndexIn(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum9, 3);
+  return nlohmann::json(self->indexIn(a0, a1, a2));
+}
+nlohmann::json QRegExp_LastIndexIn(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum9, 3);
+  return nlohmann::json(self->lastIndexIn(a0, a1, a2));
+}
+nlohmann::json QRegExp_MatchedLength(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  self->captureCount();
+  return nlohmann::json(self->matchedLength());
+}
+nlohmann::json QRegExp_CaptureCount(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return nlohmann::json(self->captureCount());
+}
+nlohmann::json QRegExp_CapturedTexts(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return answerTextList(self->capturedTexts());
+}
+nlohmann::json QRegExp_CapturedTexts2(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return answerTextList(self->capturedTexts());
+}
+nlohmann::json QRegExp_Cap(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "nth");
+  return answerText(self->cap(a0));
+}
+nlohmann::json QRegExp_Cap2(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "nth");
+  return answerText(self->cap(a0));
+}
+nlohmann::json QRegExp_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "nth");
+  self->captureCount();
+  return nlohmann::json(self->pos(a0));
+}
+nlohmann::json QRegExp_Pos2(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "nth");
+  return nlohmann::json(self->pos(a0));
+}
+nlohmann::json QRegExp_ErrorString(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return answerText(self->errorString());
+}
+nlohmann::json QRegExp_ErrorString2(GeneratedCall& c) {
+  auto* self = static_cast<QRegExp*>(c.self);
+  return answerText(self->errorString());
+}
+nlohmann::json static_QRegExp_Escape(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  return answerText(QRegExp::escape(a0));
+}
+nlohmann::json QRegExp_DestroyQRegExp(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QRegExp[] = {
+    {"Cap", &QRegExp_Cap, nullptr, 1},
+    {"Cap2", &QRegExp_Cap2, nullptr, 1},
+    {"CaptureCount", &QRegExp_CaptureCount, nullptr, 0},
+    {"CapturedTexts", &QRegExp_CapturedTexts, nullptr, 0},
+    {"CapturedTexts2", &QRegExp_CapturedTexts2, nullptr, 0},
+    {"CaseSensitivity", &QRegExp_CaseSensitivity, nullptr, 0},
+    {"DestroyQRegExp", &QRegExp_DestroyQRegExp, nullptr, 0},
+    {"ErrorString", &QRegExp_ErrorString, nullptr, 0},
+    {"ErrorString2", &QRegExp_ErrorString2, nullptr, 0},
+    {"ExactMatch", &QRegExp_ExactMatch, nullptr, 1},
+    {"IndexIn", &QRegExp_IndexIn, nullptr, 3},
+    {"IsEmpty", &QRegExp_IsEmpty, nullptr, 0},
+    {"IsMinimal", &QRegExp_IsMinimal, nullptr, 0},
+    {"IsValid", &QRegExp_IsValid, nullptr, 0},
+    {"LastIndexIn", &QRegExp_LastIndexIn, nullptr, 3},
+    {"MatchedLength", &QRegExp_MatchedLength, nullptr, 0},
+    {"Pattern", &QRegExp_Pattern, nullptr, 0},
+    {"PatternSyntax", &QRegExp_PatternSyntax, nullptr, 0},
+    {"Pos", &QRegExp_Pos, nullptr, 1},
+    {"Pos2", &QRegExp_Pos2, nullptr, 1},
+    {"SetCaseSensitivity", &QRegExp_SetCaseSensitivity, nullptr, 1},
+    {"SetMinimal", &QRegExp_SetMinimal, nullptr, 1},
+    {"SetPattern", &QRegExp_SetPattern, nullptr, 1},
+    {"SetPatternSyntax", &QRegExp_SetPatternSyntax, nullptr, 1},
+};
+extern const GeneratedClass kClass_QRegExp = {"core.QRegExp", kMembers_QRegExp, 24, ReceiverKind::Value};
+
+// ---- QScreen
+void* as_QScreen(void* receiver) {
+  return static_cast<QScreen*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QScreen_Name(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerText(self->name());
+}
+nlohmann::json QScreen_Manufacturer(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerText(self->manufacturer());
+}
+nlohmann::json QScreen_Model(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerText(self->model());
+}
+nlohmann::json QScreen_SerialNumber(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerText(self->serialNumber());
+}
+nlohmann::json QScreen_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json QScreen_Size(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerPlain(self->size());
+}
+nlohmann::json QScreen_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerPlain(self->geometry());
+}
+nlohmann::json QScreen_PhysicalSize(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerPlain(self->physicalSize());
+}
+nlohmann::json QScreen_PhysicalDotsPerInchX(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->physicalDotsPerInchX()));
+}
+nlohmann::json QScreen_PhysicalDotsPerInchY(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->physicalDotsPerInchY()));
+}
+nlohmann::json QScreen_PhysicalDotsPerInch(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->physicalDotsPerInch()));
+}
+nlohmann::json QScreen_LogicalDotsPerInchX(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->logicalDotsPerInchX()));
+}
+nlohmann::json QScreen_LogicalDotsPerInchY(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->logicalDotsPerInchY()));
+}
+nlohmann::json QScreen_LogicalDotsPerInch(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->logicalDotsPerInch()));
+}
+nlohmann::json QScreen_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+}
+nlohmann::json QScreen_AvailableSize(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerPlain(self->availableSize());
+}
+nlohmann::json QScreen_AvailableGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerPlain(self->availableGeometry());
+}
+nlohmann::json QScreen_VirtualSiblings(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerList(self->virtualSiblings(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QScreen"); });
+}
+nlohmann::json QScreen_VirtualSiblingAt(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->virtualSiblingAt(a0))), c.table, "gui.QScreen");
+}
+nlohmann::json QScreen_VirtualSize(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerPlain(self->virtualSize());
+}
+nlohmann::json QScreen_VirtualGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerPlain(self->virtualGeometry());
+}
+nlohmann::json QScreen_AvailableVirtualSize(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerPlain(self->availableVirtualSize());
+}
+nlohmann::json QScreen_AvailableVirtualGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerPlain(self->availableVirtualGeometry());
+}
+nlohmann::json QScreen_PrimaryOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerEnum(self->primaryOrientation());
+}
+nlohmann::json QScreen_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QScreen_NativeOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerEnum(self->nativeOrientation());
+}
+nlohmann::json QScreen_OrientationUpdateMask(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return answerFlags(self->orientationUpdateMask());
+}
+nlohmann::json QScreen_SetOrientationUpdateMask(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ScreenOrientation>>(c.arg(0), "mask", 15LL);
+  self->setOrientationUpdateMask(a0);
+  return nullptr;
+}
+nlohmann::json QScreen_AngleBetween(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum17, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum17, 5);
+  return nlohmann::json(self->angleBetween(a0, a1));
+}
+nlohmann::json QScreen_TransformBetween(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum17, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum17, 5);
+  const auto a2 = readPlain<QRect>(c.arg(2), "target");
+  return answerValue<QTransform>(self->transformBetween(a0, a1, a2), c.table, "gui.QTransform");
+}
+nlohmann::json QScreen_MapBetween(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum17, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum17, 5);
+  const auto a2 = readPlain<QRect>(c.arg(2), "rect");
+  return answerPlain(self->mapBetween(a0, a1, a2));
+}
+nlohmann::json QScreen_IsPortrait(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum17, 5);
+  return nlohmann::json(self->isPortrait(a0));
+}
+nlohmann::json QScreen_IsLandscape(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum17, 5);
+  return nlohmann::json(self->isLandscape(a0));
+}
+nlohmann::json QScreen_GrabWindow(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  const auto a0 = readInt<unsigned long long>(c.arg(0), "window");
+  const auto a1 = readInt<int>(c.arg(1), "x");
+  const auto a2 = readInt<int>(c.arg(2), "y");
+  const auto a3 = readInt<int>(c.arg(3), "w");
+  const auto a4 = readInt<int>(c.arg(4), "h");
+  return answerValue<QPixmap>(self->grabWindow(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
+}
+nlohmann::json QScreen_RefreshRate(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  return nlohmann::json(static_cast<double>(self->refreshRate()));
+}
+nlohmann::json QScreen_ConnectGeometryChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::geometryChanged, self, [deliver, table, self](QRect s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
+    });
+  });
+}
+nlohmann::json QScreen_ConnectAvailableGeometryChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::availableGeometryChanged, self, [deliver, table, self](QRect s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
+    });
+  });
+}
+nlohmann::json QScreen_ConnectPhysicalSizeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::physicalSizeChanged, self, [deliver, table, self](QSizeF s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
+    });
+  });
+}
+nlohmann::json QScreen_ConnectPhysicalDotsPerInchChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::physicalDotsPerInchChanged, self, [deliver, table, self](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+nlohmann::json QScreen_ConnectLogicalDotsPerInchChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::logicalDotsPerInchChanged, self, [deliver, table, self](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+nlohmann::json QScreen_ConnectVirtualGeometryChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::virtualGeometryChanged, self, [deliver, table, self](QRect s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
+    });
+  });
+}
+nlohmann::json QScreen_ConnectPrimaryOrientationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::primaryOrientationChanged, self, [deliver, table, self](Qt::ScreenOrientation s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QScreen_ConnectOrientationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::orientationChanged, self, [deliver, table, self](Qt::ScreenOrientation s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QScreen_ConnectRefreshRateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScreen::refreshRateChanged, self, [deliver, table, self](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QScreen[] = {
+    {"AngleBetween", &QScreen_AngleBetween, as_QScreen, 2},
+    {"AvailableGeometry", &QScreen_AvailableGeometry, as_QScreen, 0},
+    {"AvailableSize", &QScreen_AvailableSize, as_QScreen, 0},
+    {"AvailableVirtualGeometry", &QScreen_AvailableVirtualGeometry, as_QScreen, 0},
+    {"AvailableVirtualSize", &QScreen_AvailableVirtualSize, as_QScreen, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAvailableGeometryChanged", &QScreen_ConnectAvailableGeometryChanged, as_QScreen, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectGeometryChanged", &QScreen_ConnectGeometryChanged, as_QScreen, 1},
+    {"ConnectLogicalDotsPerInchChanged", &QScreen_ConnectLogicalDotsPerInchChanged, as_QScreen, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOrientationChanged", &QScreen_ConnectOrientationChanged, as_QScreen, 1},
+    {"ConnectPhysicalDotsPerInchChanged", &QScreen_ConnectPhysicalDotsPerInchChanged, as_QScreen, 1},
+    {"ConnectPhysicalSizeChanged", &QScreen_ConnectPhysicalSizeChanged, as_QScreen, 1},
+    {"ConnectPrimaryOrientationChanged", &QScreen_ConnectPrimaryOrientationChanged, as_QScreen, 1},
+    {"ConnectRefreshRateChanged", &QScreen_ConnectRefreshRateChanged, as_QScreen, 1},
+    {"ConnectVirtualGeometryChanged", &QScreen_ConnectVirtualGeometryChanged, as_QScreen, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QScreen_Depth, as_QScreen, 0},
+    {"DevicePixelRatio", &QScreen_DevicePixelRatio, as_QScreen, 0},
+    {"DisconnectAvailableGeometryChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLogicalDotsPerInchChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrientationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPhysicalDotsPerInchChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPhysicalSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPrimaryOrientationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRefreshRateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVirtualGeometryChanged", &disconnectSignal, nullptr, 0},
+    {"Geometry", &QScreen_Geometry, as_QScreen, 0},
+    {"GrabWindow", &QScreen_GrabWindow, as_QScreen, 5},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsLandscape", &QScreen_IsLandscape, as_QScreen, 1},
+    {"IsPortrait", &QScreen_IsPortrait, as_QScreen, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LogicalDotsPerInch", &QScreen_LogicalDotsPerInch, as_QScreen, 0},
+    {"LogicalDotsPerInchX", &QScreen_LogicalDotsPerInchX, as_QScreen, 0},
+    {"LogicalDotsPerInchY", &QScreen_LogicalDotsPerInchY, as_QScreen, 0},
+    {"Manufacturer", &QScreen_Manufacturer, as_QScreen, 0},
+    {"MapBetween", &QScreen_MapBetween, as_QScreen, 3},
+    {"Model", &QScreen_Model, as_QScreen, 0},
+    {"Name", &QScreen_Name, as_QScreen, 0},
+    {"NativeOrientation", &QScreen_NativeOrientation, as_QScreen, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QScreen_Orientation, as_QScreen, 0},
+    {"OrientationUpdateMask", &QScreen_OrientationUpdateMask, as_QScreen, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PhysicalDotsPerInch", &QScreen_PhysicalDotsPerInch, as_QScreen, 0},
+    {"PhysicalDotsPerInchX", &QScreen_PhysicalDotsPerInchX, as_QScreen, 0},
+    {"PhysicalDotsPerInchY", &QScreen_PhysicalDotsPerInchY, as_QScreen, 0},
+    {"PhysicalSize", &QScreen_PhysicalSize, as_QScreen, 0},
+    {"PrimaryOrientation", &QScreen_PrimaryOrientation, as_QScreen, 0},
+    {"RefreshRate", &QScreen_RefreshRate, as_QScreen, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SerialNumber", &QScreen_SerialNumber, as_QScreen, 0},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientationUpdateMask", &QScreen_SetOrientationUpdateMask, as_QScreen, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QScreen_Size, as_QScreen, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TransformBetween", &QScreen_TransformBetween, as_QScreen, 3},
+    {"VirtualGeometry", &QScreen_VirtualGeometry, as_QScreen, 0},
+    {"VirtualSiblingAt", &QScreen_VirtualSiblingAt, as_QScreen, 1},
+    {"VirtualSiblings", &QScreen_VirtualSiblings, as_QScreen, 0},
+    {"VirtualSize", &QScreen_VirtualSize, as_QScreen, 0},
+};
+extern const GeneratedClass kClass_QScreen = {"gui.QScreen", kMembers_QScreen, 70, ReceiverKind::Object};
 
 // ---- QScrollBar
 void* as_QScrollBar(void* receiver) {
@@ -6831,13 +5533,13 @@ nlohmann::json new_QScrollBar(GeneratedCall& c) {
   return answerNewObject(new QScrollBar(a0), c.table, "widgets.QScrollBar");
 }
 nlohmann::json new_QScrollBar2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum13, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum8, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerNewObject(new QScrollBar(a0, a1), c.table, "widgets.QScrollBar");
 }
 nlohmann::json QScrollBar_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QScrollBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 void* as_QScrollBar_to_QPaintDevice(void* receiver) {
   return static_cast<QPaintDevice*>(static_cast<QScrollBar*>(static_cast<QObject*>(receiver)));
@@ -7147,6 +5849,376 @@ const GeneratedMember kMembers_QScrollBar[] = {
 };
 extern const GeneratedClass kClass_QScrollBar = {"widgets.QScrollBar", kMembers_QScrollBar, 301, ReceiverKind::Object};
 
+// ---- QSizeF
+extern const GeneratedClass kClass_QSizeF = {"core.QSizeF", nullptr, 0, ReceiverKind::Object};
+
+// ---- QStatusBar
+void* as_QStatusBar(void* receiver) {
+  return static_cast<QStatusBar*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QStatusBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QStatusBar(a0), c.table, "widgets.QStatusBar");
+}
+nlohmann::json QStatusBar_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->addWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QStatusBar_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readInt<int>(c.arg(2), "stretch");
+  return nlohmann::json(self->insertWidget(a0, a1, a2));
+}
+nlohmann::json QStatusBar_AddPermanentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->addPermanentWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QStatusBar_InsertPermanentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readInt<int>(c.arg(2), "stretch");
+  return nlohmann::json(self->insertPermanentWidget(a0, a1, a2));
+}
+nlohmann::json QStatusBar_RemoveWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeWidget(a0);
+  return nullptr;
+}
+nlohmann::json QStatusBar_SetSizeGripEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setSizeGripEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QStatusBar_IsSizeGripEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  return nlohmann::json(self->isSizeGripEnabled());
+}
+nlohmann::json QStatusBar_CurrentMessage(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  return answerText(self->currentMessage());
+}
+nlohmann::json QStatusBar_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  const auto a1 = readInt<int>(c.arg(1), "timeout");
+  self->showMessage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QStatusBar_ClearMessage(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  self->clearMessage();
+  return nullptr;
+}
+nlohmann::json QStatusBar_ConnectMessageChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStatusBar::messageChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+void* as_QStatusBar_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QStatusBar*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QStatusBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddPermanentWidget", &QStatusBar_AddPermanentWidget, as_QStatusBar, 2},
+    {"AddWidget", &QStatusBar_AddWidget, as_QStatusBar, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMessage", &QStatusBar_ClearMessage, as_QStatusBar, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QStatusBar_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectMessageChanged", &QStatusBar_ConnectMessageChanged, as_QStatusBar, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentMessage", &QStatusBar_CurrentMessage, as_QStatusBar, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QStatusBar_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QStatusBar_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QStatusBar_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QStatusBar_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertPermanentWidget", &QStatusBar_InsertPermanentWidget, as_QStatusBar, 3},
+    {"InsertWidget", &QStatusBar_InsertWidget, as_QStatusBar, 3},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QStatusBar_IsSizeGripEnabled, as_QStatusBar, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QStatusBar_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QStatusBar_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QStatusBar_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QStatusBar_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QStatusBar_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveWidget", &QStatusBar_RemoveWidget, as_QStatusBar, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QStatusBar_SetSizeGripEnabled, as_QStatusBar, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMessage", &QStatusBar_ShowMessage, as_QStatusBar, 2},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QStatusBar_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QStatusBar = {"widgets.QStatusBar", kMembers_QStatusBar, 277, ReceiverKind::Object};
+
 // ---- QStyleHintReturnMask
 nlohmann::json new_QStyleHintReturnMask(GeneratedCall& c) {
   return answerValue<QStyleHintReturnMask>(QStyleHintReturnMask(), c.table, "widgets.QStyleHintReturnMask");
@@ -7159,56 +6231,424 @@ const GeneratedMember kMembers_QStyleHintReturnMask[] = {
 };
 extern const GeneratedClass kClass_QStyleHintReturnMask = {"widgets.QStyleHintReturnMask", kMembers_QStyleHintReturnMask, 1, ReceiverKind::Value};
 
-// ---- QStyleOptionFocusRect
-nlohmann::json new_QStyleOptionFocusRect(GeneratedCall& c) {
-  return answerValue<QStyleOptionFocusRect>(QStyleOptionFocusRect(), c.table, "widgets.QStyleOptionFocusRect");
+// ---- QStyleOptionFrame
+nlohmann::json new_QStyleOptionFrame(GeneratedCall& c) {
+  return answerValue<QStyleOptionFrame>(QStyleOptionFrame(), c.table, "widgets.QStyleOptionFrame");
 }
-nlohmann::json QStyleOptionFocusRect_DestroyQStyleOptionFocusRect(GeneratedCall& c) {
+nlohmann::json QStyleOptionFrame_DestroyQStyleOptionFrame(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionFocusRect_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionFocusRect*>(receiver));
+void* as_QStyleOptionFrame_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionFrame*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionFocusRect[] = {
-    {"DestroyQStyleOptionFocusRect", &QStyleOptionFocusRect_DestroyQStyleOptionFocusRect, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionFocusRect_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFocusRect_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionFrame[] = {
+    {"DestroyQStyleOptionFrame", &QStyleOptionFrame_DestroyQStyleOptionFrame, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionFrame_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFrame_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionFocusRect = {"widgets.QStyleOptionFocusRect", kMembers_QStyleOptionFocusRect, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionFrame = {"widgets.QStyleOptionFrame", kMembers_QStyleOptionFrame, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionSlider
-nlohmann::json new_QStyleOptionSlider(GeneratedCall& c) {
-  return answerValue<QStyleOptionSlider>(QStyleOptionSlider(), c.table, "widgets.QStyleOptionSlider");
+// ---- QStyleOptionSpinBox
+nlohmann::json new_QStyleOptionSpinBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionSpinBox>(QStyleOptionSpinBox(), c.table, "widgets.QStyleOptionSpinBox");
 }
-nlohmann::json QStyleOptionSlider_DestroyQStyleOptionSlider(GeneratedCall& c) {
+nlohmann::json QStyleOptionSpinBox_DestroyQStyleOptionSpinBox(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionSlider_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionSlider*>(receiver));
+void* as_QStyleOptionSpinBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionSpinBox*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionSlider[] = {
-    {"DestroyQStyleOptionSlider", &QStyleOptionSlider_DestroyQStyleOptionSlider, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionSlider_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSlider_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionSpinBox[] = {
+    {"DestroyQStyleOptionSpinBox", &QStyleOptionSpinBox_DestroyQStyleOptionSpinBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionSpinBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSpinBox_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionSlider = {"widgets.QStyleOptionSlider", kMembers_QStyleOptionSlider, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionSpinBox = {"widgets.QStyleOptionSpinBox", kMembers_QStyleOptionSpinBox, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionToolBox
-nlohmann::json new_QStyleOptionToolBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionToolBox>(QStyleOptionToolBox(), c.table, "widgets.QStyleOptionToolBox");
+// ---- QStyleOptionToolButton
+nlohmann::json new_QStyleOptionToolButton(GeneratedCall& c) {
+  return answerValue<QStyleOptionToolButton>(QStyleOptionToolButton(), c.table, "widgets.QStyleOptionToolButton");
 }
-nlohmann::json QStyleOptionToolBox_DestroyQStyleOptionToolBox(GeneratedCall& c) {
+nlohmann::json QStyleOptionToolButton_DestroyQStyleOptionToolButton(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionToolBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBox*>(receiver));
+void* as_QStyleOptionToolButton_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolButton*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionToolBox[] = {
-    {"DestroyQStyleOptionToolBox", &QStyleOptionToolBox_DestroyQStyleOptionToolBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionToolBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBox_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionToolButton[] = {
+    {"DestroyQStyleOptionToolButton", &QStyleOptionToolButton_DestroyQStyleOptionToolButton, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionToolButton_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolButton_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionToolBox = {"widgets.QStyleOptionToolBox", kMembers_QStyleOptionToolBox, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionToolButton = {"widgets.QStyleOptionToolButton", kMembers_QStyleOptionToolButton, 3, ReceiverKind::Value};
+
+// ---- QStyledItemDelegate
+void* as_QStyledItemDelegate(void* receiver) {
+  return static_cast<QStyledItemDelegate*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QStyledItemDelegate(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QStyledItemDelegate(a0), c.table, "widgets.QStyledItemDelegate");
+}
+nlohmann::json QStyledItemDelegate_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  return answerPlain(self->sizeHint(a0, a1));
+}
+nlohmann::json QStyledItemDelegate_CreateEditor(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
+}
+nlohmann::json QStyledItemDelegate_SetEditorData(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->setEditorData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QStyledItemDelegate_SetModelData(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->setModelData(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QStyledItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->updateEditorGeometry(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QStyledItemDelegate_DisplayText(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "value");
+  const auto& a1 = readValue<QLocale>(c.arg(1), c, "core.QLocale", "locale");
+  return answerText(self->displayText(a0, a1));
+}
+const GeneratedMember kMembers_QStyledItemDelegate[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
+    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
+    {"CreateEditor", &QStyledItemDelegate_CreateEditor, as_QStyledItemDelegate, 3},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
+    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
+    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayText", &QStyledItemDelegate_DisplayText, as_QStyledItemDelegate, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEditorData", &QStyledItemDelegate_SetEditorData, as_QStyledItemDelegate, 2},
+    {"SetModelData", &QStyledItemDelegate_SetModelData, as_QStyledItemDelegate, 3},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeHint", &QStyledItemDelegate_SizeHint, as_QStyledItemDelegate, 2},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UpdateEditorGeometry", &QStyledItemDelegate_UpdateEditorGeometry, as_QStyledItemDelegate, 3},
+};
+extern const GeneratedClass kClass_QStyledItemDelegate = {"widgets.QStyledItemDelegate", kMembers_QStyledItemDelegate, 31, ReceiverKind::Object};
+
+// ---- QSurface
+nlohmann::json QSurface_SurfaceClass(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return answerEnum(self->surfaceClass());
+}
+nlohmann::json QSurface_Format(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QSurface_SurfaceType(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return answerEnum(self->surfaceType());
+}
+nlohmann::json QSurface_SupportsOpenGL(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return nlohmann::json(self->supportsOpenGL());
+}
+nlohmann::json QSurface_Size(GeneratedCall& c) {
+  auto* self = static_cast<QSurface*>(c.self);
+  return answerPlain(self->size());
+}
+void* as_QSurface_to_QSurface(void* receiver) {
+  return static_cast<QSurface*>(receiver);
+}
+const GeneratedMember kMembers_QSurface[] = {
+    {"Format", &QSurface_Format, as_QSurface_to_QSurface, 0},
+    {"Size", &QSurface_Size, as_QSurface_to_QSurface, 0},
+    {"SupportsOpenGL", &QSurface_SupportsOpenGL, as_QSurface_to_QSurface, 0},
+    {"SurfaceClass", &QSurface_SurfaceClass, as_QSurface_to_QSurface, 0},
+    {"SurfaceType", &QSurface_SurfaceType, as_QSurface_to_QSurface, 0},
+};
+extern const GeneratedClass kClass_QSurface = {"gui.QSurface", kMembers_QSurface, 5, ReceiverKind::Object};
+
+// ---- QTableWidgetItem
+nlohmann::json new_QTableWidgetItem(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json new_QTableWidgetItem2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json new_QTableWidgetItem3(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1, a2), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidgetItem_Clone(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerItem<QTableWidgetItem>(self->clone(), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidgetItem_TableWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tableWidget())), c.table, "widgets.QTableWidget");
+}
+nlohmann::json QTableWidgetItem_Row(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->row());
+}
+nlohmann::json QTableWidgetItem_Column(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->column());
+}
+nlohmann::json QTableWidgetItem_SetSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "select");
+  self->setSelected(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->isSelected());
+}
+nlohmann::json QTableWidgetItem_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QTableWidgetItem_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
+  self->setFlags(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QTableWidgetItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QTableWidgetItem_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_StatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerText(self->statusTip());
+}
+nlohmann::json QTableWidgetItem_SetStatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "statusTip");
+  self->setStatusTip(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QTableWidgetItem_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "toolTip", TextBound::RichText);
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerText(self->whatsThis());
+}
+nlohmann::json QTableWidgetItem_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "whatsThis", TextBound::RichText);
+  self->setWhatsThis(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QTableWidgetItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_TextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->textAlignment());
+}
+nlohmann::json QTableWidgetItem_SetTextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "alignment");
+  self->setTextAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_BackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QColor>(self->backgroundColor(), c.table, "gui.QColor");
+}
+nlohmann::json QTableWidgetItem_SetBackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setBackgroundColor(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Background(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QTableWidgetItem_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackground(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_TextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QColor>(self->textColor(), c.table, "gui.QColor");
+}
+nlohmann::json QTableWidgetItem_SetTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setTextColor(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QTableWidgetItem_SetForeground(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForeground(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_CheckState(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerEnum(self->checkState());
+}
+nlohmann::json QTableWidgetItem_SetCheckState(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum9, 3);
+  self->setCheckState(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerPlain(self->sizeHint());
+}
+nlohmann::json QTableWidgetItem_SetSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
+  self->setSizeHint(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Data(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  return answerVariant(self->data(a0), c.table);
+}
+nlohmann::json QTableWidgetItem_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QTableWidgetItem_DestroyQTableWidgetItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QTableWidgetItem*>(self));
+    delete self;
+  });
+}
+void* as_QTableWidgetItem_to_QTableWidgetItem(void* receiver) {
+  return static_cast<QTableWidgetItem*>(static_cast<QTableWidgetItem*>(receiver));
+}
+const GeneratedMember kMembers_QTableWidgetItem[] = {
+    {"Background", &QTableWidgetItem_Background, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"BackgroundColor", &QTableWidgetItem_BackgroundColor, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"CheckState", &QTableWidgetItem_CheckState, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Clone", &QTableWidgetItem_Clone, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Column", &QTableWidgetItem_Column, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Data", &QTableWidgetItem_Data, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"DestroyQTableWidgetItem", &QTableWidgetItem_DestroyQTableWidgetItem, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Flags", &QTableWidgetItem_Flags, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Font", &QTableWidgetItem_Font, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Foreground", &QTableWidgetItem_Foreground, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Icon", &QTableWidgetItem_Icon, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"IsSelected", &QTableWidgetItem_IsSelected, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Row", &QTableWidgetItem_Row, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"SetBackground", &QTableWidgetItem_SetBackground, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetBackgroundColor", &QTableWidgetItem_SetBackgroundColor, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetCheckState", &QTableWidgetItem_SetCheckState, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetData", &QTableWidgetItem_SetData, as_QTableWidgetItem_to_QTableWidgetItem, 2},
+    {"SetFlags", &QTableWidgetItem_SetFlags, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetFont", &QTableWidgetItem_SetFont, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetForeground", &QTableWidgetItem_SetForeground, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetIcon", &QTableWidgetItem_SetIcon, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetSelected", &QTableWidgetItem_SetSelected, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetSizeHint", &QTableWidgetItem_SetSizeHint, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetStatusTip", &QTableWidgetItem_SetStatusTip, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetText", &QTableWidgetItem_SetText, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetTextAlignment", &QTableWidgetItem_SetTextAlignment, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetTextColor", &QTableWidgetItem_SetTextColor, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetToolTip", &QTableWidgetItem_SetToolTip, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetWhatsThis", &QTableWidgetItem_SetWhatsThis, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SizeHint", &QTableWidgetItem_SizeHint, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"StatusTip", &QTableWidgetItem_StatusTip, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"TableWidget", &QTableWidgetItem_TableWidget, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Text", &QTableWidgetItem_Text, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"TextAlignment", &QTableWidgetItem_TextAlignment, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"TextColor", &QTableWidgetItem_TextColor, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"ToolTip", &QTableWidgetItem_ToolTip, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Type", &QTableWidgetItem_Type, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"WhatsThis", &QTableWidgetItem_WhatsThis, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+};
+extern const GeneratedClass kClass_QTableWidgetItem = {"widgets.QTableWidgetItem", kMembers_QTableWidgetItem, 38, ReceiverKind::Item};
 
 // ---- QTextDocument
 void* as_QTextDocument(void* receiver) {
@@ -7280,14 +6720,14 @@ nlohmann::json QTextDocument_DocumentLayout(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_SetMetaInformation(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum1, 2);
+  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum3, 2);
   const auto a1 = readText(c.arg(1), "a1");
   self->setMetaInformation(a0, a1);
   return nullptr;
 }
 nlohmann::json QTextDocument_MetaInformation(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum1, 2);
+  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum3, 2);
   return answerText(self->metaInformation(a0));
 }
 nlohmann::json QTextDocument_ToHtml(GeneratedCall& c) {
@@ -7424,13 +6864,13 @@ nlohmann::json QTextDocument_LastBlock(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_SetPageSize(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  const auto a0 = readPlain<QSizeF>(c.arg(0), "size");
   self->setPageSize(a0);
   return nullptr;
 }
 nlohmann::json QTextDocument_PageSize(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QSizeF>(self->pageSize(), c.table, "core.QSizeF");
+  return answerPlain(self->pageSize());
 }
 nlohmann::json QTextDocument_SetDefaultFont(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
@@ -7526,7 +6966,7 @@ nlohmann::json QTextDocument_AdjustSize(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_Size(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
+  return answerPlain(self->size());
 }
 nlohmann::json QTextDocument_BlockCount(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
@@ -7552,7 +6992,7 @@ nlohmann::json QTextDocument_DefaultStyleSheet(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_ClearUndoRedoStacks(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum14, 3);
+  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum18, 3);
   self->clearUndoRedoStacks(a0);
   return nullptr;
 }
@@ -7592,7 +7032,7 @@ nlohmann::json QTextDocument_DefaultCursorMoveStyle(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_SetDefaultCursorMoveStyle(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum1, 2);
+  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum3, 2);
   self->setDefaultCursorMoveStyle(a0);
   return nullptr;
 }
@@ -7829,1570 +7269,745 @@ const GeneratedMember kMembers_QTextDocument[] = {
 };
 extern const GeneratedClass kClass_QTextDocument = {"gui.QTextDocument", kMembers_QTextDocument, 113, ReceiverKind::Object};
 
-// ---- QTextObject
-void* as_QTextObject(void* receiver) {
-  return static_cast<QTextObject*>(static_cast<QObject*>(receiver));
+// ---- QToolBox
+void* as_QToolBox(void* receiver) {
+  return static_cast<QToolBox*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QTextObject_Format(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return answerValue<QTextFormat>(self->format(), c.table, "gui.QTextFormat");
+nlohmann::json new_QToolBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerNewObject(new QToolBox(a0, a1), c.table, "widgets.QToolBox");
 }
-nlohmann::json QTextObject_FormatIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return nlohmann::json(self->formatIndex());
+nlohmann::json QToolBox_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readText(c.arg(1), "text");
+  return nlohmann::json(self->addItem(a0, a1));
 }
-nlohmann::json QTextObject_Document(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+nlohmann::json QToolBox_AddItem2(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  const auto a2 = readText(c.arg(2), "text");
+  return nlohmann::json(self->addItem(a0, a1, a2));
 }
-nlohmann::json QTextObject_ObjectIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return nlohmann::json(self->objectIndex());
+nlohmann::json QToolBox_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readText(c.arg(2), "text");
+  return nlohmann::json(self->insertItem(a0, a1, a2));
 }
-const GeneratedMember kMembers_QTextObject[] = {
+nlohmann::json QToolBox_InsertItem2(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
+  const auto a3 = readText(c.arg(3), "text");
+  return nlohmann::json(self->insertItem(a0, a1, a2, a3));
+}
+nlohmann::json QToolBox_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeItem(a0);
+  return nullptr;
+}
+nlohmann::json QToolBox_SetItemEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setItemEnabled(a0, a1);
+  return nullptr;
+}
+nlohmann::json QToolBox_IsItemEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isItemEnabled(a0));
+}
+nlohmann::json QToolBox_SetItemText(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setItemText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QToolBox_ItemText(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->itemText(a0));
+}
+nlohmann::json QToolBox_SetItemIcon(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  self->setItemIcon(a0, a1);
+  return nullptr;
+}
+nlohmann::json QToolBox_ItemIcon(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QIcon>(self->itemIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QToolBox_SetItemToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBoundedText(c.arg(1), "toolTip", TextBound::RichText);
+  self->setItemToolTip(a0, a1);
+  return nullptr;
+}
+nlohmann::json QToolBox_ItemToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->itemToolTip(a0));
+}
+nlohmann::json QToolBox_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QToolBox_CurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QToolBox_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QToolBox_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QToolBox_Count(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QToolBox_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QToolBox_SetCurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setCurrentWidget(a0);
+  return nullptr;
+}
+nlohmann::json QToolBox_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBox::currentChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+void* as_QToolBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QToolBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QToolBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddItem", &QToolBox_AddItem, as_QToolBox, 2},
+    {"AddItem2", &QToolBox_AddItem2, as_QToolBox, 3},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QToolBox_to_QPaintDevice, 0},
+    {"ConnectCurrentChanged", &QToolBox_ConnectCurrentChanged, as_QToolBox, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QToolBox_Count, as_QToolBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QToolBox_CurrentIndex, as_QToolBox, 0},
+    {"CurrentWidget", &QToolBox_CurrentWidget, as_QToolBox, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QToolBox_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QToolBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QToolBox_to_QPaintDevice, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QTextObject_Document, as_QTextObject, 0},
-    {"Format", &QTextObject_Format, as_QTextObject, 0},
-    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QToolBox_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IndexOf", &QToolBox_IndexOf, as_QToolBox, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertItem", &QToolBox_InsertItem, as_QToolBox, 3},
+    {"InsertItem2", &QToolBox_InsertItem2, as_QToolBox, 4},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsItemEnabled", &QToolBox_IsItemEnabled, as_QToolBox, 1},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemIcon", &QToolBox_ItemIcon, as_QToolBox, 1},
+    {"ItemText", &QToolBox_ItemText, as_QToolBox, 1},
+    {"ItemToolTip", &QToolBox_ItemToolTip, as_QToolBox, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QToolBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QToolBox_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QToolBox_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QToolBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QToolBox_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QToolBox_RemoveItem, as_QToolBox, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentIndex", &QToolBox_SetCurrentIndex, as_QToolBox, 1},
+    {"SetCurrentWidget", &QToolBox_SetCurrentWidget, as_QToolBox, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemEnabled", &QToolBox_SetItemEnabled, as_QToolBox, 2},
+    {"SetItemIcon", &QToolBox_SetItemIcon, as_QToolBox, 2},
+    {"SetItemText", &QToolBox_SetItemText, as_QToolBox, 2},
+    {"SetItemToolTip", &QToolBox_SetItemToolTip, as_QToolBox, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QToolBox_Widget, as_QToolBox, 1},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QToolBox_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTextObject = {"gui.QTextObject", kMembers_QTextObject, 21, ReceiverKind::Object};
+extern const GeneratedClass kClass_QToolBox = {"widgets.QToolBox", kMembers_QToolBox, 300, ReceiverKind::Object};
 
-// ---- QTreeView
-void* as_QTreeView(void* receiver) {
-  return static_cast<QTreeView*>(static_cast<QObject*>(receiver));
+// ---- QTransform
+nlohmann::json new_QTransform(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum15, 1);
+  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
 }
-nlohmann::json new_QTreeView(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QTreeView(a0), c.table, "widgets.QTreeView");
+nlohmann::json new_QTransform2(GeneratedCall& c) {
+  return answerValue<QTransform>(QTransform(), c.table, "gui.QTransform");
 }
-nlohmann::json QTreeView_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
+nlohmann::json new_QTransform3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h13"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h21"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h22"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "h23"));
+  const auto a6 = static_cast<double>(readFloat(c.arg(6), "h31"));
+  const auto a7 = static_cast<double>(readFloat(c.arg(7), "h32"));
+  const auto a8 = static_cast<double>(readFloat(c.arg(8), "h33"));
+  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QTransform");
+}
+nlohmann::json new_QTransform4(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h21"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h22"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
+  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5), c.table, "gui.QTransform");
+}
+nlohmann::json new_QTransform5(GeneratedCall& c) {
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "mtx");
+  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_IsAffine(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isAffine());
+}
+nlohmann::json QTransform_IsIdentity(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isIdentity());
+}
+nlohmann::json QTransform_IsInvertible(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isInvertible());
+}
+nlohmann::json QTransform_IsScaling(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isScaling());
+}
+nlohmann::json QTransform_IsRotating(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isRotating());
+}
+nlohmann::json QTransform_IsTranslating(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isTranslating());
+}
+nlohmann::json QTransform_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerEnum(self->type());
+}
+nlohmann::json QTransform_Determinant(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->determinant()));
+}
+nlohmann::json QTransform_Det(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->det()));
+}
+nlohmann::json QTransform_M11(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m11()));
+}
+nlohmann::json QTransform_M12(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m12()));
+}
+nlohmann::json QTransform_M13(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m13()));
+}
+nlohmann::json QTransform_M21(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m21()));
+}
+nlohmann::json QTransform_M22(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m22()));
+}
+nlohmann::json QTransform_M23(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m23()));
+}
+nlohmann::json QTransform_M31(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m31()));
+}
+nlohmann::json QTransform_M32(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m32()));
+}
+nlohmann::json QTransform_M33(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m33()));
+}
+nlohmann::json QTransform_Dx(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dx()));
+}
+nlohmann::json QTransform_Dy(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dy()));
+}
+nlohmann::json QTransform_SetMatrix(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m13"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m21"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "m22"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "m23"));
+  const auto a6 = static_cast<double>(readFloat(c.arg(6), "m31"));
+  const auto a7 = static_cast<double>(readFloat(c.arg(7), "m32"));
+  const auto a8 = static_cast<double>(readFloat(c.arg(8), "m33"));
+  self->setMatrix(a0, a1, a2, a3, a4, a5, a6, a7, a8);
   return nullptr;
 }
-nlohmann::json QTreeView_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  self->setRootIndex(a0);
-  return nullptr;
+nlohmann::json QTransform_Inverted(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = readAbsent<bool *>(c.arg(0), "invertible");
+  return answerValue<QTransform>(self->inverted(a0), c.table, "gui.QTransform");
 }
-nlohmann::json QTreeView_SetSelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
-  refuseAncestor(a0, self, "selectionModel");
-  self->setSelectionModel(a0);
-  return nullptr;
+nlohmann::json QTransform_Adjoint(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerValue<QTransform>(self->adjoint(), c.table, "gui.QTransform");
 }
-nlohmann::json QTreeView_Header(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->header())), c.table, "widgets.QHeaderView");
+nlohmann::json QTransform_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerValue<QTransform>(self->transposed(), c.table, "gui.QTransform");
 }
-nlohmann::json QTreeView_SetHeader(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
-  refuseAncestor(a0, self, "header");
-  self->setHeader(a0);
-  return nullptr;
+nlohmann::json QTransform_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QTransform>(self->translate(a0, a1), c.table, "gui.QTransform");
 }
-nlohmann::json QTreeView_AutoExpandDelay(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->autoExpandDelay());
+nlohmann::json QTransform_Scale(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
+  return answerValue<QTransform>(self->scale(a0, a1), c.table, "gui.QTransform");
 }
-nlohmann::json QTreeView_SetAutoExpandDelay(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "delay");
-  self->setAutoExpandDelay(a0);
-  return nullptr;
+nlohmann::json QTransform_Shear(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
+  return answerValue<QTransform>(self->shear(a0, a1), c.table, "gui.QTransform");
 }
-nlohmann::json QTreeView_Indentation(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->indentation());
+nlohmann::json QTransform_Rotate(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
+  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum9, 3);
+  return answerValue<QTransform>(self->rotate(a0, a1), c.table, "gui.QTransform");
 }
-nlohmann::json QTreeView_SetIndentation(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  self->setIndentation(a0);
-  return nullptr;
+nlohmann::json QTransform_RotateRadians(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
+  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum9, 3);
+  return answerValue<QTransform>(self->rotateRadians(a0, a1), c.table, "gui.QTransform");
 }
-nlohmann::json QTreeView_ResetIndentation(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  self->resetIndentation();
-  return nullptr;
-}
-nlohmann::json QTreeView_RootIsDecorated(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->rootIsDecorated());
-}
-nlohmann::json QTreeView_SetRootIsDecorated(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "show");
-  self->setRootIsDecorated(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_UniformRowHeights(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->uniformRowHeights());
-}
-nlohmann::json QTreeView_SetUniformRowHeights(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "uniform");
-  self->setUniformRowHeights(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_ItemsExpandable(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->itemsExpandable());
-}
-nlohmann::json QTreeView_SetItemsExpandable(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setItemsExpandable(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_ExpandsOnDoubleClick(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->expandsOnDoubleClick());
-}
-nlohmann::json QTreeView_SetExpandsOnDoubleClick(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setExpandsOnDoubleClick(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_ColumnViewportPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->columnViewportPosition(a0));
-}
-nlohmann::json QTreeView_ColumnWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->columnWidth(a0));
-}
-nlohmann::json QTreeView_SetColumnWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "width");
-  self->setColumnWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeView_ColumnAt(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  return nlohmann::json(self->columnAt(a0));
-}
-nlohmann::json QTreeView_IsColumnHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->isColumnHidden(a0));
-}
-nlohmann::json QTreeView_SetColumnHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readBool(c.arg(1), "hide");
-  self->setColumnHidden(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeView_IsHeaderHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->isHeaderHidden());
-}
-nlohmann::json QTreeView_SetHeaderHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "hide");
-  self->setHeaderHidden(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_IsRowHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self->model(), "parent");
-  return nlohmann::json(self->isRowHidden(a0, a1));
-}
-nlohmann::json QTreeView_SetRowHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self->model(), "parent");
-  const auto a2 = readBool(c.arg(2), "hide");
-  self->setRowHidden(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QTreeView_IsFirstColumnSpanned(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self->model(), "parent");
-  return nlohmann::json(self->isFirstColumnSpanned(a0, a1));
-}
-nlohmann::json QTreeView_SetFirstColumnSpanned(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  checkOwner(a1, self->model(), "parent");
-  const auto a2 = readBool(c.arg(2), "span");
-  self->setFirstColumnSpanned(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QTreeView_IsExpanded(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  return nlohmann::json(self->isExpanded(a0));
-}
-nlohmann::json QTreeView_SetExpanded(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  const auto a1 = readBool(c.arg(1), "expand");
-  self->setExpanded(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeView_SetSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setSortingEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_IsSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->isSortingEnabled());
-}
-nlohmann::json QTreeView_SetAnimated(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setAnimated(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_IsAnimated(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->isAnimated());
-}
-nlohmann::json QTreeView_SetAllColumnsShowFocus(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setAllColumnsShowFocus(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_AllColumnsShowFocus(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->allColumnsShowFocus());
-}
-nlohmann::json QTreeView_SetWordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setWordWrap(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_WordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->wordWrap());
-}
-nlohmann::json QTreeView_SetTreePosition(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  self->setTreePosition(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_TreePosition(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->treePosition());
-}
-nlohmann::json QTreeView_KeyboardSearch(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readText(c.arg(0), "search");
-  self->keyboardSearch(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_VisualRect(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QTreeView_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
-  self->scrollTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeView_IndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QTreeView_IndexAbove(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  return answerValue<QModelIndex>(self->indexAbove(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QTreeView_IndexBelow(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  return answerValue<QModelIndex>(self->indexBelow(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QTreeView_DoItemsLayout(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  self->doItemsLayout();
-  return nullptr;
-}
-nlohmann::json QTreeView_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
+nlohmann::json QTransform_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
   self->reset();
   return nullptr;
 }
-nlohmann::json QTreeView_DataChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "topLeft");
-  checkOwner(a0, self->model(), "topLeft");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "bottomRight");
-  checkOwner(a1, self->model(), "bottomRight");
-  const auto a2 = readList<QVector<int>>(c.arg(2), "roles", [&](const nlohmann::json& e) { return readInt<int>(e, "roles"); });
-  self->dataChanged(a0, a1, a2);
-  return nullptr;
+nlohmann::json QTransform_Map(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  return answerPlain(self->map(a0));
 }
-nlohmann::json QTreeView_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  self->selectAll();
-  return nullptr;
+nlohmann::json QTransform_Map2(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = readPlain<QPointF>(c.arg(0), "p");
+  return answerPlain(self->map(a0));
 }
-nlohmann::json QTreeView_ConnectExpanded(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeView::expanded, self, [deliver, table, self](QModelIndex s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
-    });
-  });
+nlohmann::json QTransform_Map3(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = readPlain<QLine>(c.arg(0), "l");
+  return answerPlain(self->map(a0));
 }
-nlohmann::json QTreeView_ConnectCollapsed(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeView::collapsed, self, [deliver, table, self](QModelIndex s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
-    });
-  });
+nlohmann::json QTransform_Map4(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = readPlain<QLineF>(c.arg(0), "l");
+  return answerPlain(self->map(a0));
 }
-nlohmann::json QTreeView_HideColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->hideColumn(a0);
-  return nullptr;
+nlohmann::json QTransform_Map5(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "a");
+  return answerValue<QPolygonF>(self->map(a0), c.table, "gui.QPolygonF");
 }
-nlohmann::json QTreeView_ShowColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->showColumn(a0);
-  return nullptr;
+nlohmann::json QTransform_Map6(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
+  return answerValue<QPolygon>(self->map(a0), c.table, "gui.QPolygon");
 }
-nlohmann::json QTreeView_Expand(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  self->expand(a0);
-  return nullptr;
+nlohmann::json QTransform_Map7(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
 }
-nlohmann::json QTreeView_Collapse(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  self->collapse(a0);
-  return nullptr;
+nlohmann::json QTransform_Map8(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
+  return answerValue<QPainterPath>(self->map(a0), c.table, "gui.QPainterPath");
 }
-nlohmann::json QTreeView_ResizeColumnToContents(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->resizeColumnToContents(a0);
-  return nullptr;
+nlohmann::json QTransform_MapToPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
+  return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
 }
-nlohmann::json QTreeView_SortByColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->sortByColumn(a0);
-  return nullptr;
+nlohmann::json QTransform_MapRect(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  return answerPlain(self->mapRect(a0));
 }
-nlohmann::json QTreeView_SortByColumn2(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum1, 2);
-  self->sortByColumn(a0, a1);
-  return nullptr;
+nlohmann::json QTransform_MapRect2(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = readPlain<QRectF>(c.arg(0), "a0");
+  return answerPlain(self->mapRect(a0));
 }
-nlohmann::json QTreeView_ExpandAll(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  self->expandAll();
-  return nullptr;
+nlohmann::json QTransform_ToAffine(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerValue<QMatrix>(self->toAffine(), c.table, "gui.QMatrix");
 }
-nlohmann::json QTreeView_ExpandRecursively(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  checkOwner(a0, self->model(), "index");
-  const auto a1 = readInt<int>(c.arg(1), "depth");
-  self->expandRecursively(a0, a1);
-  return nullptr;
+nlohmann::json static_QTransform_FromTranslate(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QTransform>(QTransform::fromTranslate(a0, a1), c.table, "gui.QTransform");
 }
-nlohmann::json QTreeView_CollapseAll(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  self->collapseAll();
-  return nullptr;
+nlohmann::json static_QTransform_FromScale(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QTransform>(QTransform::fromScale(a0, a1), c.table, "gui.QTransform");
 }
-nlohmann::json QTreeView_ExpandToDepth(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "depth");
-  self->expandToDepth(a0);
-  return nullptr;
+nlohmann::json QTransform_DestroyQTransform(GeneratedCall& c) {
+  return destroyValue(c);
 }
-void* as_QTreeView_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QTreeView*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QTreeView[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AllColumnsShowFocus", &QTreeView_AllColumnsShowFocus, as_QTreeView, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoExpandDelay", &QTreeView_AutoExpandDelay, as_QTreeView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"Collapse", &QTreeView_Collapse, as_QTreeView, 1},
-    {"CollapseAll", &QTreeView_CollapseAll, as_QTreeView, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QTreeView_to_QPaintDevice, 0},
-    {"ColumnAt", &QTreeView_ColumnAt, as_QTreeView, 1},
-    {"ColumnViewportPosition", &QTreeView_ColumnViewportPosition, as_QTreeView, 1},
-    {"ColumnWidth", &QTreeView_ColumnWidth, as_QTreeView, 1},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCollapsed", &QTreeView_ConnectCollapsed, as_QTreeView, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectExpanded", &QTreeView_ConnectExpanded, as_QTreeView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DataChanged", &QTreeView_DataChanged, as_QTreeView, 3},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QTreeView_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTreeView_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTreeView_to_QPaintDevice, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCollapsed", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectExpanded", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QTreeView_DoItemsLayout, as_QTreeView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Expand", &QTreeView_Expand, as_QTreeView, 1},
-    {"ExpandAll", &QTreeView_ExpandAll, as_QTreeView, 0},
-    {"ExpandRecursively", &QTreeView_ExpandRecursively, as_QTreeView, 2},
-    {"ExpandToDepth", &QTreeView_ExpandToDepth, as_QTreeView, 1},
-    {"ExpandsOnDoubleClick", &QTreeView_ExpandsOnDoubleClick, as_QTreeView, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Header", &QTreeView_Header, as_QTreeView, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QTreeView_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HideColumn", &QTreeView_HideColumn, as_QTreeView, 1},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"Indentation", &QTreeView_Indentation, as_QTreeView, 0},
-    {"IndexAbove", &QTreeView_IndexAbove, as_QTreeView, 1},
-    {"IndexAt", &QTreeView_IndexAt, as_QTreeView, 1},
-    {"IndexBelow", &QTreeView_IndexBelow, as_QTreeView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsAnimated", &QTreeView_IsAnimated, as_QTreeView, 0},
-    {"IsColumnHidden", &QTreeView_IsColumnHidden, as_QTreeView, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsExpanded", &QTreeView_IsExpanded, as_QTreeView, 1},
-    {"IsFirstColumnSpanned", &QTreeView_IsFirstColumnSpanned, as_QTreeView, 2},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHeaderHidden", &QTreeView_IsHeaderHidden, as_QTreeView, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsRowHidden", &QTreeView_IsRowHidden, as_QTreeView, 2},
-    {"IsSortingEnabled", &QTreeView_IsSortingEnabled, as_QTreeView, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"ItemsExpandable", &QTreeView_ItemsExpandable, as_QTreeView, 0},
-    {"KeyboardSearch", &QTreeView_KeyboardSearch, as_QTreeView, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTreeView_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTreeView_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTreeView_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTreeView_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTreeView_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QTreeView_Reset, as_QTreeView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetIndentation", &QTreeView_ResetIndentation, as_QTreeView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeColumnToContents", &QTreeView_ResizeColumnToContents, as_QTreeView, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"RootIsDecorated", &QTreeView_RootIsDecorated, as_QTreeView, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QTreeView_ScrollTo, as_QTreeView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QTreeView_SelectAll, as_QTreeView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAllColumnsShowFocus", &QTreeView_SetAllColumnsShowFocus, as_QTreeView, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAnimated", &QTreeView_SetAnimated, as_QTreeView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExpandDelay", &QTreeView_SetAutoExpandDelay, as_QTreeView, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetColumnHidden", &QTreeView_SetColumnHidden, as_QTreeView, 2},
-    {"SetColumnWidth", &QTreeView_SetColumnWidth, as_QTreeView, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExpanded", &QTreeView_SetExpanded, as_QTreeView, 2},
-    {"SetExpandsOnDoubleClick", &QTreeView_SetExpandsOnDoubleClick, as_QTreeView, 1},
-    {"SetFirstColumnSpanned", &QTreeView_SetFirstColumnSpanned, as_QTreeView, 3},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHeader", &QTreeView_SetHeader, as_QTreeView, 1},
-    {"SetHeaderHidden", &QTreeView_SetHeaderHidden, as_QTreeView, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndentation", &QTreeView_SetIndentation, as_QTreeView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetItemsExpandable", &QTreeView_SetItemsExpandable, as_QTreeView, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QTreeView_SetModel, as_QTreeView, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRootIndex", &QTreeView_SetRootIndex, as_QTreeView, 1},
-    {"SetRootIsDecorated", &QTreeView_SetRootIsDecorated, as_QTreeView, 1},
-    {"SetRowHidden", &QTreeView_SetRowHidden, as_QTreeView, 3},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QTreeView_SetSelectionModel, as_QTreeView, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSortingEnabled", &QTreeView_SetSortingEnabled, as_QTreeView, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTreePosition", &QTreeView_SetTreePosition, as_QTreeView, 1},
-    {"SetUniformRowHeights", &QTreeView_SetUniformRowHeights, as_QTreeView, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QTreeView_SetWordWrap, as_QTreeView, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowColumn", &QTreeView_ShowColumn, as_QTreeView, 1},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SortByColumn", &QTreeView_SortByColumn, as_QTreeView, 1},
-    {"SortByColumn2", &QTreeView_SortByColumn2, as_QTreeView, 2},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TreePosition", &QTreeView_TreePosition, as_QTreeView, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UniformRowHeights", &QTreeView_UniformRowHeights, as_QTreeView, 0},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QTreeView_VisualRect, as_QTreeView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QTreeView_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QTreeView_WordWrap, as_QTreeView, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+const GeneratedMember kMembers_QTransform[] = {
+    {"Adjoint", &QTransform_Adjoint, nullptr, 0},
+    {"DestroyQTransform", &QTransform_DestroyQTransform, nullptr, 0},
+    {"Det", &QTransform_Det, nullptr, 0},
+    {"Determinant", &QTransform_Determinant, nullptr, 0},
+    {"Dx", &QTransform_Dx, nullptr, 0},
+    {"Dy", &QTransform_Dy, nullptr, 0},
+    {"Inverted", &QTransform_Inverted, nullptr, 1},
+    {"IsAffine", &QTransform_IsAffine, nullptr, 0},
+    {"IsIdentity", &QTransform_IsIdentity, nullptr, 0},
+    {"IsInvertible", &QTransform_IsInvertible, nullptr, 0},
+    {"IsRotating", &QTransform_IsRotating, nullptr, 0},
+    {"IsScaling", &QTransform_IsScaling, nullptr, 0},
+    {"IsTranslating", &QTransform_IsTranslating, nullptr, 0},
+    {"M11", &QTransform_M11, nullptr, 0},
+    {"M12", &QTransform_M12, nullptr, 0},
+    {"M13", &QTransform_M13, nullptr, 0},
+    {"M21", &QTransform_M21, nullptr, 0},
+    {"M22", &QTransform_M22, nullptr, 0},
+    {"M23", &QTransform_M23, nullptr, 0},
+    {"M31", &QTransform_M31, nullptr, 0},
+    {"M32", &QTransform_M32, nullptr, 0},
+    {"M33", &QTransform_M33, nullptr, 0},
+    {"Map", &QTransform_Map, nullptr, 1},
+    {"Map2", &QTransform_Map2, nullptr, 1},
+    {"Map3", &QTransform_Map3, nullptr, 1},
+    {"Map4", &QTransform_Map4, nullptr, 1},
+    {"Map5", &QTransform_Map5, nullptr, 1},
+    {"Map6", &QTransform_Map6, nullptr, 1},
+    {"Map7", &QTransform_Map7, nullptr, 1},
+    {"Map8", &QTransform_Map8, nullptr, 1},
+    {"MapRect", &QTransform_MapRect, nullptr, 1},
+    {"MapRect2", &QTransform_MapRect2, nullptr, 1},
+    {"MapToPolygon", &QTransform_MapToPolygon, nullptr, 1},
+    {"Reset", &QTransform_Reset, nullptr, 0},
+    {"Rotate", &QTransform_Rotate, nullptr, 2},
+    {"RotateRadians", &QTransform_RotateRadians, nullptr, 2},
+    {"Scale", &QTransform_Scale, nullptr, 2},
+    {"SetMatrix", &QTransform_SetMatrix, nullptr, 9},
+    {"Shear", &QTransform_Shear, nullptr, 2},
+    {"ToAffine", &QTransform_ToAffine, nullptr, 0},
+    {"Translate", &QTransform_Translate, nullptr, 2},
+    {"Transposed", &QTransform_Transposed, nullptr, 0},
+    {"Type", &QTransform_Type, nullptr, 0},
 };
-extern const GeneratedClass kClass_QTreeView = {"widgets.QTreeView", kMembers_QTreeView, 434, ReceiverKind::Object};
-
-// ---- QUndoGroup
-void* as_QUndoGroup(void* receiver) {
-  return static_cast<QUndoGroup*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QUndoGroup(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QUndoGroup(a0), c.table, "widgets.QUndoGroup");
-}
-nlohmann::json QUndoGroup_AddStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  refuseAncestor(a0, self, "stack");
-  self->addStack(a0);
-  return nullptr;
-}
-nlohmann::json QUndoGroup_RemoveStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  refuseAncestor(a0, self, "stack");
-  self->removeStack(a0);
-  return nullptr;
-}
-nlohmann::json QUndoGroup_Stacks(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return answerList(self->stacks(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QUndoStack"); });
-}
-nlohmann::json QUndoGroup_ActiveStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeStack())), c.table, "widgets.QUndoStack");
-}
-nlohmann::json QUndoGroup_CreateUndoAction(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  const auto a1 = readText(c.arg(1), "prefix");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createUndoAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QUndoGroup_CreateRedoAction(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  const auto a1 = readText(c.arg(1), "prefix");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createRedoAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QUndoGroup_CanUndo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return nlohmann::json(self->canUndo());
-}
-nlohmann::json QUndoGroup_CanRedo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return nlohmann::json(self->canRedo());
-}
-nlohmann::json QUndoGroup_UndoText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return answerText(self->undoText());
-}
-nlohmann::json QUndoGroup_RedoText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return answerText(self->redoText());
-}
-nlohmann::json QUndoGroup_IsClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return nlohmann::json(self->isClean());
-}
-nlohmann::json QUndoGroup_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QUndoGroup_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QUndoGroup_SetActiveStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  refuseAncestor(a0, self, "stack");
-  self->setActiveStack(a0);
-  return nullptr;
-}
-nlohmann::json QUndoGroup_ConnectActiveStackChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::activeStackChanged, self, [deliver, table, self](QUndoStack* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QUndoStack")}); });
-    });
-  });
-}
-nlohmann::json QUndoGroup_ConnectIndexChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::indexChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoGroup_ConnectCleanChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::cleanChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoGroup_ConnectCanUndoChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::canUndoChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoGroup_ConnectCanRedoChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::canRedoChanged, self, [deliver, table, self](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoGroup_ConnectUndoTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::undoTextChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QUndoGroup_ConnectRedoTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::redoTextChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QUndoGroup[] = {
-    {"ActiveStack", &QUndoGroup_ActiveStack, as_QUndoGroup, 0},
-    {"AddStack", &QUndoGroup_AddStack, as_QUndoGroup, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CanRedo", &QUndoGroup_CanRedo, as_QUndoGroup, 0},
-    {"CanUndo", &QUndoGroup_CanUndo, as_QUndoGroup, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActiveStackChanged", &QUndoGroup_ConnectActiveStackChanged, as_QUndoGroup, 1},
-    {"ConnectCanRedoChanged", &QUndoGroup_ConnectCanRedoChanged, as_QUndoGroup, 1},
-    {"ConnectCanUndoChanged", &QUndoGroup_ConnectCanUndoChanged, as_QUndoGroup, 1},
-    {"ConnectCleanChanged", &QUndoGroup_ConnectCleanChanged, as_QUndoGroup, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIndexChanged", &QUndoGroup_ConnectIndexChanged, as_QUndoGroup, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRedoTextChanged", &QUndoGroup_ConnectRedoTextChanged, as_QUndoGroup, 1},
-    {"ConnectUndoTextChanged", &QUndoGroup_ConnectUndoTextChanged, as_QUndoGroup, 1},
-    {"CreateRedoAction", &QUndoGroup_CreateRedoAction, as_QUndoGroup, 2},
-    {"CreateUndoAction", &QUndoGroup_CreateUndoAction, as_QUndoGroup, 2},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActiveStackChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCanRedoChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCanUndoChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCleanChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIndexChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRedoTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUndoTextChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsClean", &QUndoGroup_IsClean, as_QUndoGroup, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Redo", &QUndoGroup_Redo, as_QUndoGroup, 0},
-    {"RedoText", &QUndoGroup_RedoText, as_QUndoGroup, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveStack", &QUndoGroup_RemoveStack, as_QUndoGroup, 1},
-    {"SetActiveStack", &QUndoGroup_SetActiveStack, as_QUndoGroup, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Stacks", &QUndoGroup_Stacks, as_QUndoGroup, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Undo", &QUndoGroup_Undo, as_QUndoGroup, 0},
-    {"UndoText", &QUndoGroup_UndoText, as_QUndoGroup, 0},
-};
-extern const GeneratedClass kClass_QUndoGroup = {"widgets.QUndoGroup", kMembers_QUndoGroup, 45, ReceiverKind::Object};
-
-// ---- QUndoView
-void* as_QUndoView(void* receiver) {
-  return static_cast<QUndoView*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QUndoView(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QUndoView(a0), c.table, "widgets.QUndoView");
-}
-nlohmann::json new_QUndoView2(GeneratedCall& c) {
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
-}
-nlohmann::json new_QUndoView3(GeneratedCall& c) {
-  const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
-}
-nlohmann::json QUndoView_Stack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->stack())), c.table, "widgets.QUndoStack");
-}
-nlohmann::json QUndoView_Group(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->group())), c.table, "widgets.QUndoGroup");
-}
-nlohmann::json QUndoView_SetEmptyLabel(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  const auto a0 = readText(c.arg(0), "label");
-  self->setEmptyLabel(a0);
-  return nullptr;
-}
-nlohmann::json QUndoView_EmptyLabel(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  return answerText(self->emptyLabel());
-}
-nlohmann::json QUndoView_SetCleanIcon(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setCleanIcon(a0);
-  return nullptr;
-}
-nlohmann::json QUndoView_CleanIcon(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  return answerValue<QIcon>(self->cleanIcon(), c.table, "gui.QIcon");
-}
-nlohmann::json QUndoView_SetStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  refuseAncestor(a0, self, "stack");
-  self->setStack(a0);
-  return nullptr;
-}
-nlohmann::json QUndoView_SetGroup(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
-  refuseAncestor(a0, self, "group");
-  self->setGroup(a0);
-  return nullptr;
-}
-void* as_QUndoView_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QUndoView*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QUndoView[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanIcon", &QUndoView_CleanIcon, as_QUndoView, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QUndoView_to_QPaintDevice, 0},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QUndoView_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QUndoView_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QUndoView_to_QPaintDevice, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
-    {"EmptyLabel", &QUndoView_EmptyLabel, as_QUndoView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Flow", &QListView_Flow, as_QListView, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"GridSize", &QListView_GridSize, as_QListView, 0},
-    {"Group", &QUndoView_Group, as_QUndoView, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QUndoView_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
-    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
-    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QUndoView_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QUndoView_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"Movement", &QListView_Movement, as_QListView, 0},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QUndoView_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QUndoView_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QUndoView_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QListView_Reset, as_QListView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
-    {"SetCleanIcon", &QUndoView_SetCleanIcon, as_QUndoView, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
-    {"SetEmptyLabel", &QUndoView_SetEmptyLabel, as_QUndoView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
-    {"SetGroup", &QUndoView_SetGroup, as_QUndoView, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QAbstractItemView_SetModel, as_QAbstractItemView, 1},
-    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
-    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
-    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
-    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
-    {"SetStack", &QUndoView_SetStack, as_QUndoView, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
-    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"Spacing", &QListView_Spacing, as_QListView, 0},
-    {"Stack", &QUndoView_Stack, as_QUndoView, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QUndoView_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QUndoView = {"widgets.QUndoView", kMembers_QUndoView, 419, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTransform = {"gui.QTransform", kMembers_QTransform, 43, ReceiverKind::Value};
 
 }  // namespace vorn::uihost::generated

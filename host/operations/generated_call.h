@@ -31,6 +31,7 @@
 #include "host/operations/followed_values.h"
 #include "host/operations/text_bounds.h"
 #include "host/operations/object_release.h"
+#include "host/operations/plain_values.h"
 #include "host/routing/object_table.h"
 #include "host/callbacks/signal_connections.h"
 #include "host/operations/value_conversion.h"

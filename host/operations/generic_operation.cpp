@@ -30,21 +30,6 @@ int propertyType(const QMetaProperty& property) {
   return property.isEnumType() ? QMetaType::Int : property.userType();
 }
 
-bool isStructuredType(int type) {
-  switch (type) {
-    case QMetaType::QSize: case QMetaType::QSizeF: case QMetaType::QPoint: case QMetaType::QPointF:
-    case QMetaType::QRect: case QMetaType::QRectF: case QMetaType::QColor: case QMetaType::QKeySequence:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool hasStructuredProperty(const QMetaObject* asClass, const std::string& name) {
-  const int index = asClass->indexOfProperty(name.c_str());
-  return index >= 0 && isStructuredType(propertyType(asClass->property(index)));
-}
-
 std::optional<nlohmann::json> writeProperty(const CallMessage& message, QObject* receiver,
                                             const QMetaObject* asClass, ObjectTable& table) {
   if (message.operation.size() <= 3 || message.operation.compare(0, 3, "Set") != 0 ||
@@ -173,19 +158,6 @@ std::optional<nlohmann::json> invokeMethod(const CallMessage& message, QObject* 
 }
 
 }  // namespace
-
-bool isStructuredPropertyCall(const CallMessage& message, const QMetaObject* asClass) {
-  const std::string& op = message.operation;
-  if (message.args.size() == 1) {
-    // A value object (a QKeySequence, a QSize handle) is the generated
-    // setter's argument; the structured forms are plain JSON.
-    if (isObjectReference(message.args[0])) return false;
-    return op.size() > 3 && op.compare(0, 3, "Set") == 0 && hasStructuredProperty(asClass, lowerFirst(op.substr(3)));
-  }
-  if (!message.args.empty()) return false;
-  if (hasStructuredProperty(asClass, lowerFirst(op))) return true;
-  return op.size() > 2 && op.compare(0, 2, "Is") == 0 && hasStructuredProperty(asClass, lowerFirst(op.substr(2)));
-}
 
 std::optional<nlohmann::json> runGenericOperation(const CallMessage& message, QObject* receiver,
                                                   const QMetaObject* asClass, ObjectTable& table) {

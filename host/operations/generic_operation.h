@@ -24,14 +24,6 @@ namespace vorn::uihost {
 /// Runs `message` on `receiver` seen as `asClass`. nullopt when no property
 /// or method of that name and argument count exists; throws CallRefused
 /// when one exists but the arguments do not convert or the call fails.
-/// True when `message` writes or reads ("SetX" with one argument, "X" or
-/// "IsX" with none) a property of `asClass` whose type this path carries as
-/// an array or a text (QSize, QPoint, QRect and their F forms as [w, h] or
-/// [x, y, w, h], QColor and QKeySequence as texts). Such calls keep these
-/// answers ahead of the generated dispatch, which carries the same types as
-/// value objects.
-bool isStructuredPropertyCall(const CallMessage& message, const QMetaObject* asClass);
-
 std::optional<nlohmann::json> runGenericOperation(const CallMessage& message, QObject* receiver,
                                                   const QMetaObject* asClass, ObjectTable& table);
 

@@ -114,9 +114,6 @@ json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& def
                       ", not a " + std::string(qtClass));
   }
   if (isRestrictedClass(receiver->metaObject())) throw CallRefused("the object is not available");
-  if (isStructuredPropertyCall(message, asClass)) {
-    if (auto answer = runGenericOperation(message, receiver, asClass, table_)) return *answer;
-  }
   if (auto answer = runGeneratedMethod(message, receiver, table_, signalConnections_)) return *answer;
   if (auto answer = runTableMethod(message, receiver, asClass, context)) return settle(*answer);
   if (auto answer = runGenericOperation(message, receiver, asClass, table_)) return *answer;

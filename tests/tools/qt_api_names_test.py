@@ -134,11 +134,29 @@ class GeneralRules(unittest.TestCase):
         self.assertEqual(m.params, [])
 
     def test_value_classes_get_destroy(self):
-        for qt_class in ("QSize", "QIcon", "QFont", "QColor", "QKeySequence"):
+        for qt_class in ("QPen", "QIcon", "QFont", "QColor", "QKeySequence"):
             with self.subTest(qt_class):
                 self.assertTrue(CLASSES[qt_class].is_value)
                 self.assertIsNotNone(member(qt_class, "Destroy" + qt_class))
         self.assertIsNone(visible("QBitmap", "DestroyQPixmap"))
+
+    def test_geometry_values_are_plain_arrays_without_handles(self):
+        # Taken and answered as arrays; no constructor, member or Destroy of their own.
+        cases = [("QWidget", "SizeHint", "QSize"), ("QWidget", "Geometry", "QRect"), ("QWidget", "Pos", "QPoint"),
+                 ("QGraphicsScene", "SceneRect", "QRectF"), ("QWidget", "ContentsMargins", "QMargins")]
+        for qt_class, wire, value in cases:
+            with self.subTest(wire):
+                m = visible(qt_class, wire)
+                self.assertEqual((m.result.tag, m.result.qt_class), ("plain", value))
+                info = CLASSES[value]
+                self.assertTrue(info.is_plain)
+                self.assertFalse(info.is_value)
+                self.assertTrue(all(m.skip for m in info.members), value)
+                self.assertIsNone(member(value, "Destroy" + value))
+        self.assertEqual([p.kind.tag for p in visible("QWidget", "Resize2").params], ["plain"])
+        # A key sequence answers as its text, and is given as a text or a handle.
+        self.assertEqual(visible("QAction", "Shortcut").result.tag, "keys")
+        self.assertEqual([p.kind.tag for p in visible("QAction", "SetShortcut").params], ["keys"])
 
     def test_items_are_followed_families_not_values(self):
         cases = [  # class, family root, whether it gets Destroy

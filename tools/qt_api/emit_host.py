@@ -85,6 +85,10 @@ def read_expr(kind, src, what, enums, pixel):
         return f'readObject<{kind.qt_class}>({src}, c, "{kind.qt_class}", {nullable}, {w})'
     if t == "value":
         return f'readValue<{kind.qt_class}>({src}, c, "{kind.wire_class}", {w})'
+    if t == "plain":
+        return f"readPlain<{kind.qt_class}>({src}, {w})"
+    if t == "keys":
+        return f"readKeySequence({src}, c.table, {w})"
     if t == "absent":
         return f"readAbsent<{kind.cpp}>({src}, {w})"
     if t == "item":
@@ -119,6 +123,10 @@ def answer_expr(kind, expr, table="c.table"):
                 f'{table}, "{kind.wire_class}")')
     if t == "value":
         return f'answerValue<{kind.qt_class}>({expr}, {table}, "{kind.wire_class}")'
+    if t == "plain":
+        return f"answerPlain({expr})"
+    if t == "keys":
+        return f"answerKeySequence({expr})"
     if t == "item":
         return f'answerItem<{kind.item_root}>({expr}, {table}, "{kind.wire_class}")'
     if t == "list":
@@ -165,10 +173,10 @@ def function_body(info, m, enums, classes):
             expr = f'readBoundedText(c.arg({i}), "{p.name}", TextBound::{bound})'
         if p.kind.tag == "value":
             lines.append(f"  const auto& a{i} = {expr};")
-            if pixel_class and p.kind.qt_class in policy.PIXEL_SIZE_VALUES:
-                lines.append(f'  refuseLargePixelSize(a{i}.width(), a{i}.height(), "{p.name}");')
         else:
             lines.append(f"  const auto a{i} = {expr};")
+        if p.kind.tag in ("value", "plain") and pixel_class and p.kind.qt_class in policy.PIXEL_SIZE_VALUES:
+            lines.append(f'  refuseLargePixelSize(a{i}.width(), a{i}.height(), "{p.name}");')
         if (p.kind.tag == "object" and m.role == "method" and receiver_is_object and not m.const):
             lines.append(f'  refuseAncestor(a{i}, self, "{p.name}");')
             if derives_from(classes[p.kind.qt_class], "QLayout", classes) and derives_from(info, "QLayout", classes):

@@ -20,6 +20,23 @@ RESTRICTED_CLASSES = [
     "QFutureWatcherBase", "QStyleFactory", "QStylePlugin", "QGenericPluginFactory",
 ]
 
+# The small geometry values that Qt passes by value: they travel as plain
+# JSON arrays of their numbers, both ways, and have no handle in the host
+# (the program holds them as plain C++ values). Class -> (number type, the
+# numbers in wire order, as the names of Qt's accessors).
+PLAIN_VALUES = {
+    "QSize": ("int", ("width", "height")),
+    "QSizeF": ("qreal", ("width", "height")),
+    "QPoint": ("int", ("x", "y")),
+    "QPointF": ("qreal", ("x", "y")),
+    "QRect": ("int", ("x", "y", "width", "height")),
+    "QRectF": ("qreal", ("x", "y", "width", "height")),
+    "QMargins": ("int", ("left", "top", "right", "bottom")),
+    "QMarginsF": ("qreal", ("left", "top", "right", "bottom")),
+    "QLine": ("int", ("x1", "y1", "x2", "y2")),
+    "QLineF": ("qreal", ("x1", "y1", "x2", "y2")),
+}
+
 # Bases that are neither QObjects, value classes nor items, whose members are
 # served through the QObjects and value objects derived from them (a widget's
 # or a pixmap's QPaintDevice metrics, a window's QSurface); they have no

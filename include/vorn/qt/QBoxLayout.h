@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QLayout.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QLayoutItem;
-class QRect;
-class QSize;
 class QSpacerItem;
 class QWidget;
 
@@ -52,7 +52,7 @@ class QBoxLayout : public QLayout {
   QLayoutItem itemAt(int a0) const;
   QLayoutItem takeAt(int a0) const;
   int count() const;
-  void setGeometry(const QRect& a0) const;
+  void setGeometry(QRect a0) const;
   void addWidget() const = delete;  // hidden by QBoxLayout::addWidget
  protected:
   QBoxLayout() = default;
