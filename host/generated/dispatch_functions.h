@@ -4,6 +4,8 @@
 #pragma once
 
 #include "host/operations/generated_call.h"
+#include "host/operations/generic_operation.h"
+#include "host/operations/hand_written_members.h"
 
 namespace vorn::uihost::generated {
 
@@ -3242,6 +3244,7 @@ nlohmann::json QLayout_Spacing(GeneratedCall& c);
 nlohmann::json QLayout_SetSpacing(GeneratedCall& c);
 nlohmann::json QLayout_SetContentsMargins(GeneratedCall& c);
 nlohmann::json QLayout_SetContentsMargins2(GeneratedCall& c);
+nlohmann::json QLayout_ContentsMargins(GeneratedCall& c);
 nlohmann::json QLayout_ContentsRect(GeneratedCall& c);
 nlohmann::json QLayout_SetAlignment(GeneratedCall& c);
 nlohmann::json QLayout_SetAlignment2(GeneratedCall& c);

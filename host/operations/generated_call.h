@@ -23,7 +23,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "host/callbacks/callback_delivery.h"
 #include "host/operations/argument_checks.h"
+#include "host/operations/dialog_runs.h"
 #include "host/operations/cost_bounds.h"
 #include "host/operations/call_arguments.h"
 #include "host/routing/call_message.h"
@@ -38,6 +40,14 @@
 
 namespace vorn::uihost {
 
+/// What a member that answers later ("Exec") takes its answer's channel
+/// from: the served call, and the dialogs that answer when they finish.
+struct LaterAnswers {
+  DialogRuns& dialogs;
+  ServedCall& call;
+  bool deferred = false;  ///< set when the member took the call's channel
+};
+
 /// One call as a generated function sees it.
 struct GeneratedCall {
   ObjectTable& table;
@@ -46,6 +56,9 @@ struct GeneratedCall {
   /// The method's receiver, as a pointer to the class that declares it
   /// (null for constructors and static functions).
   void* self = nullptr;
+  /// Null where no call is served (an in-process benchmark): a member that
+  /// answers later is then refused.
+  LaterAnswers* later = nullptr;
 
   const nlohmann::json& arg(std::size_t i) const { return message.args[i]; }
 };

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "host/operations/call_arguments.h"
+#include "host/operations/generated_call.h"
 #include "host/operations/value_conversion.h"
+#include "host/routing/wire_class.h"
 
 namespace vorn::uihost {
 
@@ -164,6 +166,15 @@ std::optional<nlohmann::json> runGenericOperation(const CallMessage& message, QO
   if (auto written = writeProperty(message, receiver, asClass, table)) return written;
   if (auto read = readProperty(message, receiver, asClass, table)) return read;
   return invokeMethod(message, receiver, asClass, table);
+}
+
+nlohmann::json metaObjectCall(GeneratedCall& c) {
+  auto* receiver = static_cast<QObject*>(c.self);
+  const QMetaObject* asClass = findInChain(receiver->metaObject(), qtClassOfWire(c.message.className));
+  if (asClass == nullptr) throw CallRefused("the object is not a " + c.message.className);
+  auto answer = runGenericOperation(c.message, receiver, asClass, c.table);
+  if (!answer) throw CallRefused("unknown method");
+  return *answer;
 }
 
 }  // namespace vorn::uihost

@@ -1,4 +1,4 @@
-// JSON <-> Qt values for the generic path, and ObjectReference answers.
+// JSON <-> Qt values for the meta-object call and QVariant answers, and ObjectReference answers.
 // GUI thread only (object references go through the object table).
 #pragma once
 

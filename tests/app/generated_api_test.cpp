@@ -70,7 +70,7 @@ TEST_F(GeneratedApi, WrappersSendTheWireNamesWithTheReceiversOwnClass) {
       {[&] { label.setMinimumSize(size); }, R"(["",8,"widgets.QLabel","SetMinimumSize",[3,4]])"},
       {[&] { label.setGeometry(QRect(1, 2, 30, 40)); }, R"(["",8,"widgets.QLabel","SetGeometry2",[1,2,30,40]])"},
       {[&] { scene.setSceneRect(QRectF(0.5, 0, 10, 20)); },
-       R"(["",30,"widgets.QGraphicsScene","SetSceneRect",[0.5,0.0,10.0,20.0]])"},
+       R"(["",30,"widgets.QGraphicsScene","SetSceneRect",[0.5,0,10,20]])"},
       {[&] { label.setFont(font); },
        R"(["",8,"widgets.QLabel","SetFont",{"___className":"gui.QFont","___pointer":9}])"},
       {[&] { label.setMinimumSize(3, 4); }, R"(["",8,"widgets.QLabel","SetMinimumSize2",3,4])"},

@@ -253,7 +253,7 @@ TEST_F(FuzzFindingsTest, WidgetItemsComeOnlyFromTheLayoutThatHoldsTheWidget) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(count, 0);
-  EXPECT_TRUE(call(methodCall(box, "widgets.QVBoxLayout", "TotalSizeHint")).is_object());
+  EXPECT_TRUE(call(methodCall(box, "widgets.QVBoxLayout", "TotalSizeHint")).is_array());
   expectServing();
 }
 
@@ -428,8 +428,8 @@ TEST_F(FuzzFindingsTest, ALayoutOnNoWidgetDropsAWidgetThatGoes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(count, 1);
-  EXPECT_TRUE(call(methodCall(layout, L, "TotalSizeHint")).is_object());
-  EXPECT_TRUE(call(methodCall(layout, L, "TotalMaximumSize")).is_object());
+  EXPECT_TRUE(call(methodCall(layout, L, "TotalSizeHint")).is_array());
+  EXPECT_TRUE(call(methodCall(layout, L, "TotalMaximumSize")).is_array());
   // The widget that stayed is still the layout's, and goes with the window
   // that the layout is set on afterwards.
   const auto window = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");

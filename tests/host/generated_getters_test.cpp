@@ -62,6 +62,7 @@ TEST_F(GeneratedGettersTest, EveryGetterAnswersInTheFormItsWrapperReads) {
   auto edit = vorn::QLineEdit::create("typed", &window);
   window.setCentralWidget(&button);
   window.show();
+  EXPECT_EQ(window.centralWidget().remoteHandle(), button.remoteHandle());
 
   const vorn::QWidget plain = vorn::QWidget::create(nullptr, Enum{0});
   runWidget(plain, "QWidget");
@@ -87,7 +88,6 @@ TEST_F(GeneratedGettersTest, EveryGetterAnswersInTheFormItsWrapperReads) {
   // The plain values read back as Qt has them.
   const vorn::QRect geometry = button.geometry();
   EXPECT_EQ(button.size(), vorn::QSize(geometry.width(), geometry.height()));
-  EXPECT_EQ(window.centralWidget().remoteHandle(), button.remoteHandle());
   EXPECT_EQ(call(methodCall(keeper.remoteHandle(), "widgets.QWidget", "IsVisible")), true) << "the host serves on";
   expectNoSanitizerReports(*host);
 }

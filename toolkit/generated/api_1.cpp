@@ -1596,6 +1596,12 @@ void QBoxLayout::addStretch(int stretch) const {
 void QBoxLayout::addSpacerItem(const QSpacerItem* spacerItem) const {
   remoteSend("AddSpacerItem", {objectArgument(spacerItem)});
 }
+void QBoxLayout::addWidget(const QWidget* a0, int stretch, Enum alignment) const {
+  remoteSend("AddWidget", {objectArgument(a0), Value(static_cast<std::int64_t>(stretch)), Value(alignment)});
+}
+void QBoxLayout::addLayout(const QLayout* layout, int stretch) const {
+  remoteSend("AddLayout", {objectArgument(layout), Value(static_cast<std::int64_t>(stretch))});
+}
 void QBoxLayout::addStrut(int a0) const {
   remoteSend("AddStrut", {Value(static_cast<std::int64_t>(a0))});
 }

@@ -1020,6 +1020,9 @@ void QDialog::disconnectRejected() const { remoteSend("DisconnectRejected", {});
 void QDialog::open() const {
   remoteSend("Open", {});
 }
+int QDialog::exec() const {
+  return static_cast<int>(answerInteger("Exec", remoteCall("Exec", {})));
+}
 void QDialog::done(int a0) const {
   remoteSend("Done", {Value(static_cast<std::int64_t>(a0))});
 }

@@ -2116,6 +2116,9 @@ void QLayout::setContentsMargins(int left, int top, int right, int bottom) const
 void QLayout::setContentsMargins(QMargins margins) const {
   remoteSend("SetContentsMargins2", {plainArgument(margins)});
 }
+QMargins QLayout::contentsMargins() const {
+  return answerQMargins("ContentsMargins", remoteCall("ContentsMargins", {}));
+}
 QRect QLayout::contentsRect() const {
   return answerQRect("ContentsRect", remoteCall("ContentsRect", {}));
 }
@@ -3255,6 +3258,9 @@ void QMainWindow::setStatusBar(const QStatusBar* statusbar) const {
 }
 QWidget QMainWindow::centralWidget() const {
   return QWidget(answerObject("CentralWidget", remoteCall("CentralWidget", {}), qt::QWidget::kindIndex));
+}
+void QMainWindow::setCentralWidget(const QWidget* widget) const {
+  remoteSend("SetCentralWidget", {objectArgument(widget)});
 }
 QWidget QMainWindow::takeCentralWidget() const {
   return QWidget(answerObject("TakeCentralWidget", remoteCall("TakeCentralWidget", {}), qt::QWidget::kindIndex));

@@ -2359,6 +2359,9 @@ QRect QWidget::contentsRect() const {
 QLayout QWidget::layout() const {
   return QLayout(answerObject("Layout", remoteCall("Layout", {}), qt::QLayout::kindIndex));
 }
+void QWidget::setLayout(const QLayout* a0) const {
+  remoteSend("SetLayout", {objectArgument(a0)});
+}
 void QWidget::updateGeometry() const {
   remoteSend("UpdateGeometry", {});
 }

@@ -451,7 +451,13 @@ def getter_list(wrappers, per_class):
     lines = [BANNER, "// Each getter (a member without parameters that answers something) of the",
              "// classes the getter test runs, and of their bases, by the wrapper class",
              "// that declares it.", "#pragma once", "", "#include <functional>", "#include <vector>", ""]
-    lines += [f'#include "vorn/qt/{n}.h"' for n in sorted(chosen)]
+    results = set()
+    for name in chosen:
+        for m in wrappers[name].members:
+            if is_served(m) and m.role == "method" and not m.params and m.result is not None \
+                    and m.result.tag in ("object", "value", "item", "plain") and m.result.qt_class in wrappers:
+                results.add(m.result.qt_class)
+    lines += [f'#include "vorn/qt/{n}.h"' for n in sorted(chosen | results)]
     lines += ["", "// Deprecated members are getters too.", '#pragma GCC diagnostic push',
               '#pragma GCC diagnostic ignored "-Wdeprecated-declarations"', "", "namespace vorn::test {", "",
               "template <class Wrapper>", "struct GeneratedGetter {",

@@ -244,7 +244,8 @@ def _skip_reason(info, cursor, member, reader):
         return "a plain value: travels as an array of its numbers, without a handle"
     if info.name in policy.UNCHECKED_POINTING_VALUES:
         return "points into another object without a sound check: " + policy.UNCHECKED_POINTING_VALUES[info.name]
-    reason = policy.member_refusal(info.name, member.cpp_name, member.role)
+    reason = "" if (info.name, member.cpp_name) in policy.HAND_WRITTEN_MEMBERS else \
+        policy.member_refusal(info.name, member.cpp_name, member.role)
     if reason:
         return reason
     if member.role == "constructor":

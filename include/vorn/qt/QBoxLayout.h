@@ -27,6 +27,8 @@ class QBoxLayout : public QLayout {
   void addSpacing(int size) const;
   void addStretch(int stretch) const;
   void addSpacerItem(const QSpacerItem* spacerItem) const;
+  void addWidget(const QWidget* a0, int stretch, Enum alignment) const;
+  void addLayout(const QLayout* layout, int stretch) const;
   void addStrut(int a0) const;
   void addItem(const QLayoutItem* a0) const;
   void insertSpacing(int index, int size) const;
@@ -53,7 +55,6 @@ class QBoxLayout : public QLayout {
   QLayoutItem takeAt(int a0) const;
   int count() const;
   void setGeometry(QRect a0) const;
-  void addWidget() const = delete;  // hidden by QBoxLayout::addWidget
  protected:
   QBoxLayout() = default;
 };

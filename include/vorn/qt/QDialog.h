@@ -37,6 +37,7 @@ class QDialog : public QWidget {
   void connectRejected(std::function<void()> handler) const;
   void disconnectRejected() const;
   void open() const;
+  int exec() const;
   void done(int a0) const;
   void accept() const;
   void reject() const;

@@ -27,6 +27,7 @@ class QLayout : public QObject, public QLayoutItem {
   void setSpacing(int a0) const;
   void setContentsMargins(int left, int top, int right, int bottom) const;
   void setContentsMargins(QMargins margins) const;
+  QMargins contentsMargins() const;
   QRect contentsRect() const;
   bool setAlignment(const QWidget* w, Enum alignment) const;
   bool setAlignment(const QLayout* l, Enum alignment) const;

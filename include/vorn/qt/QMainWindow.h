@@ -46,6 +46,7 @@ class QMainWindow : public QWidget {
   QStatusBar statusBar() const;
   void setStatusBar(const QStatusBar* statusbar) const;
   QWidget centralWidget() const;
+  void setCentralWidget(const QWidget* widget) const;
   QWidget takeCentralWidget() const;
   void setCorner(Enum corner, Enum area) const;
   std::int64_t corner(Enum corner) const;

@@ -240,6 +240,7 @@ class QWidget : public QObject, public QPaintDevice {
   QMargins contentsMargins() const;
   QRect contentsRect() const;
   QLayout layout() const;
+  void setLayout(const QLayout* a0) const;
   void updateGeometry() const;
   void scroll(int dx, int dy) const;
   void scroll(int dx, int dy, QRect a2) const;
