@@ -1,6 +1,6 @@
 // The host's own cost of one "SetText", in process and without HTTP: the
-// generated dispatch against the hand-written table operation it replaced,
-// both from the decoded message to Qt's call, and the whole router (parse
+// dispatch against Qt's own call with the text read from the message by
+// hand, both from the decoded message to Qt's call, and the whole router (parse
 // the body, route, answer) as the served path runs it; through the whole
 // router, members whose index the host checks against the receiver's size and
 // a text block whose document the host checks first. Beside them, what the
@@ -27,7 +27,7 @@
 #include "host/routing/object_table.h"
 #include "host/server/reply_channel.h"
 #include "host/callbacks/signal_connections.h"
-#include "host/operations/table_operations.h"
+#include "host/operations/call_arguments.h"
 #include "host/operations/text_bounds.h"
 #include "host/process/file_open_guard.h"
 
@@ -64,17 +64,16 @@ void BM_SetTextGeneratedDispatch(benchmark::State& state) {
 }
 BENCHMARK(BM_SetTextGeneratedDispatch);
 
-void BM_SetTextTableOperation(benchmark::State& state) {
+void BM_SetTextDirectQtCall(benchmark::State& state) {
   Host host;
-  ServedCall call{nullptr, false, {}};
-  OperationContext context{host.table, host.connections, host.dialogs, call};
   for (auto _ : state) {
-    auto answer = runTableMethod(host.message, &host.label, &QLabel::staticMetaObject, context);
-    benchmark::DoNotOptimize(answer);
+    expectArgCount(host.message.args, 1);
+    host.label.setText(textArg(host.message.args[0], "text"));
+    benchmark::DoNotOptimize(host.label);
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SetTextTableOperation);
+BENCHMARK(BM_SetTextDirectQtCall);
 
 // A reply channel whose answer lands in `text`; the router answers these
 // calls before serve returns.

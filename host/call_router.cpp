@@ -8,9 +8,7 @@
 #include "host/routing/call_message.h"
 #include "host/routing/json_nesting.h"
 #include "host/operations/generated_dispatch.h"
-#include "host/operations/generic_operation.h"
 #include "host/routing/host_log.h"
-#include "host/operations/table_operations.h"
 #include "host/routing/wire_class.h"
 #include "protocol/protocol_constants.h"
 
@@ -72,15 +70,16 @@ class CallUses {
 
 json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& deferred) {
   const CallUses uses(table_, message);
-  OperationContext context{table_, signalConnections_, dialogs_, call};
-  auto settle = [&](const OperationAnswer& answer) {
-    deferred = answer.deferred;
-    return answer.value;
+  // The dispatch is the only lookup; a member that answers later (Exec)
+  // takes the call's channel and says so here.
+  LaterAnswers later{dialogs_, call};
+  auto answered = [&](json answer) {
+    deferred = later.deferred;
+    return answer;
   };
 
   if (message.kind == CallMessage::Kind::Static) {
-    if (auto answer = runGeneratedStatic(message, table_, signalConnections_)) return *answer;
-    if (auto answer = runStaticOperation(message, context)) return settle(*answer);
+    if (auto answer = runGeneratedStatic(message, table_, signalConnections_, &later)) return answered(*answer);
     throw CallRefused("unknown operation");
   }
 
@@ -92,8 +91,9 @@ json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& def
   }
   if (entry->isValue()) {
     if (message.className != entry->wireClass) throw CallRefused("the object is a " + entry->wireClass);
-    if (auto answer = runGeneratedValueMethod(message, *entry, table_, signalConnections_)) return *answer;
-    if (auto answer = runValueMethod(message, *entry, context)) return settle(*answer);
+    if (auto answer = runGeneratedValueMethod(message, *entry, table_, signalConnections_, &later)) {
+      return answered(*answer);
+    }
     throw CallRefused("unknown method");
   }
   if (entry->isItem()) {
@@ -103,7 +103,9 @@ json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& def
     if (asked == nullptr || own == nullptr || !own->isA(*asked)) {
       throw CallRefused("the object is a " + entry->wireClass);
     }
-    if (auto answer = runGeneratedItemMethod(message, *entry, table_, signalConnections_)) return *answer;
+    if (auto answer = runGeneratedItemMethod(message, *entry, table_, signalConnections_, &later)) {
+      return answered(*answer);
+    }
     throw CallRefused("unknown method");
   }
   QObject* receiver = entry->object.data();
@@ -115,12 +117,9 @@ json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& def
   }
   if (isRestrictedClass(receiver->metaObject())) throw CallRefused("the object is not available");
   if (HostConnections::handles(message)) return hostConnections_.serve(message, receiver, table_);
-  if (isStructuredPropertyCall(message, asClass)) {
-    if (auto answer = runGenericOperation(message, receiver, asClass, table_)) return *answer;
+  if (auto answer = runGeneratedMethod(message, receiver, table_, signalConnections_, &later)) {
+    return answered(*answer);
   }
-  if (auto answer = runGeneratedMethod(message, receiver, table_, signalConnections_)) return *answer;
-  if (auto answer = runTableMethod(message, receiver, asClass, context)) return settle(*answer);
-  if (auto answer = runGenericOperation(message, receiver, asClass, table_)) return *answer;
   throw CallRefused("unknown method");
 }
 

@@ -1,6 +1,6 @@
 // Serves call messages on the GUI thread: decodes the body, finds the
-// receiver, runs a table operation or the generic path, and answers on the
-// call's channel. A call that cannot be served (malformed body, unknown
+// receiver, runs its member from the one dispatch (generated_dispatch.h),
+// and answers on the call's channel. A call that cannot be served (malformed body, unknown
 // class, handle or method, wrong argument count or kinds, a restricted
 // class) is answered null and reported as one line on standard error.
 // GUI thread only; the server, served on the same thread, calls serve().

@@ -1,6 +1,10 @@
 #include "vorn/qt/remote_object.h"
 
+#include <cstdint>
+#include <optional>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "protocol/base64.h"
 #include "protocol/protocol_constants.h"
@@ -66,6 +70,18 @@ Value valueArgument(const RemoteObject& value) {
   return Value(value.remoteProxy());
 }
 
+Value integersArgument(std::initializer_list<std::int64_t> numbers) {
+  Array array;
+  for (std::int64_t n : numbers) array.emplace_back(n);
+  return Value(std::move(array));
+}
+
+Value numbersArgument(std::initializer_list<double> numbers) {
+  Array array;
+  for (double n : numbers) array.emplace_back(n);
+  return Value(std::move(array));
+}
+
 bool answerBool(std::string_view operation, const Value& answer) {
   if (const bool* b = answer.as<bool>()) return *b;
   abandonForAnswer(operation, answer, "true or false");
@@ -103,6 +119,39 @@ std::vector<std::string> answerTexts(std::string_view operation, const Value& an
     return texts;
   }
   abandonForAnswer(operation, answer, "an array of texts");
+}
+
+namespace {
+
+/// A JSON number as decoded: an integer of some width or a double.
+std::optional<double> numberOf(const Value& value) {
+  return std::visit(
+      [](const auto& v) -> std::optional<double> {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) return static_cast<double>(v);
+        return std::nullopt;
+      },
+      value.data);
+}
+
+std::string numbersRule(std::size_t count) { return "an array of " + std::to_string(count) + " numbers"; }
+
+}  // namespace
+
+std::vector<std::int64_t> answerIntegers(std::string_view operation, const Value& answer, std::size_t count) {
+  return expectNumbers(operation, answer, count);
+}
+
+std::vector<double> answerNumbers(std::string_view operation, const Value& answer, std::size_t count) {
+  const Array* array = answer.as<Array>();
+  if (array == nullptr || array->size() != count) abandonForAnswer(operation, answer, numbersRule(count));
+  std::vector<double> numbers;
+  for (const Value& element : *array) {
+    const auto number = numberOf(element);
+    if (!number) abandonForAnswer(operation, answer, numbersRule(count));
+    numbers.push_back(*number);
+  }
+  return numbers;
 }
 
 Array answerArray(std::string_view operation, const Value& answer) {

@@ -180,6 +180,7 @@ const std::vector<ConnectableMember>& connectableMembers() {
     {&QDialog::staticMetaObject, "accepted()", true},
     {&QDialog::staticMetaObject, "rejected()", true},
     {&QDialog::staticMetaObject, "open()", false},
+    {&QDialog::staticMetaObject, "exec()", false},
     {&QDialog::staticMetaObject, "done(int)", false},
     {&QDialog::staticMetaObject, "accept()", false},
     {&QDialog::staticMetaObject, "reject()", false},

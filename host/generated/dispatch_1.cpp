@@ -58,17 +58,17 @@ nlohmann::json QAbstractButton_Icon(GeneratedCall& c) {
 }
 nlohmann::json QAbstractButton_IconSize(GeneratedCall& c) {
   auto* self = static_cast<QAbstractButton*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+  return answerPlain(self->iconSize());
 }
 nlohmann::json QAbstractButton_SetShortcut(GeneratedCall& c) {
   auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
+  const auto a0 = readKeySequence(c.arg(0), c.table, "key");
   self->setShortcut(a0);
   return nullptr;
 }
 nlohmann::json QAbstractButton_Shortcut(GeneratedCall& c) {
   auto* self = static_cast<QAbstractButton*>(c.self);
-  return answerValue<QKeySequence>(self->shortcut(), c.table, "gui.QKeySequence");
+  return answerKeySequence(self->shortcut());
 }
 nlohmann::json QAbstractButton_SetCheckable(GeneratedCall& c) {
   auto* self = static_cast<QAbstractButton*>(c.self);
@@ -140,7 +140,7 @@ nlohmann::json QAbstractButton_Group(GeneratedCall& c) {
 }
 nlohmann::json QAbstractButton_SetIconSize(GeneratedCall& c) {
   auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setIconSize(a0);
   return nullptr;
 }
@@ -415,6 +415,7 @@ const GeneratedMember kMembers_QAbstractButton[] = {
     {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
     {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -510,7 +511,7 @@ const GeneratedMember kMembers_QAbstractButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractButton = {"widgets.QAbstractButton", kMembers_QAbstractButton, 299, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractButton = {"widgets.QAbstractButton", kMembers_QAbstractButton, 300, ReceiverKind::Object};
 
 // ---- QAbstractGraphicsShapeItem
 nlohmann::json QAbstractGraphicsShapeItem_Pen(GeneratedCall& c) {
@@ -746,7 +747,7 @@ nlohmann::json QAbstractItemDelegate_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
+  return answerPlain(self->sizeHint(a0, a1));
 }
 nlohmann::json QAbstractItemDelegate_CreateEditor(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemDelegate*>(c.self);
@@ -1129,7 +1130,7 @@ nlohmann::json QAbstractItemModel_Span(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self, "index");
-  return answerValue<QSize>(self->span(a0), c.table, "core.QSize");
+  return answerPlain(self->span(a0));
 }
 nlohmann::json QAbstractItemModel_CheckIndex(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
@@ -1619,13 +1620,13 @@ nlohmann::json QAbstractItemView_AlternatingRowColors(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetIconSize(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setIconSize(a0);
   return nullptr;
 }
 nlohmann::json QAbstractItemView_IconSize(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+  return answerPlain(self->iconSize());
 }
 nlohmann::json QAbstractItemView_SetTextElideMode(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
@@ -1647,7 +1648,7 @@ nlohmann::json QAbstractItemView_VisualRect(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+  return answerPlain(self->visualRect(a0));
 }
 nlohmann::json QAbstractItemView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
@@ -1659,14 +1660,14 @@ nlohmann::json QAbstractItemView_ScrollTo(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_IndexAt(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
   return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
 }
 nlohmann::json QAbstractItemView_SizeHintForIndex(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  return answerValue<QSize>(self->sizeHintForIndex(a0), c.table, "core.QSize");
+  return answerPlain(self->sizeHintForIndex(a0));
 }
 nlohmann::json QAbstractItemView_SizeHintForRow(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
@@ -1874,7 +1875,7 @@ nlohmann::json QAbstractItemView_ConnectIconSizeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::iconSizeChanged, self, [deliver, table, self](QSize s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
@@ -2144,6 +2145,7 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
     {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
     {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -2261,7 +2263,7 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractItemView = {"widgets.QAbstractItemView", kMembers_QAbstractItemView, 378, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractItemView = {"widgets.QAbstractItemView", kMembers_QAbstractItemView, 379, ReceiverKind::Object};
 
 // ---- QAbstractProxyModel
 void* as_QAbstractProxyModel(void* receiver) {
@@ -2375,7 +2377,7 @@ nlohmann::json QAbstractProxyModel_Span(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self, "index");
-  return answerValue<QSize>(self->span(a0), c.table, "core.QSize");
+  return answerPlain(self->span(a0));
 }
 nlohmann::json QAbstractProxyModel_HasChildren(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
@@ -2630,15 +2632,15 @@ nlohmann::json QAbstractScrollArea_SetViewport(GeneratedCall& c) {
 }
 nlohmann::json QAbstractScrollArea_MaximumViewportSize(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerValue<QSize>(self->maximumViewportSize(), c.table, "core.QSize");
+  return answerPlain(self->maximumViewportSize());
 }
 nlohmann::json QAbstractScrollArea_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QAbstractScrollArea_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QAbstractScrollArea_SetupViewport(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
@@ -2857,6 +2859,7 @@ const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
     {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -2958,7 +2961,7 @@ const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractScrollArea = {"widgets.QAbstractScrollArea", kMembers_QAbstractScrollArea, 296, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractScrollArea = {"widgets.QAbstractScrollArea", kMembers_QAbstractScrollArea, 297, ReceiverKind::Object};
 
 // ---- QAbstractSlider
 void* as_QAbstractSlider(void* receiver) {
@@ -3353,6 +3356,7 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
     {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -3457,7 +3461,7 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractSlider = {"widgets.QAbstractSlider", kMembers_QAbstractSlider, 301, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractSlider = {"widgets.QAbstractSlider", kMembers_QAbstractSlider, 302, ReceiverKind::Object};
 
 // ---- QAbstractSpinBox
 void* as_QAbstractSpinBox(void* receiver) {
@@ -3577,11 +3581,11 @@ nlohmann::json QAbstractSpinBox_IsGroupSeparatorShown(GeneratedCall& c) {
 }
 nlohmann::json QAbstractSpinBox_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QAbstractSpinBox_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QAbstractSpinBox_InterpretText(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSpinBox*>(c.self);
@@ -3830,6 +3834,7 @@ const GeneratedMember kMembers_QAbstractSpinBox[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -3929,7 +3934,7 @@ const GeneratedMember kMembers_QAbstractSpinBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractSpinBox = {"widgets.QAbstractSpinBox", kMembers_QAbstractSpinBox, 295, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractSpinBox = {"widgets.QAbstractSpinBox", kMembers_QAbstractSpinBox, 296, ReceiverKind::Object};
 
 // ---- QAbstractState
 void* as_QAbstractState(void* receiver) {
@@ -4013,28 +4018,28 @@ void* as_QAbstractTextDocumentLayout(void* receiver) {
 }
 nlohmann::json QAbstractTextDocumentLayout_HitTest(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "accuracy", kEnum_b3c55716, 2);
   return nlohmann::json(self->hitTest(a0, a1));
 }
 nlohmann::json QAbstractTextDocumentLayout_AnchorAt(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   return answerText(self->anchorAt(a0));
 }
 nlohmann::json QAbstractTextDocumentLayout_ImageAt(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   return answerText(self->imageAt(a0));
 }
 nlohmann::json QAbstractTextDocumentLayout_FormatAt(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   return answerValue<QTextFormat>(self->formatAt(a0), c.table, "gui.QTextFormat");
 }
 nlohmann::json QAbstractTextDocumentLayout_BlockWithMarkerAt(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   return answerValue<QTextBlock>(self->blockWithMarkerAt(a0), c.table, "gui.QTextBlock");
 }
 nlohmann::json QAbstractTextDocumentLayout_PageCount(GeneratedCall& c) {
@@ -4043,18 +4048,18 @@ nlohmann::json QAbstractTextDocumentLayout_PageCount(GeneratedCall& c) {
 }
 nlohmann::json QAbstractTextDocumentLayout_DocumentSize(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
+  return answerPlain(self->documentSize());
 }
 nlohmann::json QAbstractTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "frame");
-  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
+  return answerPlain(self->frameBoundingRect(a0));
 }
 nlohmann::json QAbstractTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
   checkOwner(a0, self->document(), "block");
-  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
+  return answerPlain(self->blockBoundingRect(a0));
 }
 nlohmann::json QAbstractTextDocumentLayout_Document(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
@@ -4082,7 +4087,7 @@ nlohmann::json QAbstractTextDocumentLayout_ConnectUpdate(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractTextDocumentLayout::update, self, [deliver, table, self](QRectF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
@@ -4102,7 +4107,7 @@ nlohmann::json QAbstractTextDocumentLayout_ConnectDocumentSizeChanged(GeneratedC
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractTextDocumentLayout::documentSizeChanged, self, [deliver, table, self](QSizeF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
@@ -4457,17 +4462,17 @@ nlohmann::json QAction_IsSeparator(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetShortcut(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "shortcut");
+  const auto a0 = readKeySequence(c.arg(0), c.table, "shortcut");
   self->setShortcut(a0);
   return nullptr;
 }
 nlohmann::json QAction_Shortcut(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  return answerValue<QKeySequence>(self->shortcut(), c.table, "gui.QKeySequence");
+  return answerKeySequence(self->shortcut());
 }
 nlohmann::json QAction_SetShortcuts(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "shortcuts", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "shortcuts"); });
+  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "shortcuts", [&](const nlohmann::json& e) { return readKeySequence(e, c.table, "shortcuts"); });
   self->setShortcuts(a0);
   return nullptr;
 }
@@ -4479,7 +4484,7 @@ nlohmann::json QAction_SetShortcuts2(GeneratedCall& c) {
 }
 nlohmann::json QAction_Shortcuts(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  return answerList(self->shortcuts(), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
+  return answerList(self->shortcuts(), [&](const auto& e) { return answerKeySequence(e); });
 }
 nlohmann::json QAction_SetShortcutContext(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
@@ -4983,7 +4988,7 @@ nlohmann::json static_QApplication_SetActiveWindow(GeneratedCall& c) {
   return nullptr;
 }
 nlohmann::json static_QApplication_WidgetAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::widgetAt(a0))), c.table, "widgets.QWidget");
 }
 nlohmann::json static_QApplication_WidgetAt2(GeneratedCall& c) {
@@ -4992,7 +4997,7 @@ nlohmann::json static_QApplication_WidgetAt2(GeneratedCall& c) {
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::widgetAt(a0, a1))), c.table, "widgets.QWidget");
 }
 nlohmann::json static_QApplication_TopLevelAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::topLevelAt(a0))), c.table, "widgets.QWidget");
 }
 nlohmann::json static_QApplication_TopLevelAt2(GeneratedCall& c) {
@@ -5043,12 +5048,12 @@ nlohmann::json static_QApplication_WheelScrollLines(GeneratedCall&) {
   return nlohmann::json(QApplication::wheelScrollLines());
 }
 nlohmann::json static_QApplication_SetGlobalStrut(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   QApplication::setGlobalStrut(a0);
   return nullptr;
 }
-nlohmann::json static_QApplication_GlobalStrut(GeneratedCall& c) {
-  return answerValue<QSize>(QApplication::globalStrut(), c.table, "core.QSize");
+nlohmann::json static_QApplication_GlobalStrut(GeneratedCall&) {
+  return answerPlain(QApplication::globalStrut());
 }
 nlohmann::json static_QApplication_SetStartDragTime(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "ms");
@@ -5115,6 +5120,7 @@ nlohmann::json static_QApplication_AboutQt(GeneratedCall&) {
   return nullptr;
 }
 const GeneratedMember kMembers_QApplication[] = {
+    {"ApplicationName", &metaObjectCall, nullptr, 0},
     {"AutoSipEnabled", &QApplication_AutoSipEnabled, as_QApplication, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -5178,7 +5184,7 @@ const GeneratedMember kMembers_QApplication[] = {
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StyleSheet", &QApplication_StyleSheet, as_QApplication, 0},
 };
-extern const GeneratedClass kClass_QApplication = {"widgets.QApplication", kMembers_QApplication, 62, ReceiverKind::Object};
+extern const GeneratedClass kClass_QApplication = {"widgets.QApplication", kMembers_QApplication, 63, ReceiverKind::Object};
 
 // ---- QBitmap
 nlohmann::json new_QBitmap(GeneratedCall& c) {
@@ -5194,7 +5200,7 @@ nlohmann::json new_QBitmap3(GeneratedCall& c) {
   return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
 }
 nlohmann::json new_QBitmap4(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   refuseLargePixelSize(a0.width(), a0.height(), "a0");
   return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
 }
@@ -5425,15 +5431,15 @@ nlohmann::json QBoxLayout_Stretch(GeneratedCall& c) {
 }
 nlohmann::json QBoxLayout_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QBoxLayout_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QBoxLayout_MaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+  return answerPlain(self->maximumSize());
 }
 nlohmann::json QBoxLayout_HasHeightForWidth(GeneratedCall& c) {
   auto* self = static_cast<QBoxLayout*>(c.self);
@@ -5474,7 +5480,7 @@ nlohmann::json QBoxLayout_Count(GeneratedCall& c) {
 }
 nlohmann::json QBoxLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -5484,15 +5490,18 @@ void* as_QBoxLayout_to_QLayoutItem(void* receiver) {
 const GeneratedMember kMembers_QBoxLayout[] = {
     {"Activate", &QLayout_Activate, as_QLayout, 0},
     {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddLayout", &addLayoutChecked, as_QBoxLayout, 2},
     {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
     {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
     {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
     {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"AddWidget", &addWidgetChecked, as_QBoxLayout, 3},
     {"Alignment", &QLayoutItem_Alignment, as_QBoxLayout_to_QLayoutItem, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsMargins", &QLayout_ContentsMargins, as_QLayout, 0},
     {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
     {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
     {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
@@ -5563,7 +5572,7 @@ const GeneratedMember kMembers_QBoxLayout[] = {
     {"Update", &QLayout_Update, as_QLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QBoxLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QBoxLayout = {"widgets.QBoxLayout", kMembers_QBoxLayout, 80, ReceiverKind::Object};
+extern const GeneratedClass kClass_QBoxLayout = {"widgets.QBoxLayout", kMembers_QBoxLayout, 83, ReceiverKind::Object};
 
 // ---- QBrush
 nlohmann::json new_QBrush(GeneratedCall& c) {
@@ -6123,11 +6132,11 @@ nlohmann::json new_QCalendarWidget(GeneratedCall& c) {
 }
 nlohmann::json QCalendarWidget_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QCalendarWidget_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QCalendarWidget_SelectedDate(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
@@ -6587,6 +6596,7 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetHorizontalHeaderFormat", &QCalendarWidget_SetHorizontalHeaderFormat, as_QCalendarWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -6693,7 +6703,7 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"Y", &QWidget_Y, as_QWidget, 0},
     {"YearShown", &QCalendarWidget_YearShown, as_QCalendarWidget, 0},
 };
-extern const GeneratedClass kClass_QCalendarWidget = {"widgets.QCalendarWidget", kMembers_QCalendarWidget, 313, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCalendarWidget = {"widgets.QCalendarWidget", kMembers_QCalendarWidget, 314, ReceiverKind::Object};
 
 // ---- QCheckBox
 void* as_QCheckBox(void* receiver) {
@@ -6710,11 +6720,11 @@ nlohmann::json new_QCheckBox2(GeneratedCall& c) {
 }
 nlohmann::json QCheckBox_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QCheckBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QCheckBox_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QCheckBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QCheckBox_SetTristate(GeneratedCall& c) {
   auto* self = static_cast<QCheckBox*>(c.self);
@@ -6960,6 +6970,7 @@ const GeneratedMember kMembers_QCheckBox[] = {
     {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
     {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -7056,7 +7067,7 @@ const GeneratedMember kMembers_QCheckBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QCheckBox = {"widgets.QCheckBox", kMembers_QCheckBox, 305, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCheckBox = {"widgets.QCheckBox", kMembers_QCheckBox, 306, ReceiverKind::Object};
 
 // ---- QColor
 nlohmann::json new_QColor(GeneratedCall& c) {
@@ -7807,7 +7818,9 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Done", &metaObjectCall, nullptr, 1},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Exec", &execWithoutBlocking, as_QDialog, 0},
     {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -7949,6 +7962,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -8047,7 +8061,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QColorDialog = {"widgets.QColorDialog", kMembers_QColorDialog, 294, ReceiverKind::Object};
+extern const GeneratedClass kClass_QColorDialog = {"widgets.QColorDialog", kMembers_QColorDialog, 297, ReceiverKind::Object};
 
 // ---- QColormap
 nlohmann::json static_QColormap_Instance(GeneratedCall& c) {
@@ -8114,7 +8128,7 @@ nlohmann::json new_QColumnView(GeneratedCall& c) {
 }
 nlohmann::json QColumnView_IndexAt(GeneratedCall& c) {
   auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
   return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
 }
 nlohmann::json QColumnView_ScrollTo(GeneratedCall& c) {
@@ -8127,13 +8141,13 @@ nlohmann::json QColumnView_ScrollTo(GeneratedCall& c) {
 }
 nlohmann::json QColumnView_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QColumnView*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QColumnView_VisualRect(GeneratedCall& c) {
   auto* self = static_cast<QColumnView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+  return answerPlain(self->visualRect(a0));
 }
 nlohmann::json QColumnView_SetModel(GeneratedCall& c) {
   auto* self = static_cast<QColumnView*>(c.self);
@@ -8464,6 +8478,7 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
     {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
     {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -8583,7 +8598,7 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QColumnView = {"widgets.QColumnView", kMembers_QColumnView, 386, ReceiverKind::Object};
+extern const GeneratedClass kClass_QColumnView = {"widgets.QColumnView", kMembers_QColumnView, 387, ReceiverKind::Object};
 
 // ---- QComboBox
 void* as_QComboBox(void* receiver) {
@@ -8702,11 +8717,11 @@ nlohmann::json QComboBox_SetMinimumContentsLength(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_IconSize(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+  return answerPlain(self->iconSize());
 }
 nlohmann::json QComboBox_SetIconSize(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setIconSize(a0);
   return nullptr;
 }
@@ -8927,11 +8942,11 @@ nlohmann::json QComboBox_SetView(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QComboBox_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QComboBox_ShowPopup(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
@@ -9335,6 +9350,7 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"SetItemDelegate", &QComboBox_SetItemDelegate, as_QComboBox, 1},
     {"SetItemIcon", &QComboBox_SetItemIcon, as_QComboBox, 2},
     {"SetItemText", &QComboBox_SetItemText, as_QComboBox, 2},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineEdit", &QComboBox_SetLineEdit, as_QComboBox, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -9440,6 +9456,6 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QComboBox = {"widgets.QComboBox", kMembers_QComboBox, 353, ReceiverKind::Object};
+extern const GeneratedClass kClass_QComboBox = {"widgets.QComboBox", kMembers_QComboBox, 354, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

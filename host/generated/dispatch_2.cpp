@@ -283,6 +283,7 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
     {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -379,7 +380,7 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QCommandLinkButton = {"widgets.QCommandLinkButton", kMembers_QCommandLinkButton, 307, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCommandLinkButton = {"widgets.QCommandLinkButton", kMembers_QCommandLinkButton, 308, ReceiverKind::Object};
 
 // ---- QCommonStyle
 void* as_QCommonStyle(void* receiver) {
@@ -652,7 +653,7 @@ nlohmann::json QCompleter_SetCompletionPrefix(GeneratedCall& c) {
 }
 nlohmann::json QCompleter_Complete(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
   refuseUnless(self->widget() != nullptr || self->completionMode() == QCompleter::InlineCompletion, "a completer without a widget has nowhere to show its completions");
   self->complete(a0);
   return nullptr;
@@ -911,6 +912,7 @@ nlohmann::json QCoreApplication_ConnectApplicationVersionChanged(GeneratedCall& 
   });
 }
 const GeneratedMember kMembers_QCoreApplication[] = {
+    {"ApplicationName", &metaObjectCall, nullptr, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
@@ -939,7 +941,7 @@ const GeneratedMember kMembers_QCoreApplication[] = {
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
 };
-extern const GeneratedClass kClass_QCoreApplication = {"core.QCoreApplication", kMembers_QCoreApplication, 27, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCoreApplication = {"core.QCoreApplication", kMembers_QCoreApplication, 28, ReceiverKind::Object};
 
 // ---- QCursor
 nlohmann::json new_QCursor(GeneratedCall& c) {
@@ -988,14 +990,14 @@ nlohmann::json QCursor_Pixmap(GeneratedCall& c) {
 }
 nlohmann::json QCursor_HotSpot(GeneratedCall& c) {
   auto* self = static_cast<QCursor*>(c.self);
-  return answerValue<QPoint>(self->hotSpot(), c.table, "core.QPoint");
+  return answerPlain(self->hotSpot());
 }
-nlohmann::json static_QCursor_Pos(GeneratedCall& c) {
-  return answerValue<QPoint>(QCursor::pos(), c.table, "core.QPoint");
+nlohmann::json static_QCursor_Pos(GeneratedCall&) {
+  return answerPlain(QCursor::pos());
 }
 nlohmann::json static_QCursor_Pos2(GeneratedCall& c) {
   const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
-  return answerValue<QPoint>(QCursor::pos(a0), c.table, "core.QPoint");
+  return answerPlain(QCursor::pos(a0));
 }
 nlohmann::json QCursor_DestroyQCursor(GeneratedCall& c) {
   return destroyValue(c);
@@ -1783,6 +1785,7 @@ const GeneratedMember kMembers_QDateEdit[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -1894,7 +1897,7 @@ const GeneratedMember kMembers_QDateEdit[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDateEdit = {"widgets.QDateEdit", kMembers_QDateEdit, 349, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDateEdit = {"widgets.QDateEdit", kMembers_QDateEdit, 350, ReceiverKind::Object};
 
 // ---- QDateTime
 nlohmann::json new_QDateTime(GeneratedCall& c) {
@@ -2479,7 +2482,7 @@ nlohmann::json QDateTimeEdit_SetTimeSpec(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QDateTimeEdit_Clear(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
@@ -2781,6 +2784,7 @@ const GeneratedMember kMembers_QDateTimeEdit[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -2892,7 +2896,7 @@ const GeneratedMember kMembers_QDateTimeEdit[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDateTimeEdit = {"widgets.QDateTimeEdit", kMembers_QDateTimeEdit, 347, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDateTimeEdit = {"widgets.QDateTimeEdit", kMembers_QDateTimeEdit, 348, ReceiverKind::Object};
 
 // ---- QDesktopWidget
 void* as_QDesktopWidget(void* receiver) {
@@ -2909,12 +2913,12 @@ nlohmann::json QDesktopWidget_ScreenNumber(GeneratedCall& c) {
 nlohmann::json QDesktopWidget_ScreenGeometry(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
+  return answerPlain(self->screenGeometry(a0));
 }
 nlohmann::json QDesktopWidget_AvailableGeometry(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
+  return answerPlain(self->availableGeometry(a0));
 }
 nlohmann::json QDesktopWidget_IsVirtualDesktop(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
@@ -2934,7 +2938,7 @@ nlohmann::json QDesktopWidget_PrimaryScreen(GeneratedCall& c) {
 }
 nlohmann::json QDesktopWidget_ScreenNumber2(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
   return nlohmann::json(self->screenNumber(a0));
 }
 nlohmann::json QDesktopWidget_Screen(GeneratedCall& c) {
@@ -2945,22 +2949,22 @@ nlohmann::json QDesktopWidget_Screen(GeneratedCall& c) {
 nlohmann::json QDesktopWidget_ScreenGeometry2(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
+  return answerPlain(self->screenGeometry(a0));
 }
 nlohmann::json QDesktopWidget_ScreenGeometry3(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
+  return answerPlain(self->screenGeometry(a0));
 }
 nlohmann::json QDesktopWidget_AvailableGeometry2(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
+  return answerPlain(self->availableGeometry(a0));
 }
 nlohmann::json QDesktopWidget_AvailableGeometry3(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
+  return answerPlain(self->availableGeometry(a0));
 }
 nlohmann::json QDesktopWidget_ConnectResized(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
@@ -3202,6 +3206,7 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -3292,7 +3297,7 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDesktopWidget = {"widgets.QDesktopWidget", kMembers_QDesktopWidget, 285, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDesktopWidget = {"widgets.QDesktopWidget", kMembers_QDesktopWidget, 286, ReceiverKind::Object};
 
 // ---- QDial
 void* as_QDial(void* receiver) {
@@ -3326,11 +3331,11 @@ nlohmann::json QDial_NotchesVisible(GeneratedCall& c) {
 }
 nlohmann::json QDial_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QDial*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QDial_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QDial*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QDial_SetNotchesVisible(GeneratedCall& c) {
   auto* self = static_cast<QDial*>(c.self);
@@ -3549,6 +3554,7 @@ const GeneratedMember kMembers_QDial[] = {
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
     {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -3657,7 +3663,7 @@ const GeneratedMember kMembers_QDial[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDial = {"widgets.QDial", kMembers_QDial, 308, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDial = {"widgets.QDial", kMembers_QDial, 309, ReceiverKind::Object};
 
 // ---- QDialog
 void* as_QDialog(void* receiver) {
@@ -3701,11 +3707,11 @@ nlohmann::json QDialog_Extension(GeneratedCall& c) {
 }
 nlohmann::json QDialog_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QDialog_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QDialog_SetSizeGripEnabled(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
@@ -3842,6 +3848,7 @@ const GeneratedMember kMembers_QDialog[] = {
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"Done", &QDialog_Done, as_QDialog, 1},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Exec", &execWithoutBlocking, as_QDialog, 0},
     {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -3981,6 +3988,7 @@ const GeneratedMember kMembers_QDialog[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -4076,7 +4084,7 @@ const GeneratedMember kMembers_QDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 285, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 287, ReceiverKind::Object};
 
 // ---- QDialogButtonBox
 void* as_QDialogButtonBox(void* receiver) {
@@ -4421,6 +4429,7 @@ const GeneratedMember kMembers_QDialogButtonBox[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -4515,7 +4524,7 @@ const GeneratedMember kMembers_QDialogButtonBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDialogButtonBox = {"widgets.QDialogButtonBox", kMembers_QDialogButtonBox, 288, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDialogButtonBox = {"widgets.QDialogButtonBox", kMembers_QDialogButtonBox, 289, ReceiverKind::Object};
 
 // ---- QDockWidget
 void* as_QDockWidget(void* receiver) {
@@ -4840,6 +4849,7 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -4935,7 +4945,7 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDockWidget = {"widgets.QDockWidget", kMembers_QDockWidget, 287, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDockWidget = {"widgets.QDockWidget", kMembers_QDockWidget, 288, ReceiverKind::Object};
 
 // ---- QDoubleSpinBox
 void* as_QDoubleSpinBox(void* receiver) {
@@ -5289,6 +5299,7 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -5402,7 +5413,7 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 321, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 322, ReceiverKind::Object};
 
 // ---- QErrorMessage
 void* as_QErrorMessage(void* receiver) {
@@ -5480,6 +5491,7 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Exec", &execWithoutBlocking, as_QDialog, 0},
     {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -5619,6 +5631,7 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -5716,7 +5729,7 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 286, ReceiverKind::Object};
+extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 288, ReceiverKind::Object};
 
 // ---- QEvent
 nlohmann::json new_QEvent(GeneratedCall& c) {
@@ -6384,6 +6397,7 @@ const GeneratedMember kMembers_QFileDialog[] = {
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Exec", &execWithoutBlocking, as_QDialog, 0},
     {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FileMode", &QFileDialog_FileMode, as_QFileDialog, 0},
     {"Filter", &QFileDialog_Filter, as_QFileDialog, 0},
@@ -6554,6 +6568,7 @@ const GeneratedMember kMembers_QFileDialog[] = {
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetItemDelegate", &QFileDialog_SetItemDelegate, as_QFileDialog, 1},
     {"SetLabelText", &QFileDialog_SetLabelText, as_QFileDialog, 2},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -6665,7 +6680,7 @@ const GeneratedMember kMembers_QFileDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFileDialog = {"widgets.QFileDialog", kMembers_QFileDialog, 352, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFileDialog = {"widgets.QFileDialog", kMembers_QFileDialog, 354, ReceiverKind::Object};
 
 // ---- QFileIconProvider
 extern const GeneratedClass kClass_QFileIconProvider = {"widgets.QFileIconProvider", nullptr, 0, ReceiverKind::Object};
@@ -6869,6 +6884,7 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -6961,7 +6977,7 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 267, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 268, ReceiverKind::Object};
 
 // ---- QFont
 nlohmann::json new_QFont(GeneratedCall& c) {
@@ -7411,7 +7427,7 @@ nlohmann::json QFontComboBox_CurrentFont(GeneratedCall& c) {
 }
 nlohmann::json QFontComboBox_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QFontComboBox_SetCurrentFont(GeneratedCall& c) {
   auto* self = static_cast<QFontComboBox*>(c.self);
@@ -7688,6 +7704,7 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"SetItemDelegate", &QComboBox_SetItemDelegate, as_QComboBox, 1},
     {"SetItemIcon", &QComboBox_SetItemIcon, as_QComboBox, 2},
     {"SetItemText", &QComboBox_SetItemText, as_QComboBox, 2},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineEdit", &QComboBox_SetLineEdit, as_QComboBox, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -7795,7 +7812,7 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 361, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 362, ReceiverKind::Object};
 
 // ---- QFontDialog
 void* as_QFontDialog(void* receiver) {
@@ -7932,6 +7949,7 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Exec", &execWithoutBlocking, as_QDialog, 0},
     {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -8073,6 +8091,7 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -8171,7 +8190,7 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 294, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 296, ReceiverKind::Object};
 
 // ---- QFontInfo
 nlohmann::json new_QFontInfo(GeneratedCall& c) {
@@ -8375,21 +8394,21 @@ nlohmann::json QFontMetrics_CharWidth(GeneratedCall& c) {
 nlohmann::json QFontMetrics_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
   const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return answerValue<QRect>(self->boundingRect(a0), c.table, "core.QRect");
+  return answerPlain(self->boundingRect(a0));
 }
 nlohmann::json QFontMetrics_BoundingRect2(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  return answerValue<QRect>(self->boundingRect(a0), c.table, "core.QRect");
+  return answerPlain(self->boundingRect(a0));
 }
 nlohmann::json QFontMetrics_BoundingRect3(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
   const auto a1 = readInt<int>(c.arg(1), "flags");
   const auto a2 = readText(c.arg(2), "text");
   const auto a3 = readInt<int>(c.arg(3), "tabstops");
   const auto a4 = readAbsent<int *>(c.arg(4), "tabarray");
-  return answerValue<QRect>(self->boundingRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
+  return answerPlain(self->boundingRect(a0, a1, a2, a3, a4));
 }
 nlohmann::json QFontMetrics_BoundingRect4(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
@@ -8401,7 +8420,7 @@ nlohmann::json QFontMetrics_BoundingRect4(GeneratedCall& c) {
   const auto a5 = readText(c.arg(5), "text");
   const auto a6 = readInt<int>(c.arg(6), "tabstops");
   const auto a7 = readAbsent<int *>(c.arg(7), "tabarray");
-  return answerValue<QRect>(self->boundingRect(a0, a1, a2, a3, a4, a5, a6, a7), c.table, "core.QRect");
+  return answerPlain(self->boundingRect(a0, a1, a2, a3, a4, a5, a6, a7));
 }
 nlohmann::json QFontMetrics_Size(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
@@ -8409,12 +8428,12 @@ nlohmann::json QFontMetrics_Size(GeneratedCall& c) {
   const auto a1 = readText(c.arg(1), "str");
   const auto a2 = readInt<int>(c.arg(2), "tabstops");
   const auto a3 = readAbsent<int *>(c.arg(3), "tabarray");
-  return answerValue<QSize>(self->size(a0, a1, a2, a3), c.table, "core.QSize");
+  return answerPlain(self->size(a0, a1, a2, a3));
 }
 nlohmann::json QFontMetrics_TightBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  return answerValue<QRect>(self->tightBoundingRect(a0), c.table, "core.QRect");
+  return answerPlain(self->tightBoundingRect(a0));
 }
 nlohmann::json QFontMetrics_ElidedText(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
@@ -8769,17 +8788,17 @@ nlohmann::json QFormLayout_TakeAt(GeneratedCall& c) {
 }
 nlohmann::json QFormLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
   self->setGeometry(a0);
   return nullptr;
 }
 nlohmann::json QFormLayout_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QFormLayout_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QFormLayout_Invalidate(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
@@ -8825,6 +8844,7 @@ const GeneratedMember kMembers_QFormLayout[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsMargins", &QLayout_ContentsMargins, as_QLayout, 0},
     {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
     {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
     {"Count", &QFormLayout_Count, as_QFormLayout, 0},
@@ -8911,6 +8931,6 @@ const GeneratedMember kMembers_QFormLayout[] = {
     {"VerticalSpacing", &QFormLayout_VerticalSpacing, as_QFormLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QFormLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QFormLayout = {"widgets.QFormLayout", kMembers_QFormLayout, 99, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFormLayout = {"widgets.QFormLayout", kMembers_QFormLayout, 100, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

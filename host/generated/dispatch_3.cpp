@@ -60,7 +60,7 @@ nlohmann::json QFrame_FrameWidth(GeneratedCall& c) {
 }
 nlohmann::json QFrame_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QFrame*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QFrame_FrameShape(GeneratedCall& c) {
   auto* self = static_cast<QFrame*>(c.self);
@@ -104,11 +104,11 @@ nlohmann::json QFrame_SetMidLineWidth(GeneratedCall& c) {
 }
 nlohmann::json QFrame_FrameRect(GeneratedCall& c) {
   auto* self = static_cast<QFrame*>(c.self);
-  return answerValue<QRect>(self->frameRect(), c.table, "core.QRect");
+  return answerPlain(self->frameRect());
 }
 nlohmann::json QFrame_SetFrameRect(GeneratedCall& c) {
   auto* self = static_cast<QFrame*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
   self->setFrameRect(a0);
   return nullptr;
 }
@@ -303,6 +303,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -395,7 +396,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFrame = {"widgets.QFrame", kMembers_QFrame, 278, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFrame = {"widgets.QFrame", kMembers_QFrame, 279, ReceiverKind::Object};
 
 // ---- QGesture
 void* as_QGesture(void* receiver) {
@@ -415,11 +416,11 @@ nlohmann::json QGesture_State(GeneratedCall& c) {
 }
 nlohmann::json QGesture_HotSpot(GeneratedCall& c) {
   auto* self = static_cast<QGesture*>(c.self);
-  return answerValue<QPointF>(self->hotSpot(), c.table, "core.QPointF");
+  return answerPlain(self->hotSpot());
 }
 nlohmann::json QGesture_SetHotSpot(GeneratedCall& c) {
   auto* self = static_cast<QGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "value");
   self->setHotSpot(a0);
   return nullptr;
 }
@@ -549,8 +550,8 @@ nlohmann::json QGestureEvent_Widget(GeneratedCall& c) {
 }
 nlohmann::json QGestureEvent_MapToGraphicsScene(GeneratedCall& c) {
   auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "gesturePoint");
-  return answerValue<QPointF>(self->mapToGraphicsScene(a0), c.table, "core.QPointF");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "gesturePoint");
+  return answerPlain(self->mapToGraphicsScene(a0));
 }
 nlohmann::json QGestureEvent_DestroyQGestureEvent(GeneratedCall& c) {
   return destroyValue(c);
@@ -722,7 +723,7 @@ nlohmann::json QGraphicsAnchorLayout_RemoveAt(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsAnchorLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -820,8 +821,8 @@ nlohmann::json new_QGraphicsBlurEffect(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsBlurEffect_BoundingRectFor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  return answerPlain(self->boundingRectFor(a0));
 }
 nlohmann::json QGraphicsBlurEffect_BlurRadius(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
@@ -993,12 +994,12 @@ nlohmann::json new_QGraphicsDropShadowEffect(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsDropShadowEffect_BoundingRectFor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  return answerPlain(self->boundingRectFor(a0));
 }
 nlohmann::json QGraphicsDropShadowEffect_Offset(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
+  return answerPlain(self->offset());
 }
 nlohmann::json QGraphicsDropShadowEffect_XOffset(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
@@ -1018,7 +1019,7 @@ nlohmann::json QGraphicsDropShadowEffect_Color(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsDropShadowEffect_SetOffset(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ofs");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "ofs");
   self->setOffset(a0);
   return nullptr;
 }
@@ -1065,7 +1066,7 @@ nlohmann::json QGraphicsDropShadowEffect_ConnectOffsetChanged(GeneratedCall& c) 
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsDropShadowEffect::offsetChanged, self, [deliver, table, self](QPointF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPointF>(s0, t, "core.QPointF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
@@ -1141,12 +1142,12 @@ void* as_QGraphicsEffect(void* receiver) {
 }
 nlohmann::json QGraphicsEffect_BoundingRectFor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sourceRect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "sourceRect");
+  return answerPlain(self->boundingRectFor(a0));
 }
 nlohmann::json QGraphicsEffect_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsEffect*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QGraphicsEffect_IsEnabled(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsEffect*>(c.self);
@@ -1207,7 +1208,7 @@ nlohmann::json new_QGraphicsEllipseItem(GeneratedCall& c) {
   return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0), c.table, "widgets.QGraphicsEllipseItem");
 }
 nlohmann::json new_QGraphicsEllipseItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
   return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1), c.table, "widgets.QGraphicsEllipseItem");
 }
@@ -1221,11 +1222,11 @@ nlohmann::json new_QGraphicsEllipseItem3(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsEllipseItem_Rect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
+  return answerPlain(self->rect());
 }
 nlohmann::json QGraphicsEllipseItem_SetRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setRect(a0);
   return nullptr;
 }
@@ -1260,7 +1261,7 @@ nlohmann::json QGraphicsEllipseItem_SetSpanAngle(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsEllipseItem_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QGraphicsEllipseItem_Shape(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
@@ -1268,7 +1269,7 @@ nlohmann::json QGraphicsEllipseItem_Shape(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsEllipseItem_Contains(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QGraphicsEllipseItem_IsObscuredBy(GeneratedCall& c) {
@@ -1784,15 +1785,15 @@ nlohmann::json QGraphicsGridLayout_Invalidate(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsGridLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setGeometry(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsGridLayout_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum_92ca0597, 4);
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
-  return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
+  const auto a1 = readPlain<QSizeF>(c.arg(1), "constraint");
+  return answerPlain(self->sizeHint(a0, a1));
 }
 nlohmann::json QGraphicsGridLayout_DestroyQGraphicsGridLayout(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
@@ -1994,7 +1995,7 @@ nlohmann::json QGraphicsItem_CacheMode(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_SetCacheMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readEnum<QGraphicsItem::CacheMode>(c.arg(0), "mode", kEnum_59a8ea94, 3);
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "cacheSize");
+  const auto a1 = readPlain<QSize>(c.arg(1), "cacheSize");
   self->setCacheMode(a0, a1);
   return nullptr;
 }
@@ -2236,7 +2237,7 @@ nlohmann::json QGraphicsItem_UngrabKeyboard(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+  return answerPlain(self->pos());
 }
 nlohmann::json QGraphicsItem_X(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -2260,11 +2261,11 @@ nlohmann::json QGraphicsItem_SetY(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_ScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+  return answerPlain(self->scenePos());
 }
 nlohmann::json QGraphicsItem_SetPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setPos(a0);
   return nullptr;
 }
@@ -2284,7 +2285,7 @@ nlohmann::json QGraphicsItem_MoveBy(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_EnsureVisible(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readInt<int>(c.arg(1), "xmargin");
   const auto a2 = readInt<int>(c.arg(2), "ymargin");
   self->ensureVisible(a0, a1, a2);
@@ -2384,11 +2385,11 @@ nlohmann::json QGraphicsItem_SetTransformations(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_TransformOriginPoint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QPointF>(self->transformOriginPoint(), c.table, "core.QPointF");
+  return answerPlain(self->transformOriginPoint());
 }
 nlohmann::json QGraphicsItem_SetTransformOriginPoint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "origin");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "origin");
   self->setTransformOriginPoint(a0);
   return nullptr;
 }
@@ -2423,15 +2424,15 @@ nlohmann::json QGraphicsItem_StackBefore(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QGraphicsItem_ChildrenBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QRectF>(self->childrenBoundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->childrenBoundingRect());
 }
 nlohmann::json QGraphicsItem_SceneBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  return answerValue<QRectF>(self->sceneBoundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->sceneBoundingRect());
 }
 nlohmann::json QGraphicsItem_Shape(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -2447,7 +2448,7 @@ nlohmann::json QGraphicsItem_ClipPath(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_Contains(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QGraphicsItem_CollidesWithItem(GeneratedCall& c) {
@@ -2469,7 +2470,7 @@ nlohmann::json QGraphicsItem_CollidingItems(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_IsObscured(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return nlohmann::json(self->isObscured(a0));
 }
 nlohmann::json QGraphicsItem_IsObscured2(GeneratedCall& c) {
@@ -2506,7 +2507,7 @@ nlohmann::json QGraphicsItem_SetBoundingRegionGranularity(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_Update(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->update(a0);
   return nullptr;
 }
@@ -2523,57 +2524,57 @@ nlohmann::json QGraphicsItem_Scroll(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  const auto& a2 = readValue<QRectF>(c.arg(2), c, "core.QRectF", "rect");
+  const auto a2 = readPlain<QRectF>(c.arg(2), "rect");
   self->scroll(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json QGraphicsItem_MapToItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapToItem(a0, a1), c.table, "core.QPointF");
+  const auto a1 = readPlain<QPointF>(c.arg(1), "point");
+  return answerPlain(self->mapToItem(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapToParent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapToParent(a0), c.table, "core.QPointF");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return answerPlain(self->mapToParent(a0));
 }
 nlohmann::json QGraphicsItem_MapToScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapToScene(a0), c.table, "core.QPointF");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return answerPlain(self->mapToScene(a0));
 }
 nlohmann::json QGraphicsItem_MapToItem2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
+  const auto a1 = readPlain<QRectF>(c.arg(1), "rect");
   return answerValue<QPolygonF>(self->mapToItem(a0, a1), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsItem_MapToParent2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return answerValue<QPolygonF>(self->mapToParent(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsItem_MapToScene2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsItem_MapRectToItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectToItem(a0, a1), c.table, "core.QRectF");
+  const auto a1 = readPlain<QRectF>(c.arg(1), "rect");
+  return answerPlain(self->mapRectToItem(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapRectToParent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectToParent(a0), c.table, "core.QRectF");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  return answerPlain(self->mapRectToParent(a0));
 }
 nlohmann::json QGraphicsItem_MapRectToScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectToScene(a0), c.table, "core.QRectF");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  return answerPlain(self->mapRectToScene(a0));
 }
 nlohmann::json QGraphicsItem_MapToItem3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -2610,50 +2611,50 @@ nlohmann::json QGraphicsItem_MapToScene4(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_MapFromItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapFromItem(a0, a1), c.table, "core.QPointF");
+  const auto a1 = readPlain<QPointF>(c.arg(1), "point");
+  return answerPlain(self->mapFromItem(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapFromParent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapFromParent(a0), c.table, "core.QPointF");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return answerPlain(self->mapFromParent(a0));
 }
 nlohmann::json QGraphicsItem_MapFromScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPointF>(self->mapFromScene(a0), c.table, "core.QPointF");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return answerPlain(self->mapFromScene(a0));
 }
 nlohmann::json QGraphicsItem_MapFromItem2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
+  const auto a1 = readPlain<QRectF>(c.arg(1), "rect");
   return answerValue<QPolygonF>(self->mapFromItem(a0, a1), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsItem_MapFromParent2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return answerValue<QPolygonF>(self->mapFromParent(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsItem_MapFromScene2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return answerValue<QPolygonF>(self->mapFromScene(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsItem_MapRectFromItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto& a1 = readValue<QRectF>(c.arg(1), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectFromItem(a0, a1), c.table, "core.QRectF");
+  const auto a1 = readPlain<QRectF>(c.arg(1), "rect");
+  return answerPlain(self->mapRectFromItem(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapRectFromParent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectFromParent(a0), c.table, "core.QRectF");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  return answerPlain(self->mapRectFromParent(a0));
 }
 nlohmann::json QGraphicsItem_MapRectFromScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->mapRectFromScene(a0), c.table, "core.QRectF");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  return answerPlain(self->mapRectFromScene(a0));
 }
 nlohmann::json QGraphicsItem_MapFromItem3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -2692,19 +2693,19 @@ nlohmann::json QGraphicsItem_MapToItem5(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
-  return answerValue<QPointF>(self->mapToItem(a0, a1, a2), c.table, "core.QPointF");
+  return answerPlain(self->mapToItem(a0, a1, a2));
 }
 nlohmann::json QGraphicsItem_MapToParent5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPointF>(self->mapToParent(a0, a1), c.table, "core.QPointF");
+  return answerPlain(self->mapToParent(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapToScene5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPointF>(self->mapToScene(a0, a1), c.table, "core.QPointF");
+  return answerPlain(self->mapToScene(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapToItem6(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -2738,7 +2739,7 @@ nlohmann::json QGraphicsItem_MapRectToItem2(GeneratedCall& c) {
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "w"));
   const auto a4 = static_cast<double>(readFloat(c.arg(4), "h"));
-  return answerValue<QRectF>(self->mapRectToItem(a0, a1, a2, a3, a4), c.table, "core.QRectF");
+  return answerPlain(self->mapRectToItem(a0, a1, a2, a3, a4));
 }
 nlohmann::json QGraphicsItem_MapRectToParent2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -2746,7 +2747,7 @@ nlohmann::json QGraphicsItem_MapRectToParent2(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QRectF>(self->mapRectToParent(a0, a1, a2, a3), c.table, "core.QRectF");
+  return answerPlain(self->mapRectToParent(a0, a1, a2, a3));
 }
 nlohmann::json QGraphicsItem_MapRectToScene2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -2754,26 +2755,26 @@ nlohmann::json QGraphicsItem_MapRectToScene2(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QRectF>(self->mapRectToScene(a0, a1, a2, a3), c.table, "core.QRectF");
+  return answerPlain(self->mapRectToScene(a0, a1, a2, a3));
 }
 nlohmann::json QGraphicsItem_MapFromItem5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
-  return answerValue<QPointF>(self->mapFromItem(a0, a1, a2), c.table, "core.QPointF");
+  return answerPlain(self->mapFromItem(a0, a1, a2));
 }
 nlohmann::json QGraphicsItem_MapFromParent5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPointF>(self->mapFromParent(a0, a1), c.table, "core.QPointF");
+  return answerPlain(self->mapFromParent(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapFromScene5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPointF>(self->mapFromScene(a0, a1), c.table, "core.QPointF");
+  return answerPlain(self->mapFromScene(a0, a1));
 }
 nlohmann::json QGraphicsItem_MapFromItem6(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -2807,7 +2808,7 @@ nlohmann::json QGraphicsItem_MapRectFromItem2(GeneratedCall& c) {
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "w"));
   const auto a4 = static_cast<double>(readFloat(c.arg(4), "h"));
-  return answerValue<QRectF>(self->mapRectFromItem(a0, a1, a2, a3, a4), c.table, "core.QRectF");
+  return answerPlain(self->mapRectFromItem(a0, a1, a2, a3, a4));
 }
 nlohmann::json QGraphicsItem_MapRectFromParent2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -2815,7 +2816,7 @@ nlohmann::json QGraphicsItem_MapRectFromParent2(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QRectF>(self->mapRectFromParent(a0, a1, a2, a3), c.table, "core.QRectF");
+  return answerPlain(self->mapRectFromParent(a0, a1, a2, a3));
 }
 nlohmann::json QGraphicsItem_MapRectFromScene2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -2823,7 +2824,7 @@ nlohmann::json QGraphicsItem_MapRectFromScene2(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QRectF>(self->mapRectFromScene(a0, a1, a2, a3), c.table, "core.QRectF");
+  return answerPlain(self->mapRectFromScene(a0, a1, a2, a3));
 }
 nlohmann::json QGraphicsItem_IsAncestorOf(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -3098,12 +3099,12 @@ nlohmann::json QGraphicsItemAnimation_SetTimeLine(GeneratedCall& c) {
 nlohmann::json QGraphicsItemAnimation_PosAt(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return answerValue<QPointF>(self->posAt(a0), c.table, "core.QPointF");
+  return answerPlain(self->posAt(a0));
 }
 nlohmann::json QGraphicsItemAnimation_SetPosAt(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
+  const auto a1 = readPlain<QPointF>(c.arg(1), "pos");
   self->setPosAt(a0, a1);
   return nullptr;
 }
@@ -3262,7 +3263,7 @@ nlohmann::json QGraphicsItemGroup_RemoveFromGroup(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItemGroup_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QGraphicsItemGroup_IsObscuredBy(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItemGroup*>(c.self);
@@ -3602,7 +3603,7 @@ nlohmann::json QGraphicsLayoutItem_SizePolicy(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLayoutItem_SetMinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  const auto a0 = readPlain<QSizeF>(c.arg(0), "size");
   self->setMinimumSize(a0);
   return nullptr;
 }
@@ -3615,7 +3616,7 @@ nlohmann::json QGraphicsLayoutItem_SetMinimumSize2(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLayoutItem_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->minimumSize(), c.table, "core.QSizeF");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QGraphicsLayoutItem_SetMinimumWidth(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
@@ -3639,7 +3640,7 @@ nlohmann::json QGraphicsLayoutItem_MinimumHeight(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLayoutItem_SetPreferredSize(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  const auto a0 = readPlain<QSizeF>(c.arg(0), "size");
   self->setPreferredSize(a0);
   return nullptr;
 }
@@ -3652,7 +3653,7 @@ nlohmann::json QGraphicsLayoutItem_SetPreferredSize2(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLayoutItem_PreferredSize(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->preferredSize(), c.table, "core.QSizeF");
+  return answerPlain(self->preferredSize());
 }
 nlohmann::json QGraphicsLayoutItem_SetPreferredWidth(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
@@ -3676,7 +3677,7 @@ nlohmann::json QGraphicsLayoutItem_PreferredHeight(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLayoutItem_SetMaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  const auto a0 = readPlain<QSizeF>(c.arg(0), "size");
   self->setMaximumSize(a0);
   return nullptr;
 }
@@ -3689,7 +3690,7 @@ nlohmann::json QGraphicsLayoutItem_SetMaximumSize2(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLayoutItem_MaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->maximumSize(), c.table, "core.QSizeF");
+  return answerPlain(self->maximumSize());
 }
 nlohmann::json QGraphicsLayoutItem_SetMaximumWidth(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
@@ -3713,23 +3714,23 @@ nlohmann::json QGraphicsLayoutItem_MaximumHeight(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLayoutItem_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setGeometry(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsLayoutItem_Geometry(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QRectF>(self->geometry(), c.table, "core.QRectF");
+  return answerPlain(self->geometry());
 }
 nlohmann::json QGraphicsLayoutItem_ContentsRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QRectF>(self->contentsRect(), c.table, "core.QRectF");
+  return answerPlain(self->contentsRect());
 }
 nlohmann::json QGraphicsLayoutItem_EffectiveSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
   const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum_92ca0597, 4);
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
-  return answerValue<QSizeF>(self->effectiveSizeHint(a0, a1), c.table, "core.QSizeF");
+  const auto a1 = readPlain<QSizeF>(c.arg(1), "constraint");
+  return answerPlain(self->effectiveSizeHint(a0, a1));
 }
 nlohmann::json QGraphicsLayoutItem_UpdateGeometry(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
@@ -3798,7 +3799,7 @@ nlohmann::json new_QGraphicsLineItem(GeneratedCall& c) {
   return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0), c.table, "widgets.QGraphicsLineItem");
 }
 nlohmann::json new_QGraphicsLineItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
+  const auto a0 = readPlain<QLineF>(c.arg(0), "line");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
   return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1), c.table, "widgets.QGraphicsLineItem");
 }
@@ -3822,11 +3823,11 @@ nlohmann::json QGraphicsLineItem_SetPen(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLineItem_Line(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QLineF>(self->line(), c.table, "core.QLineF");
+  return answerPlain(self->line());
 }
 nlohmann::json QGraphicsLineItem_SetLine(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
+  const auto a0 = readPlain<QLineF>(c.arg(0), "line");
   self->setLine(a0);
   return nullptr;
 }
@@ -3841,7 +3842,7 @@ nlohmann::json QGraphicsLineItem_SetLine2(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLineItem_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QGraphicsLineItem_Shape(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLineItem*>(c.self);
@@ -3849,7 +3850,7 @@ nlohmann::json QGraphicsLineItem_Shape(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLineItem_Contains(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QGraphicsLineItem_IsObscuredBy(GeneratedCall& c) {
@@ -4181,7 +4182,7 @@ nlohmann::json QGraphicsLinearLayout_Alignment(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLinearLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -4202,8 +4203,8 @@ nlohmann::json QGraphicsLinearLayout_Invalidate(GeneratedCall& c) {
 nlohmann::json QGraphicsLinearLayout_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
   const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum_92ca0597, 4);
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
-  return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
+  const auto a1 = readPlain<QSizeF>(c.arg(1), "constraint");
+  return answerPlain(self->sizeHint(a0, a1));
 }
 nlohmann::json QGraphicsLinearLayout_Dump(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
@@ -4764,7 +4765,7 @@ nlohmann::json QGraphicsPathItem_SetPath(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsPathItem_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QGraphicsPathItem_Shape(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPathItem*>(c.self);
@@ -4772,7 +4773,7 @@ nlohmann::json QGraphicsPathItem_Shape(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsPathItem_Contains(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QGraphicsPathItem_IsObscuredBy(GeneratedCall& c) {
@@ -5029,11 +5030,11 @@ nlohmann::json QGraphicsPixmapItem_SetTransformationMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsPixmapItem_Offset(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
+  return answerPlain(self->offset());
 }
 nlohmann::json QGraphicsPixmapItem_SetOffset(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "offset");
   self->setOffset(a0);
   return nullptr;
 }
@@ -5046,7 +5047,7 @@ nlohmann::json QGraphicsPixmapItem_SetOffset2(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsPixmapItem_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QGraphicsPixmapItem_Shape(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
@@ -5054,7 +5055,7 @@ nlohmann::json QGraphicsPixmapItem_Shape(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsPixmapItem_Contains(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QGraphicsPixmapItem_IsObscuredBy(GeneratedCall& c) {
@@ -5321,7 +5322,7 @@ nlohmann::json QGraphicsPolygonItem_SetFillRule(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsPolygonItem_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QGraphicsPolygonItem_Shape(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
@@ -5329,7 +5330,7 @@ nlohmann::json QGraphicsPolygonItem_Shape(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsPolygonItem_Contains(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QGraphicsPolygonItem_IsObscuredBy(GeneratedCall& c) {
@@ -5579,11 +5580,11 @@ nlohmann::json QGraphicsProxyWidget_Widget(GeneratedCall& c) {
 nlohmann::json QGraphicsProxyWidget_SubWidgetRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRectF>(self->subWidgetRect(a0), c.table, "core.QRectF");
+  return answerPlain(self->subWidgetRect(a0));
 }
 nlohmann::json QGraphicsProxyWidget_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -5925,7 +5926,7 @@ nlohmann::json new_QGraphicsRectItem(GeneratedCall& c) {
   return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0), c.table, "widgets.QGraphicsRectItem");
 }
 nlohmann::json new_QGraphicsRectItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
   return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1), c.table, "widgets.QGraphicsRectItem");
 }
@@ -5939,11 +5940,11 @@ nlohmann::json new_QGraphicsRectItem3(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsRectItem_Rect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
+  return answerPlain(self->rect());
 }
 nlohmann::json QGraphicsRectItem_SetRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setRect(a0);
   return nullptr;
 }
@@ -5958,7 +5959,7 @@ nlohmann::json QGraphicsRectItem_SetRect2(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsRectItem_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QGraphicsRectItem_Shape(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRectItem*>(c.self);
@@ -5966,7 +5967,7 @@ nlohmann::json QGraphicsRectItem_Shape(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsRectItem_Contains(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QGraphicsRectItem_IsObscuredBy(GeneratedCall& c) {
@@ -6446,7 +6447,7 @@ nlohmann::json new_QGraphicsScene(GeneratedCall& c) {
   return answerNewObject(new QGraphicsScene(a0), c.table, "widgets.QGraphicsScene");
 }
 nlohmann::json new_QGraphicsScene2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sceneRect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "sceneRect");
   const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
   return answerNewObject(new QGraphicsScene(a0, a1), c.table, "widgets.QGraphicsScene");
 }
@@ -6460,7 +6461,7 @@ nlohmann::json new_QGraphicsScene3(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_SceneRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QRectF>(self->sceneRect(), c.table, "core.QRectF");
+  return answerPlain(self->sceneRect());
 }
 nlohmann::json QGraphicsScene_Width(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
@@ -6472,7 +6473,7 @@ nlohmann::json QGraphicsScene_Height(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_SetSceneRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setSceneRect(a0);
   return nullptr;
 }
@@ -6517,7 +6518,7 @@ nlohmann::json QGraphicsScene_SetBspTreeDepth(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_ItemsBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QRectF>(self->itemsBoundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->itemsBoundingRect());
 }
 nlohmann::json QGraphicsScene_Items(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
@@ -6526,7 +6527,7 @@ nlohmann::json QGraphicsScene_Items(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_Items2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
   const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum_b3c55716, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
@@ -6534,7 +6535,7 @@ nlohmann::json QGraphicsScene_Items2(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_Items3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
   const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum_b3c55716, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
@@ -6564,7 +6565,7 @@ nlohmann::json QGraphicsScene_CollidingItems(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_ItemAt(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   const auto& a1 = readValue<QTransform>(c.arg(1), c, "gui.QTransform", "deviceTransform");
   return answerItem<QGraphicsItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsItem");
 }
@@ -6626,7 +6627,7 @@ nlohmann::json QGraphicsScene_AddItem(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_AddEllipse(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
   const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
   auto* item = new TrackedQGraphicsEllipseItem(a0);
@@ -6637,7 +6638,7 @@ nlohmann::json QGraphicsScene_AddEllipse(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_AddLine(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
+  const auto a0 = readPlain<QLineF>(c.arg(0), "line");
   const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
   auto* item = new TrackedQGraphicsLineItem(a0);
   item->setPen(a1);
@@ -6675,7 +6676,7 @@ nlohmann::json QGraphicsScene_AddPolygon(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_AddRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
   const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
   auto* item = new TrackedQGraphicsRectItem(a0);
@@ -6918,13 +6919,13 @@ nlohmann::json QGraphicsScene_SetFocusOnTouch(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_Update2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->update(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsScene_Invalidate2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(1), "layers", 65535LL);
   self->invalidate(a0, a1);
   return nullptr;
@@ -6950,7 +6951,7 @@ nlohmann::json QGraphicsScene_ConnectChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScene::changed, self, [deliver, table, self](QList<QRectF> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QRectF>(e, t, "core.QRectF"); })}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerPlain(e); })}); });
     });
   });
 }
@@ -6960,7 +6961,7 @@ nlohmann::json QGraphicsScene_ConnectSceneRectChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScene::sceneRectChanged, self, [deliver, table, self](QRectF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
@@ -7096,31 +7097,31 @@ nlohmann::json new_QGraphicsSceneContextMenuEvent(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneContextMenuEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+  return answerPlain(self->pos());
 }
 nlohmann::json QGraphicsSceneContextMenuEvent_SetPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setPos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneContextMenuEvent_ScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+  return answerPlain(self->scenePos());
 }
 nlohmann::json QGraphicsSceneContextMenuEvent_SetScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setScenePos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneContextMenuEvent_ScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+  return answerPlain(self->screenPos());
 }
 nlohmann::json QGraphicsSceneContextMenuEvent_SetScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   self->setScreenPos(a0);
   return nullptr;
 }
@@ -7189,31 +7190,31 @@ nlohmann::json new_QGraphicsSceneDragDropEvent(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneDragDropEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+  return answerPlain(self->pos());
 }
 nlohmann::json QGraphicsSceneDragDropEvent_SetPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setPos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneDragDropEvent_ScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+  return answerPlain(self->scenePos());
 }
 nlohmann::json QGraphicsSceneDragDropEvent_SetScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setScenePos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneDragDropEvent_ScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+  return answerPlain(self->screenPos());
 }
 nlohmann::json QGraphicsSceneDragDropEvent_SetScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   self->setScreenPos(a0);
   return nullptr;
 }
@@ -7368,21 +7369,21 @@ nlohmann::json new_QGraphicsSceneHelpEvent(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneHelpEvent_ScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+  return answerPlain(self->scenePos());
 }
 nlohmann::json QGraphicsSceneHelpEvent_SetScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setScenePos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneHelpEvent_ScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+  return answerPlain(self->screenPos());
 }
 nlohmann::json QGraphicsSceneHelpEvent_SetScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   self->setScreenPos(a0);
   return nullptr;
 }
@@ -7425,61 +7426,61 @@ nlohmann::json new_QGraphicsSceneHoverEvent(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneHoverEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+  return answerPlain(self->pos());
 }
 nlohmann::json QGraphicsSceneHoverEvent_SetPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setPos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneHoverEvent_ScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+  return answerPlain(self->scenePos());
 }
 nlohmann::json QGraphicsSceneHoverEvent_SetScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setScenePos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneHoverEvent_ScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+  return answerPlain(self->screenPos());
 }
 nlohmann::json QGraphicsSceneHoverEvent_SetScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   self->setScreenPos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneHoverEvent_LastPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  return answerValue<QPointF>(self->lastPos(), c.table, "core.QPointF");
+  return answerPlain(self->lastPos());
 }
 nlohmann::json QGraphicsSceneHoverEvent_SetLastPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setLastPos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneHoverEvent_LastScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  return answerValue<QPointF>(self->lastScenePos(), c.table, "core.QPointF");
+  return answerPlain(self->lastScenePos());
 }
 nlohmann::json QGraphicsSceneHoverEvent_SetLastScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setLastScenePos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneHoverEvent_LastScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  return answerValue<QPoint>(self->lastScreenPos(), c.table, "core.QPoint");
+  return answerPlain(self->lastScreenPos());
 }
 nlohmann::json QGraphicsSceneHoverEvent_SetLastScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   self->setLastScreenPos(a0);
   return nullptr;
 }
@@ -7542,97 +7543,97 @@ nlohmann::json new_QGraphicsSceneMouseEvent(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneMouseEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+  return answerPlain(self->pos());
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setPos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMouseEvent_ScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+  return answerPlain(self->scenePos());
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setScenePos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMouseEvent_ScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+  return answerPlain(self->screenPos());
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   self->setScreenPos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMouseEvent_ButtonDownPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
   const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
-  return answerValue<QPointF>(self->buttonDownPos(a0), c.table, "core.QPointF");
+  return answerPlain(self->buttonDownPos(a0));
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
   const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
+  const auto a1 = readPlain<QPointF>(c.arg(1), "pos");
   self->setButtonDownPos(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
   const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
-  return answerValue<QPointF>(self->buttonDownScenePos(a0), c.table, "core.QPointF");
+  return answerPlain(self->buttonDownScenePos(a0));
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
   const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
+  const auto a1 = readPlain<QPointF>(c.arg(1), "pos");
   self->setButtonDownScenePos(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
   const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
-  return answerValue<QPoint>(self->buttonDownScreenPos(a0), c.table, "core.QPoint");
+  return answerPlain(self->buttonDownScreenPos(a0));
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
   const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum_e67bf007, 30);
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "pos");
+  const auto a1 = readPlain<QPoint>(c.arg(1), "pos");
   self->setButtonDownScreenPos(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMouseEvent_LastPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPointF>(self->lastPos(), c.table, "core.QPointF");
+  return answerPlain(self->lastPos());
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetLastPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setLastPos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMouseEvent_LastScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPointF>(self->lastScenePos(), c.table, "core.QPointF");
+  return answerPlain(self->lastScenePos());
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetLastScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setLastScenePos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMouseEvent_LastScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  return answerValue<QPoint>(self->lastScreenPos(), c.table, "core.QPoint");
+  return answerPlain(self->lastScreenPos());
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetLastScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   self->setLastScreenPos(a0);
   return nullptr;
 }
@@ -7748,21 +7749,21 @@ nlohmann::json new_QGraphicsSceneMoveEvent(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneMoveEvent_OldPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  return answerValue<QPointF>(self->oldPos(), c.table, "core.QPointF");
+  return answerPlain(self->oldPos());
 }
 nlohmann::json QGraphicsSceneMoveEvent_SetOldPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setOldPos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMoveEvent_NewPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  return answerValue<QPointF>(self->newPos(), c.table, "core.QPointF");
+  return answerPlain(self->newPos());
 }
 nlohmann::json QGraphicsSceneMoveEvent_SetNewPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setNewPos(a0);
   return nullptr;
 }
@@ -7804,21 +7805,21 @@ nlohmann::json new_QGraphicsSceneResizeEvent(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneResizeEvent_OldSize(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  return answerValue<QSizeF>(self->oldSize(), c.table, "core.QSizeF");
+  return answerPlain(self->oldSize());
 }
 nlohmann::json QGraphicsSceneResizeEvent_SetOldSize(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  const auto a0 = readPlain<QSizeF>(c.arg(0), "size");
   self->setOldSize(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneResizeEvent_NewSize(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  return answerValue<QSizeF>(self->newSize(), c.table, "core.QSizeF");
+  return answerPlain(self->newSize());
 }
 nlohmann::json QGraphicsSceneResizeEvent_SetNewSize(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  const auto a0 = readPlain<QSizeF>(c.arg(0), "size");
   self->setNewSize(a0);
   return nullptr;
 }
@@ -7861,31 +7862,31 @@ nlohmann::json new_QGraphicsSceneWheelEvent(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneWheelEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+  return answerPlain(self->pos());
 }
 nlohmann::json QGraphicsSceneWheelEvent_SetPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setPos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneWheelEvent_ScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+  return answerPlain(self->scenePos());
 }
 nlohmann::json QGraphicsSceneWheelEvent_SetScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setScenePos(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneWheelEvent_ScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+  return answerPlain(self->screenPos());
 }
 nlohmann::json QGraphicsSceneWheelEvent_SetScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   self->setScreenPos(a0);
   return nullptr;
 }
@@ -8003,7 +8004,7 @@ nlohmann::json QGraphicsSimpleTextItem_Font(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSimpleTextItem_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QGraphicsSimpleTextItem_Shape(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
@@ -8011,7 +8012,7 @@ nlohmann::json QGraphicsSimpleTextItem_Shape(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSimpleTextItem_Contains(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QGraphicsSimpleTextItem_IsObscuredBy(GeneratedCall& c) {
@@ -8293,7 +8294,7 @@ nlohmann::json QGraphicsTextItem_DefaultTextColor(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsTextItem_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QGraphicsTextItem_Shape(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsTextItem*>(c.self);
@@ -8301,7 +8302,7 @@ nlohmann::json QGraphicsTextItem_Shape(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsTextItem_Contains(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QGraphicsTextItem_IsObscuredBy(GeneratedCall& c) {
@@ -8701,7 +8702,7 @@ nlohmann::json new_QGraphicsView2(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QGraphicsView_RenderHints(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
@@ -8799,7 +8800,7 @@ nlohmann::json QGraphicsView_SetRubberBandSelectionMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_RubberBandRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QRect>(self->rubberBandRect(), c.table, "core.QRect");
+  return answerPlain(self->rubberBandRect());
 }
 nlohmann::json QGraphicsView_CacheMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
@@ -8839,11 +8840,11 @@ nlohmann::json QGraphicsView_SetScene(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SceneRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QRectF>(self->sceneRect(), c.table, "core.QRectF");
+  return answerPlain(self->sceneRect());
 }
 nlohmann::json QGraphicsView_SetSceneRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setSceneRect(a0);
   return nullptr;
 }
@@ -8925,7 +8926,7 @@ nlohmann::json QGraphicsView_Translate(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_CenterOn(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->centerOn(a0);
   return nullptr;
 }
@@ -8944,7 +8945,7 @@ nlohmann::json QGraphicsView_CenterOn3(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_EnsureVisible(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readInt<int>(c.arg(1), "xmargin");
   const auto a2 = readInt<int>(c.arg(2), "ymargin");
   self->ensureVisible(a0, a1, a2);
@@ -8971,7 +8972,7 @@ nlohmann::json QGraphicsView_EnsureVisible3(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_FitInView(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum_59a8ea94, 3);
   self->fitInView(a0, a1);
   return nullptr;
@@ -8999,7 +9000,7 @@ nlohmann::json QGraphicsView_Items(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_Items2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items3(GeneratedCall& c) {
@@ -9010,7 +9011,7 @@ nlohmann::json QGraphicsView_Items3(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_Items4(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
   const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
   return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
@@ -9037,7 +9038,7 @@ nlohmann::json QGraphicsView_Items7(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_ItemAt(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return answerItem<QGraphicsItem>(self->itemAt(a0), c.table, "widgets.QGraphicsItem");
 }
 nlohmann::json QGraphicsView_ItemAt2(GeneratedCall& c) {
@@ -9048,12 +9049,12 @@ nlohmann::json QGraphicsView_ItemAt2(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_MapToScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QPointF>(self->mapToScene(a0), c.table, "core.QPointF");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
+  return answerPlain(self->mapToScene(a0));
 }
 nlohmann::json QGraphicsView_MapToScene2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
   return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsView_MapToScene3(GeneratedCall& c) {
@@ -9068,12 +9069,12 @@ nlohmann::json QGraphicsView_MapToScene4(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_MapFromScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPoint>(self->mapFromScene(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
+  return answerPlain(self->mapFromScene(a0));
 }
 nlohmann::json QGraphicsView_MapFromScene2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return answerValue<QPolygon>(self->mapFromScene(a0), c.table, "gui.QPolygon");
 }
 nlohmann::json QGraphicsView_MapFromScene3(GeneratedCall& c) {
@@ -9090,7 +9091,7 @@ nlohmann::json QGraphicsView_MapToScene5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "x");
   const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerValue<QPointF>(self->mapToScene(a0, a1), c.table, "core.QPointF");
+  return answerPlain(self->mapToScene(a0, a1));
 }
 nlohmann::json QGraphicsView_MapToScene6(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
@@ -9104,7 +9105,7 @@ nlohmann::json QGraphicsView_MapFromScene5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPoint>(self->mapFromScene(a0, a1), c.table, "core.QPoint");
+  return answerPlain(self->mapFromScene(a0, a1));
 }
 nlohmann::json QGraphicsView_MapFromScene6(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
@@ -9141,20 +9142,20 @@ nlohmann::json QGraphicsView_SetForegroundBrush(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_UpdateScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readList<QList<QRectF>>(c.arg(0), "rects", [&](const nlohmann::json& e) { return readValue<QRectF>(e, c, "core.QRectF", "rects"); });
+  const auto a0 = readList<QList<QRectF>>(c.arg(0), "rects", [&](const nlohmann::json& e) { return readPlain<QRectF>(e, "rects"); });
   self->updateScene(a0);
   return nullptr;
 }
 nlohmann::json QGraphicsView_InvalidateScene(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(1), "layers", 65535LL);
   self->invalidateScene(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsView_UpdateSceneRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->updateSceneRect(a0);
   return nullptr;
 }
@@ -9164,7 +9165,7 @@ nlohmann::json QGraphicsView_ConnectRubberBandChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsView::rubberBandChanged, self, [deliver, table, self](QRect s0, QPointF s1, QPointF s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), answerValue<QPointF>(s1, t, "core.QPointF"), answerValue<QPointF>(s2, t, "core.QPointF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0), answerPlain(s1), answerPlain(s2)}); });
     });
   });
 }
@@ -9427,6 +9428,7 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetInteractive", &QGraphicsView_SetInteractive, as_QGraphicsView, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -9548,6 +9550,6 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QGraphicsView = {"widgets.QGraphicsView", kMembers_QGraphicsView, 375, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsView = {"widgets.QGraphicsView", kMembers_QGraphicsView, 376, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

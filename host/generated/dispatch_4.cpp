@@ -111,7 +111,7 @@ nlohmann::json QGraphicsWidget_SetAutoFillBackground(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_Resize(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  const auto a0 = readPlain<QSizeF>(c.arg(0), "size");
   self->resize(a0);
   return nullptr;
 }
@@ -124,11 +124,11 @@ nlohmann::json QGraphicsWidget_Resize2(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_Size(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
+  return answerPlain(self->size());
 }
 nlohmann::json QGraphicsWidget_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -143,7 +143,7 @@ nlohmann::json QGraphicsWidget_SetGeometry2(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_Rect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
+  return answerPlain(self->rect());
 }
 nlohmann::json QGraphicsWidget_SetContentsMargins(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
@@ -156,7 +156,7 @@ nlohmann::json QGraphicsWidget_SetContentsMargins(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_SetContentsMargins2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
+  const auto a0 = readPlain<QMarginsF>(c.arg(0), "margins");
   self->setContentsMargins(a0);
   return nullptr;
 }
@@ -171,7 +171,7 @@ nlohmann::json QGraphicsWidget_SetWindowFrameMargins(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_SetWindowFrameMargins2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
+  const auto a0 = readPlain<QMarginsF>(c.arg(0), "margins");
   self->setWindowFrameMargins(a0);
   return nullptr;
 }
@@ -182,11 +182,11 @@ nlohmann::json QGraphicsWidget_UnsetWindowFrameMargins(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_WindowFrameGeometry(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->windowFrameGeometry(), c.table, "core.QRectF");
+  return answerPlain(self->windowFrameGeometry());
 }
 nlohmann::json QGraphicsWidget_WindowFrameRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->windowFrameRect(), c.table, "core.QRectF");
+  return answerPlain(self->windowFrameRect());
 }
 nlohmann::json QGraphicsWidget_WindowFlags(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
@@ -239,7 +239,7 @@ nlohmann::json QGraphicsWidget_FocusWidget(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_GrabShortcut(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "sequence");
+  const auto a0 = readKeySequence(c.arg(0), c.table, "sequence");
   const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum_92ca0597, 4);
   return nlohmann::json(self->grabShortcut(a0, a1));
 }
@@ -322,7 +322,7 @@ nlohmann::json QGraphicsWidget_Type(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QGraphicsWidget_Shape(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
@@ -684,15 +684,15 @@ nlohmann::json new_QGridLayout2(GeneratedCall& c) {
 }
 nlohmann::json QGridLayout_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QGridLayout_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QGridLayout_MaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+  return answerPlain(self->maximumSize());
 }
 nlohmann::json QGridLayout_SetHorizontalSpacing(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
@@ -792,7 +792,7 @@ nlohmann::json QGridLayout_CellRect(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerValue<QRect>(self->cellRect(a0, a1), c.table, "core.QRect");
+  return answerPlain(self->cellRect(a0, a1));
 }
 nlohmann::json QGridLayout_HasHeightForWidth(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
@@ -917,7 +917,7 @@ nlohmann::json QGridLayout_Count(GeneratedCall& c) {
 }
 nlohmann::json QGridLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -965,6 +965,7 @@ const GeneratedMember kMembers_QGridLayout[] = {
     {"ColumnStretch", &QGridLayout_ColumnStretch, as_QGridLayout, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsMargins", &QLayout_ContentsMargins, as_QLayout, 0},
     {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
     {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
     {"Count", &QGridLayout_Count, as_QGridLayout, 0},
@@ -1038,7 +1039,7 @@ const GeneratedMember kMembers_QGridLayout[] = {
     {"VerticalSpacing", &QGridLayout_VerticalSpacing, as_QGridLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QGridLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QGridLayout = {"widgets.QGridLayout", kMembers_QGridLayout, 88, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGridLayout = {"widgets.QGridLayout", kMembers_QGridLayout, 89, ReceiverKind::Object};
 
 // ---- QGroupBox
 void* as_QGroupBox(void* receiver) {
@@ -1075,7 +1076,7 @@ nlohmann::json QGroupBox_SetAlignment(GeneratedCall& c) {
 }
 nlohmann::json QGroupBox_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGroupBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QGroupBox_IsFlat(GeneratedCall& c) {
   auto* self = static_cast<QGroupBox*>(c.self);
@@ -1319,6 +1320,7 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -1411,7 +1413,7 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QGroupBox = {"widgets.QGroupBox", kMembers_QGroupBox, 279, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGroupBox = {"widgets.QGroupBox", kMembers_QGroupBox, 280, ReceiverKind::Object};
 
 // ---- QGuiApplication
 void* as_QGuiApplication(void* receiver) {
@@ -1440,7 +1442,7 @@ nlohmann::json static_QGuiApplication_TopLevelWindows(GeneratedCall& c) {
   return answerList(QGuiApplication::topLevelWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
 }
 nlohmann::json static_QGuiApplication_TopLevelAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::topLevelAt(a0))), c.table, "gui.QWindow");
 }
 nlohmann::json static_QGuiApplication_SetWindowIcon(GeneratedCall& c) {
@@ -1470,7 +1472,7 @@ nlohmann::json static_QGuiApplication_Screens(GeneratedCall& c) {
   return answerList(QGuiApplication::screens(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QScreen"); });
 }
 nlohmann::json static_QGuiApplication_ScreenAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::screenAt(a0))), c.table, "gui.QScreen");
 }
 nlohmann::json QGuiApplication_DevicePixelRatio(GeneratedCall& c) {
@@ -1712,6 +1714,7 @@ nlohmann::json QGuiApplication_ConnectFontChanged(GeneratedCall& c) {
   });
 }
 const GeneratedMember kMembers_QGuiApplication[] = {
+    {"ApplicationName", &metaObjectCall, nullptr, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
@@ -1769,7 +1772,7 @@ const GeneratedMember kMembers_QGuiApplication[] = {
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
 };
-extern const GeneratedClass kClass_QGuiApplication = {"gui.QGuiApplication", kMembers_QGuiApplication, 56, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGuiApplication = {"gui.QGuiApplication", kMembers_QGuiApplication, 57, ReceiverKind::Object};
 
 // ---- QHBoxLayout
 void* as_QHBoxLayout(void* receiver) {
@@ -1788,15 +1791,18 @@ void* as_QHBoxLayout_to_QLayoutItem(void* receiver) {
 const GeneratedMember kMembers_QHBoxLayout[] = {
     {"Activate", &QLayout_Activate, as_QLayout, 0},
     {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddLayout", &addLayoutChecked, as_QBoxLayout, 2},
     {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
     {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
     {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
     {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"AddWidget", &addWidgetChecked, as_QBoxLayout, 3},
     {"Alignment", &QLayoutItem_Alignment, as_QHBoxLayout_to_QLayoutItem, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsMargins", &QLayout_ContentsMargins, as_QLayout, 0},
     {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
     {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
     {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
@@ -1867,7 +1873,7 @@ const GeneratedMember kMembers_QHBoxLayout[] = {
     {"Update", &QLayout_Update, as_QLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QHBoxLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 80, ReceiverKind::Object};
+extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 83, ReceiverKind::Object};
 
 // ---- QHeaderView
 void* as_QHeaderView(void* receiver) {
@@ -1899,7 +1905,7 @@ nlohmann::json QHeaderView_Length(GeneratedCall& c) {
 }
 nlohmann::json QHeaderView_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QHeaderView_SetVisible(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
@@ -1930,7 +1936,7 @@ nlohmann::json QHeaderView_LogicalIndexAt2(GeneratedCall& c) {
 }
 nlohmann::json QHeaderView_LogicalIndexAt3(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return nlohmann::json(self->logicalIndexAt(a0));
 }
 nlohmann::json QHeaderView_SectionSize(GeneratedCall& c) {
@@ -2656,6 +2662,7 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
     {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
     {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -2794,7 +2801,7 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QHeaderView = {"widgets.QHeaderView", kMembers_QHeaderView, 458, ReceiverKind::Object};
+extern const GeneratedClass kClass_QHeaderView = {"widgets.QHeaderView", kMembers_QHeaderView, 459, ReceiverKind::Object};
 
 // ---- QIcon
 nlohmann::json new_QIcon(GeneratedCall& c) {
@@ -2810,7 +2817,7 @@ nlohmann::json new_QIcon5(GeneratedCall& c) {
 }
 nlohmann::json QIcon_Pixmap(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
   const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum_92ca0597, 4);
   const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum_b3c55716, 2);
@@ -2834,7 +2841,7 @@ nlohmann::json QIcon_Pixmap3(GeneratedCall& c) {
 nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  const auto a1 = readPlain<QSize>(c.arg(1), "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
   const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum_92ca0597, 4);
   const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum_b3c55716, 2);
@@ -2842,20 +2849,20 @@ nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
 }
 nlohmann::json QIcon_ActualSize(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
   const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum_92ca0597, 4);
   const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum_b3c55716, 2);
-  return answerValue<QSize>(self->actualSize(a0, a1, a2), c.table, "core.QSize");
+  return answerPlain(self->actualSize(a0, a1, a2));
 }
 nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  const auto a1 = readPlain<QSize>(c.arg(1), "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
   const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum_92ca0597, 4);
   const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum_b3c55716, 2);
-  return answerValue<QSize>(self->actualSize(a0, a1, a2, a3), c.table, "core.QSize");
+  return answerPlain(self->actualSize(a0, a1, a2, a3));
 }
 nlohmann::json QIcon_Name(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
@@ -2889,7 +2896,7 @@ nlohmann::json QIcon_AddPixmap(GeneratedCall& c) {
 nlohmann::json QIcon_AddFile(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readText(c.arg(0), "fileName");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  const auto a1 = readPlain<QSize>(c.arg(1), "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
   const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum_92ca0597, 4);
   const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum_b3c55716, 2);
@@ -2900,7 +2907,7 @@ nlohmann::json QIcon_AvailableSizes(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum_92ca0597, 4);
   const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum_b3c55716, 2);
-  return answerList(self->availableSizes(a0, a1), [&](const auto& e) { return answerValue<QSize>(e, c.table, "core.QSize"); });
+  return answerList(self->availableSizes(a0, a1), [&](const auto& e) { return answerPlain(e); });
 }
 nlohmann::json QIcon_SetIsMask(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
@@ -2987,7 +2994,7 @@ nlohmann::json new_QImage(GeneratedCall& c) {
   return answerValue<QImage>(QImage(), c.table, "gui.QImage");
 }
 nlohmann::json new_QImage2(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
   const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum_17e7be4e, 30);
   return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
@@ -3023,7 +3030,7 @@ nlohmann::json QImage_IsDetached(GeneratedCall& c) {
 }
 nlohmann::json QImage_Copy(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
   checkResultPixels(a0.width(), a0.height(), "rect");
   return answerValue<QImage>(self->copy(a0), c.table, "gui.QImage");
 }
@@ -3080,11 +3087,11 @@ nlohmann::json QImage_Height(GeneratedCall& c) {
 }
 nlohmann::json QImage_Size(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+  return answerPlain(self->size());
 }
 nlohmann::json QImage_Rect(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
+  return answerPlain(self->rect());
 }
 nlohmann::json QImage_Depth(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
@@ -3146,7 +3153,7 @@ nlohmann::json QImage_Valid(GeneratedCall& c) {
 }
 nlohmann::json QImage_Valid2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   return nlohmann::json(self->valid(a0));
 }
 nlohmann::json QImage_PixelIndex(GeneratedCall& c) {
@@ -3157,7 +3164,7 @@ nlohmann::json QImage_PixelIndex(GeneratedCall& c) {
 }
 nlohmann::json QImage_PixelIndex2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   return nlohmann::json(self->pixelIndex(a0));
 }
 nlohmann::json QImage_Pixel(GeneratedCall& c) {
@@ -3168,7 +3175,7 @@ nlohmann::json QImage_Pixel(GeneratedCall& c) {
 }
 nlohmann::json QImage_Pixel2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   return nlohmann::json(self->pixel(a0));
 }
 nlohmann::json QImage_SetPixel(GeneratedCall& c) {
@@ -3181,7 +3188,7 @@ nlohmann::json QImage_SetPixel(GeneratedCall& c) {
 }
 nlohmann::json QImage_SetPixel2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   const auto a1 = readInt<unsigned int>(c.arg(1), "index_or_rgb");
   self->setPixel(a0, a1);
   return nullptr;
@@ -3194,7 +3201,7 @@ nlohmann::json QImage_PixelColor(GeneratedCall& c) {
 }
 nlohmann::json QImage_PixelColor2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   return answerValue<QColor>(self->pixelColor(a0), c.table, "gui.QColor");
 }
 nlohmann::json QImage_SetPixelColor(GeneratedCall& c) {
@@ -3207,7 +3214,7 @@ nlohmann::json QImage_SetPixelColor(GeneratedCall& c) {
 }
 nlohmann::json QImage_SetPixelColor2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "c");
   self->setPixelColor(a0, a1);
   return nullptr;
@@ -3292,7 +3299,7 @@ nlohmann::json QImage_Scaled(GeneratedCall& c) {
 }
 nlohmann::json QImage_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  const auto a0 = readPlain<QSize>(c.arg(0), "s");
   refuseLargePixelSize(a0.width(), a0.height(), "s");
   const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum_59a8ea94, 3);
   const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum_b3c55716, 2);
@@ -3428,11 +3435,11 @@ nlohmann::json QImage_SetDotsPerMeterY(GeneratedCall& c) {
 }
 nlohmann::json QImage_Offset(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  return answerValue<QPoint>(self->offset(), c.table, "core.QPoint");
+  return answerPlain(self->offset());
 }
 nlohmann::json QImage_SetOffset(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
   self->setOffset(a0);
   return nullptr;
 }
@@ -3769,11 +3776,11 @@ nlohmann::json QInputDialog_CancelButtonText(GeneratedCall& c) {
 }
 nlohmann::json QInputDialog_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QInputDialog_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QInputDialog_SetVisible(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
@@ -3990,6 +3997,7 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"DoubleStep", &QInputDialog_DoubleStep, as_QInputDialog, 0},
     {"DoubleValue", &QInputDialog_DoubleValue, as_QInputDialog, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Exec", &execWithoutBlocking, as_QDialog, 0},
     {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -4153,6 +4161,7 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"SetIntStep", &QInputDialog_SetIntStep, as_QInputDialog, 1},
     {"SetIntValue", &QInputDialog_SetIntValue, as_QInputDialog, 1},
     {"SetLabelText", &QInputDialog_SetLabelText, as_QInputDialog, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -4256,7 +4265,7 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 336, ReceiverKind::Object};
+extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 338, ReceiverKind::Object};
 
 // ---- QInputMethod
 void* as_QInputMethod(void* receiver) {
@@ -4274,29 +4283,29 @@ nlohmann::json QInputMethod_SetInputItemTransform(GeneratedCall& c) {
 }
 nlohmann::json QInputMethod_InputItemRectangle(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->inputItemRectangle(), c.table, "core.QRectF");
+  return answerPlain(self->inputItemRectangle());
 }
 nlohmann::json QInputMethod_SetInputItemRectangle(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->setInputItemRectangle(a0);
   return nullptr;
 }
 nlohmann::json QInputMethod_CursorRectangle(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->cursorRectangle(), c.table, "core.QRectF");
+  return answerPlain(self->cursorRectangle());
 }
 nlohmann::json QInputMethod_AnchorRectangle(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->anchorRectangle(), c.table, "core.QRectF");
+  return answerPlain(self->anchorRectangle());
 }
 nlohmann::json QInputMethod_KeyboardRectangle(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->keyboardRectangle(), c.table, "core.QRectF");
+  return answerPlain(self->keyboardRectangle());
 }
 nlohmann::json QInputMethod_InputItemClipRectangle(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->inputItemClipRectangle(), c.table, "core.QRectF");
+  return answerPlain(self->inputItemClipRectangle());
 }
 nlohmann::json QInputMethod_IsVisible(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
@@ -4516,7 +4525,7 @@ nlohmann::json QItemDelegate_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QItemDelegate*>(c.self);
   const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
+  return answerPlain(self->sizeHint(a0, a1));
 }
 nlohmann::json QItemDelegate_CreateEditor(GeneratedCall& c) {
   auto* self = static_cast<QItemDelegate*>(c.self);
@@ -4941,30 +4950,30 @@ nlohmann::json QKeySequence_ToString(GeneratedCall& c) {
 nlohmann::json static_QKeySequence_FromString(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "str");
   const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum_b3c55716, 2);
-  return answerValue<QKeySequence>(QKeySequence::fromString(a0, a1), c.table, "gui.QKeySequence");
+  return answerKeySequence(QKeySequence::fromString(a0, a1));
 }
 nlohmann::json static_QKeySequence_ListFromString(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "str");
   const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum_b3c55716, 2);
-  return answerList(QKeySequence::listFromString(a0, a1), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
+  return answerList(QKeySequence::listFromString(a0, a1), [&](const auto& e) { return answerKeySequence(e); });
 }
 nlohmann::json static_QKeySequence_ListToString(GeneratedCall& c) {
-  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "list"); });
+  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readKeySequence(e, c.table, "list"); });
   const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum_b3c55716, 2);
   return answerText(QKeySequence::listToString(a0, a1));
 }
 nlohmann::json QKeySequence_Matches(GeneratedCall& c) {
   auto* self = static_cast<QKeySequence*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "seq");
+  const auto a0 = readKeySequence(c.arg(0), c.table, "seq");
   return answerEnum(self->matches(a0));
 }
 nlohmann::json static_QKeySequence_Mnemonic(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
-  return answerValue<QKeySequence>(QKeySequence::mnemonic(a0), c.table, "gui.QKeySequence");
+  return answerKeySequence(QKeySequence::mnemonic(a0));
 }
 nlohmann::json static_QKeySequence_KeyBindings(GeneratedCall& c) {
   const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum_8094967e, 71);
-  return answerList(QKeySequence::keyBindings(a0), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
+  return answerList(QKeySequence::keyBindings(a0), [&](const auto& e) { return answerKeySequence(e); });
 }
 nlohmann::json QKeySequence_IsDetached(GeneratedCall& c) {
   auto* self = static_cast<QKeySequence*>(c.self);
@@ -4992,17 +5001,17 @@ nlohmann::json new_QKeySequenceEdit(GeneratedCall& c) {
   return answerNewObject(new QKeySequenceEdit(a0), c.table, "widgets.QKeySequenceEdit");
 }
 nlohmann::json new_QKeySequenceEdit2(GeneratedCall& c) {
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
+  const auto a0 = readKeySequence(c.arg(0), c.table, "keySequence");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerNewObject(new QKeySequenceEdit(a0, a1), c.table, "widgets.QKeySequenceEdit");
 }
 nlohmann::json QKeySequenceEdit_KeySequence(GeneratedCall& c) {
   auto* self = static_cast<QKeySequenceEdit*>(c.self);
-  return answerValue<QKeySequence>(self->keySequence(), c.table, "gui.QKeySequence");
+  return answerKeySequence(self->keySequence());
 }
 nlohmann::json QKeySequenceEdit_SetKeySequence(GeneratedCall& c) {
   auto* self = static_cast<QKeySequenceEdit*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
+  const auto a0 = readKeySequence(c.arg(0), c.table, "keySequence");
   self->setKeySequence(a0);
   return nullptr;
 }
@@ -5027,7 +5036,7 @@ nlohmann::json QKeySequenceEdit_ConnectKeySequenceChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QKeySequenceEdit::keySequenceChanged, self, [deliver, table, self](QKeySequence s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QKeySequence>(s0, t, "gui.QKeySequence")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerKeySequence(s0)}); });
     });
   });
 }
@@ -5218,6 +5227,7 @@ const GeneratedMember kMembers_QKeySequenceEdit[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetKeySequence", &QKeySequenceEdit_SetKeySequence, as_QKeySequenceEdit, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -5308,7 +5318,7 @@ const GeneratedMember kMembers_QKeySequenceEdit[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QKeySequenceEdit = {"widgets.QKeySequenceEdit", kMembers_QKeySequenceEdit, 272, ReceiverKind::Object};
+extern const GeneratedClass kClass_QKeySequenceEdit = {"widgets.QKeySequenceEdit", kMembers_QKeySequenceEdit, 273, ReceiverKind::Object};
 
 // ---- QLCDNumber
 void* as_QLCDNumber(void* receiver) {
@@ -5377,7 +5387,7 @@ nlohmann::json QLCDNumber_IntValue(GeneratedCall& c) {
 }
 nlohmann::json QLCDNumber_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QLCDNumber*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QLCDNumber_Display(GeneratedCall& c) {
   auto* self = static_cast<QLCDNumber*>(c.self);
@@ -5639,6 +5649,7 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"SetHexMode", &QLCDNumber_SetHexMode, as_QLCDNumber, 0},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -5737,7 +5748,7 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 299, ReceiverKind::Object};
+extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 300, ReceiverKind::Object};
 
 // ---- QLabel
 void* as_QLabel(void* receiver) {
@@ -5825,11 +5836,11 @@ nlohmann::json QLabel_SetScaledContents(GeneratedCall& c) {
 }
 nlohmann::json QLabel_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QLabel*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QLabel_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QLabel*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QLabel_SetBuddy(GeneratedCall& c) {
   auto* self = static_cast<QLabel*>(c.self);
@@ -6085,6 +6096,7 @@ const GeneratedMember kMembers_QLabel[] = {
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
     {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QLabel_to_QPaintDevice, 0},
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QLabel_to_QPaintDevice, 0},
+    {"Pixmap", &metaObjectCall, nullptr, 0},
     {"Pixmap2", &QLabel_Pixmap2, as_QLabel, 1},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
@@ -6144,6 +6156,7 @@ const GeneratedMember kMembers_QLabel[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetIndent", &QLabel_SetIndent, as_QLabel, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -6251,7 +6264,7 @@ const GeneratedMember kMembers_QLabel[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QLabel = {"widgets.QLabel", kMembers_QLabel, 311, ReceiverKind::Object};
+extern const GeneratedClass kClass_QLabel = {"widgets.QLabel", kMembers_QLabel, 313, ReceiverKind::Object};
 
 // ---- QLayout
 void* as_QLayout(void* receiver) {
@@ -6288,13 +6301,17 @@ nlohmann::json QLayout_SetContentsMargins(GeneratedCall& c) {
 }
 nlohmann::json QLayout_SetContentsMargins2(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  const auto a0 = readPlain<QMargins>(c.arg(0), "margins");
   self->setContentsMargins(a0);
   return nullptr;
 }
+nlohmann::json QLayout_ContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerPlain(self->contentsMargins());
+}
 nlohmann::json QLayout_ContentsRect(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QRect>(self->contentsRect(), c.table, "core.QRect");
+  return answerPlain(self->contentsRect());
 }
 nlohmann::json QLayout_SetAlignment(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
@@ -6346,7 +6363,7 @@ nlohmann::json QLayout_Invalidate(GeneratedCall& c) {
 }
 nlohmann::json QLayout_Geometry(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+  return answerPlain(self->geometry());
 }
 nlohmann::json QLayout_Activate(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
@@ -6391,15 +6408,15 @@ nlohmann::json QLayout_ExpandingDirections(GeneratedCall& c) {
 }
 nlohmann::json QLayout_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QLayout_MaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+  return answerPlain(self->maximumSize());
 }
 nlohmann::json QLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -6451,15 +6468,15 @@ nlohmann::json QLayout_TotalHeightForWidth(GeneratedCall& c) {
 }
 nlohmann::json QLayout_TotalMinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalMinimumSize(), c.table, "core.QSize");
+  return answerPlain(self->totalMinimumSize());
 }
 nlohmann::json QLayout_TotalMaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalMaximumSize(), c.table, "core.QSize");
+  return answerPlain(self->totalMaximumSize());
 }
 nlohmann::json QLayout_TotalSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->totalSizeHint());
 }
 nlohmann::json QLayout_Layout(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
@@ -6477,8 +6494,8 @@ nlohmann::json QLayout_IsEnabled(GeneratedCall& c) {
 }
 nlohmann::json static_QLayout_ClosestAcceptableSize(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "s");
-  return answerValue<QSize>(QLayout::closestAcceptableSize(a0, a1), c.table, "core.QSize");
+  const auto a1 = readPlain<QSize>(c.arg(1), "s");
+  return answerPlain(QLayout::closestAcceptableSize(a0, a1));
 }
 void* as_QLayout_to_QLayoutItem(void* receiver) {
   return static_cast<QLayoutItem*>(static_cast<QLayout*>(static_cast<QObject*>(receiver)));
@@ -6492,6 +6509,7 @@ const GeneratedMember kMembers_QLayout[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsMargins", &QLayout_ContentsMargins, as_QLayout, 0},
     {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
     {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
     {"Count", &QLayout_Count, as_QLayout, 0},
@@ -6550,20 +6568,20 @@ const GeneratedMember kMembers_QLayout[] = {
     {"Update", &QLayout_Update, as_QLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QLayout = {"widgets.QLayout", kMembers_QLayout, 65, ReceiverKind::Object};
+extern const GeneratedClass kClass_QLayout = {"widgets.QLayout", kMembers_QLayout, 66, ReceiverKind::Object};
 
 // ---- QLayoutItem
 nlohmann::json QLayoutItem_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QLayoutItem_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QLayoutItem_MaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+  return answerPlain(self->maximumSize());
 }
 nlohmann::json QLayoutItem_ExpandingDirections(GeneratedCall& c) {
   auto* self = static_cast<QLayoutItem*>(c.self);
@@ -6571,13 +6589,13 @@ nlohmann::json QLayoutItem_ExpandingDirections(GeneratedCall& c) {
 }
 nlohmann::json QLayoutItem_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
   self->setGeometry(a0);
   return nullptr;
 }
 nlohmann::json QLayoutItem_Geometry(GeneratedCall& c) {
   auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+  return answerPlain(self->geometry());
 }
 nlohmann::json QLayoutItem_IsEmpty(GeneratedCall& c) {
   auto* self = static_cast<QLayoutItem*>(c.self);
@@ -6757,11 +6775,11 @@ nlohmann::json QLineEdit_Completer(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QLineEdit_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QLineEdit_CursorPosition(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
@@ -6775,7 +6793,7 @@ nlohmann::json QLineEdit_SetCursorPosition(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_CursorPositionAt(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return nlohmann::json(self->cursorPositionAt(a0));
 }
 nlohmann::json QLineEdit_SetAlignment(GeneratedCall& c) {
@@ -6928,13 +6946,13 @@ nlohmann::json QLineEdit_SetTextMargins(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SetTextMargins2(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  const auto a0 = readPlain<QMargins>(c.arg(0), "margins");
   self->setTextMargins(a0);
   return nullptr;
 }
 nlohmann::json QLineEdit_TextMargins(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QMargins>(self->textMargins(), c.table, "core.QMargins");
+  return answerPlain(self->textMargins());
 }
 nlohmann::json QLineEdit_AddAction(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
@@ -7332,6 +7350,7 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMask", &QLineEdit_SetInputMask, as_QLineEdit, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -7435,207 +7454,10 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QLineEdit = {"widgets.QLineEdit", kMembers_QLineEdit, 343, ReceiverKind::Object};
+extern const GeneratedClass kClass_QLineEdit = {"widgets.QLineEdit", kMembers_QLineEdit, 344, ReceiverKind::Object};
 
 // ---- QLineF
-nlohmann::json new_QLineF(GeneratedCall& c) {
-  return answerValue<QLineF>(QLineF(), c.table, "core.QLineF");
-}
-nlohmann::json new_QLineF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pt2");
-  return answerValue<QLineF>(QLineF(a0, a1), c.table, "core.QLineF");
-}
-nlohmann::json new_QLineF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  return answerValue<QLineF>(QLineF(a0, a1, a2, a3), c.table, "core.QLineF");
-}
-nlohmann::json new_QLineF4(GeneratedCall& c) {
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "line");
-  return answerValue<QLineF>(QLineF(a0), c.table, "core.QLineF");
-}
-nlohmann::json static_QLineF_FromPolar(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "length"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
-  return answerValue<QLineF>(QLineF::fromPolar(a0, a1), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QLineF_P1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->p1(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_P2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->p2(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_X1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x1()));
-}
-nlohmann::json QLineF_Y1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y1()));
-}
-nlohmann::json QLineF_X2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x2()));
-}
-nlohmann::json QLineF_Y2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y2()));
-}
-nlohmann::json QLineF_Dx(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dx()));
-}
-nlohmann::json QLineF_Dy(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dy()));
-}
-nlohmann::json QLineF_Length(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->length()));
-}
-nlohmann::json QLineF_SetLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "len"));
-  self->setLength(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_Angle(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->angle()));
-}
-nlohmann::json QLineF_SetAngle(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
-  self->setAngle(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_AngleTo(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return nlohmann::json(static_cast<double>(self->angleTo(a0)));
-}
-nlohmann::json QLineF_UnitVector(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLineF>(self->unitVector(), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_NormalVector(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLineF>(self->normalVector(), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_Angle2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return nlohmann::json(static_cast<double>(self->angle(a0)));
-}
-nlohmann::json QLineF_PointAt(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
-  return answerValue<QPointF>(self->pointAt(a0), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineF_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QLineF>(self->translated(a0), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QLineF>(self->translated(a0, a1), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_Center(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_SetP1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  self->setP1(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_SetP2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p2");
-  self->setP2(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_SetPoints(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
-  self->setPoints(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineF_SetLine(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->setLine(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QLineF_ToLine(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLine>(self->toLine(), c.table, "core.QLine");
-}
-nlohmann::json QLineF_DestroyQLineF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QLineF[] = {
-    {"Angle", &QLineF_Angle, nullptr, 0},
-    {"Angle2", &QLineF_Angle2, nullptr, 1},
-    {"AngleTo", &QLineF_AngleTo, nullptr, 1},
-    {"Center", &QLineF_Center, nullptr, 0},
-    {"DestroyQLineF", &QLineF_DestroyQLineF, nullptr, 0},
-    {"Dx", &QLineF_Dx, nullptr, 0},
-    {"Dy", &QLineF_Dy, nullptr, 0},
-    {"IsNull", &QLineF_IsNull, nullptr, 0},
-    {"Length", &QLineF_Length, nullptr, 0},
-    {"NormalVector", &QLineF_NormalVector, nullptr, 0},
-    {"P1", &QLineF_P1, nullptr, 0},
-    {"P2", &QLineF_P2, nullptr, 0},
-    {"PointAt", &QLineF_PointAt, nullptr, 1},
-    {"SetAngle", &QLineF_SetAngle, nullptr, 1},
-    {"SetLength", &QLineF_SetLength, nullptr, 1},
-    {"SetLine", &QLineF_SetLine, nullptr, 4},
-    {"SetP1", &QLineF_SetP1, nullptr, 1},
-    {"SetP2", &QLineF_SetP2, nullptr, 1},
-    {"SetPoints", &QLineF_SetPoints, nullptr, 2},
-    {"ToLine", &QLineF_ToLine, nullptr, 0},
-    {"Translate", &QLineF_Translate, nullptr, 1},
-    {"Translate2", &QLineF_Translate2, nullptr, 2},
-    {"Translated", &QLineF_Translated, nullptr, 1},
-    {"Translated2", &QLineF_Translated2, nullptr, 2},
-    {"UnitVector", &QLineF_UnitVector, nullptr, 0},
-    {"X1", &QLineF_X1, nullptr, 0},
-    {"X2", &QLineF_X2, nullptr, 0},
-    {"Y1", &QLineF_Y1, nullptr, 0},
-    {"Y2", &QLineF_Y2, nullptr, 0},
-};
-extern const GeneratedClass kClass_QLineF = {"core.QLineF", kMembers_QLineF, 29, ReceiverKind::Value};
+extern const GeneratedClass kClass_QLineF = {"core.QLineF", nullptr, 0, ReceiverKind::Object};
 
 // ---- QListView
 void* as_QListView(void* receiver) {
@@ -7717,13 +7539,13 @@ nlohmann::json QListView_BatchSize(GeneratedCall& c) {
 }
 nlohmann::json QListView_SetGridSize(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setGridSize(a0);
   return nullptr;
 }
 nlohmann::json QListView_GridSize(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
-  return answerValue<QSize>(self->gridSize(), c.table, "core.QSize");
+  return answerPlain(self->gridSize());
 }
 nlohmann::json QListView_SetViewMode(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
@@ -7806,7 +7628,7 @@ nlohmann::json QListView_VisualRect(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+  return answerPlain(self->visualRect(a0));
 }
 nlohmann::json QListView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
@@ -7818,7 +7640,7 @@ nlohmann::json QListView_ScrollTo(GeneratedCall& c) {
 }
 nlohmann::json QListView_IndexAt(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
 }
 nlohmann::json QListView_DoItemsLayout(GeneratedCall& c) {
@@ -8132,6 +7954,7 @@ const GeneratedMember kMembers_QListView[] = {
     {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
     {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
     {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
@@ -8264,7 +8087,7 @@ const GeneratedMember kMembers_QListView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QListView = {"widgets.QListView", kMembers_QListView, 411, ReceiverKind::Object};
+extern const GeneratedClass kClass_QListView = {"widgets.QListView", kMembers_QListView, 412, ReceiverKind::Object};
 
 // ---- QListWidget
 void* as_QListWidget(void* receiver) {
@@ -8376,7 +8199,7 @@ nlohmann::json QListWidget_SetCurrentRow2(GeneratedCall& c) {
 }
 nlohmann::json QListWidget_ItemAt(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   return answerItem<QListWidgetItem>(self->itemAt(a0), c.table, "widgets.QListWidgetItem");
 }
 nlohmann::json QListWidget_ItemAt2(GeneratedCall& c) {
@@ -8388,7 +8211,7 @@ nlohmann::json QListWidget_ItemAt2(GeneratedCall& c) {
 nlohmann::json QListWidget_VisualItemRect(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  return answerValue<QRect>(self->visualItemRect(a0), c.table, "core.QRect");
+  return answerPlain(self->visualItemRect(a0));
 }
 nlohmann::json QListWidget_SortItems(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
@@ -8928,6 +8751,7 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"SetItemHidden", &QListWidget_SetItemHidden, as_QListWidget, 2},
     {"SetItemSelected", &QListWidget_SetItemSelected, as_QListWidget, 2},
     {"SetItemWidget", &QListWidget_SetItemWidget, as_QListWidget, 2},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
@@ -9063,6 +8887,6 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QListWidget = {"widgets.QListWidget", kMembers_QListWidget, 464, ReceiverKind::Object};
+extern const GeneratedClass kClass_QListWidget = {"widgets.QListWidget", kMembers_QListWidget, 465, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

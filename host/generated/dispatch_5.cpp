@@ -218,11 +218,11 @@ nlohmann::json QListWidgetItem_SetCheckState(GeneratedCall& c) {
 }
 nlohmann::json QListWidgetItem_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QListWidgetItem_SetSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setSizeHint(a0);
   return nullptr;
 }
@@ -1104,11 +1104,11 @@ nlohmann::json new_QMainWindow(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_IconSize(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+  return answerPlain(self->iconSize());
 }
 nlohmann::json QMainWindow_SetIconSize(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "iconSize");
+  const auto a0 = readPlain<QSize>(c.arg(0), "iconSize");
   self->setIconSize(a0);
   return nullptr;
 }
@@ -1174,7 +1174,7 @@ nlohmann::json QMainWindow_DockOptions(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_IsSeparator(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return nlohmann::json(self->isSeparator(a0));
 }
 nlohmann::json QMainWindow_MenuBar(GeneratedCall& c) {
@@ -1406,7 +1406,7 @@ nlohmann::json QMainWindow_ConnectIconSizeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMainWindow::iconSizeChanged, self, [deliver, table, self](QSize s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
@@ -1623,6 +1623,7 @@ const GeneratedMember kMembers_QMainWindow[] = {
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCentralWidget", &setCentralWidgetChecked, as_QMainWindow, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
@@ -1649,6 +1650,7 @@ const GeneratedMember kMembers_QMainWindow[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetIconSize", &QMainWindow_SetIconSize, as_QMainWindow, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -1757,160 +1759,13 @@ const GeneratedMember kMembers_QMainWindow[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMainWindow = {"widgets.QMainWindow", kMembers_QMainWindow, 322, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMainWindow = {"widgets.QMainWindow", kMembers_QMainWindow, 324, ReceiverKind::Object};
 
 // ---- QMargins
-nlohmann::json new_QMargins(GeneratedCall& c) {
-  return answerValue<QMargins>(QMargins(), c.table, "core.QMargins");
-}
-nlohmann::json new_QMargins2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "right");
-  const auto a3 = readInt<int>(c.arg(3), "bottom");
-  return answerValue<QMargins>(QMargins(a0, a1, a2, a3), c.table, "core.QMargins");
-}
-nlohmann::json QMargins_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QMargins_Left(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->left());
-}
-nlohmann::json QMargins_Top(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->top());
-}
-nlohmann::json QMargins_Right(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->right());
-}
-nlohmann::json QMargins_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->bottom());
-}
-nlohmann::json QMargins_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  self->setLeft(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "top");
-  self->setTop(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "right");
-  self->setRight(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "bottom");
-  self->setBottom(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_DestroyQMargins(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QMargins[] = {
-    {"Bottom", &QMargins_Bottom, nullptr, 0},
-    {"DestroyQMargins", &QMargins_DestroyQMargins, nullptr, 0},
-    {"IsNull", &QMargins_IsNull, nullptr, 0},
-    {"Left", &QMargins_Left, nullptr, 0},
-    {"Right", &QMargins_Right, nullptr, 0},
-    {"SetBottom", &QMargins_SetBottom, nullptr, 1},
-    {"SetLeft", &QMargins_SetLeft, nullptr, 1},
-    {"SetRight", &QMargins_SetRight, nullptr, 1},
-    {"SetTop", &QMargins_SetTop, nullptr, 1},
-    {"Top", &QMargins_Top, nullptr, 0},
-};
-extern const GeneratedClass kClass_QMargins = {"core.QMargins", kMembers_QMargins, 10, ReceiverKind::Value};
+extern const GeneratedClass kClass_QMargins = {"core.QMargins", nullptr, 0, ReceiverKind::Object};
 
 // ---- QMarginsF
-nlohmann::json new_QMarginsF(GeneratedCall& c) {
-  return answerValue<QMarginsF>(QMarginsF(), c.table, "core.QMarginsF");
-}
-nlohmann::json new_QMarginsF2(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
-  return answerValue<QMarginsF>(QMarginsF(a0, a1, a2, a3), c.table, "core.QMarginsF");
-}
-nlohmann::json new_QMarginsF3(GeneratedCall& c) {
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  return answerValue<QMarginsF>(QMarginsF(a0), c.table, "core.QMarginsF");
-}
-nlohmann::json QMarginsF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QMarginsF_Left(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->left()));
-}
-nlohmann::json QMarginsF_Top(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->top()));
-}
-nlohmann::json QMarginsF_Right(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->right()));
-}
-nlohmann::json QMarginsF_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->bottom()));
-}
-nlohmann::json QMarginsF_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  self->setLeft(a0);
-  return nullptr;
-}
-nlohmann::json QMarginsF_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "top"));
-  self->setTop(a0);
-  return nullptr;
-}
-nlohmann::json QMarginsF_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "right"));
-  self->setRight(a0);
-  return nullptr;
-}
-nlohmann::json QMarginsF_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "bottom"));
-  self->setBottom(a0);
-  return nullptr;
-}
-nlohmann::json QMarginsF_ToMargins(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return answerValue<QMargins>(self->toMargins(), c.table, "core.QMargins");
-}
-nlohmann::json QMarginsF_DestroyQMarginsF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QMarginsF[] = {
-    {"Bottom", &QMarginsF_Bottom, nullptr, 0},
-    {"DestroyQMarginsF", &QMarginsF_DestroyQMarginsF, nullptr, 0},
-    {"IsNull", &QMarginsF_IsNull, nullptr, 0},
-    {"Left", &QMarginsF_Left, nullptr, 0},
-    {"Right", &QMarginsF_Right, nullptr, 0},
-    {"SetBottom", &QMarginsF_SetBottom, nullptr, 1},
-    {"SetLeft", &QMarginsF_SetLeft, nullptr, 1},
-    {"SetRight", &QMarginsF_SetRight, nullptr, 1},
-    {"SetTop", &QMarginsF_SetTop, nullptr, 1},
-    {"ToMargins", &QMarginsF_ToMargins, nullptr, 0},
-    {"Top", &QMarginsF_Top, nullptr, 0},
-};
-extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", kMembers_QMarginsF, 11, ReceiverKind::Value};
+extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", nullptr, 0, ReceiverKind::Object};
 
 // ---- QMatrix
 nlohmann::json new_QMatrix(GeneratedCall& c) {
@@ -1966,33 +1821,33 @@ nlohmann::json QMatrix_Dy(GeneratedCall& c) {
 }
 nlohmann::json QMatrix_MapRect(GeneratedCall& c) {
   auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  return answerValue<QRect>(self->mapRect(a0), c.table, "core.QRect");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  return answerPlain(self->mapRect(a0));
 }
 nlohmann::json QMatrix_MapRect2(GeneratedCall& c) {
   auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "a0");
-  return answerValue<QRectF>(self->mapRect(a0), c.table, "core.QRectF");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "a0");
+  return answerPlain(self->mapRect(a0));
 }
 nlohmann::json QMatrix_Map3(GeneratedCall& c) {
   auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPoint>(self->map(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  return answerPlain(self->map(a0));
 }
 nlohmann::json QMatrix_Map4(GeneratedCall& c) {
   auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QPointF>(self->map(a0), c.table, "core.QPointF");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "p");
+  return answerPlain(self->map(a0));
 }
 nlohmann::json QMatrix_Map5(GeneratedCall& c) {
   auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "l");
-  return answerValue<QLine>(self->map(a0), c.table, "core.QLine");
+  const auto a0 = readPlain<QLine>(c.arg(0), "l");
+  return answerPlain(self->map(a0));
 }
 nlohmann::json QMatrix_Map6(GeneratedCall& c) {
   auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return answerValue<QLineF>(self->map(a0), c.table, "core.QLineF");
+  const auto a0 = readPlain<QLineF>(c.arg(0), "l");
+  return answerPlain(self->map(a0));
 }
 nlohmann::json QMatrix_Map7(GeneratedCall& c) {
   auto* self = static_cast<QMatrix*>(c.self);
@@ -2017,7 +1872,7 @@ nlohmann::json QMatrix_Map10(GeneratedCall& c) {
 }
 nlohmann::json QMatrix_MapToPolygon(GeneratedCall& c) {
   auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
   return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
 }
 nlohmann::json QMatrix_Reset(GeneratedCall& c) {
@@ -2110,11 +1965,11 @@ nlohmann::json new_QMdiArea(GeneratedCall& c) {
 }
 nlohmann::json QMdiArea_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QMdiArea_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QMdiArea_CurrentSubWindow(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
@@ -2500,6 +2355,7 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
     {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -2614,7 +2470,7 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 327, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 328, ReceiverKind::Object};
 
 // ---- QMdiSubWindow
 void* as_QMdiSubWindow(void* receiver) {
@@ -2627,11 +2483,11 @@ nlohmann::json new_QMdiSubWindow(GeneratedCall& c) {
 }
 nlohmann::json QMdiSubWindow_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QMdiSubWindow_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QMdiSubWindow_SetWidget(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
@@ -2925,6 +2781,7 @@ const GeneratedMember kMembers_QMdiSubWindow[] = {
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetKeyboardPageStep", &QMdiSubWindow_SetKeyboardPageStep, as_QMdiSubWindow, 1},
     {"SetKeyboardSingleStep", &QMdiSubWindow_SetKeyboardSingleStep, as_QMdiSubWindow, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -3023,7 +2880,7 @@ const GeneratedMember kMembers_QMdiSubWindow[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMdiSubWindow = {"widgets.QMdiSubWindow", kMembers_QMdiSubWindow, 285, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMdiSubWindow = {"widgets.QMdiSubWindow", kMembers_QMdiSubWindow, 286, ReceiverKind::Object};
 
 // ---- QMenu
 void* as_QMenu(void* receiver) {
@@ -3140,7 +2997,7 @@ nlohmann::json QMenu_ShowTearOffMenu(GeneratedCall& c) {
 }
 nlohmann::json QMenu_ShowTearOffMenu2(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   self->showTearOffMenu(a0);
   return nullptr;
 }
@@ -3173,7 +3030,7 @@ nlohmann::json QMenu_ActiveAction(GeneratedCall& c) {
 }
 nlohmann::json QMenu_Popup(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", true, "at");
   refuseAncestor(a1, self, "at");
   self->popup(a0, a1);
@@ -3181,16 +3038,16 @@ nlohmann::json QMenu_Popup(GeneratedCall& c) {
 }
 nlohmann::json QMenu_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QMenu_ActionGeometry(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
+  return answerPlain(self->actionGeometry(a0));
 }
 nlohmann::json QMenu_ActionAt(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
 }
 nlohmann::json QMenu_MenuAction(GeneratedCall& c) {
@@ -3499,6 +3356,7 @@ const GeneratedMember kMembers_QMenu[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetIcon", &QMenu_SetIcon, as_QMenu, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -3598,7 +3456,7 @@ const GeneratedMember kMembers_QMenu[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMenu = {"widgets.QMenu", kMembers_QMenu, 309, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMenu = {"widgets.QMenu", kMembers_QMenu, 310, ReceiverKind::Object};
 
 // ---- QMenuBar
 void* as_QMenuBar(void* receiver) {
@@ -3676,11 +3534,11 @@ nlohmann::json QMenuBar_IsDefaultUp(GeneratedCall& c) {
 }
 nlohmann::json QMenuBar_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QMenuBar_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QMenuBar_HeightForWidth(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
@@ -3690,11 +3548,11 @@ nlohmann::json QMenuBar_HeightForWidth(GeneratedCall& c) {
 nlohmann::json QMenuBar_ActionGeometry(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
   const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
+  return answerPlain(self->actionGeometry(a0));
 }
 nlohmann::json QMenuBar_ActionAt(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
 }
 nlohmann::json QMenuBar_SetCornerWidget(GeneratedCall& c) {
@@ -3946,6 +3804,7 @@ const GeneratedMember kMembers_QMenuBar[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -4037,7 +3896,7 @@ const GeneratedMember kMembers_QMenuBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMenuBar = {"widgets.QMenuBar", kMembers_QMenuBar, 286, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMenuBar = {"widgets.QMenuBar", kMembers_QMenuBar, 287, ReceiverKind::Object};
 
 // ---- QMessageBox
 void* as_QMessageBox(void* receiver) {
@@ -4506,6 +4365,7 @@ const GeneratedMember kMembers_QMessageBox[] = {
     {"Done", &QDialog_Done, as_QDialog, 1},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"EscapeButton", &QMessageBox_EscapeButton, as_QMessageBox, 0},
+    {"Exec", &execWithoutBlocking, as_QDialog, 0},
     {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -4658,6 +4518,7 @@ const GeneratedMember kMembers_QMessageBox[] = {
     {"SetIconPixmap", &QMessageBox_SetIconPixmap, as_QMessageBox, 1},
     {"SetInformativeText", &QMessageBox_SetInformativeText, as_QMessageBox, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -4762,7 +4623,7 @@ const GeneratedMember kMembers_QMessageBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMessageBox = {"widgets.QMessageBox", kMembers_QMessageBox, 321, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMessageBox = {"widgets.QMessageBox", kMembers_QMessageBox, 323, ReceiverKind::Object};
 
 // ---- QMimeData
 void* as_QMimeData(void* receiver) {
@@ -5654,6 +5515,7 @@ const GeneratedMember kMembers_QOpenGLWidget[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -5748,7 +5610,7 @@ const GeneratedMember kMembers_QOpenGLWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QOpenGLWidget = {"widgets.QOpenGLWidget", kMembers_QOpenGLWidget, 285, ReceiverKind::Object};
+extern const GeneratedClass kClass_QOpenGLWidget = {"widgets.QOpenGLWidget", kMembers_QOpenGLWidget, 286, ReceiverKind::Object};
 
 // ---- QPaintDevice
 nlohmann::json QPaintDevice_DevType(GeneratedCall& c) {
@@ -5839,7 +5701,7 @@ nlohmann::json new_QPainterPath(GeneratedCall& c) {
   return answerValue<QPainterPath>(QPainterPath(), c.table, "gui.QPainterPath");
 }
 nlohmann::json new_QPainterPath2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "startPoint");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "startPoint");
   return answerValue<QPainterPath>(QPainterPath(a0), c.table, "gui.QPainterPath");
 }
 nlohmann::json QPainterPath_Clear(GeneratedCall& c) {
@@ -5865,7 +5727,7 @@ nlohmann::json QPainterPath_CloseSubpath(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_MoveTo(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "p");
   self->moveTo(a0);
   return nullptr;
 }
@@ -5878,7 +5740,7 @@ nlohmann::json QPainterPath_MoveTo2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_LineTo(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "p");
   self->lineTo(a0);
   return nullptr;
 }
@@ -5891,7 +5753,7 @@ nlohmann::json QPainterPath_LineTo2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_ArcMoveTo(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
   self->arcMoveTo(a0, a1);
   return nullptr;
@@ -5908,7 +5770,7 @@ nlohmann::json QPainterPath_ArcMoveTo2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_ArcTo(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "startAngle"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "arcLength"));
   self->arcTo(a0, a1, a2);
@@ -5927,9 +5789,9 @@ nlohmann::json QPainterPath_ArcTo2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_CubicTo(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ctrlPt1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "ctrlPt2");
-  const auto& a2 = readValue<QPointF>(c.arg(2), c, "core.QPointF", "endPt");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "ctrlPt1");
+  const auto a1 = readPlain<QPointF>(c.arg(1), "ctrlPt2");
+  const auto a2 = readPlain<QPointF>(c.arg(2), "endPt");
   self->cubicTo(a0, a1, a2);
   return nullptr;
 }
@@ -5946,8 +5808,8 @@ nlohmann::json QPainterPath_CubicTo2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_QuadTo(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ctrlPt");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "endPt");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "ctrlPt");
+  const auto a1 = readPlain<QPointF>(c.arg(1), "endPt");
   self->quadTo(a0, a1);
   return nullptr;
 }
@@ -5962,11 +5824,11 @@ nlohmann::json QPainterPath_QuadTo2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_CurrentPosition(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  return answerValue<QPointF>(self->currentPosition(), c.table, "core.QPointF");
+  return answerPlain(self->currentPosition());
 }
 nlohmann::json QPainterPath_AddRect(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->addRect(a0);
   return nullptr;
 }
@@ -5981,7 +5843,7 @@ nlohmann::json QPainterPath_AddRect2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_AddEllipse(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   self->addEllipse(a0);
   return nullptr;
 }
@@ -5996,7 +5858,7 @@ nlohmann::json QPainterPath_AddEllipse2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_AddEllipse3(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "center");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "center");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "rx"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "ry"));
   self->addEllipse(a0, a1, a2);
@@ -6010,7 +5872,7 @@ nlohmann::json QPainterPath_AddPolygon(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_AddText(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "f");
   const auto a2 = readText(c.arg(2), "text");
   self->addText(a0, a1, a2);
@@ -6039,7 +5901,7 @@ nlohmann::json QPainterPath_AddRegion(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_AddRoundedRect(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "xRadius"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "yRadius"));
   const auto a3 = readEnum<Qt::SizeMode>(c.arg(3), "mode", kEnum_b3c55716, 2);
@@ -6060,7 +5922,7 @@ nlohmann::json QPainterPath_AddRoundedRect2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_AddRoundRect(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readInt<int>(c.arg(1), "xRnd");
   const auto a2 = readInt<int>(c.arg(2), "yRnd");
   self->addRoundRect(a0, a1, a2);
@@ -6079,7 +5941,7 @@ nlohmann::json QPainterPath_AddRoundRect2(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_AddRoundRect3(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = readInt<int>(c.arg(1), "roundness");
   self->addRoundRect(a0, a1);
   return nullptr;
@@ -6102,17 +5964,17 @@ nlohmann::json QPainterPath_ConnectPath(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_Contains(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pt");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QPainterPath_Contains2(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QPainterPath_Intersects(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   return nlohmann::json(self->intersects(a0));
 }
 nlohmann::json QPainterPath_Translate(GeneratedCall& c) {
@@ -6124,7 +5986,7 @@ nlohmann::json QPainterPath_Translate(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_Translate2(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "offset");
   self->translate(a0);
   return nullptr;
 }
@@ -6136,16 +5998,16 @@ nlohmann::json QPainterPath_Translated(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_Translated2(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "offset");
   return answerValue<QPainterPath>(self->translated(a0), c.table, "gui.QPainterPath");
 }
 nlohmann::json QPainterPath_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QPainterPath_ControlPointRect(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  return answerValue<QRectF>(self->controlPointRect(), c.table, "core.QRectF");
+  return answerPlain(self->controlPointRect());
 }
 nlohmann::json QPainterPath_FillRule(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
@@ -6223,7 +6085,7 @@ nlohmann::json QPainterPath_PointAtPercent(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
   checkPathCoordinates(*self, "the receiver");
-  return answerValue<QPointF>(self->pointAtPercent(a0), c.table, "core.QPointF");
+  return answerPlain(self->pointAtPercent(a0));
 }
 nlohmann::json QPainterPath_AngleAtPercent(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
@@ -6652,15 +6514,15 @@ nlohmann::json new_QPanGesture(GeneratedCall& c) {
 }
 nlohmann::json QPanGesture_LastOffset(GeneratedCall& c) {
   auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->lastOffset(), c.table, "core.QPointF");
+  return answerPlain(self->lastOffset());
 }
 nlohmann::json QPanGesture_Offset(GeneratedCall& c) {
   auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
+  return answerPlain(self->offset());
 }
 nlohmann::json QPanGesture_Delta(GeneratedCall& c) {
   auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->delta(), c.table, "core.QPointF");
+  return answerPlain(self->delta());
 }
 nlohmann::json QPanGesture_Acceleration(GeneratedCall& c) {
   auto* self = static_cast<QPanGesture*>(c.self);
@@ -6668,13 +6530,13 @@ nlohmann::json QPanGesture_Acceleration(GeneratedCall& c) {
 }
 nlohmann::json QPanGesture_SetLastOffset(GeneratedCall& c) {
   auto* self = static_cast<QPanGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "value");
   self->setLastOffset(a0);
   return nullptr;
 }
 nlohmann::json QPanGesture_SetOffset(GeneratedCall& c) {
   auto* self = static_cast<QPanGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "value");
   self->setOffset(a0);
   return nullptr;
 }
@@ -6920,31 +6782,31 @@ nlohmann::json QPinchGesture_SetChangeFlags(GeneratedCall& c) {
 }
 nlohmann::json QPinchGesture_StartCenterPoint(GeneratedCall& c) {
   auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->startCenterPoint(), c.table, "core.QPointF");
+  return answerPlain(self->startCenterPoint());
 }
 nlohmann::json QPinchGesture_LastCenterPoint(GeneratedCall& c) {
   auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->lastCenterPoint(), c.table, "core.QPointF");
+  return answerPlain(self->lastCenterPoint());
 }
 nlohmann::json QPinchGesture_CenterPoint(GeneratedCall& c) {
   auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->centerPoint(), c.table, "core.QPointF");
+  return answerPlain(self->centerPoint());
 }
 nlohmann::json QPinchGesture_SetStartCenterPoint(GeneratedCall& c) {
   auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "value");
   self->setStartCenterPoint(a0);
   return nullptr;
 }
 nlohmann::json QPinchGesture_SetLastCenterPoint(GeneratedCall& c) {
   auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "value");
   self->setLastCenterPoint(a0);
   return nullptr;
 }
 nlohmann::json QPinchGesture_SetCenterPoint(GeneratedCall& c) {
   auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "value");
   self->setCenterPoint(a0);
   return nullptr;
 }
@@ -7069,7 +6931,7 @@ nlohmann::json new_QPixmap3(GeneratedCall& c) {
   return answerValue<QPixmap>(QPixmap(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json new_QPixmap4(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   refuseLargePixelSize(a0.width(), a0.height(), "a0");
   return answerValue<QPixmap>(QPixmap(a0), c.table, "gui.QPixmap");
 }
@@ -7098,11 +6960,11 @@ nlohmann::json QPixmap_Height(GeneratedCall& c) {
 }
 nlohmann::json QPixmap_Size(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+  return answerPlain(self->size());
 }
 nlohmann::json QPixmap_Rect(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
-  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
+  return answerPlain(self->rect());
 }
 nlohmann::json QPixmap_Depth(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
@@ -7168,7 +7030,7 @@ nlohmann::json static_QPixmap_GrabWindow(GeneratedCall& c) {
 }
 nlohmann::json static_QPixmap_GrabWidget(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "widget");
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "rect");
+  const auto a1 = readPlain<QRect>(c.arg(1), "rect");
   refuseUnless(isGrabbable(a1), "the rectangle to grab must lie within 4096 pixels of the widget");
   return answerValue<QPixmap>(QPixmap::grabWidget(a0, a1), c.table, "gui.QPixmap");
 }
@@ -7192,7 +7054,7 @@ nlohmann::json QPixmap_Scaled(GeneratedCall& c) {
 }
 nlohmann::json QPixmap_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  const auto a0 = readPlain<QSize>(c.arg(0), "s");
   refuseLargePixelSize(a0.width(), a0.height(), "s");
   const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum_59a8ea94, 3);
   const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum_b3c55716, 2);
@@ -7281,7 +7143,7 @@ nlohmann::json QPixmap_Copy(GeneratedCall& c) {
 }
 nlohmann::json QPixmap_Copy2(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
   checkResultPixels(a0.width(), a0.height(), "rect");
   return answerValue<QPixmap>(self->copy(a0), c.table, "gui.QPixmap");
 }
@@ -7301,7 +7163,7 @@ nlohmann::json QPixmap_Scroll2(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "dx");
   const auto a1 = readInt<int>(c.arg(1), "dy");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "rect");
+  const auto a2 = readPlain<QRect>(c.arg(2), "rect");
   const auto a3 = readAbsent<QRegion *>(c.arg(3), "exposed");
   self->scroll(a0, a1, a2, a3);
   return nullptr;
@@ -7388,7 +7250,7 @@ nlohmann::json new_QPlainTextDocumentLayout(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextDocumentLayout_HitTest(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "a0");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "a0");
   const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "a1", kEnum_b3c55716, 2);
   return nlohmann::json(self->hitTest(a0, a1));
 }
@@ -7398,18 +7260,18 @@ nlohmann::json QPlainTextDocumentLayout_PageCount(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextDocumentLayout_DocumentSize(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
+  return answerPlain(self->documentSize());
 }
 nlohmann::json QPlainTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
   const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "a0");
-  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
+  return answerPlain(self->frameBoundingRect(a0));
 }
 nlohmann::json QPlainTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
   const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
   checkOwner(a0, self->document(), "block");
-  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
+  return answerPlain(self->blockBoundingRect(a0));
 }
 nlohmann::json QPlainTextDocumentLayout_EnsureBlockLayout(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
@@ -7678,27 +7540,27 @@ nlohmann::json QPlainTextEdit_CreateStandardContextMenu(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_CreateStandardContextMenu2(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "position");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "position");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu(a0))), c.table, "widgets.QMenu");
 }
 nlohmann::json QPlainTextEdit_CursorForPosition(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return answerValue<QTextCursor>(self->cursorForPosition(a0), c.table, "gui.QTextCursor");
 }
 nlohmann::json QPlainTextEdit_CursorRect(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
   checkOwner(a0, self->document(), "cursor");
-  return answerValue<QRect>(self->cursorRect(a0), c.table, "core.QRect");
+  return answerPlain(self->cursorRect(a0));
 }
 nlohmann::json QPlainTextEdit_CursorRect2(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  return answerValue<QRect>(self->cursorRect(), c.table, "core.QRect");
+  return answerPlain(self->cursorRect());
 }
 nlohmann::json QPlainTextEdit_AnchorAt(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return answerText(self->anchorAt(a0));
 }
 nlohmann::json QPlainTextEdit_OverwriteMode(GeneratedCall& c) {
@@ -7909,7 +7771,7 @@ nlohmann::json QPlainTextEdit_ConnectUpdateRequest(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QPlainTextEdit::updateRequest, self, [deliver, table, self](QRect s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -8195,6 +8057,7 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
     {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLineWrapMode", &QPlainTextEdit_SetLineWrapMode, as_QPlainTextEdit, 1},
@@ -8319,157 +8182,12 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"ZoomIn", &QPlainTextEdit_ZoomIn, as_QPlainTextEdit, 1},
     {"ZoomOut", &QPlainTextEdit_ZoomOut, as_QPlainTextEdit, 1},
 };
-extern const GeneratedClass kClass_QPlainTextEdit = {"widgets.QPlainTextEdit", kMembers_QPlainTextEdit, 381, ReceiverKind::Object};
+extern const GeneratedClass kClass_QPlainTextEdit = {"widgets.QPlainTextEdit", kMembers_QPlainTextEdit, 382, ReceiverKind::Object};
 
 // ---- QPoint
-nlohmann::json new_QPoint(GeneratedCall& c) {
-  return answerValue<QPoint>(QPoint(), c.table, "core.QPoint");
-}
-nlohmann::json new_QPoint2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "xpos");
-  const auto a1 = readInt<int>(c.arg(1), "ypos");
-  return answerValue<QPoint>(QPoint(a0, a1), c.table, "core.QPoint");
-}
-nlohmann::json QPoint_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QPoint_X(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->x());
-}
-nlohmann::json QPoint_Y(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->y());
-}
-nlohmann::json QPoint_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QPoint_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QPoint_ManhattanLength(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->manhattanLength());
-}
-nlohmann::json QPoint_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return answerValue<QPoint>(self->transposed(), c.table, "core.QPoint");
-}
-nlohmann::json QPoint_Rx(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->rx());
-}
-nlohmann::json QPoint_Ry(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->ry());
-}
-nlohmann::json static_QPoint_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p1");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p2");
-  return nlohmann::json(QPoint::dotProduct(a0, a1));
-}
-nlohmann::json QPoint_DestroyQPoint(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPoint[] = {
-    {"DestroyQPoint", &QPoint_DestroyQPoint, nullptr, 0},
-    {"IsNull", &QPoint_IsNull, nullptr, 0},
-    {"ManhattanLength", &QPoint_ManhattanLength, nullptr, 0},
-    {"Rx", &QPoint_Rx, nullptr, 0},
-    {"Ry", &QPoint_Ry, nullptr, 0},
-    {"SetX", &QPoint_SetX, nullptr, 1},
-    {"SetY", &QPoint_SetY, nullptr, 1},
-    {"Transposed", &QPoint_Transposed, nullptr, 0},
-    {"X", &QPoint_X, nullptr, 0},
-    {"Y", &QPoint_Y, nullptr, 0},
-};
-extern const GeneratedClass kClass_QPoint = {"core.QPoint", kMembers_QPoint, 10, ReceiverKind::Value};
+extern const GeneratedClass kClass_QPoint = {"core.QPoint", nullptr, 0, ReceiverKind::Object};
 
 // ---- QPointF
-nlohmann::json new_QPointF(GeneratedCall& c) {
-  return answerValue<QPointF>(QPointF(), c.table, "core.QPointF");
-}
-nlohmann::json new_QPointF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPointF>(QPointF(a0), c.table, "core.QPointF");
-}
-nlohmann::json new_QPointF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "xpos"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ypos"));
-  return answerValue<QPointF>(QPointF(a0, a1), c.table, "core.QPointF");
-}
-nlohmann::json QPointF_ManhattanLength(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->manhattanLength()));
-}
-nlohmann::json QPointF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QPointF_X(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
-}
-nlohmann::json QPointF_Y(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
-}
-nlohmann::json QPointF_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QPointF_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "y"));
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QPointF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return answerValue<QPointF>(self->transposed(), c.table, "core.QPointF");
-}
-nlohmann::json QPointF_Rx(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rx()));
-}
-nlohmann::json QPointF_Ry(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->ry()));
-}
-nlohmann::json static_QPointF_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
-  return nlohmann::json(static_cast<double>(QPointF::dotProduct(a0, a1)));
-}
-nlohmann::json QPointF_ToPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
-}
-nlohmann::json QPointF_DestroyQPointF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPointF[] = {
-    {"DestroyQPointF", &QPointF_DestroyQPointF, nullptr, 0},
-    {"IsNull", &QPointF_IsNull, nullptr, 0},
-    {"ManhattanLength", &QPointF_ManhattanLength, nullptr, 0},
-    {"Rx", &QPointF_Rx, nullptr, 0},
-    {"Ry", &QPointF_Ry, nullptr, 0},
-    {"SetX", &QPointF_SetX, nullptr, 1},
-    {"SetY", &QPointF_SetY, nullptr, 1},
-    {"ToPoint", &QPointF_ToPoint, nullptr, 0},
-    {"Transposed", &QPointF_Transposed, nullptr, 0},
-    {"X", &QPointF_X, nullptr, 0},
-    {"Y", &QPointF_Y, nullptr, 0},
-};
-extern const GeneratedClass kClass_QPointF = {"core.QPointF", kMembers_QPointF, 11, ReceiverKind::Value};
+extern const GeneratedClass kClass_QPointF = {"core.QPointF", nullptr, 0, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -38,11 +38,11 @@ nlohmann::json new_QPolygon2(GeneratedCall& c) {
   return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
 }
 nlohmann::json new_QPolygon3(GeneratedCall& c) {
-  const auto a0 = readList<QVector<QPoint>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPoint>(e, c, "core.QPoint", "v"); });
+  const auto a0 = readList<QVector<QPoint>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readPlain<QPoint>(e, "v"); });
   return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
 }
 nlohmann::json new_QPolygon5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
   const auto a1 = readBool(c.arg(1), "closed");
   return answerValue<QPolygon>(QPolygon(a0, a1), c.table, "gui.QPolygon");
 }
@@ -55,7 +55,7 @@ nlohmann::json QPolygon_Translate(GeneratedCall& c) {
 }
 nlohmann::json QPolygon_Translate2(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "offset");
   self->translate(a0);
   return nullptr;
 }
@@ -67,18 +67,18 @@ nlohmann::json QPolygon_Translated(GeneratedCall& c) {
 }
 nlohmann::json QPolygon_Translated2(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "offset");
   return answerValue<QPolygon>(self->translated(a0), c.table, "gui.QPolygon");
 }
 nlohmann::json QPolygon_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
-  return answerValue<QRect>(self->boundingRect(), c.table, "core.QRect");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QPolygon_Point2(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "i");
   checkIndex(a0, self->size(), "i");
-  return answerValue<QPoint>(self->point(a0), c.table, "core.QPoint");
+  return answerPlain(self->point(a0));
 }
 nlohmann::json QPolygon_SetPoint(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
@@ -92,7 +92,7 @@ nlohmann::json QPolygon_SetPoint(GeneratedCall& c) {
 nlohmann::json QPolygon_SetPoint2(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p");
+  const auto a1 = readPlain<QPoint>(c.arg(1), "p");
   checkIndex(a0, self->size(), "index");
   self->setPoint(a0, a1);
   return nullptr;
@@ -111,7 +111,7 @@ nlohmann::json QPolygon_PutPoints3(GeneratedCall& c) {
 }
 nlohmann::json QPolygon_ContainsPoint(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum_b3c55716, 2);
   return nlohmann::json(self->containsPoint(a0, a1));
 }
@@ -171,11 +171,11 @@ nlohmann::json new_QPolygonF2(GeneratedCall& c) {
   return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json new_QPolygonF3(GeneratedCall& c) {
-  const auto a0 = readList<QVector<QPointF>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPointF>(e, c, "core.QPointF", "v"); });
+  const auto a0 = readList<QVector<QPointF>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readPlain<QPointF>(e, "v"); });
   return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json new_QPolygonF5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "r");
   return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json new_QPolygonF6(GeneratedCall& c) {
@@ -191,7 +191,7 @@ nlohmann::json QPolygonF_Translate(GeneratedCall& c) {
 }
 nlohmann::json QPolygonF_Translate2(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "offset");
   self->translate(a0);
   return nullptr;
 }
@@ -203,7 +203,7 @@ nlohmann::json QPolygonF_Translated(GeneratedCall& c) {
 }
 nlohmann::json QPolygonF_Translated2(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "offset");
   return answerValue<QPolygonF>(self->translated(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QPolygonF_ToPolygon(GeneratedCall& c) {
@@ -216,11 +216,11 @@ nlohmann::json QPolygonF_IsClosed(GeneratedCall& c) {
 }
 nlohmann::json QPolygonF_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QPolygonF_ContainsPoint(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pt");
   const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum_b3c55716, 2);
   return nlohmann::json(self->containsPoint(a0, a1));
 }
@@ -314,11 +314,11 @@ nlohmann::json QProgressBar_SetAlignment(GeneratedCall& c) {
 }
 nlohmann::json QProgressBar_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QProgressBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QProgressBar_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QProgressBar*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QProgressBar_Orientation(GeneratedCall& c) {
   auto* self = static_cast<QProgressBar*>(c.self);
@@ -599,6 +599,7 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetInvertedAppearance", &QProgressBar_SetInvertedAppearance, as_QProgressBar, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -699,7 +700,7 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QProgressBar = {"widgets.QProgressBar", kMembers_QProgressBar, 289, ReceiverKind::Object};
+extern const GeneratedClass kClass_QProgressBar = {"widgets.QProgressBar", kMembers_QProgressBar, 290, ReceiverKind::Object};
 
 // ---- QProgressDialog
 void* as_QProgressDialog(void* receiver) {
@@ -758,7 +759,7 @@ nlohmann::json QProgressDialog_Value(GeneratedCall& c) {
 }
 nlohmann::json QProgressDialog_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QProgressDialog*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QProgressDialog_LabelText(GeneratedCall& c) {
   auto* self = static_cast<QProgressDialog*>(c.self);
@@ -912,6 +913,7 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"Done", &QDialog_Done, as_QDialog, 1},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Exec", &execWithoutBlocking, as_QDialog, 0},
     {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -1062,6 +1064,7 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLabel", &QProgressDialog_SetLabel, as_QProgressDialog, 1},
     {"SetLabelText", &QProgressDialog_SetLabelText, as_QProgressDialog, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -1164,7 +1167,7 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QProgressDialog = {"widgets.QProgressDialog", kMembers_QProgressDialog, 308, ReceiverKind::Object};
+extern const GeneratedClass kClass_QProgressDialog = {"widgets.QProgressDialog", kMembers_QProgressDialog, 310, ReceiverKind::Object};
 
 // ---- QProxyStyle
 void* as_QProxyStyle(void* receiver) {
@@ -1184,18 +1187,18 @@ nlohmann::json QProxyStyle_SetBaseStyle(GeneratedCall& c) {
 nlohmann::json QProxyStyle_ItemTextRect(GeneratedCall& c) {
   auto* self = static_cast<QProxyStyle*>(c.self);
   const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "r");
+  const auto a1 = readPlain<QRect>(c.arg(1), "r");
   const auto a2 = readInt<int>(c.arg(2), "flags");
   const auto a3 = readBool(c.arg(3), "enabled");
   const auto a4 = readText(c.arg(4), "text");
-  return answerValue<QRect>(self->itemTextRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
+  return answerPlain(self->itemTextRect(a0, a1, a2, a3, a4));
 }
 nlohmann::json QProxyStyle_ItemPixmapRect(GeneratedCall& c) {
   auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
   const auto a1 = readInt<int>(c.arg(1), "flags");
   const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
-  return answerValue<QRect>(self->itemPixmapRect(a0, a1, a2), c.table, "core.QRect");
+  return answerPlain(self->itemPixmapRect(a0, a1, a2));
 }
 nlohmann::json QProxyStyle_StyleHint(GeneratedCall& c) {
   auto* self = static_cast<QProxyStyle*>(c.self);
@@ -1317,11 +1320,11 @@ nlohmann::json new_QPushButton3(GeneratedCall& c) {
 }
 nlohmann::json QPushButton_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QPushButton*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QPushButton_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QPushButton*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QPushButton_AutoDefault(GeneratedCall& c) {
   auto* self = static_cast<QPushButton*>(c.self);
@@ -1585,6 +1588,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
     {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -1682,7 +1686,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QPushButton = {"widgets.QPushButton", kMembers_QPushButton, 308, ReceiverKind::Object};
+extern const GeneratedClass kClass_QPushButton = {"widgets.QPushButton", kMembers_QPushButton, 309, ReceiverKind::Object};
 
 // ---- QRadioButton
 void* as_QRadioButton(void* receiver) {
@@ -1699,11 +1703,11 @@ nlohmann::json new_QRadioButton2(GeneratedCall& c) {
 }
 nlohmann::json QRadioButton_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QRadioButton*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QRadioButton_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QRadioButton*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 void* as_QRadioButton_to_QPaintDevice(void* receiver) {
   return static_cast<QPaintDevice*>(static_cast<QRadioButton*>(static_cast<QObject*>(receiver)));
@@ -1914,6 +1918,7 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
     {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -2009,849 +2014,13 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QRadioButton = {"widgets.QRadioButton", kMembers_QRadioButton, 299, ReceiverKind::Object};
+extern const GeneratedClass kClass_QRadioButton = {"widgets.QRadioButton", kMembers_QRadioButton, 300, ReceiverKind::Object};
 
 // ---- QRect
-nlohmann::json new_QRect(GeneratedCall& c) {
-  return answerValue<QRect>(QRect(), c.table, "core.QRect");
-}
-nlohmann::json new_QRect2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "topleft");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "bottomright");
-  return answerValue<QRect>(QRect(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json new_QRect3(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "topleft");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  return answerValue<QRect>(QRect(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json new_QRect4(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "width");
-  const auto a3 = readInt<int>(c.arg(3), "height");
-  return answerValue<QRect>(QRect(a0, a1, a2, a3), c.table, "core.QRect");
-}
-nlohmann::json QRect_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QRect_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QRect_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QRect_Left(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->left());
-}
-nlohmann::json QRect_Top(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->top());
-}
-nlohmann::json QRect_Right(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->right());
-}
-nlohmann::json QRect_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->bottom());
-}
-nlohmann::json QRect_Normalized(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QRect>(self->normalized(), c.table, "core.QRect");
-}
-nlohmann::json QRect_X(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->x());
-}
-nlohmann::json QRect_Y(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->y());
-}
-nlohmann::json QRect_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setTop(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->setBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->setBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_TopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->topLeft(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_BottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->bottomRight(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_TopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->topRight(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_BottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->bottomLeft(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_Center(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QPoint>(self->center(), c.table, "core.QPoint");
-}
-nlohmann::json QRect_MoveLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTop(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveTop(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "pos");
-  self->moveBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRect_MoveCenter(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveCenter(a0);
-  return nullptr;
-}
-nlohmann::json QRect_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRect_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QRect_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  return answerValue<QRect>(self->translated(a0, a1), c.table, "core.QRect");
-}
-nlohmann::json QRect_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QRect>(self->translated(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QRect>(self->transposed(), c.table, "core.QRect");
-}
-nlohmann::json QRect_MoveTo(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "t");
-  self->moveTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRect_MoveTo2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->moveTo(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  self->setRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRect_SetCoords(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x1");
-  const auto a1 = readInt<int>(c.arg(1), "y1");
-  const auto a2 = readInt<int>(c.arg(2), "x2");
-  const auto a3 = readInt<int>(c.arg(3), "y2");
-  self->setCoords(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRect_Adjust(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x1");
-  const auto a1 = readInt<int>(c.arg(1), "y1");
-  const auto a2 = readInt<int>(c.arg(2), "x2");
-  const auto a3 = readInt<int>(c.arg(3), "y2");
-  self->adjust(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRect_Adjusted(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x1");
-  const auto a1 = readInt<int>(c.arg(1), "y1");
-  const auto a2 = readInt<int>(c.arg(2), "x2");
-  const auto a3 = readInt<int>(c.arg(3), "y2");
-  return answerValue<QRect>(self->adjusted(a0, a1, a2, a3), c.table, "core.QRect");
-}
-nlohmann::json QRect_Size(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
-}
-nlohmann::json QRect_Width(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QRect_Height(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QRect_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QRect_SetSize(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  self->setSize(a0);
-  return nullptr;
-}
-nlohmann::json QRect_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readBool(c.arg(1), "proper");
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRect_Contains2(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  const auto a1 = readBool(c.arg(1), "proper");
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRect_Contains3(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRect_Contains4(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readBool(c.arg(2), "proper");
-  return nlohmann::json(self->contains(a0, a1, a2));
-}
-nlohmann::json QRect_United(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "other");
-  return answerValue<QRect>(self->united(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "other");
-  return answerValue<QRect>(self->intersected(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QRect_MarginsAdded(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  return answerValue<QRect>(self->marginsAdded(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_MarginsRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QRect*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  return answerValue<QRect>(self->marginsRemoved(a0), c.table, "core.QRect");
-}
-nlohmann::json QRect_DestroyQRect(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QRect[] = {
-    {"Adjust", &QRect_Adjust, nullptr, 4},
-    {"Adjusted", &QRect_Adjusted, nullptr, 4},
-    {"Bottom", &QRect_Bottom, nullptr, 0},
-    {"BottomLeft", &QRect_BottomLeft, nullptr, 0},
-    {"BottomRight", &QRect_BottomRight, nullptr, 0},
-    {"Center", &QRect_Center, nullptr, 0},
-    {"Contains", &QRect_Contains, nullptr, 2},
-    {"Contains2", &QRect_Contains2, nullptr, 2},
-    {"Contains3", &QRect_Contains3, nullptr, 2},
-    {"Contains4", &QRect_Contains4, nullptr, 3},
-    {"DestroyQRect", &QRect_DestroyQRect, nullptr, 0},
-    {"Height", &QRect_Height, nullptr, 0},
-    {"Intersected", &QRect_Intersected, nullptr, 1},
-    {"Intersects", &QRect_Intersects, nullptr, 1},
-    {"IsEmpty", &QRect_IsEmpty, nullptr, 0},
-    {"IsNull", &QRect_IsNull, nullptr, 0},
-    {"IsValid", &QRect_IsValid, nullptr, 0},
-    {"Left", &QRect_Left, nullptr, 0},
-    {"MarginsAdded", &QRect_MarginsAdded, nullptr, 1},
-    {"MarginsRemoved", &QRect_MarginsRemoved, nullptr, 1},
-    {"MoveBottom", &QRect_MoveBottom, nullptr, 1},
-    {"MoveBottomLeft", &QRect_MoveBottomLeft, nullptr, 1},
-    {"MoveBottomRight", &QRect_MoveBottomRight, nullptr, 1},
-    {"MoveCenter", &QRect_MoveCenter, nullptr, 1},
-    {"MoveLeft", &QRect_MoveLeft, nullptr, 1},
-    {"MoveRight", &QRect_MoveRight, nullptr, 1},
-    {"MoveTo", &QRect_MoveTo, nullptr, 2},
-    {"MoveTo2", &QRect_MoveTo2, nullptr, 1},
-    {"MoveTop", &QRect_MoveTop, nullptr, 1},
-    {"MoveTopLeft", &QRect_MoveTopLeft, nullptr, 1},
-    {"MoveTopRight", &QRect_MoveTopRight, nullptr, 1},
-    {"Normalized", &QRect_Normalized, nullptr, 0},
-    {"Right", &QRect_Right, nullptr, 0},
-    {"SetBottom", &QRect_SetBottom, nullptr, 1},
-    {"SetBottomLeft", &QRect_SetBottomLeft, nullptr, 1},
-    {"SetBottomRight", &QRect_SetBottomRight, nullptr, 1},
-    {"SetCoords", &QRect_SetCoords, nullptr, 4},
-    {"SetHeight", &QRect_SetHeight, nullptr, 1},
-    {"SetLeft", &QRect_SetLeft, nullptr, 1},
-    {"SetRect", &QRect_SetRect, nullptr, 4},
-    {"SetRight", &QRect_SetRight, nullptr, 1},
-    {"SetSize", &QRect_SetSize, nullptr, 1},
-    {"SetTop", &QRect_SetTop, nullptr, 1},
-    {"SetTopLeft", &QRect_SetTopLeft, nullptr, 1},
-    {"SetTopRight", &QRect_SetTopRight, nullptr, 1},
-    {"SetWidth", &QRect_SetWidth, nullptr, 1},
-    {"SetX", &QRect_SetX, nullptr, 1},
-    {"SetY", &QRect_SetY, nullptr, 1},
-    {"Size", &QRect_Size, nullptr, 0},
-    {"Top", &QRect_Top, nullptr, 0},
-    {"TopLeft", &QRect_TopLeft, nullptr, 0},
-    {"TopRight", &QRect_TopRight, nullptr, 0},
-    {"Translate", &QRect_Translate, nullptr, 2},
-    {"Translate2", &QRect_Translate2, nullptr, 1},
-    {"Translated", &QRect_Translated, nullptr, 2},
-    {"Translated2", &QRect_Translated2, nullptr, 1},
-    {"Transposed", &QRect_Transposed, nullptr, 0},
-    {"United", &QRect_United, nullptr, 1},
-    {"Width", &QRect_Width, nullptr, 0},
-    {"X", &QRect_X, nullptr, 0},
-    {"Y", &QRect_Y, nullptr, 0},
-};
-extern const GeneratedClass kClass_QRect = {"core.QRect", kMembers_QRect, 61, ReceiverKind::Value};
+extern const GeneratedClass kClass_QRect = {"core.QRect", nullptr, 0, ReceiverKind::Object};
 
 // ---- QRectF
-nlohmann::json new_QRectF(GeneratedCall& c) {
-  return answerValue<QRectF>(QRectF(), c.table, "core.QRectF");
-}
-nlohmann::json new_QRectF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "topleft");
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "size");
-  return answerValue<QRectF>(QRectF(a0, a1), c.table, "core.QRectF");
-}
-nlohmann::json new_QRectF3(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "topleft");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "bottomRight");
-  return answerValue<QRectF>(QRectF(a0, a1), c.table, "core.QRectF");
-}
-nlohmann::json new_QRectF4(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "width"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "height"));
-  return answerValue<QRectF>(QRectF(a0, a1, a2, a3), c.table, "core.QRectF");
-}
-nlohmann::json new_QRectF5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  return answerValue<QRectF>(QRectF(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QRectF_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QRectF_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QRectF_Normalized(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRectF>(self->normalized(), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Left(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->left()));
-}
-nlohmann::json QRectF_Top(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->top()));
-}
-nlohmann::json QRectF_Right(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->right()));
-}
-nlohmann::json QRectF_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->bottom()));
-}
-nlohmann::json QRectF_X(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
-}
-nlohmann::json QRectF_Y(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
-}
-nlohmann::json QRectF_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setTop(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_TopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->topLeft(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_BottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->bottomRight(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_TopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->topRight(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_BottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->bottomLeft(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_Center(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
-}
-nlohmann::json QRectF_SetTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->setBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTop(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveTop(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveBottom(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "pos"));
-  self->moveBottom(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTopLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveTopLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveBottomRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveBottomRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTopRight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveTopRight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveBottomLeft(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveBottomLeft(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveCenter(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveCenter(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRectF_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QRectF>(self->translated(a0, a1), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QRectF>(self->translated(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRectF>(self->transposed(), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_MoveTo(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  self->moveTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRectF_MoveTo2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->moveTo(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRectF_SetCoords(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->setCoords(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRectF_Adjust(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->adjust(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRectF_Adjusted(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  return answerValue<QRectF>(self->adjusted(a0, a1, a2, a3), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Size(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
-}
-nlohmann::json QRectF_Width(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->width()));
-}
-nlohmann::json QRectF_Height(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->height()));
-}
-nlohmann::json QRectF_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_SetSize(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  self->setSize(a0);
-  return nullptr;
-}
-nlohmann::json QRectF_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QRectF_Contains2(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QRectF_Contains3(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return nlohmann::json(self->contains(a0, a1));
-}
-nlohmann::json QRectF_United(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "other");
-  return answerValue<QRectF>(self->united(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "other");
-  return answerValue<QRectF>(self->intersected(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QRectF_MarginsAdded(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
-  return answerValue<QRectF>(self->marginsAdded(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_MarginsRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
-  return answerValue<QRectF>(self->marginsRemoved(a0), c.table, "core.QRectF");
-}
-nlohmann::json QRectF_ToRect(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRect>(self->toRect(), c.table, "core.QRect");
-}
-nlohmann::json QRectF_ToAlignedRect(GeneratedCall& c) {
-  auto* self = static_cast<QRectF*>(c.self);
-  return answerValue<QRect>(self->toAlignedRect(), c.table, "core.QRect");
-}
-nlohmann::json QRectF_DestroyQRectF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QRectF[] = {
-    {"Adjust", &QRectF_Adjust, nullptr, 4},
-    {"Adjusted", &QRectF_Adjusted, nullptr, 4},
-    {"Bottom", &QRectF_Bottom, nullptr, 0},
-    {"BottomLeft", &QRectF_BottomLeft, nullptr, 0},
-    {"BottomRight", &QRectF_BottomRight, nullptr, 0},
-    {"Center", &QRectF_Center, nullptr, 0},
-    {"Contains", &QRectF_Contains, nullptr, 1},
-    {"Contains2", &QRectF_Contains2, nullptr, 1},
-    {"Contains3", &QRectF_Contains3, nullptr, 2},
-    {"DestroyQRectF", &QRectF_DestroyQRectF, nullptr, 0},
-    {"Height", &QRectF_Height, nullptr, 0},
-    {"Intersected", &QRectF_Intersected, nullptr, 1},
-    {"Intersects", &QRectF_Intersects, nullptr, 1},
-    {"IsEmpty", &QRectF_IsEmpty, nullptr, 0},
-    {"IsNull", &QRectF_IsNull, nullptr, 0},
-    {"IsValid", &QRectF_IsValid, nullptr, 0},
-    {"Left", &QRectF_Left, nullptr, 0},
-    {"MarginsAdded", &QRectF_MarginsAdded, nullptr, 1},
-    {"MarginsRemoved", &QRectF_MarginsRemoved, nullptr, 1},
-    {"MoveBottom", &QRectF_MoveBottom, nullptr, 1},
-    {"MoveBottomLeft", &QRectF_MoveBottomLeft, nullptr, 1},
-    {"MoveBottomRight", &QRectF_MoveBottomRight, nullptr, 1},
-    {"MoveCenter", &QRectF_MoveCenter, nullptr, 1},
-    {"MoveLeft", &QRectF_MoveLeft, nullptr, 1},
-    {"MoveRight", &QRectF_MoveRight, nullptr, 1},
-    {"MoveTo", &QRectF_MoveTo, nullptr, 2},
-    {"MoveTo2", &QRectF_MoveTo2, nullptr, 1},
-    {"MoveTop", &QRectF_MoveTop, nullptr, 1},
-    {"MoveTopLeft", &QRectF_MoveTopLeft, nullptr, 1},
-    {"MoveTopRight", &QRectF_MoveTopRight, nullptr, 1},
-    {"Normalized", &QRectF_Normalized, nullptr, 0},
-    {"Right", &QRectF_Right, nullptr, 0},
-    {"SetBottom", &QRectF_SetBottom, nullptr, 1},
-    {"SetBottomLeft", &QRectF_SetBottomLeft, nullptr, 1},
-    {"SetBottomRight", &QRectF_SetBottomRight, nullptr, 1},
-    {"SetCoords", &QRectF_SetCoords, nullptr, 4},
-    {"SetHeight", &QRectF_SetHeight, nullptr, 1},
-    {"SetLeft", &QRectF_SetLeft, nullptr, 1},
-    {"SetRect", &QRectF_SetRect, nullptr, 4},
-    {"SetRight", &QRectF_SetRight, nullptr, 1},
-    {"SetSize", &QRectF_SetSize, nullptr, 1},
-    {"SetTop", &QRectF_SetTop, nullptr, 1},
-    {"SetTopLeft", &QRectF_SetTopLeft, nullptr, 1},
-    {"SetTopRight", &QRectF_SetTopRight, nullptr, 1},
-    {"SetWidth", &QRectF_SetWidth, nullptr, 1},
-    {"SetX", &QRectF_SetX, nullptr, 1},
-    {"SetY", &QRectF_SetY, nullptr, 1},
-    {"Size", &QRectF_Size, nullptr, 0},
-    {"ToAlignedRect", &QRectF_ToAlignedRect, nullptr, 0},
-    {"ToRect", &QRectF_ToRect, nullptr, 0},
-    {"Top", &QRectF_Top, nullptr, 0},
-    {"TopLeft", &QRectF_TopLeft, nullptr, 0},
-    {"TopRight", &QRectF_TopRight, nullptr, 0},
-    {"Translate", &QRectF_Translate, nullptr, 2},
-    {"Translate2", &QRectF_Translate2, nullptr, 1},
-    {"Translated", &QRectF_Translated, nullptr, 2},
-    {"Translated2", &QRectF_Translated2, nullptr, 1},
-    {"Transposed", &QRectF_Transposed, nullptr, 0},
-    {"United", &QRectF_United, nullptr, 1},
-    {"Width", &QRectF_Width, nullptr, 0},
-    {"X", &QRectF_X, nullptr, 0},
-    {"Y", &QRectF_Y, nullptr, 0},
-};
-extern const GeneratedClass kClass_QRectF = {"core.QRectF", kMembers_QRectF, 62, ReceiverKind::Value};
+extern const GeneratedClass kClass_QRectF = {"core.QRectF", nullptr, 0, ReceiverKind::Object};
 
 // ---- QRegExp
 nlohmann::json new_QRegExp(GeneratedCall& c) {
@@ -3025,7 +2194,7 @@ nlohmann::json new_QRegion2(GeneratedCall& c) {
   return answerValue<QRegion>(QRegion(a0, a1, a2, a3, a4), c.table, "gui.QRegion");
 }
 nlohmann::json new_QRegion3(GeneratedCall& c) {
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
   const auto a1 = readEnum<QRegion::RegionType>(c.arg(1), "t", kEnum_b3c55716, 2);
   checkRegionShape(a0, a1, "t");
   return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
@@ -3051,12 +2220,12 @@ nlohmann::json QRegion_IsNull(GeneratedCall& c) {
 }
 nlohmann::json QRegion_Contains(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QRegion_Contains2(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QRegion_Translate(GeneratedCall& c) {
@@ -3068,7 +2237,7 @@ nlohmann::json QRegion_Translate(GeneratedCall& c) {
 }
 nlohmann::json QRegion_Translate2(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   self->translate(a0);
   return nullptr;
 }
@@ -3080,7 +2249,7 @@ nlohmann::json QRegion_Translated(GeneratedCall& c) {
 }
 nlohmann::json QRegion_Translated2(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   return answerValue<QRegion>(self->translated(a0), c.table, "gui.QRegion");
 }
 nlohmann::json QRegion_United(GeneratedCall& c) {
@@ -3091,7 +2260,7 @@ nlohmann::json QRegion_United(GeneratedCall& c) {
 }
 nlohmann::json QRegion_United2(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
   checkRegionOperands(*self, QRegion(a0), "r");
   return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
 }
@@ -3103,7 +2272,7 @@ nlohmann::json QRegion_Intersected(GeneratedCall& c) {
 }
 nlohmann::json QRegion_Intersected2(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
   checkRegionOperands(*self, QRegion(a0), "r");
   return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
 }
@@ -3127,17 +2296,17 @@ nlohmann::json QRegion_Intersects(GeneratedCall& c) {
 }
 nlohmann::json QRegion_Intersects2(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
   checkRegionOperands(*self, QRegion(a0), "r");
   return nlohmann::json(self->intersects(a0));
 }
 nlohmann::json QRegion_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
-  return answerValue<QRect>(self->boundingRect(), c.table, "core.QRect");
+  return answerPlain(self->boundingRect());
 }
 nlohmann::json QRegion_Rects(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
-  return answerList(self->rects(), [&](const auto& e) { return answerValue<QRect>(e, c.table, "core.QRect"); });
+  return answerList(self->rects(), [&](const auto& e) { return answerPlain(e); });
 }
 nlohmann::json QRegion_RectCount(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
@@ -3335,7 +2504,7 @@ nlohmann::json QRubberBand_Shape(GeneratedCall& c) {
 }
 nlohmann::json QRubberBand_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -3357,7 +2526,7 @@ nlohmann::json QRubberBand_Move(GeneratedCall& c) {
 }
 nlohmann::json QRubberBand_Move2(GeneratedCall& c) {
   auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   self->move(a0);
   return nullptr;
 }
@@ -3370,7 +2539,7 @@ nlohmann::json QRubberBand_Resize(GeneratedCall& c) {
 }
 nlohmann::json QRubberBand_Resize2(GeneratedCall& c) {
   auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  const auto a0 = readPlain<QSize>(c.arg(0), "s");
   self->resize(a0);
   return nullptr;
 }
@@ -3554,6 +2723,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -3645,7 +2815,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QRubberBand = {"widgets.QRubberBand", kMembers_QRubberBand, 266, ReceiverKind::Object};
+extern const GeneratedClass kClass_QRubberBand = {"widgets.QRubberBand", kMembers_QRubberBand, 267, ReceiverKind::Object};
 
 // ---- QScreen
 void* as_QScreen(void* receiver) {
@@ -3673,15 +2843,15 @@ nlohmann::json QScreen_Depth(GeneratedCall& c) {
 }
 nlohmann::json QScreen_Size(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+  return answerPlain(self->size());
 }
 nlohmann::json QScreen_Geometry(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+  return answerPlain(self->geometry());
 }
 nlohmann::json QScreen_PhysicalSize(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSizeF>(self->physicalSize(), c.table, "core.QSizeF");
+  return answerPlain(self->physicalSize());
 }
 nlohmann::json QScreen_PhysicalDotsPerInchX(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
@@ -3713,11 +2883,11 @@ nlohmann::json QScreen_DevicePixelRatio(GeneratedCall& c) {
 }
 nlohmann::json QScreen_AvailableSize(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSize>(self->availableSize(), c.table, "core.QSize");
+  return answerPlain(self->availableSize());
 }
 nlohmann::json QScreen_AvailableGeometry(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QRect>(self->availableGeometry(), c.table, "core.QRect");
+  return answerPlain(self->availableGeometry());
 }
 nlohmann::json QScreen_VirtualSiblings(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
@@ -3725,24 +2895,24 @@ nlohmann::json QScreen_VirtualSiblings(GeneratedCall& c) {
 }
 nlohmann::json QScreen_VirtualSiblingAt(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->virtualSiblingAt(a0))), c.table, "gui.QScreen");
 }
 nlohmann::json QScreen_VirtualSize(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSize>(self->virtualSize(), c.table, "core.QSize");
+  return answerPlain(self->virtualSize());
 }
 nlohmann::json QScreen_VirtualGeometry(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QRect>(self->virtualGeometry(), c.table, "core.QRect");
+  return answerPlain(self->virtualGeometry());
 }
 nlohmann::json QScreen_AvailableVirtualSize(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QSize>(self->availableVirtualSize(), c.table, "core.QSize");
+  return answerPlain(self->availableVirtualSize());
 }
 nlohmann::json QScreen_AvailableVirtualGeometry(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  return answerValue<QRect>(self->availableVirtualGeometry(), c.table, "core.QRect");
+  return answerPlain(self->availableVirtualGeometry());
 }
 nlohmann::json QScreen_PrimaryOrientation(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
@@ -3776,15 +2946,15 @@ nlohmann::json QScreen_TransformBetween(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum_1bcfadd2, 5);
   const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum_1bcfadd2, 5);
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "target");
+  const auto a2 = readPlain<QRect>(c.arg(2), "target");
   return answerValue<QTransform>(self->transformBetween(a0, a1, a2), c.table, "gui.QTransform");
 }
 nlohmann::json QScreen_MapBetween(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum_1bcfadd2, 5);
   const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum_1bcfadd2, 5);
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "rect");
-  return answerValue<QRect>(self->mapBetween(a0, a1, a2), c.table, "core.QRect");
+  const auto a2 = readPlain<QRect>(c.arg(2), "rect");
+  return answerPlain(self->mapBetween(a0, a1, a2));
 }
 nlohmann::json QScreen_IsPortrait(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
@@ -3815,7 +2985,7 @@ nlohmann::json QScreen_ConnectGeometryChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::geometryChanged, self, [deliver, table, self](QRect s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
@@ -3825,7 +2995,7 @@ nlohmann::json QScreen_ConnectAvailableGeometryChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::availableGeometryChanged, self, [deliver, table, self](QRect s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
@@ -3835,7 +3005,7 @@ nlohmann::json QScreen_ConnectPhysicalSizeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::physicalSizeChanged, self, [deliver, table, self](QSizeF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
@@ -3865,7 +3035,7 @@ nlohmann::json QScreen_ConnectVirtualGeometryChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::virtualGeometryChanged, self, [deliver, table, self](QRect s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
@@ -4008,7 +3178,7 @@ nlohmann::json QScrollArea_SetWidgetResizable(GeneratedCall& c) {
 }
 nlohmann::json QScrollArea_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QScrollArea*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QScrollArea_FocusNextPrevChild(GeneratedCall& c) {
   auto* self = static_cast<QScrollArea*>(c.self);
@@ -4248,6 +3418,7 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
     {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -4354,7 +3525,7 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QScrollArea = {"widgets.QScrollArea", kMembers_QScrollArea, 306, ReceiverKind::Object};
+extern const GeneratedClass kClass_QScrollArea = {"widgets.QScrollArea", kMembers_QScrollArea, 307, ReceiverKind::Object};
 
 // ---- QScrollBar
 void* as_QScrollBar(void* receiver) {
@@ -4371,7 +3542,7 @@ nlohmann::json new_QScrollBar2(GeneratedCall& c) {
 }
 nlohmann::json QScrollBar_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QScrollBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 void* as_QScrollBar_to_QPaintDevice(void* receiver) {
   return static_cast<QPaintDevice*>(static_cast<QScrollBar*>(static_cast<QObject*>(receiver)));
@@ -4575,6 +3746,7 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
     {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -4679,7 +3851,7 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QScrollBar = {"widgets.QScrollBar", kMembers_QScrollBar, 301, ReceiverKind::Object};
+extern const GeneratedClass kClass_QScrollBar = {"widgets.QScrollBar", kMembers_QScrollBar, 302, ReceiverKind::Object};
 
 // ---- QScroller
 void* as_QScroller(void* receiver) {
@@ -4725,7 +3897,7 @@ nlohmann::json QScroller_State(GeneratedCall& c) {
 nlohmann::json QScroller_HandleInput(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
   const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum_11894deb, 3);
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "position");
+  const auto a1 = readPlain<QPointF>(c.arg(1), "position");
   const auto a2 = readInt<long long>(c.arg(2), "timestamp");
   return nlohmann::json(self->handleInput(a0, a1, a2));
 }
@@ -4736,15 +3908,15 @@ nlohmann::json QScroller_Stop(GeneratedCall& c) {
 }
 nlohmann::json QScroller_Velocity(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->velocity(), c.table, "core.QPointF");
+  return answerPlain(self->velocity());
 }
 nlohmann::json QScroller_FinalPosition(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->finalPosition(), c.table, "core.QPointF");
+  return answerPlain(self->finalPosition());
 }
 nlohmann::json QScroller_PixelPerMeter(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->pixelPerMeter(), c.table, "core.QPointF");
+  return answerPlain(self->pixelPerMeter());
 }
 nlohmann::json QScroller_ScrollerProperties(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
@@ -4784,20 +3956,20 @@ nlohmann::json QScroller_SetScrollerProperties(GeneratedCall& c) {
 }
 nlohmann::json QScroller_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->scrollTo(a0);
   return nullptr;
 }
 nlohmann::json QScroller_ScrollTo2(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   const auto a1 = readInt<int>(c.arg(1), "scrollTime");
   self->scrollTo(a0, a1);
   return nullptr;
 }
 nlohmann::json QScroller_EnsureVisible(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
   self->ensureVisible(a0, a1, a2);
@@ -4805,7 +3977,7 @@ nlohmann::json QScroller_EnsureVisible(GeneratedCall& c) {
 }
 nlohmann::json QScroller_EnsureVisible2(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
   const auto a3 = readInt<int>(c.arg(3), "scrollTime");
@@ -4924,7 +4096,7 @@ nlohmann::json new_QShortcut(GeneratedCall& c) {
   return answerNewObject(new QShortcut(a0), c.table, "widgets.QShortcut");
 }
 nlohmann::json new_QShortcut2(GeneratedCall& c) {
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
+  const auto a0 = readKeySequence(c.arg(0), c.table, "key");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "parent");
   const auto a2 = readAbsent<const char *>(c.arg(2), "member");
   const auto a3 = readAbsent<const char *>(c.arg(3), "ambiguousMember");
@@ -4933,13 +4105,13 @@ nlohmann::json new_QShortcut2(GeneratedCall& c) {
 }
 nlohmann::json QShortcut_SetKey(GeneratedCall& c) {
   auto* self = static_cast<QShortcut*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
+  const auto a0 = readKeySequence(c.arg(0), c.table, "key");
   self->setKey(a0);
   return nullptr;
 }
 nlohmann::json QShortcut_Key(GeneratedCall& c) {
   auto* self = static_cast<QShortcut*>(c.self);
-  return answerValue<QKeySequence>(self->key(), c.table, "gui.QKeySequence");
+  return answerKeySequence(self->key());
 }
 nlohmann::json QShortcut_SetEnabled(GeneratedCall& c) {
   auto* self = static_cast<QShortcut*>(c.self);
@@ -5047,279 +4219,10 @@ const GeneratedMember kMembers_QShortcut[] = {
 extern const GeneratedClass kClass_QShortcut = {"widgets.QShortcut", kMembers_QShortcut, 33, ReceiverKind::Object};
 
 // ---- QSize
-nlohmann::json new_QSize(GeneratedCall& c) {
-  return answerValue<QSize>(QSize(), c.table, "core.QSize");
-}
-nlohmann::json new_QSize2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  return answerValue<QSize>(QSize(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QSize_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QSize_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QSize_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QSize_Width(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QSize_Height(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QSize_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QSize_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QSize_Transpose(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  self->transpose();
-  return nullptr;
-}
-nlohmann::json QSize_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return answerValue<QSize>(self->transposed(), c.table, "core.QSize");
-}
-nlohmann::json QSize_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum_59a8ea94, 3);
-  self->scale(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QSize_Scale2(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
-  self->scale(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSize_Scaled(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum_59a8ea94, 3);
-  return answerValue<QSize>(self->scaled(a0, a1, a2), c.table, "core.QSize");
-}
-nlohmann::json QSize_Scaled2(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
-  return answerValue<QSize>(self->scaled(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QSize_ExpandedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  return answerValue<QSize>(self->expandedTo(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_BoundedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  return answerValue<QSize>(self->boundedTo(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_GrownBy(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "m");
-  return answerValue<QSize>(self->grownBy(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_ShrunkBy(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "m");
-  return answerValue<QSize>(self->shrunkBy(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_Rwidth(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->rwidth());
-}
-nlohmann::json QSize_Rheight(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->rheight());
-}
-nlohmann::json QSize_DestroyQSize(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QSize[] = {
-    {"BoundedTo", &QSize_BoundedTo, nullptr, 1},
-    {"DestroyQSize", &QSize_DestroyQSize, nullptr, 0},
-    {"ExpandedTo", &QSize_ExpandedTo, nullptr, 1},
-    {"GrownBy", &QSize_GrownBy, nullptr, 1},
-    {"Height", &QSize_Height, nullptr, 0},
-    {"IsEmpty", &QSize_IsEmpty, nullptr, 0},
-    {"IsNull", &QSize_IsNull, nullptr, 0},
-    {"IsValid", &QSize_IsValid, nullptr, 0},
-    {"Rheight", &QSize_Rheight, nullptr, 0},
-    {"Rwidth", &QSize_Rwidth, nullptr, 0},
-    {"Scale", &QSize_Scale, nullptr, 3},
-    {"Scale2", &QSize_Scale2, nullptr, 2},
-    {"Scaled", &QSize_Scaled, nullptr, 3},
-    {"Scaled2", &QSize_Scaled2, nullptr, 2},
-    {"SetHeight", &QSize_SetHeight, nullptr, 1},
-    {"SetWidth", &QSize_SetWidth, nullptr, 1},
-    {"ShrunkBy", &QSize_ShrunkBy, nullptr, 1},
-    {"Transpose", &QSize_Transpose, nullptr, 0},
-    {"Transposed", &QSize_Transposed, nullptr, 0},
-    {"Width", &QSize_Width, nullptr, 0},
-};
-extern const GeneratedClass kClass_QSize = {"core.QSize", kMembers_QSize, 20, ReceiverKind::Value};
+extern const GeneratedClass kClass_QSize = {"core.QSize", nullptr, 0, ReceiverKind::Object};
 
 // ---- QSizeF
-nlohmann::json new_QSizeF(GeneratedCall& c) {
-  return answerValue<QSizeF>(QSizeF(), c.table, "core.QSizeF");
-}
-nlohmann::json new_QSizeF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "sz");
-  return answerValue<QSizeF>(QSizeF(a0), c.table, "core.QSizeF");
-}
-nlohmann::json new_QSizeF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  return answerValue<QSizeF>(QSizeF(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QSizeF_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QSizeF_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QSizeF_Width(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->width()));
-}
-nlohmann::json QSizeF_Height(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->height()));
-}
-nlohmann::json QSizeF_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QSizeF_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QSizeF_Transpose(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  self->transpose();
-  return nullptr;
-}
-nlohmann::json QSizeF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return answerValue<QSizeF>(self->transposed(), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum_59a8ea94, 3);
-  self->scale(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QSizeF_Scale2(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
-  self->scale(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSizeF_Scaled(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum_59a8ea94, 3);
-  return answerValue<QSizeF>(self->scaled(a0, a1, a2), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Scaled2(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum_59a8ea94, 3);
-  return answerValue<QSizeF>(self->scaled(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_ExpandedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "a0");
-  return answerValue<QSizeF>(self->expandedTo(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_BoundedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "a0");
-  return answerValue<QSizeF>(self->boundedTo(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_GrownBy(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "m");
-  return answerValue<QSizeF>(self->grownBy(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_ShrunkBy(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "m");
-  return answerValue<QSizeF>(self->shrunkBy(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Rwidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rwidth()));
-}
-nlohmann::json QSizeF_Rheight(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rheight()));
-}
-nlohmann::json QSizeF_ToSize(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return answerValue<QSize>(self->toSize(), c.table, "core.QSize");
-}
-nlohmann::json QSizeF_DestroyQSizeF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QSizeF[] = {
-    {"BoundedTo", &QSizeF_BoundedTo, nullptr, 1},
-    {"DestroyQSizeF", &QSizeF_DestroyQSizeF, nullptr, 0},
-    {"ExpandedTo", &QSizeF_ExpandedTo, nullptr, 1},
-    {"GrownBy", &QSizeF_GrownBy, nullptr, 1},
-    {"Height", &QSizeF_Height, nullptr, 0},
-    {"IsEmpty", &QSizeF_IsEmpty, nullptr, 0},
-    {"IsNull", &QSizeF_IsNull, nullptr, 0},
-    {"IsValid", &QSizeF_IsValid, nullptr, 0},
-    {"Rheight", &QSizeF_Rheight, nullptr, 0},
-    {"Rwidth", &QSizeF_Rwidth, nullptr, 0},
-    {"Scale", &QSizeF_Scale, nullptr, 3},
-    {"Scale2", &QSizeF_Scale2, nullptr, 2},
-    {"Scaled", &QSizeF_Scaled, nullptr, 3},
-    {"Scaled2", &QSizeF_Scaled2, nullptr, 2},
-    {"SetHeight", &QSizeF_SetHeight, nullptr, 1},
-    {"SetWidth", &QSizeF_SetWidth, nullptr, 1},
-    {"ShrunkBy", &QSizeF_ShrunkBy, nullptr, 1},
-    {"ToSize", &QSizeF_ToSize, nullptr, 0},
-    {"Transpose", &QSizeF_Transpose, nullptr, 0},
-    {"Transposed", &QSizeF_Transposed, nullptr, 0},
-    {"Width", &QSizeF_Width, nullptr, 0},
-};
-extern const GeneratedClass kClass_QSizeF = {"core.QSizeF", kMembers_QSizeF, 21, ReceiverKind::Value};
+extern const GeneratedClass kClass_QSizeF = {"core.QSizeF", nullptr, 0, ReceiverKind::Object};
 
 // ---- QSizeGrip
 void* as_QSizeGrip(void* receiver) {
@@ -5331,7 +4234,7 @@ nlohmann::json new_QSizeGrip(GeneratedCall& c) {
 }
 nlohmann::json QSizeGrip_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QSizeGrip*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QSizeGrip_SetVisible(GeneratedCall& c) {
   auto* self = static_cast<QSizeGrip*>(c.self);
@@ -5519,6 +4422,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -5609,7 +4513,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSizeGrip = {"widgets.QSizeGrip", kMembers_QSizeGrip, 265, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSizeGrip = {"widgets.QSizeGrip", kMembers_QSizeGrip, 266, ReceiverKind::Object};
 
 // ---- QSizePolicy
 nlohmann::json new_QSizePolicy(GeneratedCall& c) {
@@ -5756,11 +4660,11 @@ nlohmann::json new_QSlider2(GeneratedCall& c) {
 }
 nlohmann::json QSlider_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QSlider*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QSlider_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QSlider*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QSlider_SetTickPosition(GeneratedCall& c) {
   auto* self = static_cast<QSlider*>(c.self);
@@ -5984,6 +4888,7 @@ const GeneratedMember kMembers_QSlider[] = {
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
     {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -6092,7 +4997,7 @@ const GeneratedMember kMembers_QSlider[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 305, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 306, ReceiverKind::Object};
 
 // ---- QSpacerItem
 nlohmann::json new_QSpacerItem(GeneratedCall& c) {
@@ -6113,15 +5018,15 @@ nlohmann::json QSpacerItem_ChangeSize(GeneratedCall& c) {
 }
 nlohmann::json QSpacerItem_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QSpacerItem_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QSpacerItem_MaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+  return answerPlain(self->maximumSize());
 }
 nlohmann::json QSpacerItem_ExpandingDirections(GeneratedCall& c) {
   auto* self = static_cast<QSpacerItem*>(c.self);
@@ -6133,13 +5038,13 @@ nlohmann::json QSpacerItem_IsEmpty(GeneratedCall& c) {
 }
 nlohmann::json QSpacerItem_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QSpacerItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
   self->setGeometry(a0);
   return nullptr;
 }
 nlohmann::json QSpacerItem_Geometry(GeneratedCall& c) {
   auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+  return answerPlain(self->geometry());
 }
 nlohmann::json QSpacerItem_SpacerItem(GeneratedCall& c) {
   auto* self = static_cast<QSpacerItem*>(c.self);
@@ -6520,6 +5425,7 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -6631,7 +5537,7 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSpinBox = {"widgets.QSpinBox", kMembers_QSpinBox, 319, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSpinBox = {"widgets.QSpinBox", kMembers_QSpinBox, 320, ReceiverKind::Object};
 
 // ---- QSplashScreen
 void* as_QSplashScreen(void* receiver) {
@@ -6886,6 +5792,7 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -6978,7 +5885,7 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 270, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 271, ReceiverKind::Object};
 
 // ---- QSplitter
 void* as_QSplitter(void* receiver) {
@@ -7064,11 +5971,11 @@ nlohmann::json QSplitter_Refresh(GeneratedCall& c) {
 }
 nlohmann::json QSplitter_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QSplitter*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QSplitter_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QSplitter*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QSplitter_Sizes(GeneratedCall& c) {
   auto* self = static_cast<QSplitter*>(c.self);
@@ -7345,6 +6252,7 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"SetHandleWidth", &QSplitter_SetHandleWidth, as_QSplitter, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -7443,7 +6351,7 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 303, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 304, ReceiverKind::Object};
 
 // ---- QSplitterHandle
 void* as_QSplitterHandle(void* receiver) {
@@ -7474,7 +6382,7 @@ nlohmann::json QSplitterHandle_Splitter(GeneratedCall& c) {
 }
 nlohmann::json QSplitterHandle_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 void* as_QSplitterHandle_to_QPaintDevice(void* receiver) {
   return static_cast<QPaintDevice*>(static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver)));
@@ -7658,6 +6566,7 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -7750,7 +6659,7 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 269, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 270, ReceiverKind::Object};
 
 // ---- QStackedLayout
 void* as_QStackedLayout(void* receiver) {
@@ -7821,11 +6730,11 @@ nlohmann::json QStackedLayout_AddItem(GeneratedCall& c) {
 }
 nlohmann::json QStackedLayout_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QStackedLayout_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QStackedLayout_ItemAt(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
@@ -7839,7 +6748,7 @@ nlohmann::json QStackedLayout_TakeAt(GeneratedCall& c) {
 }
 nlohmann::json QStackedLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -7900,6 +6809,7 @@ const GeneratedMember kMembers_QStackedLayout[] = {
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ConnectWidgetRemoved", &QStackedLayout_ConnectWidgetRemoved, as_QStackedLayout, 1},
+    {"ContentsMargins", &QLayout_ContentsMargins, as_QLayout, 0},
     {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
     {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
     {"Count", &QStackedLayout_Count, as_QStackedLayout, 0},
@@ -7967,7 +6877,7 @@ const GeneratedMember kMembers_QStackedLayout[] = {
     {"Update", &QLayout_Update, as_QLayout, 0},
     {"Widget", &QStackedLayout_Widget, as_QStackedLayout, 1},
 };
-extern const GeneratedClass kClass_QStackedLayout = {"widgets.QStackedLayout", kMembers_QStackedLayout, 76, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStackedLayout = {"widgets.QStackedLayout", kMembers_QStackedLayout, 77, ReceiverKind::Object};
 
 // ---- QStackedWidget
 void* as_QStackedWidget(void* receiver) {
@@ -8256,6 +7166,7 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -8349,7 +7260,7 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QStackedWidget = {"widgets.QStackedWidget", kMembers_QStackedWidget, 292, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStackedWidget = {"widgets.QStackedWidget", kMembers_QStackedWidget, 293, ReceiverKind::Object};
 
 // ---- QState
 void* as_QState(void* receiver) {
@@ -8793,6 +7704,7 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -8885,7 +7797,7 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QStatusBar = {"widgets.QStatusBar", kMembers_QStatusBar, 277, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStatusBar = {"widgets.QStatusBar", kMembers_QStatusBar, 278, ReceiverKind::Object};
 
 // ---- QStyle
 void* as_QStyle(void* receiver) {
@@ -8922,18 +7834,18 @@ nlohmann::json QStyle_Unpolish2(GeneratedCall& c) {
 nlohmann::json QStyle_ItemTextRect(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);
   const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "r");
+  const auto a1 = readPlain<QRect>(c.arg(1), "r");
   const auto a2 = readInt<int>(c.arg(2), "flags");
   const auto a3 = readBool(c.arg(3), "enabled");
   const auto a4 = readText(c.arg(4), "text");
-  return answerValue<QRect>(self->itemTextRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
+  return answerPlain(self->itemTextRect(a0, a1, a2, a3, a4));
 }
 nlohmann::json QStyle_ItemPixmapRect(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
   const auto a1 = readInt<int>(c.arg(1), "flags");
   const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
-  return answerValue<QRect>(self->itemPixmapRect(a0, a1, a2), c.table, "core.QRect");
+  return answerPlain(self->itemPixmapRect(a0, a1, a2));
 }
 nlohmann::json QStyle_StandardPalette(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);
@@ -8970,15 +7882,15 @@ nlohmann::json QStyle_StandardIcon(GeneratedCall& c) {
 }
 nlohmann::json static_QStyle_VisualRect(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "boundingRect");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "logicalRect");
-  return answerValue<QRect>(QStyle::visualRect(a0, a1, a2), c.table, "core.QRect");
+  const auto a1 = readPlain<QRect>(c.arg(1), "boundingRect");
+  const auto a2 = readPlain<QRect>(c.arg(2), "logicalRect");
+  return answerPlain(QStyle::visualRect(a0, a1, a2));
 }
 nlohmann::json static_QStyle_VisualPos(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "boundingRect");
-  const auto& a2 = readValue<QPoint>(c.arg(2), c, "core.QPoint", "logicalPos");
-  return answerValue<QPoint>(QStyle::visualPos(a0, a1, a2), c.table, "core.QPoint");
+  const auto a1 = readPlain<QRect>(c.arg(1), "boundingRect");
+  const auto a2 = readPlain<QPoint>(c.arg(2), "logicalPos");
+  return answerPlain(QStyle::visualPos(a0, a1, a2));
 }
 nlohmann::json static_QStyle_SliderPositionFromValue(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "min");
@@ -9006,9 +7918,9 @@ nlohmann::json static_QStyle_VisualAlignment(GeneratedCall& c) {
 nlohmann::json static_QStyle_AlignedRect(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum_59a8ea94, 3);
   const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  const auto& a2 = readValue<QSize>(c.arg(2), c, "core.QSize", "size");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rectangle");
-  return answerValue<QRect>(QStyle::alignedRect(a0, a1, a2, a3), c.table, "core.QRect");
+  const auto a2 = readPlain<QSize>(c.arg(2), "size");
+  const auto a3 = readPlain<QRect>(c.arg(3), "rectangle");
+  return answerPlain(QStyle::alignedRect(a0, a1, a2, a3));
 }
 nlohmann::json QStyle_LayoutSpacing(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);

@@ -865,7 +865,7 @@ nlohmann::json QStyledItemDelegate_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QStyledItemDelegate*>(c.self);
   const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
+  return answerPlain(self->sizeHint(a0, a1));
 }
 nlohmann::json QStyledItemDelegate_CreateEditor(GeneratedCall& c) {
   auto* self = static_cast<QStyledItemDelegate*>(c.self);
@@ -957,7 +957,7 @@ nlohmann::json QSurface_SupportsOpenGL(GeneratedCall& c) {
 }
 nlohmann::json QSurface_Size(GeneratedCall& c) {
   auto* self = static_cast<QSurface*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+  return answerPlain(self->size());
 }
 void* as_QSurface_to_QSurface(void* receiver) {
   return static_cast<QSurface*>(receiver);
@@ -1338,7 +1338,7 @@ nlohmann::json static_QSystemTrayIcon_SupportsMessages(GeneratedCall&) {
 }
 nlohmann::json QSystemTrayIcon_Geometry(GeneratedCall& c) {
   auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+  return answerPlain(self->geometry());
 }
 nlohmann::json QSystemTrayIcon_IsVisible(GeneratedCall& c) {
   auto* self = static_cast<QSystemTrayIcon*>(c.self);
@@ -1600,11 +1600,11 @@ nlohmann::json QTabBar_TabData(GeneratedCall& c) {
 nlohmann::json QTabBar_TabRect(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QRect>(self->tabRect(a0), c.table, "core.QRect");
+  return answerPlain(self->tabRect(a0));
 }
 nlohmann::json QTabBar_TabAt(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return nlohmann::json(self->tabAt(a0));
 }
 nlohmann::json QTabBar_CurrentIndex(GeneratedCall& c) {
@@ -1617,11 +1617,11 @@ nlohmann::json QTabBar_Count(GeneratedCall& c) {
 }
 nlohmann::json QTabBar_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QTabBar_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QTabBar_SetDrawBase(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
@@ -1635,11 +1635,11 @@ nlohmann::json QTabBar_DrawBase(GeneratedCall& c) {
 }
 nlohmann::json QTabBar_IconSize(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+  return answerPlain(self->iconSize());
 }
 nlohmann::json QTabBar_SetIconSize(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setIconSize(a0);
   return nullptr;
 }
@@ -2025,6 +2025,7 @@ const GeneratedMember kMembers_QTabBar[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetIconSize", &QTabBar_SetIconSize, as_QTabBar, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -2141,7 +2142,7 @@ const GeneratedMember kMembers_QTabBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTabBar = {"widgets.QTabBar", kMembers_QTabBar, 330, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTabBar = {"widgets.QTabBar", kMembers_QTabBar, 331, ReceiverKind::Object};
 
 // ---- QTabWidget
 void* as_QTabWidget(void* receiver) {
@@ -2325,11 +2326,11 @@ nlohmann::json QTabWidget_SetTabShape(GeneratedCall& c) {
 }
 nlohmann::json QTabWidget_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QTabWidget_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QTabWidget_HeightForWidth(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
@@ -2365,11 +2366,11 @@ nlohmann::json QTabWidget_SetElideMode(GeneratedCall& c) {
 }
 nlohmann::json QTabWidget_IconSize(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+  return answerPlain(self->iconSize());
 }
 nlohmann::json QTabWidget_SetIconSize(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setIconSize(a0);
   return nullptr;
 }
@@ -2676,6 +2677,7 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetIconSize", &QTabWidget_SetIconSize, as_QTabWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -2789,7 +2791,7 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTabWidget = {"widgets.QTabWidget", kMembers_QTabWidget, 319, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTabWidget = {"widgets.QTabWidget", kMembers_QTabWidget, 320, ReceiverKind::Object};
 
 // ---- QTableView
 void* as_QTableView(void* receiver) {
@@ -2963,7 +2965,7 @@ nlohmann::json QTableView_VisualRect(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+  return answerPlain(self->visualRect(a0));
 }
 nlohmann::json QTableView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
@@ -2975,7 +2977,7 @@ nlohmann::json QTableView_ScrollTo(GeneratedCall& c) {
 }
 nlohmann::json QTableView_IndexAt(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
 }
 nlohmann::json QTableView_SetSpan(GeneratedCall& c) {
@@ -3377,6 +3379,7 @@ const GeneratedMember kMembers_QTableView[] = {
     {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
     {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
     {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -3506,7 +3509,7 @@ const GeneratedMember kMembers_QTableView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTableView = {"widgets.QTableView", kMembers_QTableView, 418, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTableView = {"widgets.QTableView", kMembers_QTableView, 419, ReceiverKind::Object};
 
 // ---- QTableWidget
 void* as_QTableWidget(void* receiver) {
@@ -3775,7 +3778,7 @@ nlohmann::json QTableWidget_VisualColumn(GeneratedCall& c) {
 }
 nlohmann::json QTableWidget_ItemAt(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   return answerItem<QTableWidgetItem>(self->itemAt(a0), c.table, "widgets.QTableWidgetItem");
 }
 nlohmann::json QTableWidget_ItemAt2(GeneratedCall& c) {
@@ -3787,7 +3790,7 @@ nlohmann::json QTableWidget_ItemAt2(GeneratedCall& c) {
 nlohmann::json QTableWidget_VisualItemRect(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
-  return answerValue<QRect>(self->visualItemRect(a0), c.table, "core.QRect");
+  return answerPlain(self->visualItemRect(a0));
 }
 nlohmann::json QTableWidget_ScrollToItem(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
@@ -4339,6 +4342,7 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
     {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
     {"SetItemSelected", &QTableWidget_SetItemSelected, as_QTableWidget, 2},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -4479,7 +4483,7 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTableWidget = {"widgets.QTableWidget", kMembers_QTableWidget, 494, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTableWidget = {"widgets.QTableWidget", kMembers_QTableWidget, 495, ReceiverKind::Object};
 
 // ---- QTableWidgetItem
 nlohmann::json new_QTableWidgetItem(GeneratedCall& c) {
@@ -4655,11 +4659,11 @@ nlohmann::json QTableWidgetItem_SetCheckState(GeneratedCall& c) {
 }
 nlohmann::json QTableWidgetItem_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QTableWidgetItem_SetSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setSizeHint(a0);
   return nullptr;
 }
@@ -4790,11 +4794,11 @@ nlohmann::json new_QTapAndHoldGesture(GeneratedCall& c) {
 }
 nlohmann::json QTapAndHoldGesture_Position(GeneratedCall& c) {
   auto* self = static_cast<QTapAndHoldGesture*>(c.self);
-  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
+  return answerPlain(self->position());
 }
 nlohmann::json QTapAndHoldGesture_SetPosition(GeneratedCall& c) {
   auto* self = static_cast<QTapAndHoldGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setPosition(a0);
   return nullptr;
 }
@@ -4847,11 +4851,11 @@ nlohmann::json new_QTapGesture(GeneratedCall& c) {
 }
 nlohmann::json QTapGesture_Position(GeneratedCall& c) {
   auto* self = static_cast<QTapGesture*>(c.self);
-  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
+  return answerPlain(self->position());
 }
 nlohmann::json QTapGesture_SetPosition(GeneratedCall& c) {
   auto* self = static_cast<QTapGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "pos");
   self->setPosition(a0);
   return nullptr;
 }
@@ -6123,13 +6127,13 @@ nlohmann::json QTextDocument_LastBlock(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_SetPageSize(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  const auto a0 = readPlain<QSizeF>(c.arg(0), "size");
   self->setPageSize(a0);
   return nullptr;
 }
 nlohmann::json QTextDocument_PageSize(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QSizeF>(self->pageSize(), c.table, "core.QSizeF");
+  return answerPlain(self->pageSize());
 }
 nlohmann::json QTextDocument_SetDefaultFont(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
@@ -6225,7 +6229,7 @@ nlohmann::json QTextDocument_AdjustSize(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_Size(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
+  return answerPlain(self->size());
 }
 nlohmann::json QTextDocument_BlockCount(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
@@ -6763,27 +6767,27 @@ nlohmann::json QTextEdit_CreateStandardContextMenu(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_CreateStandardContextMenu2(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "position");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "position");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu(a0))), c.table, "widgets.QMenu");
 }
 nlohmann::json QTextEdit_CursorForPosition(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return answerValue<QTextCursor>(self->cursorForPosition(a0), c.table, "gui.QTextCursor");
 }
 nlohmann::json QTextEdit_CursorRect(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
   checkOwner(a0, self->document(), "cursor");
-  return answerValue<QRect>(self->cursorRect(a0), c.table, "core.QRect");
+  return answerPlain(self->cursorRect(a0));
 }
 nlohmann::json QTextEdit_CursorRect2(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  return answerValue<QRect>(self->cursorRect(), c.table, "core.QRect");
+  return answerPlain(self->cursorRect());
 }
 nlohmann::json QTextEdit_AnchorAt(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   return answerText(self->anchorAt(a0));
 }
 nlohmann::json QTextEdit_OverwriteMode(GeneratedCall& c) {
@@ -7349,6 +7353,7 @@ const GeneratedMember kMembers_QTextEdit[] = {
     {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetHtml", &QTextEdit_SetHtml, as_QTextEdit, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLineWrapColumnOrWidth", &QTextEdit_SetLineWrapColumnOrWidth, as_QTextEdit, 1},
@@ -7481,7 +7486,7 @@ const GeneratedMember kMembers_QTextEdit[] = {
     {"ZoomIn", &QTextEdit_ZoomIn, as_QTextEdit, 1},
     {"ZoomOut", &QTextEdit_ZoomOut, as_QTextEdit, 1},
 };
-extern const GeneratedClass kClass_QTextEdit = {"widgets.QTextEdit", kMembers_QTextEdit, 399, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTextEdit = {"widgets.QTextEdit", kMembers_QTextEdit, 400, ReceiverKind::Object};
 
 // ---- QTextFormat
 nlohmann::json new_QTextFormat(GeneratedCall& c) {
@@ -8306,6 +8311,7 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -8417,7 +8423,7 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 349, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 350, ReceiverKind::Object};
 
 // ---- QTimeLine
 void* as_QTimeLine(void* receiver) {
@@ -8871,11 +8877,11 @@ nlohmann::json QToolBar_InsertWidget(GeneratedCall& c) {
 nlohmann::json QToolBar_ActionGeometry(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
+  return answerPlain(self->actionGeometry(a0));
 }
 nlohmann::json QToolBar_ActionAt(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
 }
 nlohmann::json QToolBar_ActionAt2(GeneratedCall& c) {
@@ -8890,7 +8896,7 @@ nlohmann::json QToolBar_ToggleViewAction(GeneratedCall& c) {
 }
 nlohmann::json QToolBar_IconSize(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+  return answerPlain(self->iconSize());
 }
 nlohmann::json QToolBar_ToolButtonStyle(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
@@ -8917,7 +8923,7 @@ nlohmann::json QToolBar_IsFloating(GeneratedCall& c) {
 }
 nlohmann::json QToolBar_SetIconSize(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "iconSize");
+  const auto a0 = readPlain<QSize>(c.arg(0), "iconSize");
   self->setIconSize(a0);
   return nullptr;
 }
@@ -8973,7 +8979,7 @@ nlohmann::json QToolBar_ConnectIconSizeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::iconSizeChanged, self, [deliver, table, self](QSize s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
@@ -9222,6 +9228,7 @@ const GeneratedMember kMembers_QToolBar[] = {
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetIconSize", &QToolBar_SetIconSize, as_QToolBar, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -9318,6 +9325,6 @@ const GeneratedMember kMembers_QToolBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QToolBar = {"widgets.QToolBar", kMembers_QToolBar, 306, ReceiverKind::Object};
+extern const GeneratedClass kClass_QToolBar = {"widgets.QToolBar", kMembers_QToolBar, 307, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -384,6 +384,7 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"SetItemIcon", &QToolBox_SetItemIcon, as_QToolBox, 2},
     {"SetItemText", &QToolBox_SetItemText, as_QToolBox, 2},
     {"SetItemToolTip", &QToolBox_SetItemToolTip, as_QToolBox, 2},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -477,7 +478,7 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QToolBox = {"widgets.QToolBox", kMembers_QToolBox, 300, ReceiverKind::Object};
+extern const GeneratedClass kClass_QToolBox = {"widgets.QToolBox", kMembers_QToolBox, 301, ReceiverKind::Object};
 
 // ---- QToolButton
 void* as_QToolButton(void* receiver) {
@@ -489,11 +490,11 @@ nlohmann::json new_QToolButton(GeneratedCall& c) {
 }
 nlohmann::json QToolButton_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QToolButton*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QToolButton_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QToolButton*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QToolButton_ToolButtonStyle(GeneratedCall& c) {
   auto* self = static_cast<QToolButton*>(c.self);
@@ -791,6 +792,7 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
     {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -891,29 +893,29 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QToolButton = {"widgets.QToolButton", kMembers_QToolButton, 314, ReceiverKind::Object};
+extern const GeneratedClass kClass_QToolButton = {"widgets.QToolButton", kMembers_QToolButton, 315, ReceiverKind::Object};
 
 // ---- QToolTip
 nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
   QToolTip::showText(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
+  const auto a3 = readPlain<QRect>(c.arg(3), "rect");
   QToolTip::showText(a0, a1, a2, a3);
   return nullptr;
 }
 nlohmann::json static_QToolTip_ShowText3(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
+  const auto a3 = readPlain<QRect>(c.arg(3), "rect");
   const auto a4 = readInt<int>(c.arg(4), "msecShowTime");
   QToolTip::showText(a0, a1, a2, a3, a4);
   return nullptr;
@@ -1129,23 +1131,23 @@ nlohmann::json QTransform_Reset(GeneratedCall& c) {
 }
 nlohmann::json QTransform_Map(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPoint>(self->map(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  return answerPlain(self->map(a0));
 }
 nlohmann::json QTransform_Map2(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QPointF>(self->map(a0), c.table, "core.QPointF");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "p");
+  return answerPlain(self->map(a0));
 }
 nlohmann::json QTransform_Map3(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "l");
-  return answerValue<QLine>(self->map(a0), c.table, "core.QLine");
+  const auto a0 = readPlain<QLine>(c.arg(0), "l");
+  return answerPlain(self->map(a0));
 }
 nlohmann::json QTransform_Map4(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return answerValue<QLineF>(self->map(a0), c.table, "core.QLineF");
+  const auto a0 = readPlain<QLineF>(c.arg(0), "l");
+  return answerPlain(self->map(a0));
 }
 nlohmann::json QTransform_Map5(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
@@ -1170,18 +1172,18 @@ nlohmann::json QTransform_Map8(GeneratedCall& c) {
 }
 nlohmann::json QTransform_MapToPolygon(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a0 = readPlain<QRect>(c.arg(0), "r");
   return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
 }
 nlohmann::json QTransform_MapRect(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  return answerValue<QRect>(self->mapRect(a0), c.table, "core.QRect");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  return answerPlain(self->mapRect(a0));
 }
 nlohmann::json QTransform_MapRect2(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "a0");
-  return answerValue<QRectF>(self->mapRect(a0), c.table, "core.QRectF");
+  const auto a0 = readPlain<QRectF>(c.arg(0), "a0");
+  return answerPlain(self->mapRect(a0));
 }
 nlohmann::json QTransform_ToAffine(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
@@ -1502,7 +1504,7 @@ nlohmann::json QTreeView_VisualRect(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   checkOwner(a0, self->model(), "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+  return answerPlain(self->visualRect(a0));
 }
 nlohmann::json QTreeView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
@@ -1514,7 +1516,7 @@ nlohmann::json QTreeView_ScrollTo(GeneratedCall& c) {
 }
 nlohmann::json QTreeView_IndexAt(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
 }
 nlohmann::json QTreeView_IndexAbove(GeneratedCall& c) {
@@ -1954,6 +1956,7 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
     {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
     {"SetItemsExpandable", &QTreeView_SetItemsExpandable, as_QTreeView, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -2082,7 +2085,7 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTreeView = {"widgets.QTreeView", kMembers_QTreeView, 434, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTreeView = {"widgets.QTreeView", kMembers_QTreeView, 435, ReceiverKind::Object};
 
 // ---- QTreeWidget
 void* as_QTreeWidget(void* receiver) {
@@ -2210,7 +2213,7 @@ nlohmann::json QTreeWidget_SetCurrentItem3(GeneratedCall& c) {
 }
 nlohmann::json QTreeWidget_ItemAt(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   return answerItem<QTreeWidgetItem>(self->itemAt(a0), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json QTreeWidget_ItemAt2(GeneratedCall& c) {
@@ -2222,7 +2225,7 @@ nlohmann::json QTreeWidget_ItemAt2(GeneratedCall& c) {
 nlohmann::json QTreeWidget_VisualItemRect(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  return answerValue<QRect>(self->visualItemRect(a0), c.table, "core.QRect");
+  return answerPlain(self->visualItemRect(a0));
 }
 nlohmann::json QTreeWidget_SortColumn(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
@@ -2854,6 +2857,7 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"SetItemSelected", &QTreeWidget_SetItemSelected, as_QTreeWidget, 2},
     {"SetItemWidget", &QTreeWidget_SetItemWidget, as_QTreeWidget, 3},
     {"SetItemsExpandable", &QTreeView_SetItemsExpandable, as_QTreeView, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -2987,7 +2991,7 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTreeWidget = {"widgets.QTreeWidget", kMembers_QTreeWidget, 498, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTreeWidget = {"widgets.QTreeWidget", kMembers_QTreeWidget, 499, ReceiverKind::Object};
 
 // ---- QTreeWidgetItem
 nlohmann::json new_QTreeWidgetItem(GeneratedCall& c) {
@@ -3270,12 +3274,12 @@ nlohmann::json QTreeWidgetItem_SetCheckState(GeneratedCall& c) {
 nlohmann::json QTreeWidgetItem_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QSize>(self->sizeHint(a0), c.table, "core.QSize");
+  return answerPlain(self->sizeHint(a0));
 }
 nlohmann::json QTreeWidgetItem_SetSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  const auto a1 = readPlain<QSize>(c.arg(1), "size");
   checkAtMost(a0, kMaxColumns, "column");
   self->setSizeHint(a0, a1);
   return nullptr;
@@ -4333,6 +4337,7 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
     {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
     {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
@@ -4467,7 +4472,7 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QUndoView = {"widgets.QUndoView", kMembers_QUndoView, 419, ReceiverKind::Object};
+extern const GeneratedClass kClass_QUndoView = {"widgets.QUndoView", kMembers_QUndoView, 420, ReceiverKind::Object};
 
 // ---- QUrl
 nlohmann::json new_QUrl(GeneratedCall& c) {
@@ -4786,15 +4791,18 @@ void* as_QVBoxLayout_to_QLayoutItem(void* receiver) {
 const GeneratedMember kMembers_QVBoxLayout[] = {
     {"Activate", &QLayout_Activate, as_QLayout, 0},
     {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddLayout", &addLayoutChecked, as_QBoxLayout, 2},
     {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
     {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
     {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
     {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"AddWidget", &addWidgetChecked, as_QBoxLayout, 3},
     {"Alignment", &QLayoutItem_Alignment, as_QVBoxLayout_to_QLayoutItem, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsMargins", &QLayout_ContentsMargins, as_QLayout, 0},
     {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
     {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
     {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
@@ -4865,7 +4873,7 @@ const GeneratedMember kMembers_QVBoxLayout[] = {
     {"Update", &QLayout_Update, as_QLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QVBoxLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMembers_QVBoxLayout, 80, ReceiverKind::Object};
+extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMembers_QVBoxLayout, 83, ReceiverKind::Object};
 
 // ---- QValidator
 void* as_QValidator(void* receiver) {
@@ -4931,11 +4939,11 @@ nlohmann::json new_QVector3D3(GeneratedCall& c) {
   return answerValue<QVector3D>(QVector3D(a0, a1, a2), c.table, "gui.QVector3D");
 }
 nlohmann::json new_QVector3D4(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
   return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
 }
 nlohmann::json new_QVector3D5(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a0 = readPlain<QPointF>(c.arg(0), "point");
   return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
 }
 nlohmann::json new_QVector3D6(GeneratedCall& c) {
@@ -5027,14 +5035,14 @@ nlohmann::json QVector3D_Project(GeneratedCall& c) {
   auto* self = static_cast<QVector3D*>(c.self);
   const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
   const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
+  const auto a2 = readPlain<QRect>(c.arg(2), "viewport");
   return answerValue<QVector3D>(self->project(a0, a1, a2), c.table, "gui.QVector3D");
 }
 nlohmann::json QVector3D_Unproject(GeneratedCall& c) {
   auto* self = static_cast<QVector3D*>(c.self);
   const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
   const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
+  const auto a2 = readPlain<QRect>(c.arg(2), "viewport");
   return answerValue<QVector3D>(self->unproject(a0, a1, a2), c.table, "gui.QVector3D");
 }
 nlohmann::json QVector3D_DistanceToPoint(GeneratedCall& c) {
@@ -5071,11 +5079,11 @@ nlohmann::json QVector3D_ToVector4D(GeneratedCall& c) {
 }
 nlohmann::json QVector3D_ToPoint(GeneratedCall& c) {
   auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
+  return answerPlain(self->toPoint());
 }
 nlohmann::json QVector3D_ToPointF(GeneratedCall& c) {
   auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QPointF>(self->toPointF(), c.table, "core.QPointF");
+  return answerPlain(self->toPointF());
 }
 nlohmann::json QVector3D_DestroyQVector3D(GeneratedCall& c) {
   return destroyValue(c);
@@ -5119,7 +5127,7 @@ nlohmann::json static_QWhatsThis_LeaveWhatsThisMode(GeneratedCall&) {
   return nullptr;
 }
 nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
   refuseUnless(a2 == nullptr || a2->windowType() != Qt::Popup, "the widget is a popup, which showing the text may close");
@@ -5230,15 +5238,15 @@ nlohmann::json QWidget_SetWindowModified(GeneratedCall& c) {
 }
 nlohmann::json QWidget_FrameGeometry(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QRect>(self->frameGeometry(), c.table, "core.QRect");
+  return answerPlain(self->frameGeometry());
 }
 nlohmann::json QWidget_Geometry(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+  return answerPlain(self->geometry());
 }
 nlohmann::json QWidget_NormalGeometry(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QRect>(self->normalGeometry(), c.table, "core.QRect");
+  return answerPlain(self->normalGeometry());
 }
 nlohmann::json QWidget_X(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -5250,15 +5258,15 @@ nlohmann::json QWidget_Y(GeneratedCall& c) {
 }
 nlohmann::json QWidget_Pos(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QPoint>(self->pos(), c.table, "core.QPoint");
+  return answerPlain(self->pos());
 }
 nlohmann::json QWidget_FrameSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->frameSize(), c.table, "core.QSize");
+  return answerPlain(self->frameSize());
 }
 nlohmann::json QWidget_Size(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+  return answerPlain(self->size());
 }
 nlohmann::json QWidget_Width(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -5270,11 +5278,11 @@ nlohmann::json QWidget_Height(GeneratedCall& c) {
 }
 nlohmann::json QWidget_Rect(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
+  return answerPlain(self->rect());
 }
 nlohmann::json QWidget_ChildrenRect(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QRect>(self->childrenRect(), c.table, "core.QRect");
+  return answerPlain(self->childrenRect());
 }
 nlohmann::json QWidget_ChildrenRegion(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -5282,11 +5290,11 @@ nlohmann::json QWidget_ChildrenRegion(GeneratedCall& c) {
 }
 nlohmann::json QWidget_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QWidget_MaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+  return answerPlain(self->maximumSize());
 }
 nlohmann::json QWidget_MinimumWidth(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -5306,7 +5314,7 @@ nlohmann::json QWidget_MaximumHeight(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetMinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   self->setMinimumSize(a0);
   return nullptr;
 }
@@ -5319,7 +5327,7 @@ nlohmann::json QWidget_SetMinimumSize2(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetMaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   self->setMaximumSize(a0);
   return nullptr;
 }
@@ -5356,11 +5364,11 @@ nlohmann::json QWidget_SetMaximumHeight(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SizeIncrement(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->sizeIncrement(), c.table, "core.QSize");
+  return answerPlain(self->sizeIncrement());
 }
 nlohmann::json QWidget_SetSizeIncrement(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   self->setSizeIncrement(a0);
   return nullptr;
 }
@@ -5373,11 +5381,11 @@ nlohmann::json QWidget_SetSizeIncrement2(GeneratedCall& c) {
 }
 nlohmann::json QWidget_BaseSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->baseSize(), c.table, "core.QSize");
+  return answerPlain(self->baseSize());
 }
 nlohmann::json QWidget_SetBaseSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   self->setBaseSize(a0);
   return nullptr;
 }
@@ -5390,7 +5398,7 @@ nlohmann::json QWidget_SetBaseSize2(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetFixedSize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   self->setFixedSize(a0);
   return nullptr;
 }
@@ -5415,37 +5423,37 @@ nlohmann::json QWidget_SetFixedHeight(GeneratedCall& c) {
 }
 nlohmann::json QWidget_MapToGlobal(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerValue<QPoint>(self->mapToGlobal(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
+  return answerPlain(self->mapToGlobal(a0));
 }
 nlohmann::json QWidget_MapFromGlobal(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerValue<QPoint>(self->mapFromGlobal(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
+  return answerPlain(self->mapFromGlobal(a0));
 }
 nlohmann::json QWidget_MapToParent(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerValue<QPoint>(self->mapToParent(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
+  return answerPlain(self->mapToParent(a0));
 }
 nlohmann::json QWidget_MapFromParent(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerValue<QPoint>(self->mapFromParent(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
+  return answerPlain(self->mapFromParent(a0));
 }
 nlohmann::json QWidget_MapTo(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "a1");
+  const auto a1 = readPlain<QPoint>(c.arg(1), "a1");
   refuseUnless(isOnParentChain<QWidget>(self, a0), "the widget is not the receiver or a parent of it");
-  return answerValue<QPoint>(self->mapTo(a0, a1), c.table, "core.QPoint");
+  return answerPlain(self->mapTo(a0, a1));
 }
 nlohmann::json QWidget_MapFrom(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "a1");
+  const auto a1 = readPlain<QPoint>(c.arg(1), "a1");
   refuseUnless(isOnParentChain<QWidget>(self, a0), "the widget is not the receiver or a parent of it");
-  return answerValue<QPoint>(self->mapFrom(a0, a1), c.table, "core.QPoint");
+  return answerPlain(self->mapFrom(a0, a1));
 }
 nlohmann::json QWidget_Window(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -5569,7 +5577,7 @@ nlohmann::json QWidget_ClearMask(GeneratedCall& c) {
 }
 nlohmann::json QWidget_Grab(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rectangle");
+  const auto a0 = readPlain<QRect>(c.arg(0), "rectangle");
   refuseUnless(isGrabbable(a0), "the rectangle to grab must lie within 4096 pixels of the widget");
   return answerValue<QPixmap>(self->grab(a0), c.table, "gui.QPixmap");
 }
@@ -5847,7 +5855,7 @@ nlohmann::json QWidget_ReleaseKeyboard(GeneratedCall& c) {
 }
 nlohmann::json QWidget_GrabShortcut(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
+  const auto a0 = readKeySequence(c.arg(0), c.table, "key");
   const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum_92ca0597, 4);
   return nlohmann::json(self->grabShortcut(a0, a1));
 }
@@ -5912,7 +5920,7 @@ nlohmann::json QWidget_Update2(GeneratedCall& c) {
 }
 nlohmann::json QWidget_Update3(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
   self->update(a0);
   return nullptr;
 }
@@ -5933,7 +5941,7 @@ nlohmann::json QWidget_Repaint2(GeneratedCall& c) {
 }
 nlohmann::json QWidget_Repaint3(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
   self->repaint(a0);
   return nullptr;
 }
@@ -6015,7 +6023,7 @@ nlohmann::json QWidget_Move(GeneratedCall& c) {
 }
 nlohmann::json QWidget_Move2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
   self->move(a0);
   return nullptr;
 }
@@ -6028,7 +6036,7 @@ nlohmann::json QWidget_Resize(GeneratedCall& c) {
 }
 nlohmann::json QWidget_Resize2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  const auto a0 = readPlain<QSize>(c.arg(0), "a0");
   self->resize(a0);
   return nullptr;
 }
@@ -6043,7 +6051,7 @@ nlohmann::json QWidget_SetGeometry(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetGeometry2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -6104,11 +6112,11 @@ nlohmann::json QWidget_OverrideWindowState(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QWidget_MinimumSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+  return answerPlain(self->minimumSizeHint());
 }
 nlohmann::json QWidget_SizePolicy(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -6151,17 +6159,17 @@ nlohmann::json QWidget_SetContentsMargins(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetContentsMargins2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  const auto a0 = readPlain<QMargins>(c.arg(0), "margins");
   self->setContentsMargins(a0);
   return nullptr;
 }
 nlohmann::json QWidget_ContentsMargins(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QMargins>(self->contentsMargins(), c.table, "core.QMargins");
+  return answerPlain(self->contentsMargins());
 }
 nlohmann::json QWidget_ContentsRect(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  return answerValue<QRect>(self->contentsRect(), c.table, "core.QRect");
+  return answerPlain(self->contentsRect());
 }
 nlohmann::json QWidget_Layout(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -6183,7 +6191,7 @@ nlohmann::json QWidget_Scroll2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "dx");
   const auto a1 = readInt<int>(c.arg(1), "dy");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "a2");
+  const auto a2 = readPlain<QRect>(c.arg(2), "a2");
   self->scroll(a0, a1, a2);
   return nullptr;
 }
@@ -6289,7 +6297,7 @@ nlohmann::json QWidget_ChildAt(GeneratedCall& c) {
 }
 nlohmann::json QWidget_ChildAt2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "p");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->childAt(a0))), c.table, "widgets.QWidget");
 }
 nlohmann::json QWidget_SetAttribute(GeneratedCall& c) {
@@ -6368,7 +6376,7 @@ nlohmann::json QWidget_ConnectCustomContextMenuRequested(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWidget::customContextMenuRequested, self, [deliver, table, self](QPoint s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPoint>(s0, t, "core.QPoint")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerPlain(s0)}); });
     });
   });
 }
@@ -6567,6 +6575,7 @@ const GeneratedMember kMembers_QWidget[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -6657,7 +6666,7 @@ const GeneratedMember kMembers_QWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QWidget = {"widgets.QWidget", kMembers_QWidget, 265, ReceiverKind::Object};
+extern const GeneratedClass kClass_QWidget = {"widgets.QWidget", kMembers_QWidget, 266, ReceiverKind::Object};
 
 // ---- QWidgetAction
 void* as_QWidgetAction(void* receiver) {
@@ -6792,15 +6801,15 @@ extern const GeneratedClass kClass_QWidgetData = {"widgets.QWidgetData", kMember
 // ---- QWidgetItem
 nlohmann::json QWidgetItem_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QWidgetItem_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QWidgetItem_MaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+  return answerPlain(self->maximumSize());
 }
 nlohmann::json QWidgetItem_ExpandingDirections(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
@@ -6812,13 +6821,13 @@ nlohmann::json QWidgetItem_IsEmpty(GeneratedCall& c) {
 }
 nlohmann::json QWidgetItem_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  const auto a0 = readPlain<QRect>(c.arg(0), "a0");
   self->setGeometry(a0);
   return nullptr;
 }
 nlohmann::json QWidgetItem_Geometry(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+  return answerPlain(self->geometry());
 }
 nlohmann::json QWidgetItem_Widget(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
@@ -6867,15 +6876,15 @@ extern const GeneratedClass kClass_QWidgetItem = {"widgets.QWidgetItem", kMember
 // ---- QWidgetItemV2
 nlohmann::json QWidgetItemV2_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItemV2*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QWidgetItemV2_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItemV2*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QWidgetItemV2_MaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItemV2*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+  return answerPlain(self->maximumSize());
 }
 nlohmann::json QWidgetItemV2_HeightForWidth(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItemV2*>(c.self);
@@ -7127,63 +7136,63 @@ nlohmann::json QWindow_MaximumHeight(GeneratedCall& c) {
 }
 nlohmann::json QWindow_MinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+  return answerPlain(self->minimumSize());
 }
 nlohmann::json QWindow_MaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+  return answerPlain(self->maximumSize());
 }
 nlohmann::json QWindow_BaseSize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->baseSize(), c.table, "core.QSize");
+  return answerPlain(self->baseSize());
 }
 nlohmann::json QWindow_SizeIncrement(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->sizeIncrement(), c.table, "core.QSize");
+  return answerPlain(self->sizeIncrement());
 }
 nlohmann::json QWindow_SetMinimumSize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setMinimumSize(a0);
   return nullptr;
 }
 nlohmann::json QWindow_SetMaximumSize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setMaximumSize(a0);
   return nullptr;
 }
 nlohmann::json QWindow_SetBaseSize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setBaseSize(a0);
   return nullptr;
 }
 nlohmann::json QWindow_SetSizeIncrement(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  const auto a0 = readPlain<QSize>(c.arg(0), "size");
   self->setSizeIncrement(a0);
   return nullptr;
 }
 nlohmann::json QWindow_Geometry(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+  return answerPlain(self->geometry());
 }
 nlohmann::json QWindow_FrameMargins(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QMargins>(self->frameMargins(), c.table, "core.QMargins");
+  return answerPlain(self->frameMargins());
 }
 nlohmann::json QWindow_FrameGeometry(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QRect>(self->frameGeometry(), c.table, "core.QRect");
+  return answerPlain(self->frameGeometry());
 }
 nlohmann::json QWindow_FramePosition(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QPoint>(self->framePosition(), c.table, "core.QPoint");
+  return answerPlain(self->framePosition());
 }
 nlohmann::json QWindow_SetFramePosition(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "point");
   self->setFramePosition(a0);
   return nullptr;
 }
@@ -7205,15 +7214,15 @@ nlohmann::json QWindow_Y(GeneratedCall& c) {
 }
 nlohmann::json QWindow_Size(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+  return answerPlain(self->size());
 }
 nlohmann::json QWindow_Position(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  return answerValue<QPoint>(self->position(), c.table, "core.QPoint");
+  return answerPlain(self->position());
 }
 nlohmann::json QWindow_SetPosition(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
   self->setPosition(a0);
   return nullptr;
 }
@@ -7226,7 +7235,7 @@ nlohmann::json QWindow_SetPosition2(GeneratedCall& c) {
 }
 nlohmann::json QWindow_Resize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "newSize");
+  const auto a0 = readPlain<QSize>(c.arg(0), "newSize");
   self->resize(a0);
   return nullptr;
 }
@@ -7289,13 +7298,13 @@ nlohmann::json QWindow_FocusObject(GeneratedCall& c) {
 }
 nlohmann::json QWindow_MapToGlobal(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerValue<QPoint>(self->mapToGlobal(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  return answerPlain(self->mapToGlobal(a0));
 }
 nlohmann::json QWindow_MapFromGlobal(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerValue<QPoint>(self->mapFromGlobal(a0), c.table, "core.QPoint");
+  const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
+  return answerPlain(self->mapFromGlobal(a0));
 }
 nlohmann::json QWindow_Cursor(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
@@ -7417,7 +7426,7 @@ nlohmann::json QWindow_SetGeometry(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetGeometry2(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  const auto a0 = readPlain<QRect>(c.arg(0), "rect");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -8018,7 +8027,7 @@ nlohmann::json QWizard_SetVisible(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+  return answerPlain(self->sizeHint());
 }
 nlohmann::json QWizard_ConnectCurrentIdChanged(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
@@ -8156,6 +8165,7 @@ const GeneratedMember kMembers_QWizard[] = {
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Exec", &execWithoutBlocking, as_QDialog, 0},
     {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"Field", &QWizard_Field, as_QWizard, 1},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
@@ -8309,6 +8319,7 @@ const GeneratedMember kMembers_QWizard[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -8422,7 +8433,7 @@ const GeneratedMember kMembers_QWizard[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QWizard = {"widgets.QWizard", kMembers_QWizard, 332, ReceiverKind::Object};
+extern const GeneratedClass kClass_QWizard = {"widgets.QWizard", kMembers_QWizard, 334, ReceiverKind::Object};
 
 // ---- QWizardPage
 void* as_QWizardPage(void* receiver) {
@@ -8721,6 +8732,7 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayout", &setLayoutChecked, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
@@ -8817,6 +8829,6 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QWizardPage = {"widgets.QWizardPage", kMembers_QWizardPage, 284, ReceiverKind::Object};
+extern const GeneratedClass kClass_QWizardPage = {"widgets.QWizardPage", kMembers_QWizardPage, 285, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -23,8 +23,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "host/callbacks/callback_delivery.h"
 #include "host/operations/argument_checks.h"
 #include "host/operations/coordinate_bounds.h"
+#include "host/operations/dialog_runs.h"
 #include "host/operations/cost_bounds.h"
 #include "host/operations/image_bounds.h"
 #include "host/operations/call_arguments.h"
@@ -33,11 +35,20 @@
 #include "host/operations/followed_values.h"
 #include "host/operations/text_bounds.h"
 #include "host/operations/object_release.h"
+#include "host/operations/plain_values.h"
 #include "host/routing/object_table.h"
 #include "host/callbacks/signal_connections.h"
 #include "host/operations/value_conversion.h"
 
 namespace vorn::uihost {
+
+/// What a member that answers later ("Exec") takes its answer's channel
+/// from: the served call, and the dialogs that answer when they finish.
+struct LaterAnswers {
+  DialogRuns& dialogs;
+  ServedCall& call;
+  bool deferred = false;  ///< set when the member took the call's channel
+};
 
 /// One call as a generated function sees it.
 struct GeneratedCall {
@@ -47,6 +58,9 @@ struct GeneratedCall {
   /// The method's receiver, as a pointer to the class that declares it
   /// (null for constructors and static functions).
   void* self = nullptr;
+  /// Null where no call is served (an in-process benchmark): a member that
+  /// answers later is then refused.
+  LaterAnswers* later = nullptr;
 
   const nlohmann::json& arg(std::size_t i) const { return message.args[i]; }
 };

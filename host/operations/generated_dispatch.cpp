@@ -10,9 +10,9 @@ using json = nlohmann::json;
 namespace {
 
 json runMember(const GeneratedMember& member, const CallMessage& message, void* self,
-               ObjectTable& table, SignalConnections& connections) {
+               ObjectTable& table, SignalConnections& connections, LaterAnswers* later) {
   expectArgCount(message.args, member.arity);
-  GeneratedCall call{table, connections, message, self};
+  GeneratedCall call{table, connections, message, self, later};
   if (self != nullptr && member.cast != nullptr) call.self = member.cast(self);
   return member.run(call);
 }
@@ -45,34 +45,36 @@ const GeneratedMember* findGeneratedMember(const GeneratedClass& cls, std::strin
 }
 
 std::optional<json> runGeneratedStatic(const CallMessage& message, ObjectTable& table,
-                                       SignalConnections& connections) {
+                                       SignalConnections& connections, LaterAnswers* later) {
   const GeneratedClass statics{"", kGeneratedStatics, kGeneratedStaticCount, ReceiverKind::Object};
   const GeneratedMember* member = findGeneratedMember(statics, message.operation);
   if (member == nullptr) return std::nullopt;
-  return runMember(*member, message, nullptr, table, connections);
+  return runMember(*member, message, nullptr, table, connections, later);
 }
 
 std::optional<json> runGeneratedMethod(const CallMessage& message, QObject* receiver,
-                                       ObjectTable& table, SignalConnections& connections) {
+                                       ObjectTable& table, SignalConnections& connections, LaterAnswers* later) {
   const GeneratedMember* member = findMemberOf(message.className, ReceiverKind::Object, message.operation);
   if (member == nullptr) return std::nullopt;
-  return runMember(*member, message, receiver, table, connections);
+  return runMember(*member, message, receiver, table, connections, later);
 }
 
 std::optional<json> runGeneratedValueMethod(const CallMessage& message, const HostObject& receiver,
-                                            ObjectTable& table, SignalConnections& connections) {
+                                            ObjectTable& table, SignalConnections& connections,
+                                            LaterAnswers* later) {
   const GeneratedMember* member = findMemberOf(receiver.wireClass, ReceiverKind::Value, message.operation);
   if (member == nullptr) return std::nullopt;
   // Keep the value alive through the call, even if the call destroys it.
   std::shared_ptr<HostValue> value = receiver.value;
-  return runMember(*member, message, value->self(), table, connections);
+  return runMember(*member, message, value->self(), table, connections, later);
 }
 
 std::optional<json> runGeneratedItemMethod(const CallMessage& message, const HostObject& receiver,
-                                           ObjectTable& table, SignalConnections& connections) {
+                                           ObjectTable& table, SignalConnections& connections,
+                                           LaterAnswers* later) {
   const GeneratedMember* member = findMemberOf(receiver.wireClass, ReceiverKind::Item, message.operation);
   if (member == nullptr) return std::nullopt;
-  return runMember(*member, message, receiver.item, table, connections);
+  return runMember(*member, message, receiver.item, table, connections, later);
 }
 
 }  // namespace vorn::uihost

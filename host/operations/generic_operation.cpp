@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "host/operations/call_arguments.h"
+#include "host/operations/generated_call.h"
 #include "host/operations/value_conversion.h"
+#include "host/routing/wire_class.h"
 
 namespace vorn::uihost {
 
@@ -28,21 +30,6 @@ std::string withoutOverloadNumber(const std::string& name) {
 /// The meta type of a property, with enumerations and flags read as int.
 int propertyType(const QMetaProperty& property) {
   return property.isEnumType() ? QMetaType::Int : property.userType();
-}
-
-bool isStructuredType(int type) {
-  switch (type) {
-    case QMetaType::QSize: case QMetaType::QSizeF: case QMetaType::QPoint: case QMetaType::QPointF:
-    case QMetaType::QRect: case QMetaType::QRectF: case QMetaType::QColor: case QMetaType::QKeySequence:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool hasStructuredProperty(const QMetaObject* asClass, const std::string& name) {
-  const int index = asClass->indexOfProperty(name.c_str());
-  return index >= 0 && isStructuredType(propertyType(asClass->property(index)));
 }
 
 std::optional<nlohmann::json> writeProperty(const CallMessage& message, QObject* receiver,
@@ -174,24 +161,20 @@ std::optional<nlohmann::json> invokeMethod(const CallMessage& message, QObject* 
 
 }  // namespace
 
-bool isStructuredPropertyCall(const CallMessage& message, const QMetaObject* asClass) {
-  const std::string& op = message.operation;
-  if (message.args.size() == 1) {
-    // A value object (a QKeySequence, a QSize handle) is the generated
-    // setter's argument; the structured forms are plain JSON.
-    if (isObjectReference(message.args[0])) return false;
-    return op.size() > 3 && op.compare(0, 3, "Set") == 0 && hasStructuredProperty(asClass, lowerFirst(op.substr(3)));
-  }
-  if (!message.args.empty()) return false;
-  if (hasStructuredProperty(asClass, lowerFirst(op))) return true;
-  return op.size() > 2 && op.compare(0, 2, "Is") == 0 && hasStructuredProperty(asClass, lowerFirst(op.substr(2)));
-}
-
 std::optional<nlohmann::json> runGenericOperation(const CallMessage& message, QObject* receiver,
                                                   const QMetaObject* asClass, ObjectTable& table) {
   if (auto written = writeProperty(message, receiver, asClass, table)) return written;
   if (auto read = readProperty(message, receiver, asClass, table)) return read;
   return invokeMethod(message, receiver, asClass, table);
+}
+
+nlohmann::json metaObjectCall(GeneratedCall& c) {
+  auto* receiver = static_cast<QObject*>(c.self);
+  const QMetaObject* asClass = findInChain(receiver->metaObject(), qtClassOfWire(c.message.className));
+  if (asClass == nullptr) throw CallRefused("the object is not a " + c.message.className);
+  auto answer = runGenericOperation(c.message, receiver, asClass, c.table);
+  if (!answer) throw CallRefused("unknown method");
+  return *answer;
 }
 
 }  // namespace vorn::uihost

@@ -1,5 +1,6 @@
-// Operations beyond the fixed table, through Qt's meta-object system, on a
-// receiver seen as the class its message names (that class and its bases):
+// The members that only Qt's meta-object system serves
+// (tools/qt_api/policy.py, META_OBJECT_MEMBERS), on a receiver seen as the
+// class its message names (that class and its bases):
 //   "SetX" with one argument writes property x;
 //   "X" or "IsX" with no argument reads property x;
 //   otherwise a public slot or Q_INVOKABLE method whose name is the
@@ -24,15 +25,13 @@ namespace vorn::uihost {
 /// Runs `message` on `receiver` seen as `asClass`. nullopt when no property
 /// or method of that name and argument count exists; throws CallRefused
 /// when one exists but the arguments do not convert or the call fails.
-/// True when `message` writes or reads ("SetX" with one argument, "X" or
-/// "IsX" with none) a property of `asClass` whose type this path carries as
-/// an array or a text (QSize, QPoint, QRect and their F forms as [w, h] or
-/// [x, y, w, h], QColor and QKeySequence as texts). Such calls keep these
-/// answers ahead of the generated dispatch, which carries the same types as
-/// value objects.
-bool isStructuredPropertyCall(const CallMessage& message, const QMetaObject* asClass);
-
 std::optional<nlohmann::json> runGenericOperation(const CallMessage& message, QObject* receiver,
                                                   const QMetaObject* asClass, ObjectTable& table);
+
+struct GeneratedCall;
+/// The dispatch's entry of such a member: runGenericOperation on the call's
+/// receiver (`c.self`, the QObject itself) seen as the message's class;
+/// CallRefused when neither a property nor a slot of the name serves it.
+nlohmann::json metaObjectCall(GeneratedCall& c);
 
 }  // namespace vorn::uihost

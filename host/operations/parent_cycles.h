@@ -1,5 +1,5 @@
 // Cycles of parents, which make Qt loop for ever: the tests that both the
-// table operations and the generated dispatch make before giving Qt an
+// hand-written members and the generated calls make before giving Qt an
 // object to hold. GUI thread only.
 #pragma once
 

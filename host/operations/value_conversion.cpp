@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "host/operations/call_arguments.h"
+#include "host/operations/plain_values.h"
 #include "host/routing/call_message.h"
 #include "host/routing/wire_class.h"
 #include "protocol/protocol_constants.h"
@@ -65,15 +66,6 @@ QVariant integerVariant(const nlohmann::json& value, const std::string& what) {
                      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))))));
 }
 
-std::vector<int> integerList(const nlohmann::json& value, std::size_t count, const std::string& what) {
-  if (!value.is_array() || value.size() != count) {
-    throw CallRefused(what + ": expected an array of " + std::to_string(count) + " numbers");
-  }
-  std::vector<int> numbers;
-  for (const auto& element : value) numbers.push_back(static_cast<int>(integerArg(element, what)));
-  return numbers;
-}
-
 }  // namespace
 
 bool acceptsJson(int typeId) {
@@ -82,7 +74,8 @@ bool acceptsJson(int typeId) {
     case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong:
     case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
     case QMetaType::QString: case QMetaType::QByteArray: case QMetaType::QStringList:
-    case QMetaType::QSize: case QMetaType::QPoint: case QMetaType::QRect:
+    case QMetaType::QSize: case QMetaType::QSizeF: case QMetaType::QPoint: case QMetaType::QPointF:
+    case QMetaType::QRect: case QMetaType::QRectF: case QMetaType::QLine: case QMetaType::QLineF:
     case QMetaType::QColor: case QMetaType::QKeySequence: case QMetaType::QPixmap:
     case QMetaType::QIcon:
       return true;
@@ -92,8 +85,7 @@ bool acceptsJson(int typeId) {
 }
 
 bool answersJson(int typeId) {
-  return typeId == QMetaType::Void || acceptsJson(typeId) ||
-         typeId == QMetaType::QSizeF || typeId == QMetaType::QPointF || typeId == QMetaType::QRectF;
+  return typeId == QMetaType::Void || acceptsJson(typeId);
 }
 
 QVariant variantFromJson(const nlohmann::json& value, int typeId, const ObjectTable& table,
@@ -118,18 +110,15 @@ QVariant variantFromJson(const nlohmann::json& value, int typeId, const ObjectTa
       for (const auto& element : value) list << textArg(element, what);
       return QVariant(list);
     }
-    case QMetaType::QSize: {
-      auto n = integerList(value, 2, what);
-      return QVariant(QSize(n[0], n[1]));
-    }
-    case QMetaType::QPoint: {
-      auto n = integerList(value, 2, what);
-      return QVariant(QPoint(n[0], n[1]));
-    }
-    case QMetaType::QRect: {
-      auto n = integerList(value, 4, what);
-      return QVariant(QRect(n[0], n[1], n[2], n[3]));
-    }
+    // The plain values' arrays, as the dispatch reads them.
+    case QMetaType::QSize: return QVariant(readPlain<QSize>(value, what));
+    case QMetaType::QSizeF: return QVariant(readPlain<QSizeF>(value, what));
+    case QMetaType::QPoint: return QVariant(readPlain<QPoint>(value, what));
+    case QMetaType::QPointF: return QVariant(readPlain<QPointF>(value, what));
+    case QMetaType::QRect: return QVariant(readPlain<QRect>(value, what));
+    case QMetaType::QRectF: return QVariant(readPlain<QRectF>(value, what));
+    case QMetaType::QLine: return QVariant(readPlain<QLine>(value, what));
+    case QMetaType::QLineF: return QVariant(readPlain<QLineF>(value, what));
     case QMetaType::QColor: {
       QColor color(textArg(value, what));
       if (!color.isValid()) throw CallRefused(what + ": not a colour name");
@@ -184,18 +173,15 @@ nlohmann::json jsonFromVariant(const QVariant& value, ObjectTable& table) {
       for (const QString& text : value.toStringList()) list.push_back(text.toStdString());
       return list;
     }
-    case QMetaType::QSize: { QSize s = value.toSize(); return {s.width(), s.height()}; }
-    case QMetaType::QSizeF: { QSizeF s = value.toSizeF(); return {s.width(), s.height()}; }
-    case QMetaType::QPoint: { QPoint p = value.toPoint(); return {p.x(), p.y()}; }
-    case QMetaType::QPointF: { QPointF p = value.toPointF(); return {p.x(), p.y()}; }
-    case QMetaType::QRect: {
-      QRect r = value.toRect();
-      return {r.x(), r.y(), r.width(), r.height()};
-    }
-    case QMetaType::QRectF: {
-      QRectF r = value.toRectF();
-      return {r.x(), r.y(), r.width(), r.height()};
-    }
+    // The plain values' arrays, as the dispatch answers them.
+    case QMetaType::QSize: return answerPlain(value.toSize());
+    case QMetaType::QSizeF: return answerPlain(value.toSizeF());
+    case QMetaType::QPoint: return answerPlain(value.toPoint());
+    case QMetaType::QPointF: return answerPlain(value.toPointF());
+    case QMetaType::QRect: return answerPlain(value.toRect());
+    case QMetaType::QRectF: return answerPlain(value.toRectF());
+    case QMetaType::QLine: return answerPlain(value.toLine());
+    case QMetaType::QLineF: return answerPlain(value.toLineF());
     case QMetaType::QColor: return value.value<QColor>().name(QColor::HexArgb).toStdString();
     case QMetaType::QKeySequence: return value.value<QKeySequence>().toString().toStdString();
     case QMetaType::QPixmap: {

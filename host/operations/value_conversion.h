@@ -1,4 +1,4 @@
-// JSON <-> Qt values for the generic path, and ObjectReference answers.
+// JSON <-> Qt values for the meta-object call and QVariant answers, and ObjectReference answers.
 // GUI thread only (object references go through the object table).
 #pragma once
 
@@ -33,8 +33,8 @@ bool answersJson(int typeId);
 /// A QVariant of meta type `typeId` from `value`: booleans from true/false,
 /// integers and enumerations from whole numbers in range, floating point
 /// from numbers, QString/QByteArray from texts, QStringList from arrays of
-/// texts, QSize/QPoint from [a, b], QRect from [x, y, w, h], QColor and
-/// QKeySequence from texts, QObject pointers from ObjectReference or null,
+/// texts, the plain geometry values from their arrays (plain_values.h),
+/// QColor and QKeySequence from texts, QObject pointers from ObjectReference or null,
 /// QPixmap/QIcon from their references. Throws CallRefused otherwise.
 QVariant variantFromJson(const nlohmann::json& value, int typeId, const ObjectTable& table,
                          const std::string& what);

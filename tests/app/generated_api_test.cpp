@@ -20,6 +20,9 @@
 #include "vorn/qt/QLabel.h"
 #include "vorn/qt/QLineEdit.h"
 #include "vorn/qt/QPushButton.h"
+#include "vorn/qt/QFont.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QRectF.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSpinBox.h"
 #include "vorn/qt/QCoreApplication.h"
@@ -41,7 +44,8 @@ class GeneratedApi : public ::testing::Test {
 TEST_F(GeneratedApi, WrappersSendTheWireNamesWithTheReceiversOwnClass) {
   const QPushButton button(makeProxy<qt::QPushButton>(7).object());
   const QLabel label(makeProxy<qt::QLabel>(8).object());
-  const QSize size(makeProxy<qt::QSize>(9).object());
+  const QSize size(3, 4);
+  const QFont font(makeProxy<qt::QFont>(9).object());
   const QWidget* none = nullptr;
   const QGraphicsScene scene(makeProxy<qt::QGraphicsScene>(30).object());
   const QGraphicsRectItem rect(makeProxy<qt::QGraphicsRectItem>(31).object());
@@ -57,13 +61,18 @@ TEST_F(GeneratedApi, WrappersSendTheWireNamesWithTheReceiversOwnClass) {
       {[&] { label.setBuddy(&button); },
        R"(["",8,"widgets.QLabel","SetBuddy",{"___className":"widgets.QPushButton","___pointer":7}])"},
       {[&] { label.setBuddy(none); }, R"(["",8,"widgets.QLabel","SetBuddy",null])"},
-      {[&] { label.setMinimumSize(size); },
-       R"(["",8,"widgets.QLabel","SetMinimumSize",{"___className":"core.QSize","___pointer":9}])"},
+      // Plain values go as their arrays.
+      {[&] { label.setMinimumSize(size); }, R"(["",8,"widgets.QLabel","SetMinimumSize",[3,4]])"},
+      {[&] { label.setGeometry(QRect(1, 2, 30, 40)); }, R"(["",8,"widgets.QLabel","SetGeometry2",[1,2,30,40]])"},
+      {[&] { scene.setSceneRect(QRectF(0.5, 0, 10, 20)); },
+       R"(["",30,"widgets.QGraphicsScene","SetSceneRect",[0.5,0,10,20]])"},
+      {[&] { label.setFont(font); },
+       R"(["",8,"widgets.QLabel","SetFont",{"___className":"gui.QFont","___pointer":9}])"},
       {[&] { label.setMinimumSize(3, 4); }, R"(["",8,"widgets.QLabel","SetMinimumSize2",3,4])"},
       {[&] { QLabel::create("t", none, Enum{0}); }, R"(["","","widgets.NewQLabel2","","t",null,0])"},
       {[&] { QCoreApplication::setApplicationName("x"); },
        R"(["","","core.QCoreApplication_SetApplicationName","","x"])"},
-      {[&] { size.destroy(); }, R"(["",9,"core.QSize","DestroyQSize"])"},
+      {[&] { font.destroy(); }, R"(["",9,"gui.QFont","DestroyQFont"])"},
       {[&] { button.disconnectClicked(); }, R"(["",7,"widgets.QPushButton","DisconnectClicked"])"},
       // Items: handles like objects, with a Destroy of their own.
       {[&] { scene.addItem(&rect); },
@@ -91,6 +100,7 @@ TEST_F(GeneratedApi, AnswersMustHaveTheDeclaredKind) {
   const QLineEdit edit(makeProxy<qt::QLineEdit>(5).object());
   const QSpinBox spin(makeProxy<qt::QSpinBox>(6).object());
   const QComboBox combo(makeProxy<qt::QComboBox>(4).object());
+  const QGraphicsScene scene(makeProxy<qt::QGraphicsScene>(30).object());
   host_.queueAnswers({R"("typed")", "41.9", R"({"___className":"widgets.QPushButton","___pointer":12})", "null"});
   EXPECT_EQ(edit.text(), "typed");
   EXPECT_EQ(spin.value(), 41);
@@ -106,6 +116,19 @@ TEST_F(GeneratedApi, AnswersMustHaveTheDeclaredKind) {
   EXPECT_EQ(item.remoteClassName(), "widgets.QListWidgetItem");
   EXPECT_EQ(item.remoteHandle(), 40u);
 
+  // Plain values come as their arrays.
+  host_.queueAnswers({"[30,40]", "[1,2,30,40]", "[0.5,0.0,10.25,20.0]"});
+  EXPECT_EQ(edit.sizeHint(), QSize(30, 40));
+  EXPECT_EQ(edit.geometry(), QRect(1, 2, 30, 40));
+  EXPECT_EQ(scene.sceneRect(), QRectF(0.5, 0, 10.25, 20));
+  host_.queueAnswers({"[30]", R"({"___className":"core.QSize","___pointer":3})", R"([1,"2",3,4])", "null"});
+  EXPECT_THROW(edit.sizeHint(), OperationAbandoned);
+  EXPECT_THROW(edit.sizeHint(), OperationAbandoned);
+  EXPECT_THROW(edit.geometry(), OperationAbandoned);
+  EXPECT_THROW(scene.sceneRect(), OperationAbandoned);
+  EXPECT_EQ(console_.err().size(), 4u);
+  EXPECT_EQ(console_.err()[0], R"(uihost answered "SizeHint" with [30], expected an array of 2 numbers)");
+
   // Broken answers: one line each, and the operation gives up.
   host_.queueAnswers({"5", R"("x")", R"({"___className":"core.QObject","___pointer":3})", "true"});
   EXPECT_THROW(edit.text(), OperationAbandoned);
@@ -113,8 +136,8 @@ TEST_F(GeneratedApi, AnswersMustHaveTheDeclaredKind) {
   EXPECT_THROW(edit.parentWidget(), OperationAbandoned);  // a base class is not a QWidget
   EXPECT_THROW(combo.count(), OperationAbandoned);
   const auto lines = console_.err();
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[2], R"(uihost answered "ParentWidget" with {"___className":"core.QObject","___pointer":3}, )"
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[6], R"(uihost answered "ParentWidget" with {"___className":"core.QObject","___pointer":3}, )"
                       R"(expected an object of class "widgets.QWidget")");
 }
 

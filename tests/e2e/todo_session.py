@@ -62,12 +62,7 @@ class TodoSession(Session):
         `left`, the centre of its leftmost square instead (a check box's box)."""
         width, height = self.read(widget, "Size")
         x = height // 2 if left else width // 2
-        point = self.call(["", "", "core.NewQPoint2", "", x, height // 2])
-        mapped = self.call(["", widget[0], widget[1], "MapToGlobal", point])
-        x = self.call(["", mapped["___pointer"], mapped["___className"], "X"])
-        y = self.call(["", mapped["___pointer"], mapped["___className"], "Y"])
-        for value in (point, mapped):
-            self.call(["", value["___pointer"], value["___className"], "DestroyQPoint"])
+        x, y = self.call(["", widget[0], widget[1], "MapToGlobal", [x, height // 2]])
         return x, y
 
     def click(self, widget, left=False):

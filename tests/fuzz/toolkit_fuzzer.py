@@ -549,6 +549,10 @@ class Generator:
             if rng.random() < (0.3 if nullable else 0.05):
                 return None
             return self.handle_of(wire)
+        if tag in ("ints", "floats"):
+            return [self.value(tag[:-1]) for _ in range(int(rest))]
+        if tag == "keys":
+            return self.text() if rng.random() < 0.7 else self.handle_of("gui.QKeySequence")
         if tag == "list":
             return [self.value(rest) for _ in range(rng.randrange(4))]
         if tag == "callback":

@@ -136,9 +136,9 @@ TEST_F(FuzzFindingsTest, ACompleterCompletesOnlyBesideAWidgetAndFromAModelOfItsO
   const auto completer = objectOf(call(staticCall("widgets.NewQCompleter3", {json::array({"apple", "apricot", "banana"}),
                                                                              nullptr})),
                                   "widgets.QCompleter");
-  const auto rect = objectOf(call(staticCall("core.NewQRect4", {0, 0, 100, 20})), "core.QRect");
+  const json rect = {0, 0, 100, 20};
   // Without a widget Qt read the widget's screen through null.
-  EXPECT_NE(expectRefused(methodCall(completer, "widgets.QCompleter", "Complete", {reference(rect, "core.QRect")}))
+  EXPECT_NE(expectRefused(methodCall(completer, "widgets.QCompleter", "Complete", {rect}))
                 .find("without a widget"),
             std::string::npos);
   // Its own completion model as its source recursed.
@@ -155,7 +155,7 @@ TEST_F(FuzzFindingsTest, ACompleterCompletesOnlyBesideAWidgetAndFromAModelOfItsO
   ASSERT_EQ(call(methodCall(completer, "widgets.QCompleter", "SetWidget", {reference(edit, "widgets.QLineEdit")})),
             nullptr);
   ASSERT_EQ(call(methodCall(completer, "widgets.QCompleter", "SetCompletionPrefix", {"ap"})), nullptr);
-  EXPECT_EQ(call(methodCall(completer, "widgets.QCompleter", "Complete", {reference(rect, "core.QRect")})), nullptr);
+  EXPECT_EQ(call(methodCall(completer, "widgets.QCompleter", "Complete", {rect})), nullptr);
   EXPECT_EQ(call(methodCall(completer, "widgets.QCompleter", "CompletionCount")), 2);
   expectServing();
 }
@@ -190,31 +190,24 @@ TEST_F(FuzzFindingsTest, MappingBetweenWidgetsTakesOnlyTheReceiverOrAParentOfIt)
                               "widgets.QPushButton");
   const auto stranger = objectOf(call(staticCall("widgets.NewQLabel2", {"y", nullptr, 0})), "widgets.QLabel");
   ASSERT_EQ(call(methodCall(child, "widgets.QPushButton", "Move", {30, 40})), nullptr);
-  const auto point = objectOf(call(staticCall("core.NewQPoint2", {1, 2})), "core.QPoint");
+  const json point = {1, 2};
   for (const std::string member : {"MapTo", "MapFrom"}) {
     SCOPED_TRACE(member);
     EXPECT_NE(expectRefused(methodCall(child, "widgets.QPushButton", member,
-                                       {reference(stranger, "widgets.QLabel"), reference(point, "core.QPoint")}))
+                                       {reference(stranger, "widgets.QLabel"), point}))
                   .find("not the receiver or a parent"),
               std::string::npos);
-    EXPECT_NE(expectRefused(methodCall(child, "widgets.QPushButton", member, {nullptr, reference(point, "core.QPoint")}))
+    EXPECT_NE(expectRefused(methodCall(child, "widgets.QPushButton", member, {nullptr, point}))
                   .find("uihost: "),
               std::string::npos);
   }
   // To its parent and to itself the point maps as before.
-  const auto mapped = objectOf(call(methodCall(child, "widgets.QPushButton", "MapTo",
-                                               {reference(window, "widgets.QWidget"), reference(point, "core.QPoint")})),
-                               "core.QPoint");
-  EXPECT_EQ(call(methodCall(mapped, "core.QPoint", "X")), 31);
-  EXPECT_EQ(call(methodCall(mapped, "core.QPoint", "Y")), 42);
-  const auto back = objectOf(call(methodCall(child, "widgets.QPushButton", "MapFrom",
-                                             {reference(window, "widgets.QWidget"), reference(mapped, "core.QPoint")})),
-                             "core.QPoint");
-  EXPECT_EQ(call(methodCall(back, "core.QPoint", "X")), 1);
-  const auto same = objectOf(call(methodCall(child, "widgets.QPushButton", "MapTo",
-                                             {reference(child, "widgets.QPushButton"), reference(point, "core.QPoint")})),
-                             "core.QPoint");
-  EXPECT_EQ(call(methodCall(same, "core.QPoint", "Y")), 2);
+  const json mapped = call(methodCall(child, "widgets.QPushButton", "MapTo", {reference(window, "widgets.QWidget"), point}));
+  EXPECT_EQ(mapped, json({31, 42}));
+  EXPECT_EQ(call(methodCall(child, "widgets.QPushButton", "MapFrom", {reference(window, "widgets.QWidget"), mapped})),
+            point);
+  EXPECT_EQ(call(methodCall(child, "widgets.QPushButton", "MapTo", {reference(child, "widgets.QPushButton"), point})),
+            point);
   expectServing();
 }
 
@@ -260,7 +253,7 @@ TEST_F(FuzzFindingsTest, WidgetItemsComeOnlyFromTheLayoutThatHoldsTheWidget) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(count, 0);
-  EXPECT_TRUE(call(methodCall(box, "widgets.QVBoxLayout", "TotalSizeHint")).is_object());
+  EXPECT_TRUE(call(methodCall(box, "widgets.QVBoxLayout", "TotalSizeHint")).is_array());
   expectServing();
 }
 
@@ -435,8 +428,8 @@ TEST_F(FuzzFindingsTest, ALayoutOnNoWidgetDropsAWidgetThatGoes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(count, 1);
-  EXPECT_TRUE(call(methodCall(layout, L, "TotalSizeHint")).is_object());
-  EXPECT_TRUE(call(methodCall(layout, L, "TotalMaximumSize")).is_object());
+  EXPECT_TRUE(call(methodCall(layout, L, "TotalSizeHint")).is_array());
+  EXPECT_TRUE(call(methodCall(layout, L, "TotalMaximumSize")).is_array());
   // The widget that stayed is still the layout's, and goes with the window
   // that the layout is set on afterwards.
   const auto window = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
@@ -449,17 +442,17 @@ TEST_F(FuzzFindingsTest, AGrabTakesOnlyARectangleNearTheWidget) {
   // A width of -2^31 overflowed Qt's sums over the rectangle.
   const auto widget = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
   ASSERT_EQ(call(methodCall(widget, "widgets.QWidget", "Resize", {40, 30})), nullptr);
-  const auto huge = objectOf(call(staticCall("core.NewQRect4", {12, 16, -2147483647 - 1, 39})), "core.QRect");
+  const json huge = {12, 16, -2147483647 - 1, 39};
   const json target = reference(widget, "core.QObject");
-  for (const auto& message : {methodCall(widget, "widgets.QWidget", "Grab", {reference(huge, "core.QRect")}),
-                              staticCall("gui.QPixmap_GrabWidget", {target, reference(huge, "core.QRect")}),
+  for (const auto& message : {methodCall(widget, "widgets.QWidget", "Grab", {huge}),
+                              staticCall("gui.QPixmap_GrabWidget", {target, huge}),
                               staticCall("gui.QPixmap_GrabWidget2", {target, -100000, 0, 10, 10})}) {
     SCOPED_TRACE(message.dump());
     EXPECT_NE(expectRefused(message).find("rectangle to grab"), std::string::npos);
   }
   // The default rectangle, the whole widget, is grabbed.
-  const auto whole = objectOf(call(staticCall("core.NewQRect4", {0, 0, -1, -1})), "core.QRect");
-  const auto pixmap = objectOf(call(methodCall(widget, "widgets.QWidget", "Grab", {reference(whole, "core.QRect")})),
+  const json whole = {0, 0, -1, -1};
+  const auto pixmap = objectOf(call(methodCall(widget, "widgets.QWidget", "Grab", {whole})),
                                "gui.QPixmap");
   EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "Width")), 40);
   EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "Height")), 30);

@@ -90,31 +90,83 @@ TEST_F(GeneratedDispatchTest, SetsValuesAndReadsThemBack) {
 }
 
 TEST_F(GeneratedDispatchTest, ValueObjectsLiveUntilTheirDestroy) {
-  const auto size = objectOf(call(staticCall("core.NewQSize2", {30, 40})), "core.QSize");
-  EXPECT_EQ(call(methodCall(size, "core.QSize", "Width")), 30);
-  EXPECT_EQ(call(methodCall(size, "core.QSize", "SetWidth", {35})), nullptr);
-  EXPECT_EQ(call(methodCall(size, "core.QSize", "Width")), 35);
+  const auto color = objectOf(call(staticCall("gui.NewQColor3", {30, 40, 50, 255})), "gui.QColor");
+  EXPECT_EQ(call(methodCall(color, "gui.QColor", "Red")), 30);
+  EXPECT_EQ(call(methodCall(color, "gui.QColor", "SetRed", {35})), nullptr);
+  EXPECT_EQ(call(methodCall(color, "gui.QColor", "Red")), 35);
   // A value object as an argument, and a value result as a new handle.
-  const auto other = objectOf(call(staticCall("core.NewQSize2", {10, 50})), "core.QSize");
-  const auto copy = objectOf(call(methodCall(size, "core.QSize", "ExpandedTo", {reference(other, "core.QSize")})),
-                             "core.QSize");
-  EXPECT_NE(copy, size);
-  EXPECT_EQ(call(methodCall(copy, "core.QSize", "Width")), 35);
-  EXPECT_EQ(call(methodCall(copy, "core.QSize", "Height")), 50);
-  const auto edit = make("QLineEdit");
-  EXPECT_EQ(call(methodCall(edit, "widgets.QLineEdit", "Resize2", {reference(size, "core.QSize")})), nullptr);
-  EXPECT_EQ(call(methodCall(edit, "widgets.QLineEdit", "Height")), 40);
+  const std::string E = "widgets.QGraphicsColorizeEffect";
+  const auto effect = objectOf(call(staticCall("widgets.NewQGraphicsColorizeEffect", {nullptr})), E);
+  EXPECT_EQ(call(methodCall(effect, E, "SetColor", {reference(color, "gui.QColor")})), nullptr);
+  const auto copy = objectOf(call(methodCall(effect, E, "Color")), "gui.QColor");
+  EXPECT_NE(copy, color);
+  EXPECT_EQ(call(methodCall(copy, "gui.QColor", "Red")), 35);
+  EXPECT_EQ(call(methodCall(copy, "gui.QColor", "Green")), 40);
 
-  EXPECT_EQ(call(methodCall(size, "core.QSize", "DestroyQSize")), nullptr);
+  EXPECT_EQ(call(methodCall(color, "gui.QColor", "DestroyQColor")), nullptr);
   const auto before = host->settledErrorLineCount();
-  EXPECT_EQ(call(methodCall(size, "core.QSize", "Width")), nullptr);
-  EXPECT_EQ(call(methodCall(edit, "widgets.QLineEdit", "Resize2", {reference(size, "core.QSize")})), nullptr);
-  EXPECT_EQ(call(methodCall(size, "core.QSize", "DestroyQSize")), nullptr);
+  EXPECT_EQ(call(methodCall(color, "gui.QColor", "Red")), nullptr);
+  EXPECT_EQ(call(methodCall(effect, E, "SetColor", {reference(color, "gui.QColor")})), nullptr);
+  EXPECT_EQ(call(methodCall(color, "gui.QColor", "DestroyQColor")), nullptr);
   EXPECT_EQ(host->settledErrorLinesFrom(before).size(), 3u) << "a destroyed handle is refused";
-  EXPECT_EQ(call(methodCall(copy, "core.QSize", "Width")), 35) << "the result lives on";
+  EXPECT_EQ(call(methodCall(copy, "gui.QColor", "Red")), 35) << "the result lives on";
   // A QObject has no Destroy; it is released with DeleteLater.
+  const auto edit = make("QLineEdit");
   EXPECT_EQ(call(methodCall(edit, "widgets.QLineEdit", "DestroyQLineEdit")), nullptr);
   EXPECT_EQ(call(methodCall(edit, "widgets.QLineEdit", "Text")), "");
+}
+
+TEST_F(GeneratedDispatchTest, SmallGeometryValuesTravelAsArraysBothWays) {
+  const std::string W = "widgets.QLineEdit";
+  const auto edit = make("QLineEdit");
+  struct Case {
+    const char* setter;
+    json value;
+    const char* getter;
+    json answer;
+  };
+  const Case cases[] = {
+      {"Resize2", json({30, 40}), "Size", json({30, 40})},                                    // QSize
+      {"SetGeometry2", json({1, 2, 60, 50}), "Geometry", json({1, 2, 60, 50})},                // QRect
+      {"Move2", json({5, 6}), "Pos", json({5, 6})},                                            // QPoint
+      {"SetContentsMargins2", json({1, 2, 3, 4}), "ContentsMargins", json({1, 2, 3, 4})},      // QMargins
+      {"SetMinimumSize", json({10.0, 20.0}), "MinimumSize", json({10, 20})},                   // whole numbers as floats
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setter);
+    EXPECT_EQ(call(methodCall(edit, W, c.setter, {c.value})), nullptr);
+    EXPECT_EQ(call(methodCall(edit, W, c.getter)), c.answer);
+  }
+  EXPECT_EQ(call(methodCall(edit, W, "Height")), 50);
+  // The floating-point forms keep their fractions.
+  const std::string S = "widgets.QGraphicsScene";
+  const auto scene = objectOf(call(staticCall("widgets.NewQGraphicsScene", {nullptr})), S);
+  EXPECT_EQ(call(methodCall(scene, S, "SetSceneRect", {json({0.5, 1.0, 10.25, 20.0})})), nullptr);
+  EXPECT_EQ(call(methodCall(scene, S, "SceneRect")), json({0.5, 1.0, 10.25, 20.0}));
+
+  const json refused[] = {
+      json({30}),                           // too few numbers
+      json({30, 40, 50}),                   // too many
+      json({30, "40"}),                     // a text
+      json({30.5, 40}),                     // not whole
+      json({30, 4294967296.0}),             // beyond int
+      reference(edit, W),                   // a handle is no array
+      nullptr,
+  };
+  for (const json& value : refused) {
+    SCOPED_TRACE(value.dump());
+    const auto before = host->settledErrorLineCount();
+    EXPECT_EQ(call(methodCall(edit, W, "Resize2", {value})), nullptr);
+    const auto lines = host->settledErrorLinesFrom(before);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("uihost: "), std::string::npos) << lines[0];
+  }
+  const auto before = host->settledErrorLineCount();
+  EXPECT_EQ(call(methodCall(edit, W, "SetGeometry2", {json({2147483647, 0, 10, 10})})), nullptr);
+  const auto lines = host->settledErrorLinesFrom(before);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("beyond int"), std::string::npos) << lines[0];
+  EXPECT_EQ(call(methodCall(edit, W, "Size")), json({60, 50})) << "the refused calls changed nothing";
 }
 
 TEST_F(GeneratedDispatchTest, SignalsOfEveryArgumentKindReachTheirCallbacks) {
@@ -202,8 +254,8 @@ TEST_F(GeneratedDispatchTest, OptionalOutParametersTakeNullAndDeprecatedMembersA
   const auto metrics = objectOf(call(staticCall("gui.NewQFontMetrics", {reference(font, "gui.QFont")})),
                                 "gui.QFontMetrics");
   const json size = call(methodCall(metrics, "gui.QFontMetrics", "Size", {0, "abc", 0, nullptr}));
-  const auto sizeHandle = objectOf(size, "core.QSize");
-  EXPECT_GT(call(methodCall(sizeHandle, "core.QSize", "Width")).get<int>(), 0);
+  ASSERT_TRUE(size.is_array() && size.size() == 2 && size[0].is_number_integer()) << size.dump();
+  EXPECT_GT(size[0].get<int>(), 0);
   const auto before = host->settledErrorLineCount();
   EXPECT_EQ(call(methodCall(metrics, "gui.QFontMetrics", "Size", {0, "abc", 0, 5})), nullptr);
   const auto lines = host->settledErrorLinesFrom(before);
@@ -252,12 +304,11 @@ TEST_F(GeneratedDispatchTest, WrongArgumentsAreRefusedWithOneLineEach) {
   const auto spin = make("QSpinBox");
   const auto check = make("QCheckBox");
   const auto label = make("QLabel", {nullptr, 0});
-  const auto size = objectOf(call(staticCall("core.NewQSize2", {1, 2})), "core.QSize");
+  const auto color = objectOf(call(staticCall("gui.NewQColor3", {1, 2, 3, 255})), "gui.QColor");
   const auto icon = objectOf(call(staticCall("gui.NewQIcon5", {"none.png"})), "gui.QIcon");
   const auto palette = objectOf(call(staticCall("gui.NewQPalette")), "gui.QPalette");
-  const auto huge = objectOf(call(staticCall("core.NewQSize2", {100000, 10})), "core.QSize");
-  const auto small = objectOf(call(staticCall("core.NewQSize2", {16, 16})), "core.QSize");
-  ASSERT_EQ(call(staticCall("gui.NewQPixmap4", {reference(small, "core.QSize")})).value("___className", ""),
+  const json huge = {100000, 10};
+  ASSERT_EQ(call(staticCall("gui.NewQPixmap4", {json({16, 16})})).value("___className", ""),
             "gui.QPixmap");
   ASSERT_EQ(call(methodCall(palette, "gui.QPalette", "Color2", {19})).value("___className", ""), "gui.QColor");
   // A grid on a panel, and a layout that holds that panel.
@@ -276,24 +327,24 @@ TEST_F(GeneratedDispatchTest, WrongArgumentsAreRefusedWithOneLineEach) {
       methodCall(spin, "widgets.QSpinBox", "SetValue", {4294967296.0}),            // beyond int
       methodCall(check, "widgets.QCheckBox", "SetCheckState", {7}),                // no such enum value
       methodCall(label, "widgets.QLabel", "SetAlignment", {0x40000000}),           // bits outside the flags
-      methodCall(label, "widgets.QLabel", "SetBuddy", {reference(size, "core.QSize")}),  // value for object
+      methodCall(label, "widgets.QLabel", "SetBuddy", {reference(color, "gui.QColor")}),  // value for object
       methodCall(label, "widgets.QLabel", "SetBuddy", {nullptr}),                  // null without a null default
       methodCall(label, "widgets.QLabel", "SetPixmap", {reference(icon, "gui.QIcon")}),  // icon for pixmap
       methodCall(label, "widgets.QLabel", "SetPixmap", {reference(icon, "gui.QPixmap")}),  // lying class
       methodCall(spin, "widgets.QSpinBox", "ConnectValueChanged", json::array()),  // no marker
       methodCall(spin, "widgets.QSpinBox", "DisconnectValueChanged", {1}),
       methodCall(spin, "widgets.QSpinBox", "Disconnect3", {nullptr, nullptr, nullptr}),  // would cut the host's watch
-      methodCall(size, "core.QSize", "SetWidth", {true}),
-      methodCall(size, "gui.QIcon", "IsNull", json::array()),                      // the value's own class only
-      staticCall("core.NewQSize2", {1}),
+      methodCall(color, "gui.QColor", "SetRed", {true}),
+      methodCall(color, "gui.QIcon", "IsNull", json::array()),                     // the value's own class only
+      staticCall("gui.NewQColor3", {1}),
       staticCall("gui.NewQIcon5", {5}),
       staticCall("widgets.NewQLabel2", {"x", nullptr, 2}),                         // no window type
-      staticCall("widgets.NewQSpinBox", {reference(size, "core.QSize")}),
+      staticCall("widgets.NewQSpinBox", {reference(color, "gui.QColor")}),
       methodCall(icon, "gui.QIcon", "Pixmap3", {100000, 0, 1}),                    // pixel sizes are bounded
       methodCall(palette, "gui.QPalette", "Color2", {21}),
       staticCall("gui.NewQPixmap3", {100000, 10}),
-      staticCall("gui.NewQPixmap4", {reference(huge, "core.QSize")}),
-      methodCall(icon, "gui.QIcon", "Pixmap", {reference(huge, "core.QSize"), 0, 1}),  // QPalette::NColorRoles indexes past Qt's table
+      staticCall("gui.NewQPixmap4", {huge}),
+      methodCall(icon, "gui.QIcon", "Pixmap", {huge, 0, 1}),  // QPalette::NColorRoles indexes past Qt's table
   };
   for (const json& message : refused) {
     SCOPED_TRACE(message.dump());

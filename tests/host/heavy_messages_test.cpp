@@ -116,16 +116,8 @@ class HeavyMessagesTest : public HostSessionTest {
     for (int i = 0; i < count; ++i) points.emplace_back(i * 7919 % 10007, i * 104729 % 10009);
     return polygon(points);
   }
-  json rect(int x, int y, int w, int h) { return value(make("core.NewQRect4", {x, y, w, h}, "core.QRect"), "core.QRect"); }
+  static json rect(int x, int y, int w, int h) { return {x, y, w, h}; }
   json image(int w, int h) { return value(make("gui.NewQImage3", {w, h, 4}, "gui.QImage"), "gui.QImage"); }
-  /// A rectangle answer as [x, y, width, height].
-  static json sidesOf(const json& rectangle) {
-    json sides = json::array();
-    for (const char* side : {"X", "Y", "Width", "Height"}) {
-      sides.push_back(call(methodCall(handleOf(rectangle), "core.QRect", side)));
-    }
-    return sides;
-  }
   /// The handle of a value reference.
   static std::uint64_t handleOf(const json& ref) { return ref.at("___pointer").get<std::uint64_t>(); }
   /// A region of `count` stripes of one pixel, across (rows) or down (columns).
@@ -436,19 +428,18 @@ TEST_F(HeavyMessagesTest, LegitimateShapesImagesAndMeasuresStillWork) {
   EXPECT_GT(call(methodCall(ellipse, "gui.QRegion", "RectCount")).get<int>(), 100);
   const json shifted = call(methodCall(ellipse, "gui.QRegion", "Translated", {100, 50}));
   const auto both = objectOf(call(methodCall(ellipse, "gui.QRegion", "United", {shifted})), "gui.QRegion");
-  const json alone = sidesOf(call(methodCall(ellipse, "gui.QRegion", "BoundingRect")));
-  EXPECT_EQ(sidesOf(call(methodCall(both, "gui.QRegion", "BoundingRect"))),
+  const json alone = (call(methodCall(ellipse, "gui.QRegion", "BoundingRect")));
+  EXPECT_EQ((call(methodCall(both, "gui.QRegion", "BoundingRect"))),
             json({alone[0], alone[1], alone[2].get<int>() + 100, alone[3].get<int>() + 50}));
   // A triangle's region, and two overlapping squares united.
   const auto triangle = objectOf(call(staticCall("gui.NewQRegion4", {polygon({{0, 0}, {400, 200}, {0, 400}}), 0})),
                                  "gui.QRegion");
-  EXPECT_EQ(call(methodCall(triangle, "gui.QRegion", "Contains", {value(make("core.NewQPoint2", {10, 200}, "core.QPoint"),
-                                                                          "core.QPoint")})),
+  EXPECT_EQ(call(methodCall(triangle, "gui.QRegion", "Contains", {json({10, 200})})),
             true);
   const json square = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   const json moved = call(methodCall(handleOf(square), "gui.QPolygon", "Translated", {5, 5}));
   const auto united = objectOf(call(methodCall(handleOf(square), "gui.QPolygon", "United", {moved})), "gui.QPolygon");
-  EXPECT_EQ(sidesOf(call(methodCall(united, "gui.QPolygon", "BoundingRect"))), json({0, 0, 16, 16}));
+  EXPECT_EQ((call(methodCall(united, "gui.QPolygon", "BoundingRect"))), json({0, 0, 16, 16}));
   // An image doubled, a copy of part of it, scaled to a width, and a mask.
   const json small = image(100, 50);
   const auto scale = make("gui.QTransform_FromScale", {2.0, 2.0}, "gui.QTransform");

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLine>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProcess>
@@ -162,6 +163,8 @@ TEST_F(ConversionTest, ConvertsArgumentsByMetaTypeAndRefusesMisfits) {
               {"t", QMetaType::QString, QVariant(QString("t"))},
               {json({3, 4}), QMetaType::QSize, QVariant(QSize(3, 4))},
               {json({1, 2, 3, 4}), QMetaType::QRect, QVariant(QRect(1, 2, 3, 4))},
+              {json({0.5, 2}), QMetaType::QPointF, QVariant(QPointF(0.5, 2))},
+              {json({1, 2, 3, 4}), QMetaType::QLine, QVariant(QLine(1, 2, 3, 4))},
               {"#ff0000", QMetaType::QColor, QVariant(QColor(Qt::red))}};
   for (const Good& g : good) {
     EXPECT_EQ(variantFromJson(g.value, g.type, table, "arg"), g.expected) << g.value.dump();
@@ -177,6 +180,7 @@ TEST_F(ConversionTest, ConvertsArgumentsByMetaTypeAndRefusesMisfits) {
              {4294967296.0, QMetaType::Int}, {-1, QMetaType::UInt},
              {"7", QMetaType::Int},          {5, QMetaType::QString},
              {json({1}), QMetaType::QSize},  {"nocolour", QMetaType::QColor},
+             {json({1.5, 2}), QMetaType::QPoint}, {json({2147483647, 0, 2, 1}), QMetaType::QRect},
              {ref, qMetaTypeId<QMainWindow*>()},
              {json({{"___className", "widgets.QLabel"}, {"___pointer", 99}}), qMetaTypeId<QWidget*>()},
              {json({{"___className", "widgets.QPushButton"}, {"___pointer", 1}}), qMetaTypeId<QWidget*>()},
@@ -189,6 +193,12 @@ TEST_F(ConversionTest, ConvertsArgumentsByMetaTypeAndRefusesMisfits) {
 TEST_F(ConversionTest, WritesResultsBackAsJson) {
   EXPECT_EQ(jsonFromVariant(QVariant(QSize(5, 6)), table), json({5, 6}));
   EXPECT_EQ(jsonFromVariant(QVariant(QPoint(-1, 2)), table), json({-1, 2}));
+  // The same arrays as the dispatch answers: rectangles as [x, y, width, height].
+  EXPECT_EQ(jsonFromVariant(QVariant(QRectF(0.5, 1, 2, 3)), table), json({0.5, 1.0, 2.0, 3.0}));
+  EXPECT_EQ(jsonFromVariant(QVariant(QLineF(1, 2, 3, 4.5)), table), json({1.0, 2.0, 3.0, 4.5}));
+  EXPECT_EQ(jsonFromVariant(QVariant(QRect(QPoint(-2147483647 - 1, 0), QPoint(2147483647, 0))), table),
+            json({-2147483647 - 1, 0, 4294967296LL, 1}))
+      << "a width beyond int is counted in 64 bits";
   EXPECT_EQ(jsonFromVariant(QVariant(QStringList{"a", "b"}), table), json({"a", "b"}));
   EXPECT_EQ(jsonFromVariant(QVariant(), table), nullptr);
   const json pixmap = jsonFromVariant(QVariant(QPixmap()), table);

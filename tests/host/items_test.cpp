@@ -211,7 +211,7 @@ TEST_F(ItemsTest, WrongItemsAreRefused) {
   const auto outer = make("widgets.NewQGraphicsRectItem", {nullptr}, "widgets.QGraphicsRectItem");
   const auto inner = make("widgets.NewQGraphicsRectItem", {reference(outer, "widgets.QGraphicsItem")},
                           "widgets.QGraphicsRectItem");
-  const auto size = make("core.NewQSize2", {1, 2}, "core.QSize");
+  const auto font = make("gui.NewQFont", json::array(), "gui.QFont");
   const auto event = make("widgets.NewQGraphicsSceneMouseEvent", {155}, "widgets.QGraphicsSceneMouseEvent");
   EXPECT_EQ(call(methodCall(event, "widgets.QGraphicsSceneMouseEvent", "SetButton", {1})), nullptr);
   EXPECT_EQ(call(methodCall(event, "widgets.QGraphicsSceneMouseEvent", "Button")), 1);
@@ -219,7 +219,7 @@ TEST_F(ItemsTest, WrongItemsAreRefused) {
 
   expectRefused(methodCall(scene, "widgets.QGraphicsScene", "AddItem", {reference(listItem, "widgets.QGraphicsItem")}),
                 "not an item of the expected class");
-  expectRefused(methodCall(scene, "widgets.QGraphicsScene", "AddItem", {reference(size, "core.QSize")}), "value object");
+  expectRefused(methodCall(scene, "widgets.QGraphicsScene", "AddItem", {reference(font, "gui.QFont")}), "value object");
   expectRefused(methodCall(scene, "widgets.QGraphicsScene", "AddItem", {reference(scene, "widgets.QGraphicsScene")}),
                 "not an item of the expected class");
   expectRefused(methodCall(listItem, "widgets.QGraphicsItem", "X"), "the object is a widgets.QListWidgetItem");

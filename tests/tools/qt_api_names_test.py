@@ -134,11 +134,29 @@ class GeneralRules(unittest.TestCase):
         self.assertEqual(m.params, [])
 
     def test_value_classes_get_destroy(self):
-        for qt_class in ("QSize", "QIcon", "QFont", "QColor", "QKeySequence"):
+        for qt_class in ("QPen", "QIcon", "QFont", "QColor", "QKeySequence"):
             with self.subTest(qt_class):
                 self.assertTrue(CLASSES[qt_class].is_value)
                 self.assertIsNotNone(member(qt_class, "Destroy" + qt_class))
         self.assertIsNone(visible("QBitmap", "DestroyQPixmap"))
+
+    def test_geometry_values_are_plain_arrays_without_handles(self):
+        # Taken and answered as arrays; no constructor, member or Destroy of their own.
+        cases = [("QWidget", "SizeHint", "QSize"), ("QWidget", "Geometry", "QRect"), ("QWidget", "Pos", "QPoint"),
+                 ("QGraphicsScene", "SceneRect", "QRectF"), ("QWidget", "ContentsMargins", "QMargins")]
+        for qt_class, wire, value in cases:
+            with self.subTest(wire):
+                m = visible(qt_class, wire)
+                self.assertEqual((m.result.tag, m.result.qt_class), ("plain", value))
+                info = CLASSES[value]
+                self.assertTrue(info.is_plain)
+                self.assertFalse(info.is_value)
+                self.assertTrue(all(m.skip for m in info.members), value)
+                self.assertIsNone(member(value, "Destroy" + value))
+        self.assertEqual([p.kind.tag for p in visible("QWidget", "Resize2").params], ["plain"])
+        # A key sequence answers as its text, and is given as a text or a handle.
+        self.assertEqual(visible("QAction", "Shortcut").result.tag, "keys")
+        self.assertEqual([p.kind.tag for p in visible("QAction", "SetShortcut").params], ["keys"])
 
     def test_items_are_followed_families_not_values(self):
         cases = [  # class, family root, whether it gets Destroy
@@ -209,6 +227,43 @@ def host_function(files, name):
             body = text[text.index(start):]
             return body[:body.index("\n}\n") + 2]
     raise AssertionError(f"no generated function {name}")
+
+
+class OneDispatchTest(unittest.TestCase):
+    """The members the policy gives to the host's own code are entries of
+    the one dispatch, in their class and in the classes derived from it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.text = "\n".join(t for p, t in sorted(emit_host.emit(CLASSES).items()) if p.endswith(".cpp"))
+
+    def entries_of(self, qt_class):
+        start = self.text.index(f"const GeneratedMember kMembers_{qt_class}[] = {{")
+        return self.text[start:self.text.index("};", start)]
+
+    def test_hand_written_members_point_at_the_hosts_functions(self):
+        cases = [("QWidget", '{"SetLayout", &setLayoutChecked, as_QWidget, 1}'),
+                 ("QDialog", '{"SetLayout", &setLayoutChecked, as_QWidget, 1}'),
+                 ("QMainWindow", '{"SetCentralWidget", &setCentralWidgetChecked, as_QMainWindow, 1}'),
+                 ("QVBoxLayout", '{"AddWidget", &addWidgetChecked, as_QBoxLayout, 3}'),
+                 ("QHBoxLayout", '{"AddLayout", &addLayoutChecked, as_QBoxLayout, 2}'),
+                 ("QDialog", '{"Exec", &execWithoutBlocking, as_QDialog, 0}'),
+                 ("QMessageBox", '{"Exec", &execWithoutBlocking, as_QDialog, 0}'),
+                 ("QLayout", '{"ContentsMargins", &QLayout_ContentsMargins, as_QLayout, 0}')]
+        for qt_class, entry in cases:
+            with self.subTest(qt_class):
+                self.assertIn(entry, self.entries_of(qt_class))
+        self.assertNotIn("nlohmann::json setLayoutChecked(GeneratedCall& c) {", self.text)
+
+    def test_meta_object_members_are_entries_of_their_class_and_its_derived_ones(self):
+        for qt_class, wire in [("QCoreApplication", "ApplicationName"), ("QApplication", "ApplicationName"),
+                               ("QLabel", "Pixmap"), ("QColorDialog", "Done")]:
+            with self.subTest(qt_class):
+                arity = policy.META_OBJECT_MEMBERS[next(k for k in policy.META_OBJECT_MEMBERS if k[1] == wire)][0]
+                self.assertIn(f'{{"{wire}", &metaObjectCall, nullptr, {arity}}}', self.entries_of(qt_class))
+        self.assertNotIn('"Pixmap", &metaObjectCall', self.entries_of("QWidget"))
+        # A class whose own member has the name keeps it.
+        self.assertNotIn('"Done", &metaObjectCall', self.entries_of("QDialog"))
 
 
 class ArgumentChecksTest(unittest.TestCase):

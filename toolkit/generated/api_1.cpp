@@ -2,6 +2,7 @@
 
 // The typed API's definitions, piece 1 of 8.
 #include "callbacks/callable.h"
+#include "toolkit/generated/plain_values.h"
 #include "vorn/qt/QAbstractButton.h"
 #include "vorn/qt/QAbstractGraphicsShapeItem.h"
 #include "vorn/qt/QAbstractItemDelegate.h"
@@ -93,13 +94,13 @@ QIcon QAbstractButton::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
 }
 QSize QAbstractButton::iconSize() const {
-  return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
+  return answerQSize("IconSize", remoteCall("IconSize", {}));
 }
 void QAbstractButton::setShortcut(const QKeySequence& key) const {
   remoteSend("SetShortcut", {valueArgument(key)});
 }
-QKeySequence QAbstractButton::shortcut() const {
-  return QKeySequence(answerObject("Shortcut", remoteCall("Shortcut", {}), qt::QKeySequence::kindIndex));
+std::string QAbstractButton::shortcut() const {
+  return answerText("Shortcut", remoteCall("Shortcut", {}));
 }
 void QAbstractButton::setCheckable(bool a0) const {
   remoteSend("SetCheckable", {Value(a0)});
@@ -143,8 +144,8 @@ bool QAbstractButton::autoExclusive() const {
 QButtonGroup QAbstractButton::group() const {
   return QButtonGroup(answerObject("Group", remoteCall("Group", {}), qt::QButtonGroup::kindIndex));
 }
-void QAbstractButton::setIconSize(const QSize& size) const {
-  remoteSend("SetIconSize", {valueArgument(size)});
+void QAbstractButton::setIconSize(QSize size) const {
+  remoteSend("SetIconSize", {plainArgument(size)});
 }
 void QAbstractButton::animateClick(int msec) const {
   remoteSend("AnimateClick", {Value(static_cast<std::int64_t>(msec))});
@@ -199,7 +200,7 @@ QPainterPath QAbstractGraphicsShapeItem::opaqueArea() const {
 }
 
 QSize QAbstractItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {valueArgument(option), valueArgument(index)}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {valueArgument(option), valueArgument(index)}));
 }
 QWidget QAbstractItemDelegate::createEditor(const QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   return QWidget(answerObject("CreateEditor", remoteCall("CreateEditor", {objectArgument(parent), valueArgument(option), valueArgument(index)}), qt::QWidget::kindIndex));
@@ -344,7 +345,7 @@ Array QAbstractItemModel::match(const QModelIndex& start, int role, const Value&
   return answerArray("Match", remoteCall("Match", {valueArgument(start), Value(static_cast<std::int64_t>(role)), Value(value), Value(static_cast<std::int64_t>(hits)), Value(flags)}));
 }
 QSize QAbstractItemModel::span(const QModelIndex& index) const {
-  return QSize(answerObject("Span", remoteCall("Span", {valueArgument(index)}), qt::QSize::kindIndex));
+  return answerQSize("Span", remoteCall("Span", {valueArgument(index)}));
 }
 bool QAbstractItemModel::checkIndex(const QModelIndex& index, Enum options) const {
   return answerBool("CheckIndex", remoteCall("CheckIndex", {valueArgument(index), Value(options)}));
@@ -560,11 +561,11 @@ void QAbstractItemView::setAlternatingRowColors(bool enable) const {
 bool QAbstractItemView::alternatingRowColors() const {
   return answerBool("AlternatingRowColors", remoteCall("AlternatingRowColors", {}));
 }
-void QAbstractItemView::setIconSize(const QSize& size) const {
-  remoteSend("SetIconSize", {valueArgument(size)});
+void QAbstractItemView::setIconSize(QSize size) const {
+  remoteSend("SetIconSize", {plainArgument(size)});
 }
 QSize QAbstractItemView::iconSize() const {
-  return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
+  return answerQSize("IconSize", remoteCall("IconSize", {}));
 }
 void QAbstractItemView::setTextElideMode(Enum mode) const {
   remoteSend("SetTextElideMode", {Value(mode)});
@@ -576,16 +577,16 @@ void QAbstractItemView::keyboardSearch(std::string_view search) const {
   remoteSend("KeyboardSearch", {Value(search)});
 }
 QRect QAbstractItemView::visualRect(const QModelIndex& index) const {
-  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
+  return answerQRect("VisualRect", remoteCall("VisualRect", {valueArgument(index)}));
 }
 void QAbstractItemView::scrollTo(const QModelIndex& index, Enum hint) const {
   remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
 }
-QModelIndex QAbstractItemView::indexAt(const QPoint& point) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(point)}), qt::QModelIndex::kindIndex));
+QModelIndex QAbstractItemView::indexAt(QPoint point) const {
+  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(point)}), qt::QModelIndex::kindIndex));
 }
 QSize QAbstractItemView::sizeHintForIndex(const QModelIndex& index) const {
-  return QSize(answerObject("SizeHintForIndex", remoteCall("SizeHintForIndex", {valueArgument(index)}), qt::QSize::kindIndex));
+  return answerQSize("SizeHintForIndex", remoteCall("SizeHintForIndex", {valueArgument(index)}));
 }
 int QAbstractItemView::sizeHintForRow(int row) const {
   return static_cast<int>(answerInteger("SizeHintForRow", remoteCall("SizeHintForRow", {Value(static_cast<std::int64_t>(row))})));
@@ -686,11 +687,11 @@ void QAbstractItemView::connectViewportEntered(std::function<void()> handler) co
 }
 void QAbstractItemView::disconnectViewportEntered() const { remoteSend("DisconnectViewportEntered", {}); }
 void QAbstractItemView::viewportEntered() const { refuseSignalCall("QAbstractItemView", "viewportEntered"); }
-void QAbstractItemView::connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const {
-  remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSize> a0) { runHandler([&] { h(a0); }); }));
+void QAbstractItemView::connectIconSizeChanged(std::function<void(QSize)> handler) const {
+  remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQSize("ConnectIconSizeChanged", Value(a0))); }); }));
 }
 void QAbstractItemView::disconnectIconSizeChanged() const { remoteSend("DisconnectIconSizeChanged", {}); }
-void QAbstractItemView::iconSizeChanged(const QSize&) const { refuseSignalCall("QAbstractItemView", "iconSizeChanged"); }
+void QAbstractItemView::iconSizeChanged(QSize) const { refuseSignalCall("QAbstractItemView", "iconSizeChanged"); }
 
 void QAbstractProxyModel::setSourceModel(const QAbstractItemModel* sourceModel) const {
   remoteSend("SetSourceModel", {objectArgument(sourceModel)});
@@ -738,7 +739,7 @@ void QAbstractProxyModel::sort(int column, Enum order) const {
   remoteSend("Sort", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
 QSize QAbstractProxyModel::span(const QModelIndex& index) const {
-  return QSize(answerObject("Span", remoteCall("Span", {valueArgument(index)}), qt::QSize::kindIndex));
+  return answerQSize("Span", remoteCall("Span", {valueArgument(index)}));
 }
 bool QAbstractProxyModel::hasChildren(const QModelIndex& parent) const {
   return answerBool("HasChildren", remoteCall("HasChildren", {valueArgument(parent)}));
@@ -816,13 +817,13 @@ void QAbstractScrollArea::setViewport(const QWidget* widget) const {
   remoteSend("SetViewport", {objectArgument(widget)});
 }
 QSize QAbstractScrollArea::maximumViewportSize() const {
-  return QSize(answerObject("MaximumViewportSize", remoteCall("MaximumViewportSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MaximumViewportSize", remoteCall("MaximumViewportSize", {}));
 }
 QSize QAbstractScrollArea::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 QSize QAbstractScrollArea::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 void QAbstractScrollArea::setupViewport(const QWidget* viewport) const {
   remoteSend("SetupViewport", {objectArgument(viewport)});
@@ -1010,10 +1011,10 @@ bool QAbstractSpinBox::isGroupSeparatorShown() const {
   return answerBool("IsGroupSeparatorShown", remoteCall("IsGroupSeparatorShown", {}));
 }
 QSize QAbstractSpinBox::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QAbstractSpinBox::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 void QAbstractSpinBox::interpretText() const {
   remoteSend("InterpretText", {});
@@ -1064,32 +1065,32 @@ void QAbstractState::connectActiveChanged(std::function<void(bool)> handler) con
 void QAbstractState::disconnectActiveChanged() const { remoteSend("DisconnectActiveChanged", {}); }
 void QAbstractState::activeChanged(bool) const { refuseSignalCall("QAbstractState", "activeChanged"); }
 
-int QAbstractTextDocumentLayout::hitTest(const QPointF& point, Enum accuracy) const {
-  return static_cast<int>(answerInteger("HitTest", remoteCall("HitTest", {valueArgument(point), Value(accuracy)})));
+int QAbstractTextDocumentLayout::hitTest(QPointF point, Enum accuracy) const {
+  return static_cast<int>(answerInteger("HitTest", remoteCall("HitTest", {plainArgument(point), Value(accuracy)})));
 }
-std::string QAbstractTextDocumentLayout::anchorAt(const QPointF& pos) const {
-  return answerText("AnchorAt", remoteCall("AnchorAt", {valueArgument(pos)}));
+std::string QAbstractTextDocumentLayout::anchorAt(QPointF pos) const {
+  return answerText("AnchorAt", remoteCall("AnchorAt", {plainArgument(pos)}));
 }
-std::string QAbstractTextDocumentLayout::imageAt(const QPointF& pos) const {
-  return answerText("ImageAt", remoteCall("ImageAt", {valueArgument(pos)}));
+std::string QAbstractTextDocumentLayout::imageAt(QPointF pos) const {
+  return answerText("ImageAt", remoteCall("ImageAt", {plainArgument(pos)}));
 }
-QTextFormat QAbstractTextDocumentLayout::formatAt(const QPointF& pos) const {
-  return QTextFormat(answerObject("FormatAt", remoteCall("FormatAt", {valueArgument(pos)}), qt::QTextFormat::kindIndex));
+QTextFormat QAbstractTextDocumentLayout::formatAt(QPointF pos) const {
+  return QTextFormat(answerObject("FormatAt", remoteCall("FormatAt", {plainArgument(pos)}), qt::QTextFormat::kindIndex));
 }
-QTextBlock QAbstractTextDocumentLayout::blockWithMarkerAt(const QPointF& pos) const {
-  return QTextBlock(answerObject("BlockWithMarkerAt", remoteCall("BlockWithMarkerAt", {valueArgument(pos)}), qt::QTextBlock::kindIndex));
+QTextBlock QAbstractTextDocumentLayout::blockWithMarkerAt(QPointF pos) const {
+  return QTextBlock(answerObject("BlockWithMarkerAt", remoteCall("BlockWithMarkerAt", {plainArgument(pos)}), qt::QTextBlock::kindIndex));
 }
 int QAbstractTextDocumentLayout::pageCount() const {
   return static_cast<int>(answerInteger("PageCount", remoteCall("PageCount", {})));
 }
 QSizeF QAbstractTextDocumentLayout::documentSize() const {
-  return QSizeF(answerObject("DocumentSize", remoteCall("DocumentSize", {}), qt::QSizeF::kindIndex));
+  return answerQSizeF("DocumentSize", remoteCall("DocumentSize", {}));
 }
 QRectF QAbstractTextDocumentLayout::frameBoundingRect(const QTextFrame* frame) const {
-  return QRectF(answerObject("FrameBoundingRect", remoteCall("FrameBoundingRect", {objectArgument(frame)}), qt::QRectF::kindIndex));
+  return answerQRectF("FrameBoundingRect", remoteCall("FrameBoundingRect", {objectArgument(frame)}));
 }
 QRectF QAbstractTextDocumentLayout::blockBoundingRect(const QTextBlock& block) const {
-  return QRectF(answerObject("BlockBoundingRect", remoteCall("BlockBoundingRect", {valueArgument(block)}), qt::QRectF::kindIndex));
+  return answerQRectF("BlockBoundingRect", remoteCall("BlockBoundingRect", {valueArgument(block)}));
 }
 QTextDocument QAbstractTextDocumentLayout::document() const {
   return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
@@ -1100,21 +1101,21 @@ void QAbstractTextDocumentLayout::registerHandler(int objectType, const QObject*
 void QAbstractTextDocumentLayout::unregisterHandler(int objectType, const QObject* component) const {
   remoteSend("UnregisterHandler", {Value(static_cast<std::int64_t>(objectType)), objectArgument(component)});
 }
-void QAbstractTextDocumentLayout::connectUpdate(std::function<void(Proxy<qt::QRectF>)> handler) const {
-  remoteConnect("ConnectUpdate", makeCallable([h = std::move(handler)](Proxy<qt::QRectF> a0) { runHandler([&] { h(a0); }); }));
+void QAbstractTextDocumentLayout::connectUpdate(std::function<void(QRectF)> handler) const {
+  remoteConnect("ConnectUpdate", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQRectF("ConnectUpdate", Value(a0))); }); }));
 }
 void QAbstractTextDocumentLayout::disconnectUpdate() const { remoteSend("DisconnectUpdate", {}); }
-void QAbstractTextDocumentLayout::update(const QRectF&) const { refuseSignalCall("QAbstractTextDocumentLayout", "update"); }
+void QAbstractTextDocumentLayout::update(QRectF) const { refuseSignalCall("QAbstractTextDocumentLayout", "update"); }
 void QAbstractTextDocumentLayout::connectUpdateBlock(std::function<void(Proxy<qt::QTextBlock>)> handler) const {
   remoteConnect("ConnectUpdateBlock", makeCallable([h = std::move(handler)](Proxy<qt::QTextBlock> a0) { runHandler([&] { h(a0); }); }));
 }
 void QAbstractTextDocumentLayout::disconnectUpdateBlock() const { remoteSend("DisconnectUpdateBlock", {}); }
 void QAbstractTextDocumentLayout::updateBlock(const QTextBlock&) const { refuseSignalCall("QAbstractTextDocumentLayout", "updateBlock"); }
-void QAbstractTextDocumentLayout::connectDocumentSizeChanged(std::function<void(Proxy<qt::QSizeF>)> handler) const {
-  remoteConnect("ConnectDocumentSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSizeF> a0) { runHandler([&] { h(a0); }); }));
+void QAbstractTextDocumentLayout::connectDocumentSizeChanged(std::function<void(QSizeF)> handler) const {
+  remoteConnect("ConnectDocumentSizeChanged", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQSizeF("ConnectDocumentSizeChanged", Value(a0))); }); }));
 }
 void QAbstractTextDocumentLayout::disconnectDocumentSizeChanged() const { remoteSend("DisconnectDocumentSizeChanged", {}); }
-void QAbstractTextDocumentLayout::documentSizeChanged(const QSizeF&) const { refuseSignalCall("QAbstractTextDocumentLayout", "documentSizeChanged"); }
+void QAbstractTextDocumentLayout::documentSizeChanged(QSizeF) const { refuseSignalCall("QAbstractTextDocumentLayout", "documentSizeChanged"); }
 void QAbstractTextDocumentLayout::connectPageCountChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectPageCountChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
@@ -1273,8 +1274,8 @@ bool QAction::isSeparator() const {
 void QAction::setShortcut(const QKeySequence& shortcut) const {
   remoteSend("SetShortcut", {valueArgument(shortcut)});
 }
-QKeySequence QAction::shortcut() const {
-  return QKeySequence(answerObject("Shortcut", remoteCall("Shortcut", {}), qt::QKeySequence::kindIndex));
+std::string QAction::shortcut() const {
+  return answerText("Shortcut", remoteCall("Shortcut", {}));
 }
 void QAction::setShortcuts(const Array& shortcuts) const {
   remoteSend("SetShortcuts", {Value(shortcuts)});
@@ -1515,14 +1516,14 @@ QWidget QApplication::activeWindow() {
 void QApplication::setActiveWindow(const QWidget* act) {
   sendStatic("widgets.QApplication_SetActiveWindow", {objectArgument(act)});
 }
-QWidget QApplication::widgetAt(const QPoint& p) {
-  return QWidget(answerObject("widgets.QApplication_WidgetAt", callStatic("widgets.QApplication_WidgetAt", {valueArgument(p)}), qt::QWidget::kindIndex));
+QWidget QApplication::widgetAt(QPoint p) {
+  return QWidget(answerObject("widgets.QApplication_WidgetAt", callStatic("widgets.QApplication_WidgetAt", {plainArgument(p)}), qt::QWidget::kindIndex));
 }
 QWidget QApplication::widgetAt(int x, int y) {
   return QWidget(answerObject("widgets.QApplication_WidgetAt2", callStatic("widgets.QApplication_WidgetAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QWidget::kindIndex));
 }
-QWidget QApplication::topLevelAt(const QPoint& p) {
-  return QWidget(answerObject("widgets.QApplication_TopLevelAt", callStatic("widgets.QApplication_TopLevelAt", {valueArgument(p)}), qt::QWidget::kindIndex));
+QWidget QApplication::topLevelAt(QPoint p) {
+  return QWidget(answerObject("widgets.QApplication_TopLevelAt", callStatic("widgets.QApplication_TopLevelAt", {plainArgument(p)}), qt::QWidget::kindIndex));
 }
 QWidget QApplication::topLevelAt(int x, int y) {
   return QWidget(answerObject("widgets.QApplication_TopLevelAt2", callStatic("widgets.QApplication_TopLevelAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QWidget::kindIndex));
@@ -1557,11 +1558,11 @@ void QApplication::setWheelScrollLines(int a0) {
 int QApplication::wheelScrollLines() {
   return static_cast<int>(answerInteger("widgets.QApplication_WheelScrollLines", callStatic("widgets.QApplication_WheelScrollLines", {})));
 }
-void QApplication::setGlobalStrut(const QSize& a0) {
-  sendStatic("widgets.QApplication_SetGlobalStrut", {valueArgument(a0)});
+void QApplication::setGlobalStrut(QSize a0) {
+  sendStatic("widgets.QApplication_SetGlobalStrut", {plainArgument(a0)});
 }
 QSize QApplication::globalStrut() {
-  return QSize(answerObject("widgets.QApplication_GlobalStrut", callStatic("widgets.QApplication_GlobalStrut", {}), qt::QSize::kindIndex));
+  return answerQSize("widgets.QApplication_GlobalStrut", callStatic("widgets.QApplication_GlobalStrut", {}));
 }
 void QApplication::setStartDragTime(int ms) {
   sendStatic("widgets.QApplication_SetStartDragTime", {Value(static_cast<std::int64_t>(ms))});
@@ -1614,8 +1615,8 @@ QBitmap QBitmap::create(const QPixmap& a0) {
 QBitmap QBitmap::create(int w, int h) {
   return QBitmap(createObject("gui.NewQBitmap3", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}, qt::QBitmap::kindIndex));
 }
-QBitmap QBitmap::create(const QSize& a0) {
-  return QBitmap(createObject("gui.NewQBitmap4", {valueArgument(a0)}, qt::QBitmap::kindIndex));
+QBitmap QBitmap::create(QSize a0) {
+  return QBitmap(createObject("gui.NewQBitmap4", {plainArgument(a0)}, qt::QBitmap::kindIndex));
 }
 QBitmap QBitmap::create(std::string_view fileName, std::nullptr_t) {
   return QBitmap(createObject("gui.NewQBitmap5", {Value(fileName), Value()}, qt::QBitmap::kindIndex));
@@ -1651,6 +1652,12 @@ void QBoxLayout::addStretch(int stretch) const {
 }
 void QBoxLayout::addSpacerItem(const QSpacerItem* spacerItem) const {
   remoteSend("AddSpacerItem", {objectArgument(spacerItem)});
+}
+void QBoxLayout::addWidget(const QWidget* a0, int stretch, Enum alignment) const {
+  remoteSend("AddWidget", {objectArgument(a0), Value(static_cast<std::int64_t>(stretch)), Value(alignment)});
+}
+void QBoxLayout::addLayout(const QLayout* layout, int stretch) const {
+  remoteSend("AddLayout", {objectArgument(layout), Value(static_cast<std::int64_t>(stretch))});
 }
 void QBoxLayout::addStrut(int a0) const {
   remoteSend("AddStrut", {Value(static_cast<std::int64_t>(a0))});
@@ -1695,13 +1702,13 @@ int QBoxLayout::stretch(int index) const {
   return static_cast<int>(answerInteger("Stretch", remoteCall("Stretch", {Value(static_cast<std::int64_t>(index))})));
 }
 QSize QBoxLayout::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QBoxLayout::minimumSize() const {
-  return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
 }
 QSize QBoxLayout::maximumSize() const {
-  return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
 }
 bool QBoxLayout::hasHeightForWidth() const {
   return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
@@ -1727,8 +1734,8 @@ QLayoutItem QBoxLayout::takeAt(int a0) const {
 int QBoxLayout::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
-void QBoxLayout::setGeometry(const QRect& a0) const {
-  remoteSend("SetGeometry", {valueArgument(a0)});
+void QBoxLayout::setGeometry(QRect a0) const {
+  remoteSend("SetGeometry", {plainArgument(a0)});
 }
 
 QBrush QBrush::create() {
@@ -1977,10 +1984,10 @@ QCalendarWidget QCalendarWidget::create(const QWidget* parent) {
   return QCalendarWidget(createObject("widgets.NewQCalendarWidget", {objectArgument(parent)}, qt::QCalendarWidget::kindIndex));
 }
 QSize QCalendarWidget::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QCalendarWidget::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 QDate QCalendarWidget::selectedDate() const {
   return QDate(answerObject("SelectedDate", remoteCall("SelectedDate", {}), qt::QDate::kindIndex));
@@ -2130,10 +2137,10 @@ QCheckBox QCheckBox::create(std::string_view text, const QWidget* parent) {
   return QCheckBox(createObject("widgets.NewQCheckBox2", {Value(text), objectArgument(parent)}, qt::QCheckBox::kindIndex));
 }
 QSize QCheckBox::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QCheckBox::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 void QCheckBox::setTristate(bool y) const {
   remoteSend("SetTristate", {Value(y)});
@@ -2506,17 +2513,17 @@ void QColumnView::updatePreviewWidget(const QModelIndex&) const { refuseSignalCa
 QColumnView QColumnView::create(const QWidget* parent) {
   return QColumnView(createObject("widgets.NewQColumnView", {objectArgument(parent)}, qt::QColumnView::kindIndex));
 }
-QModelIndex QColumnView::indexAt(const QPoint& point) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(point)}), qt::QModelIndex::kindIndex));
+QModelIndex QColumnView::indexAt(QPoint point) const {
+  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(point)}), qt::QModelIndex::kindIndex));
 }
 void QColumnView::scrollTo(const QModelIndex& index, Enum hint) const {
   remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
 }
 QSize QColumnView::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QRect QColumnView::visualRect(const QModelIndex& index) const {
-  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
+  return answerQRect("VisualRect", remoteCall("VisualRect", {valueArgument(index)}));
 }
 void QColumnView::setModel(const QAbstractItemModel* model) const {
   remoteSend("SetModel", {objectArgument(model)});
@@ -2616,10 +2623,10 @@ void QComboBox::setMinimumContentsLength(int characters) const {
   remoteSend("SetMinimumContentsLength", {Value(static_cast<std::int64_t>(characters))});
 }
 QSize QComboBox::iconSize() const {
-  return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
+  return answerQSize("IconSize", remoteCall("IconSize", {}));
 }
-void QComboBox::setIconSize(const QSize& size) const {
-  remoteSend("SetIconSize", {valueArgument(size)});
+void QComboBox::setIconSize(QSize size) const {
+  remoteSend("SetIconSize", {plainArgument(size)});
 }
 void QComboBox::setPlaceholderText(std::string_view placeholderText) const {
   remoteSend("SetPlaceholderText", {Value(placeholderText)});
@@ -2733,10 +2740,10 @@ void QComboBox::setView(const QAbstractItemView* itemView) const {
   remoteSend("SetView", {objectArgument(itemView)});
 }
 QSize QComboBox::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QComboBox::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 void QComboBox::showPopup() const {
   remoteSend("ShowPopup", {});
@@ -2862,134 +2869,5 @@ void QCommonStyle::unpolish(const QWidget* widget) const {
 void QCommonStyle::unpolish(const QApplication* application) const {
   remoteSend("Unpolish2", {objectArgument(application)});
 }
-
-QCompleter QCompleter::create(const QObject* parent) {
-  return QCompleter(createObject("widgets.NewQCompleter", {objectArgument(parent)}, qt::QCompleter::kindIndex));
-}
-QCompleter QCompleter::create(const QAbstractItemModel* model, const QObject* parent) {
-  return QCompleter(createObject("widgets.NewQCompleter2", {objectArgument(model), objectArgument(parent)}, qt::QCompleter::kindIndex));
-}
-QCompleter QCompleter::create(const std::vector<std::string>& completions, const QObject* parent) {
-  return QCompleter(createObject("widgets.NewQCompleter3", {Value(completions), objectArgument(parent)}, qt::QCompleter::kindIndex));
-}
-void QCompleter::setWidget(const QWidget* widget) const {
-  remoteSend("SetWidget", {objectArgument(widget)});
-}
-QWidget QCompleter::widget() const {
-  return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
-}
-void QCompleter::setModel(const QAbstractItemModel* c) const {
-  remoteSend("SetModel", {objectArgument(c)});
-}
-QAbstractItemModel QCompleter::model() const {
-  return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
-}
-void QCompleter::setCompletionMode(Enum mode) const {
-  remoteSend("SetCompletionMode", {Value(mode)});
-}
-std::int64_t QCompleter::completionMode() const {
-  return answerInteger("CompletionMode", remoteCall("CompletionMode", {}));
-}
-void QCompleter::setFilterMode(Enum filterMode) const {
-  remoteSend("SetFilterMode", {Value(filterMode)});
-}
-std::int64_t QCompleter::filterMode() const {
-  return answerInteger("FilterMode", remoteCall("FilterMode", {}));
-}
-QAbstractItemView QCompleter::popup() const {
-  return QAbstractItemView(answerObject("Popup", remoteCall("Popup", {}), qt::QAbstractItemView::kindIndex));
-}
-void QCompleter::setPopup(const QAbstractItemView* popup) const {
-  remoteSend("SetPopup", {objectArgument(popup)});
-}
-void QCompleter::setCaseSensitivity(Enum caseSensitivity) const {
-  remoteSend("SetCaseSensitivity", {Value(caseSensitivity)});
-}
-std::int64_t QCompleter::caseSensitivity() const {
-  return answerInteger("CaseSensitivity", remoteCall("CaseSensitivity", {}));
-}
-void QCompleter::setModelSorting(Enum sorting) const {
-  remoteSend("SetModelSorting", {Value(sorting)});
-}
-std::int64_t QCompleter::modelSorting() const {
-  return answerInteger("ModelSorting", remoteCall("ModelSorting", {}));
-}
-void QCompleter::setCompletionColumn(int column) const {
-  remoteSend("SetCompletionColumn", {Value(static_cast<std::int64_t>(column))});
-}
-int QCompleter::completionColumn() const {
-  return static_cast<int>(answerInteger("CompletionColumn", remoteCall("CompletionColumn", {})));
-}
-void QCompleter::setCompletionRole(int role) const {
-  remoteSend("SetCompletionRole", {Value(static_cast<std::int64_t>(role))});
-}
-int QCompleter::completionRole() const {
-  return static_cast<int>(answerInteger("CompletionRole", remoteCall("CompletionRole", {})));
-}
-bool QCompleter::wrapAround() const {
-  return answerBool("WrapAround", remoteCall("WrapAround", {}));
-}
-int QCompleter::maxVisibleItems() const {
-  return static_cast<int>(answerInteger("MaxVisibleItems", remoteCall("MaxVisibleItems", {})));
-}
-void QCompleter::setMaxVisibleItems(int maxItems) const {
-  remoteSend("SetMaxVisibleItems", {Value(static_cast<std::int64_t>(maxItems))});
-}
-int QCompleter::completionCount() const {
-  return static_cast<int>(answerInteger("CompletionCount", remoteCall("CompletionCount", {})));
-}
-bool QCompleter::setCurrentRow(int row) const {
-  return answerBool("SetCurrentRow", remoteCall("SetCurrentRow", {Value(static_cast<std::int64_t>(row))}));
-}
-int QCompleter::currentRow() const {
-  return static_cast<int>(answerInteger("CurrentRow", remoteCall("CurrentRow", {})));
-}
-QModelIndex QCompleter::currentIndex() const {
-  return QModelIndex(answerObject("CurrentIndex", remoteCall("CurrentIndex", {}), qt::QModelIndex::kindIndex));
-}
-std::string QCompleter::currentCompletion() const {
-  return answerText("CurrentCompletion", remoteCall("CurrentCompletion", {}));
-}
-QAbstractItemModel QCompleter::completionModel() const {
-  return QAbstractItemModel(answerObject("CompletionModel", remoteCall("CompletionModel", {}), qt::QAbstractItemModel::kindIndex));
-}
-std::string QCompleter::completionPrefix() const {
-  return answerText("CompletionPrefix", remoteCall("CompletionPrefix", {}));
-}
-void QCompleter::setCompletionPrefix(std::string_view prefix) const {
-  remoteSend("SetCompletionPrefix", {Value(prefix)});
-}
-void QCompleter::complete(const QRect& rect) const {
-  remoteSend("Complete", {valueArgument(rect)});
-}
-void QCompleter::setWrapAround(bool wrap) const {
-  remoteSend("SetWrapAround", {Value(wrap)});
-}
-std::string QCompleter::pathFromIndex(const QModelIndex& index) const {
-  return answerText("PathFromIndex", remoteCall("PathFromIndex", {valueArgument(index)}));
-}
-std::vector<std::string> QCompleter::splitPath(std::string_view path) const {
-  return answerTexts("SplitPath", remoteCall("SplitPath", {Value(path)}));
-}
-void QCompleter::connectActivated(std::function<void(std::string)> handler) const {
-  remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
-}
-void QCompleter::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
-void QCompleter::activated(std::string_view) const { refuseSignalCall("QCompleter", "activated"); }
-void QCompleter::connectActivated(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
-  remoteConnect("ConnectActivated2", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
-}
-void QCompleter::disconnectActivated2() const { remoteSend("DisconnectActivated2", {}); }
-void QCompleter::activated(const QModelIndex&) const { refuseSignalCall("QCompleter", "activated"); }
-void QCompleter::connectHighlighted(std::function<void(std::string)> handler) const {
-  remoteConnect("ConnectHighlighted", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
-}
-void QCompleter::disconnectHighlighted() const { remoteSend("DisconnectHighlighted", {}); }
-void QCompleter::highlighted(std::string_view) const { refuseSignalCall("QCompleter", "highlighted"); }
-void QCompleter::connectHighlighted(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
-  remoteConnect("ConnectHighlighted2", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
-}
-void QCompleter::disconnectHighlighted2() const { remoteSend("DisconnectHighlighted2", {}); }
-void QCompleter::highlighted(const QModelIndex&) const { refuseSignalCall("QCompleter", "highlighted"); }
 
 }  // namespace vorn

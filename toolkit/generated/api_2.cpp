@@ -2,15 +2,17 @@
 
 // The typed API's definitions, piece 2 of 8.
 #include "callbacks/callable.h"
+#include "toolkit/generated/plain_values.h"
 #include "vorn/qt/QAbstractButton.h"
 #include "vorn/qt/QAbstractItemDelegate.h"
 #include "vorn/qt/QAbstractItemModel.h"
+#include "vorn/qt/QAbstractItemView.h"
 #include "vorn/qt/QAbstractProxyModel.h"
 #include "vorn/qt/QAction.h"
 #include "vorn/qt/QBitmap.h"
 #include "vorn/qt/QCalendar.h"
 #include "vorn/qt/QCalendarWidget.h"
-#include "vorn/qt/QColor.h"
+#include "vorn/qt/QCompleter.h"
 #include "vorn/qt/QCoreApplication.h"
 #include "vorn/qt/QCursor.h"
 #include "vorn/qt/QDataWidgetMapper.h"
@@ -43,8 +45,6 @@
 #include "vorn/qt/QGraphicsAnchor.h"
 #include "vorn/qt/QGraphicsAnchorLayout.h"
 #include "vorn/qt/QGraphicsBlurEffect.h"
-#include "vorn/qt/QGraphicsColorizeEffect.h"
-#include "vorn/qt/QGraphicsDropShadowEffect.h"
 #include "vorn/qt/QGraphicsLayoutItem.h"
 #include "vorn/qt/QLayout.h"
 #include "vorn/qt/QLayoutItem.h"
@@ -64,6 +64,135 @@
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
+
+QCompleter QCompleter::create(const QObject* parent) {
+  return QCompleter(createObject("widgets.NewQCompleter", {objectArgument(parent)}, qt::QCompleter::kindIndex));
+}
+QCompleter QCompleter::create(const QAbstractItemModel* model, const QObject* parent) {
+  return QCompleter(createObject("widgets.NewQCompleter2", {objectArgument(model), objectArgument(parent)}, qt::QCompleter::kindIndex));
+}
+QCompleter QCompleter::create(const std::vector<std::string>& completions, const QObject* parent) {
+  return QCompleter(createObject("widgets.NewQCompleter3", {Value(completions), objectArgument(parent)}, qt::QCompleter::kindIndex));
+}
+void QCompleter::setWidget(const QWidget* widget) const {
+  remoteSend("SetWidget", {objectArgument(widget)});
+}
+QWidget QCompleter::widget() const {
+  return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
+}
+void QCompleter::setModel(const QAbstractItemModel* c) const {
+  remoteSend("SetModel", {objectArgument(c)});
+}
+QAbstractItemModel QCompleter::model() const {
+  return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
+}
+void QCompleter::setCompletionMode(Enum mode) const {
+  remoteSend("SetCompletionMode", {Value(mode)});
+}
+std::int64_t QCompleter::completionMode() const {
+  return answerInteger("CompletionMode", remoteCall("CompletionMode", {}));
+}
+void QCompleter::setFilterMode(Enum filterMode) const {
+  remoteSend("SetFilterMode", {Value(filterMode)});
+}
+std::int64_t QCompleter::filterMode() const {
+  return answerInteger("FilterMode", remoteCall("FilterMode", {}));
+}
+QAbstractItemView QCompleter::popup() const {
+  return QAbstractItemView(answerObject("Popup", remoteCall("Popup", {}), qt::QAbstractItemView::kindIndex));
+}
+void QCompleter::setPopup(const QAbstractItemView* popup) const {
+  remoteSend("SetPopup", {objectArgument(popup)});
+}
+void QCompleter::setCaseSensitivity(Enum caseSensitivity) const {
+  remoteSend("SetCaseSensitivity", {Value(caseSensitivity)});
+}
+std::int64_t QCompleter::caseSensitivity() const {
+  return answerInteger("CaseSensitivity", remoteCall("CaseSensitivity", {}));
+}
+void QCompleter::setModelSorting(Enum sorting) const {
+  remoteSend("SetModelSorting", {Value(sorting)});
+}
+std::int64_t QCompleter::modelSorting() const {
+  return answerInteger("ModelSorting", remoteCall("ModelSorting", {}));
+}
+void QCompleter::setCompletionColumn(int column) const {
+  remoteSend("SetCompletionColumn", {Value(static_cast<std::int64_t>(column))});
+}
+int QCompleter::completionColumn() const {
+  return static_cast<int>(answerInteger("CompletionColumn", remoteCall("CompletionColumn", {})));
+}
+void QCompleter::setCompletionRole(int role) const {
+  remoteSend("SetCompletionRole", {Value(static_cast<std::int64_t>(role))});
+}
+int QCompleter::completionRole() const {
+  return static_cast<int>(answerInteger("CompletionRole", remoteCall("CompletionRole", {})));
+}
+bool QCompleter::wrapAround() const {
+  return answerBool("WrapAround", remoteCall("WrapAround", {}));
+}
+int QCompleter::maxVisibleItems() const {
+  return static_cast<int>(answerInteger("MaxVisibleItems", remoteCall("MaxVisibleItems", {})));
+}
+void QCompleter::setMaxVisibleItems(int maxItems) const {
+  remoteSend("SetMaxVisibleItems", {Value(static_cast<std::int64_t>(maxItems))});
+}
+int QCompleter::completionCount() const {
+  return static_cast<int>(answerInteger("CompletionCount", remoteCall("CompletionCount", {})));
+}
+bool QCompleter::setCurrentRow(int row) const {
+  return answerBool("SetCurrentRow", remoteCall("SetCurrentRow", {Value(static_cast<std::int64_t>(row))}));
+}
+int QCompleter::currentRow() const {
+  return static_cast<int>(answerInteger("CurrentRow", remoteCall("CurrentRow", {})));
+}
+QModelIndex QCompleter::currentIndex() const {
+  return QModelIndex(answerObject("CurrentIndex", remoteCall("CurrentIndex", {}), qt::QModelIndex::kindIndex));
+}
+std::string QCompleter::currentCompletion() const {
+  return answerText("CurrentCompletion", remoteCall("CurrentCompletion", {}));
+}
+QAbstractItemModel QCompleter::completionModel() const {
+  return QAbstractItemModel(answerObject("CompletionModel", remoteCall("CompletionModel", {}), qt::QAbstractItemModel::kindIndex));
+}
+std::string QCompleter::completionPrefix() const {
+  return answerText("CompletionPrefix", remoteCall("CompletionPrefix", {}));
+}
+void QCompleter::setCompletionPrefix(std::string_view prefix) const {
+  remoteSend("SetCompletionPrefix", {Value(prefix)});
+}
+void QCompleter::complete(QRect rect) const {
+  remoteSend("Complete", {plainArgument(rect)});
+}
+void QCompleter::setWrapAround(bool wrap) const {
+  remoteSend("SetWrapAround", {Value(wrap)});
+}
+std::string QCompleter::pathFromIndex(const QModelIndex& index) const {
+  return answerText("PathFromIndex", remoteCall("PathFromIndex", {valueArgument(index)}));
+}
+std::vector<std::string> QCompleter::splitPath(std::string_view path) const {
+  return answerTexts("SplitPath", remoteCall("SplitPath", {Value(path)}));
+}
+void QCompleter::connectActivated(std::function<void(std::string)> handler) const {
+  remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
+}
+void QCompleter::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
+void QCompleter::activated(std::string_view) const { refuseSignalCall("QCompleter", "activated"); }
+void QCompleter::connectActivated(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
+  remoteConnect("ConnectActivated2", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
+}
+void QCompleter::disconnectActivated2() const { remoteSend("DisconnectActivated2", {}); }
+void QCompleter::activated(const QModelIndex&) const { refuseSignalCall("QCompleter", "activated"); }
+void QCompleter::connectHighlighted(std::function<void(std::string)> handler) const {
+  remoteConnect("ConnectHighlighted", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
+}
+void QCompleter::disconnectHighlighted() const { remoteSend("DisconnectHighlighted", {}); }
+void QCompleter::highlighted(std::string_view) const { refuseSignalCall("QCompleter", "highlighted"); }
+void QCompleter::connectHighlighted(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
+  remoteConnect("ConnectHighlighted2", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
+}
+void QCompleter::disconnectHighlighted2() const { remoteSend("DisconnectHighlighted2", {}); }
+void QCompleter::highlighted(const QModelIndex&) const { refuseSignalCall("QCompleter", "highlighted"); }
 
 std::vector<std::string> QCoreApplication::arguments() {
   return answerTexts("core.QCoreApplication_Arguments", callStatic("core.QCoreApplication_Arguments", {}));
@@ -182,13 +311,13 @@ QPixmap QCursor::pixmap() const {
   return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {}), qt::QPixmap::kindIndex));
 }
 QPoint QCursor::hotSpot() const {
-  return QPoint(answerObject("HotSpot", remoteCall("HotSpot", {}), qt::QPoint::kindIndex));
+  return answerQPoint("HotSpot", remoteCall("HotSpot", {}));
 }
 QPoint QCursor::pos() {
-  return QPoint(answerObject("gui.QCursor_Pos", callStatic("gui.QCursor_Pos", {}), qt::QPoint::kindIndex));
+  return answerQPoint("gui.QCursor_Pos", callStatic("gui.QCursor_Pos", {}));
 }
 QPoint QCursor::pos(const QScreen* screen) {
-  return QPoint(answerObject("gui.QCursor_Pos2", callStatic("gui.QCursor_Pos2", {objectArgument(screen)}), qt::QPoint::kindIndex));
+  return answerQPoint("gui.QCursor_Pos2", callStatic("gui.QCursor_Pos2", {objectArgument(screen)}));
 }
 void QCursor::destroy() const { remoteSend("DestroyQCursor", {}); }
 
@@ -728,7 +857,7 @@ void QDateTimeEdit::setTimeSpec(Enum spec) const {
   remoteSend("SetTimeSpec", {Value(spec)});
 }
 QSize QDateTimeEdit::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 void QDateTimeEdit::clear() const {
   remoteSend("Clear", {});
@@ -768,10 +897,10 @@ int QDesktopWidget::screenNumber(const QWidget* widget) const {
   return static_cast<int>(answerInteger("ScreenNumber", remoteCall("ScreenNumber", {objectArgument(widget)})));
 }
 QRect QDesktopWidget::screenGeometry(const QWidget* widget) const {
-  return QRect(answerObject("ScreenGeometry", remoteCall("ScreenGeometry", {objectArgument(widget)}), qt::QRect::kindIndex));
+  return answerQRect("ScreenGeometry", remoteCall("ScreenGeometry", {objectArgument(widget)}));
 }
 QRect QDesktopWidget::availableGeometry(const QWidget* widget) const {
-  return QRect(answerObject("AvailableGeometry", remoteCall("AvailableGeometry", {objectArgument(widget)}), qt::QRect::kindIndex));
+  return answerQRect("AvailableGeometry", remoteCall("AvailableGeometry", {objectArgument(widget)}));
 }
 bool QDesktopWidget::isVirtualDesktop() const {
   return answerBool("IsVirtualDesktop", remoteCall("IsVirtualDesktop", {}));
@@ -785,23 +914,23 @@ int QDesktopWidget::screenCount() const {
 int QDesktopWidget::primaryScreen() const {
   return static_cast<int>(answerInteger("PrimaryScreen", remoteCall("PrimaryScreen", {})));
 }
-int QDesktopWidget::screenNumber(const QPoint& a0) const {
-  return static_cast<int>(answerInteger("ScreenNumber2", remoteCall("ScreenNumber2", {valueArgument(a0)})));
+int QDesktopWidget::screenNumber(QPoint a0) const {
+  return static_cast<int>(answerInteger("ScreenNumber2", remoteCall("ScreenNumber2", {plainArgument(a0)})));
 }
 QWidget QDesktopWidget::screen(int screen) const {
   return QWidget(answerObject("Screen", remoteCall("Screen", {Value(static_cast<std::int64_t>(screen))}), qt::QWidget::kindIndex));
 }
 QRect QDesktopWidget::screenGeometry(int screen) const {
-  return QRect(answerObject("ScreenGeometry2", remoteCall("ScreenGeometry2", {Value(static_cast<std::int64_t>(screen))}), qt::QRect::kindIndex));
+  return answerQRect("ScreenGeometry2", remoteCall("ScreenGeometry2", {Value(static_cast<std::int64_t>(screen))}));
 }
-QRect QDesktopWidget::screenGeometry(const QPoint& point) const {
-  return QRect(answerObject("ScreenGeometry3", remoteCall("ScreenGeometry3", {valueArgument(point)}), qt::QRect::kindIndex));
+QRect QDesktopWidget::screenGeometry(QPoint point) const {
+  return answerQRect("ScreenGeometry3", remoteCall("ScreenGeometry3", {plainArgument(point)}));
 }
 QRect QDesktopWidget::availableGeometry(int screen) const {
-  return QRect(answerObject("AvailableGeometry2", remoteCall("AvailableGeometry2", {Value(static_cast<std::int64_t>(screen))}), qt::QRect::kindIndex));
+  return answerQRect("AvailableGeometry2", remoteCall("AvailableGeometry2", {Value(static_cast<std::int64_t>(screen))}));
 }
-QRect QDesktopWidget::availableGeometry(const QPoint& point) const {
-  return QRect(answerObject("AvailableGeometry3", remoteCall("AvailableGeometry3", {valueArgument(point)}), qt::QRect::kindIndex));
+QRect QDesktopWidget::availableGeometry(QPoint point) const {
+  return answerQRect("AvailableGeometry3", remoteCall("AvailableGeometry3", {plainArgument(point)}));
 }
 void QDesktopWidget::connectResized(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectResized", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
@@ -843,10 +972,10 @@ bool QDial::notchesVisible() const {
   return answerBool("NotchesVisible", remoteCall("NotchesVisible", {}));
 }
 QSize QDial::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QDial::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 void QDial::setNotchesVisible(bool visible) const {
   remoteSend("SetNotchesVisible", {Value(visible)});
@@ -877,10 +1006,10 @@ QWidget QDialog::extension() const {
   return QWidget(answerObject("Extension", remoteCall("Extension", {}), qt::QWidget::kindIndex));
 }
 QSize QDialog::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QDialog::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 void QDialog::setSizeGripEnabled(bool a0) const {
   remoteSend("SetSizeGripEnabled", {Value(a0)});
@@ -911,6 +1040,9 @@ void QDialog::disconnectRejected() const { remoteSend("DisconnectRejected", {});
 void QDialog::rejected() const { refuseSignalCall("QDialog", "rejected"); }
 void QDialog::open() const {
   remoteSend("Open", {});
+}
+int QDialog::exec() const {
+  return static_cast<int>(answerInteger("Exec", remoteCall("Exec", {})));
 }
 void QDialog::done(int a0) const {
   remoteSend("Done", {Value(static_cast<std::int64_t>(a0))});
@@ -1685,7 +1817,7 @@ QFont QFontComboBox::currentFont() const {
   return QFont(answerObject("CurrentFont", remoteCall("CurrentFont", {}), qt::QFont::kindIndex));
 }
 QSize QFontComboBox::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 void QFontComboBox::setCurrentFont(const QFont& f) const {
   remoteSend("SetCurrentFont", {valueArgument(f)});
@@ -1842,19 +1974,19 @@ int QFontMetrics::charWidth(std::string_view str, int pos) const {
   return static_cast<int>(answerInteger("CharWidth", remoteCall("CharWidth", {Value(str), Value(static_cast<std::int64_t>(pos))})));
 }
 QRect QFontMetrics::boundingRect(std::string_view text) const {
-  return QRect(answerObject("BoundingRect2", remoteCall("BoundingRect2", {Value(text)}), qt::QRect::kindIndex));
+  return answerQRect("BoundingRect2", remoteCall("BoundingRect2", {Value(text)}));
 }
-QRect QFontMetrics::boundingRect(const QRect& r, int flags, std::string_view text, int tabstops, std::nullptr_t) const {
-  return QRect(answerObject("BoundingRect3", remoteCall("BoundingRect3", {valueArgument(r), Value(static_cast<std::int64_t>(flags)), Value(text), Value(static_cast<std::int64_t>(tabstops)), Value()}), qt::QRect::kindIndex));
+QRect QFontMetrics::boundingRect(QRect r, int flags, std::string_view text, int tabstops, std::nullptr_t) const {
+  return answerQRect("BoundingRect3", remoteCall("BoundingRect3", {plainArgument(r), Value(static_cast<std::int64_t>(flags)), Value(text), Value(static_cast<std::int64_t>(tabstops)), Value()}));
 }
 QRect QFontMetrics::boundingRect(int x, int y, int w, int h, int flags, std::string_view text, int tabstops, std::nullptr_t) const {
-  return QRect(answerObject("BoundingRect4", remoteCall("BoundingRect4", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(flags)), Value(text), Value(static_cast<std::int64_t>(tabstops)), Value()}), qt::QRect::kindIndex));
+  return answerQRect("BoundingRect4", remoteCall("BoundingRect4", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(flags)), Value(text), Value(static_cast<std::int64_t>(tabstops)), Value()}));
 }
 QSize QFontMetrics::size(int flags, std::string_view str, int tabstops, std::nullptr_t) const {
-  return QSize(answerObject("Size", remoteCall("Size", {Value(static_cast<std::int64_t>(flags)), Value(str), Value(static_cast<std::int64_t>(tabstops)), Value()}), qt::QSize::kindIndex));
+  return answerQSize("Size", remoteCall("Size", {Value(static_cast<std::int64_t>(flags)), Value(str), Value(static_cast<std::int64_t>(tabstops)), Value()}));
 }
 QRect QFontMetrics::tightBoundingRect(std::string_view text) const {
-  return QRect(answerObject("TightBoundingRect", remoteCall("TightBoundingRect", {Value(text)}), qt::QRect::kindIndex));
+  return answerQRect("TightBoundingRect", remoteCall("TightBoundingRect", {Value(text)}));
 }
 std::string QFontMetrics::elidedText(std::string_view text, Enum mode, int width, int flags) const {
   return answerText("ElidedText", remoteCall("ElidedText", {Value(text), Value(mode), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(flags))}));
@@ -1993,14 +2125,14 @@ QLayoutItem QFormLayout::itemAt(int index) const {
 QLayoutItem QFormLayout::takeAt(int index) const {
   return QLayoutItem(answerObject("TakeAt", remoteCall("TakeAt", {Value(static_cast<std::int64_t>(index))}), qt::QLayoutItem::kindIndex));
 }
-void QFormLayout::setGeometry(const QRect& rect) const {
-  remoteSend("SetGeometry", {valueArgument(rect)});
+void QFormLayout::setGeometry(QRect rect) const {
+  remoteSend("SetGeometry", {plainArgument(rect)});
 }
 QSize QFormLayout::minimumSize() const {
-  return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
 }
 QSize QFormLayout::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 void QFormLayout::invalidate() const {
   remoteSend("Invalidate", {});
@@ -2034,7 +2166,7 @@ int QFrame::frameWidth() const {
   return static_cast<int>(answerInteger("FrameWidth", remoteCall("FrameWidth", {})));
 }
 QSize QFrame::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 std::int64_t QFrame::frameShape() const {
   return answerInteger("FrameShape", remoteCall("FrameShape", {}));
@@ -2061,10 +2193,10 @@ void QFrame::setMidLineWidth(int a0) const {
   remoteSend("SetMidLineWidth", {Value(static_cast<std::int64_t>(a0))});
 }
 QRect QFrame::frameRect() const {
-  return QRect(answerObject("FrameRect", remoteCall("FrameRect", {}), qt::QRect::kindIndex));
+  return answerQRect("FrameRect", remoteCall("FrameRect", {}));
 }
-void QFrame::setFrameRect(const QRect& a0) const {
-  remoteSend("SetFrameRect", {valueArgument(a0)});
+void QFrame::setFrameRect(QRect a0) const {
+  remoteSend("SetFrameRect", {plainArgument(a0)});
 }
 
 QGesture QGesture::create(const QObject* parent) {
@@ -2077,10 +2209,10 @@ std::int64_t QGesture::state() const {
   return answerInteger("State", remoteCall("State", {}));
 }
 QPointF QGesture::hotSpot() const {
-  return QPointF(answerObject("HotSpot", remoteCall("HotSpot", {}), qt::QPointF::kindIndex));
+  return answerQPointF("HotSpot", remoteCall("HotSpot", {}));
 }
-void QGesture::setHotSpot(const QPointF& value) const {
-  remoteSend("SetHotSpot", {valueArgument(value)});
+void QGesture::setHotSpot(QPointF value) const {
+  remoteSend("SetHotSpot", {plainArgument(value)});
 }
 bool QGesture::hasHotSpot() const {
   return answerBool("HasHotSpot", remoteCall("HasHotSpot", {}));
@@ -2137,8 +2269,8 @@ void QGestureEvent::setWidget(const QWidget* widget) const {
 QWidget QGestureEvent::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
 }
-QPointF QGestureEvent::mapToGraphicsScene(const QPointF& gesturePoint) const {
-  return QPointF(answerObject("MapToGraphicsScene", remoteCall("MapToGraphicsScene", {valueArgument(gesturePoint)}), qt::QPointF::kindIndex));
+QPointF QGestureEvent::mapToGraphicsScene(QPointF gesturePoint) const {
+  return answerQPointF("MapToGraphicsScene", remoteCall("MapToGraphicsScene", {plainArgument(gesturePoint)}));
 }
 void QGestureEvent::destroy() const { remoteSend("DestroyQGestureEvent", {}); }
 
@@ -2195,8 +2327,8 @@ double QGraphicsAnchorLayout::verticalSpacing() const {
 void QGraphicsAnchorLayout::removeAt(int index) const {
   remoteSend("RemoveAt", {Value(static_cast<std::int64_t>(index))});
 }
-void QGraphicsAnchorLayout::setGeometry(const QRectF& rect) const {
-  remoteSend("SetGeometry", {valueArgument(rect)});
+void QGraphicsAnchorLayout::setGeometry(QRectF rect) const {
+  remoteSend("SetGeometry", {plainArgument(rect)});
 }
 int QGraphicsAnchorLayout::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
@@ -2212,8 +2344,8 @@ void QGraphicsAnchorLayout::destroy() const { remoteSend("DestroyQGraphicsAnchor
 QGraphicsBlurEffect QGraphicsBlurEffect::create(const QObject* parent) {
   return QGraphicsBlurEffect(createObject("widgets.NewQGraphicsBlurEffect", {objectArgument(parent)}, qt::QGraphicsBlurEffect::kindIndex));
 }
-QRectF QGraphicsBlurEffect::boundingRectFor(const QRectF& rect) const {
-  return QRectF(answerObject("BoundingRectFor", remoteCall("BoundingRectFor", {valueArgument(rect)}), qt::QRectF::kindIndex));
+QRectF QGraphicsBlurEffect::boundingRectFor(QRectF rect) const {
+  return answerQRectF("BoundingRectFor", remoteCall("BoundingRectFor", {plainArgument(rect)}));
 }
 double QGraphicsBlurEffect::blurRadius() const {
   return answerNumber("BlurRadius", remoteCall("BlurRadius", {}));
@@ -2237,89 +2369,5 @@ void QGraphicsBlurEffect::connectBlurHintsChanged(std::function<void(std::int64_
 }
 void QGraphicsBlurEffect::disconnectBlurHintsChanged() const { remoteSend("DisconnectBlurHintsChanged", {}); }
 void QGraphicsBlurEffect::blurHintsChanged(Enum) const { refuseSignalCall("QGraphicsBlurEffect", "blurHintsChanged"); }
-
-QGraphicsColorizeEffect QGraphicsColorizeEffect::create(const QObject* parent) {
-  return QGraphicsColorizeEffect(createObject("widgets.NewQGraphicsColorizeEffect", {objectArgument(parent)}, qt::QGraphicsColorizeEffect::kindIndex));
-}
-QColor QGraphicsColorizeEffect::color() const {
-  return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
-}
-double QGraphicsColorizeEffect::strength() const {
-  return answerNumber("Strength", remoteCall("Strength", {}));
-}
-void QGraphicsColorizeEffect::setColor(const QColor& c) const {
-  remoteSend("SetColor", {valueArgument(c)});
-}
-void QGraphicsColorizeEffect::setStrength(double strength) const {
-  remoteSend("SetStrength", {Value(static_cast<double>(strength))});
-}
-void QGraphicsColorizeEffect::connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const {
-  remoteConnect("ConnectColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
-}
-void QGraphicsColorizeEffect::disconnectColorChanged() const { remoteSend("DisconnectColorChanged", {}); }
-void QGraphicsColorizeEffect::colorChanged(const QColor&) const { refuseSignalCall("QGraphicsColorizeEffect", "colorChanged"); }
-void QGraphicsColorizeEffect::connectStrengthChanged(std::function<void(double)> handler) const {
-  remoteConnect("ConnectStrengthChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
-}
-void QGraphicsColorizeEffect::disconnectStrengthChanged() const { remoteSend("DisconnectStrengthChanged", {}); }
-void QGraphicsColorizeEffect::strengthChanged(double) const { refuseSignalCall("QGraphicsColorizeEffect", "strengthChanged"); }
-
-QGraphicsDropShadowEffect QGraphicsDropShadowEffect::create(const QObject* parent) {
-  return QGraphicsDropShadowEffect(createObject("widgets.NewQGraphicsDropShadowEffect", {objectArgument(parent)}, qt::QGraphicsDropShadowEffect::kindIndex));
-}
-QRectF QGraphicsDropShadowEffect::boundingRectFor(const QRectF& rect) const {
-  return QRectF(answerObject("BoundingRectFor", remoteCall("BoundingRectFor", {valueArgument(rect)}), qt::QRectF::kindIndex));
-}
-QPointF QGraphicsDropShadowEffect::offset() const {
-  return QPointF(answerObject("Offset", remoteCall("Offset", {}), qt::QPointF::kindIndex));
-}
-double QGraphicsDropShadowEffect::xOffset() const {
-  return answerNumber("XOffset", remoteCall("XOffset", {}));
-}
-double QGraphicsDropShadowEffect::yOffset() const {
-  return answerNumber("YOffset", remoteCall("YOffset", {}));
-}
-double QGraphicsDropShadowEffect::blurRadius() const {
-  return answerNumber("BlurRadius", remoteCall("BlurRadius", {}));
-}
-QColor QGraphicsDropShadowEffect::color() const {
-  return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
-}
-void QGraphicsDropShadowEffect::setOffset(const QPointF& ofs) const {
-  remoteSend("SetOffset", {valueArgument(ofs)});
-}
-void QGraphicsDropShadowEffect::setOffset(double dx, double dy) const {
-  remoteSend("SetOffset2", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
-}
-void QGraphicsDropShadowEffect::setOffset(double d) const {
-  remoteSend("SetOffset3", {Value(static_cast<double>(d))});
-}
-void QGraphicsDropShadowEffect::setXOffset(double dx) const {
-  remoteSend("SetXOffset", {Value(static_cast<double>(dx))});
-}
-void QGraphicsDropShadowEffect::setYOffset(double dy) const {
-  remoteSend("SetYOffset", {Value(static_cast<double>(dy))});
-}
-void QGraphicsDropShadowEffect::setBlurRadius(double blurRadius) const {
-  remoteSend("SetBlurRadius", {Value(static_cast<double>(blurRadius))});
-}
-void QGraphicsDropShadowEffect::setColor(const QColor& color) const {
-  remoteSend("SetColor", {valueArgument(color)});
-}
-void QGraphicsDropShadowEffect::connectOffsetChanged(std::function<void(Proxy<qt::QPointF>)> handler) const {
-  remoteConnect("ConnectOffsetChanged", makeCallable([h = std::move(handler)](Proxy<qt::QPointF> a0) { runHandler([&] { h(a0); }); }));
-}
-void QGraphicsDropShadowEffect::disconnectOffsetChanged() const { remoteSend("DisconnectOffsetChanged", {}); }
-void QGraphicsDropShadowEffect::offsetChanged(const QPointF&) const { refuseSignalCall("QGraphicsDropShadowEffect", "offsetChanged"); }
-void QGraphicsDropShadowEffect::connectBlurRadiusChanged(std::function<void(double)> handler) const {
-  remoteConnect("ConnectBlurRadiusChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
-}
-void QGraphicsDropShadowEffect::disconnectBlurRadiusChanged() const { remoteSend("DisconnectBlurRadiusChanged", {}); }
-void QGraphicsDropShadowEffect::blurRadiusChanged(double) const { refuseSignalCall("QGraphicsDropShadowEffect", "blurRadiusChanged"); }
-void QGraphicsDropShadowEffect::connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const {
-  remoteConnect("ConnectColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
-}
-void QGraphicsDropShadowEffect::disconnectColorChanged() const { remoteSend("DisconnectColorChanged", {}); }
-void QGraphicsDropShadowEffect::colorChanged(const QColor&) const { refuseSignalCall("QGraphicsDropShadowEffect", "colorChanged"); }
 
 }  // namespace vorn

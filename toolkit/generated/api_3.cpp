@@ -2,11 +2,13 @@
 
 // The typed API's definitions, piece 3 of 8.
 #include "callbacks/callable.h"
-#include "vorn/qt/QAction.h"
+#include "toolkit/generated/plain_values.h"
 #include "vorn/qt/QBrush.h"
 #include "vorn/qt/QColor.h"
 #include "vorn/qt/QCursor.h"
 #include "vorn/qt/QFont.h"
+#include "vorn/qt/QGraphicsColorizeEffect.h"
+#include "vorn/qt/QGraphicsDropShadowEffect.h"
 #include "vorn/qt/QGraphicsEffect.h"
 #include "vorn/qt/QGraphicsEllipseItem.h"
 #include "vorn/qt/QGraphicsGridLayout.h"
@@ -38,12 +40,8 @@
 #include "vorn/qt/QGraphicsSceneWheelEvent.h"
 #include "vorn/qt/QGraphicsSimpleTextItem.h"
 #include "vorn/qt/QGraphicsTextItem.h"
-#include "vorn/qt/QGraphicsTransform.h"
-#include "vorn/qt/QGraphicsView.h"
 #include "vorn/qt/QGraphicsWidget.h"
-#include "vorn/qt/QKeySequence.h"
 #include "vorn/qt/QLineF.h"
-#include "vorn/qt/QMarginsF.h"
 #include "vorn/qt/QMatrix.h"
 #include "vorn/qt/QMimeData.h"
 #include "vorn/qt/QObject.h"
@@ -53,9 +51,7 @@
 #include "vorn/qt/QPixmap.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QPointF.h"
-#include "vorn/qt/QPolygon.h"
 #include "vorn/qt/QPolygonF.h"
-#include "vorn/qt/QRect.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QRegion.h"
 #include "vorn/qt/QSize.h"
@@ -71,11 +67,95 @@
 
 namespace vorn {
 
-QRectF QGraphicsEffect::boundingRectFor(const QRectF& sourceRect) const {
-  return QRectF(answerObject("BoundingRectFor", remoteCall("BoundingRectFor", {valueArgument(sourceRect)}), qt::QRectF::kindIndex));
+QGraphicsColorizeEffect QGraphicsColorizeEffect::create(const QObject* parent) {
+  return QGraphicsColorizeEffect(createObject("widgets.NewQGraphicsColorizeEffect", {objectArgument(parent)}, qt::QGraphicsColorizeEffect::kindIndex));
+}
+QColor QGraphicsColorizeEffect::color() const {
+  return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
+}
+double QGraphicsColorizeEffect::strength() const {
+  return answerNumber("Strength", remoteCall("Strength", {}));
+}
+void QGraphicsColorizeEffect::setColor(const QColor& c) const {
+  remoteSend("SetColor", {valueArgument(c)});
+}
+void QGraphicsColorizeEffect::setStrength(double strength) const {
+  remoteSend("SetStrength", {Value(static_cast<double>(strength))});
+}
+void QGraphicsColorizeEffect::connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const {
+  remoteConnect("ConnectColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
+}
+void QGraphicsColorizeEffect::disconnectColorChanged() const { remoteSend("DisconnectColorChanged", {}); }
+void QGraphicsColorizeEffect::colorChanged(const QColor&) const { refuseSignalCall("QGraphicsColorizeEffect", "colorChanged"); }
+void QGraphicsColorizeEffect::connectStrengthChanged(std::function<void(double)> handler) const {
+  remoteConnect("ConnectStrengthChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
+}
+void QGraphicsColorizeEffect::disconnectStrengthChanged() const { remoteSend("DisconnectStrengthChanged", {}); }
+void QGraphicsColorizeEffect::strengthChanged(double) const { refuseSignalCall("QGraphicsColorizeEffect", "strengthChanged"); }
+
+QGraphicsDropShadowEffect QGraphicsDropShadowEffect::create(const QObject* parent) {
+  return QGraphicsDropShadowEffect(createObject("widgets.NewQGraphicsDropShadowEffect", {objectArgument(parent)}, qt::QGraphicsDropShadowEffect::kindIndex));
+}
+QRectF QGraphicsDropShadowEffect::boundingRectFor(QRectF rect) const {
+  return answerQRectF("BoundingRectFor", remoteCall("BoundingRectFor", {plainArgument(rect)}));
+}
+QPointF QGraphicsDropShadowEffect::offset() const {
+  return answerQPointF("Offset", remoteCall("Offset", {}));
+}
+double QGraphicsDropShadowEffect::xOffset() const {
+  return answerNumber("XOffset", remoteCall("XOffset", {}));
+}
+double QGraphicsDropShadowEffect::yOffset() const {
+  return answerNumber("YOffset", remoteCall("YOffset", {}));
+}
+double QGraphicsDropShadowEffect::blurRadius() const {
+  return answerNumber("BlurRadius", remoteCall("BlurRadius", {}));
+}
+QColor QGraphicsDropShadowEffect::color() const {
+  return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
+}
+void QGraphicsDropShadowEffect::setOffset(QPointF ofs) const {
+  remoteSend("SetOffset", {plainArgument(ofs)});
+}
+void QGraphicsDropShadowEffect::setOffset(double dx, double dy) const {
+  remoteSend("SetOffset2", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+}
+void QGraphicsDropShadowEffect::setOffset(double d) const {
+  remoteSend("SetOffset3", {Value(static_cast<double>(d))});
+}
+void QGraphicsDropShadowEffect::setXOffset(double dx) const {
+  remoteSend("SetXOffset", {Value(static_cast<double>(dx))});
+}
+void QGraphicsDropShadowEffect::setYOffset(double dy) const {
+  remoteSend("SetYOffset", {Value(static_cast<double>(dy))});
+}
+void QGraphicsDropShadowEffect::setBlurRadius(double blurRadius) const {
+  remoteSend("SetBlurRadius", {Value(static_cast<double>(blurRadius))});
+}
+void QGraphicsDropShadowEffect::setColor(const QColor& color) const {
+  remoteSend("SetColor", {valueArgument(color)});
+}
+void QGraphicsDropShadowEffect::connectOffsetChanged(std::function<void(QPointF)> handler) const {
+  remoteConnect("ConnectOffsetChanged", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQPointF("ConnectOffsetChanged", Value(a0))); }); }));
+}
+void QGraphicsDropShadowEffect::disconnectOffsetChanged() const { remoteSend("DisconnectOffsetChanged", {}); }
+void QGraphicsDropShadowEffect::offsetChanged(QPointF) const { refuseSignalCall("QGraphicsDropShadowEffect", "offsetChanged"); }
+void QGraphicsDropShadowEffect::connectBlurRadiusChanged(std::function<void(double)> handler) const {
+  remoteConnect("ConnectBlurRadiusChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
+}
+void QGraphicsDropShadowEffect::disconnectBlurRadiusChanged() const { remoteSend("DisconnectBlurRadiusChanged", {}); }
+void QGraphicsDropShadowEffect::blurRadiusChanged(double) const { refuseSignalCall("QGraphicsDropShadowEffect", "blurRadiusChanged"); }
+void QGraphicsDropShadowEffect::connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const {
+  remoteConnect("ConnectColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
+}
+void QGraphicsDropShadowEffect::disconnectColorChanged() const { remoteSend("DisconnectColorChanged", {}); }
+void QGraphicsDropShadowEffect::colorChanged(const QColor&) const { refuseSignalCall("QGraphicsDropShadowEffect", "colorChanged"); }
+
+QRectF QGraphicsEffect::boundingRectFor(QRectF sourceRect) const {
+  return answerQRectF("BoundingRectFor", remoteCall("BoundingRectFor", {plainArgument(sourceRect)}));
 }
 QRectF QGraphicsEffect::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 bool QGraphicsEffect::isEnabled() const {
   return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
@@ -95,17 +175,17 @@ void QGraphicsEffect::enabledChanged(bool) const { refuseSignalCall("QGraphicsEf
 QGraphicsEllipseItem QGraphicsEllipseItem::create(const QGraphicsItem* parent) {
   return QGraphicsEllipseItem(createObject("widgets.NewQGraphicsEllipseItem", {objectArgument(parent)}, qt::QGraphicsEllipseItem::kindIndex));
 }
-QGraphicsEllipseItem QGraphicsEllipseItem::create(const QRectF& rect, const QGraphicsItem* parent) {
-  return QGraphicsEllipseItem(createObject("widgets.NewQGraphicsEllipseItem2", {valueArgument(rect), objectArgument(parent)}, qt::QGraphicsEllipseItem::kindIndex));
+QGraphicsEllipseItem QGraphicsEllipseItem::create(QRectF rect, const QGraphicsItem* parent) {
+  return QGraphicsEllipseItem(createObject("widgets.NewQGraphicsEllipseItem2", {plainArgument(rect), objectArgument(parent)}, qt::QGraphicsEllipseItem::kindIndex));
 }
 QGraphicsEllipseItem QGraphicsEllipseItem::create(double x, double y, double w, double h, const QGraphicsItem* parent) {
   return QGraphicsEllipseItem(createObject("widgets.NewQGraphicsEllipseItem3", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), objectArgument(parent)}, qt::QGraphicsEllipseItem::kindIndex));
 }
 QRectF QGraphicsEllipseItem::rect() const {
-  return QRectF(answerObject("Rect", remoteCall("Rect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("Rect", remoteCall("Rect", {}));
 }
-void QGraphicsEllipseItem::setRect(const QRectF& rect) const {
-  remoteSend("SetRect", {valueArgument(rect)});
+void QGraphicsEllipseItem::setRect(QRectF rect) const {
+  remoteSend("SetRect", {plainArgument(rect)});
 }
 void QGraphicsEllipseItem::setRect(double x, double y, double w, double h) const {
   remoteSend("SetRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
@@ -123,13 +203,13 @@ void QGraphicsEllipseItem::setSpanAngle(int angle) const {
   remoteSend("SetSpanAngle", {Value(static_cast<std::int64_t>(angle))});
 }
 QRectF QGraphicsEllipseItem::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsEllipseItem::shape() const {
   return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
 }
-bool QGraphicsEllipseItem::contains(const QPointF& point) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+bool QGraphicsEllipseItem::contains(QPointF point) const {
+  return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
 }
 bool QGraphicsEllipseItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
@@ -274,11 +354,11 @@ void QGraphicsGridLayout::removeItem(const QGraphicsLayoutItem* item) const {
 void QGraphicsGridLayout::invalidate() const {
   remoteSend("Invalidate", {});
 }
-void QGraphicsGridLayout::setGeometry(const QRectF& rect) const {
-  remoteSend("SetGeometry", {valueArgument(rect)});
+void QGraphicsGridLayout::setGeometry(QRectF rect) const {
+  remoteSend("SetGeometry", {plainArgument(rect)});
 }
-QSizeF QGraphicsGridLayout::sizeHint(Enum which, const QSizeF& constraint) const {
-  return QSizeF(answerObject("SizeHint", remoteCall("SizeHint", {Value(which), valueArgument(constraint)}), qt::QSizeF::kindIndex));
+QSizeF QGraphicsGridLayout::sizeHint(Enum which, QSizeF constraint) const {
+  return answerQSizeF("SizeHint", remoteCall("SizeHint", {Value(which), plainArgument(constraint)}));
 }
 void QGraphicsGridLayout::destroy() const { remoteSend("DestroyQGraphicsGridLayout", {}); }
 
@@ -342,8 +422,8 @@ void QGraphicsItem::setFlags(Enum flags) const {
 std::int64_t QGraphicsItem::cacheMode() const {
   return answerInteger("CacheMode", remoteCall("CacheMode", {}));
 }
-void QGraphicsItem::setCacheMode(Enum mode, const QSize& cacheSize) const {
-  remoteSend("SetCacheMode", {Value(mode), valueArgument(cacheSize)});
+void QGraphicsItem::setCacheMode(Enum mode, QSize cacheSize) const {
+  remoteSend("SetCacheMode", {Value(mode), plainArgument(cacheSize)});
 }
 std::int64_t QGraphicsItem::panelModality() const {
   return answerInteger("PanelModality", remoteCall("PanelModality", {}));
@@ -490,7 +570,7 @@ void QGraphicsItem::ungrabKeyboard() const {
   remoteSend("UngrabKeyboard", {});
 }
 QPointF QGraphicsItem::pos() const {
-  return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("Pos", remoteCall("Pos", {}));
 }
 double QGraphicsItem::x() const {
   return answerNumber("X", remoteCall("X", {}));
@@ -505,10 +585,10 @@ void QGraphicsItem::setY(double y) const {
   remoteSend("SetY", {Value(static_cast<double>(y))});
 }
 QPointF QGraphicsItem::scenePos() const {
-  return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("ScenePos", remoteCall("ScenePos", {}));
 }
-void QGraphicsItem::setPos(const QPointF& pos) const {
-  remoteSend("SetPos", {valueArgument(pos)});
+void QGraphicsItem::setPos(QPointF pos) const {
+  remoteSend("SetPos", {plainArgument(pos)});
 }
 void QGraphicsItem::setPos(double x, double y) const {
   remoteSend("SetPos2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
@@ -516,8 +596,8 @@ void QGraphicsItem::setPos(double x, double y) const {
 void QGraphicsItem::moveBy(double dx, double dy) const {
   remoteSend("MoveBy", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
-void QGraphicsItem::ensureVisible(const QRectF& rect, int xmargin, int ymargin) const {
-  remoteSend("EnsureVisible", {valueArgument(rect), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+void QGraphicsItem::ensureVisible(QRectF rect, int xmargin, int ymargin) const {
+  remoteSend("EnsureVisible", {plainArgument(rect), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
 void QGraphicsItem::ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const {
   remoteSend("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
@@ -571,10 +651,10 @@ void QGraphicsItem::setTransformations(const Array& transformations) const {
   remoteSend("SetTransformations", {Value(transformations)});
 }
 QPointF QGraphicsItem::transformOriginPoint() const {
-  return QPointF(answerObject("TransformOriginPoint", remoteCall("TransformOriginPoint", {}), qt::QPointF::kindIndex));
+  return answerQPointF("TransformOriginPoint", remoteCall("TransformOriginPoint", {}));
 }
-void QGraphicsItem::setTransformOriginPoint(const QPointF& origin) const {
-  remoteSend("SetTransformOriginPoint", {valueArgument(origin)});
+void QGraphicsItem::setTransformOriginPoint(QPointF origin) const {
+  remoteSend("SetTransformOriginPoint", {plainArgument(origin)});
 }
 void QGraphicsItem::setTransformOriginPoint(double ax, double ay) const {
   remoteSend("SetTransformOriginPoint2", {Value(static_cast<double>(ax)), Value(static_cast<double>(ay))});
@@ -592,13 +672,13 @@ void QGraphicsItem::stackBefore(const QGraphicsItem* sibling) const {
   remoteSend("StackBefore", {objectArgument(sibling)});
 }
 QRectF QGraphicsItem::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QRectF QGraphicsItem::childrenBoundingRect() const {
-  return QRectF(answerObject("ChildrenBoundingRect", remoteCall("ChildrenBoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("ChildrenBoundingRect", remoteCall("ChildrenBoundingRect", {}));
 }
 QRectF QGraphicsItem::sceneBoundingRect() const {
-  return QRectF(answerObject("SceneBoundingRect", remoteCall("SceneBoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("SceneBoundingRect", remoteCall("SceneBoundingRect", {}));
 }
 QPainterPath QGraphicsItem::shape() const {
   return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
@@ -609,8 +689,8 @@ bool QGraphicsItem::isClipped() const {
 QPainterPath QGraphicsItem::clipPath() const {
   return QPainterPath(answerObject("ClipPath", remoteCall("ClipPath", {}), qt::QPainterPath::kindIndex));
 }
-bool QGraphicsItem::contains(const QPointF& point) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+bool QGraphicsItem::contains(QPointF point) const {
+  return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
 }
 bool QGraphicsItem::collidesWithItem(const QGraphicsItem* other, Enum mode) const {
   return answerBool("CollidesWithItem", remoteCall("CollidesWithItem", {objectArgument(other), Value(mode)}));
@@ -621,8 +701,8 @@ bool QGraphicsItem::collidesWithPath(const QPainterPath& path, Enum mode) const 
 Array QGraphicsItem::collidingItems(Enum mode) const {
   return answerArray("CollidingItems", remoteCall("CollidingItems", {Value(mode)}));
 }
-bool QGraphicsItem::isObscured(const QRectF& rect) const {
-  return answerBool("IsObscured", remoteCall("IsObscured", {valueArgument(rect)}));
+bool QGraphicsItem::isObscured(QRectF rect) const {
+  return answerBool("IsObscured", remoteCall("IsObscured", {plainArgument(rect)}));
 }
 bool QGraphicsItem::isObscured(double x, double y, double w, double h) const {
   return answerBool("IsObscured2", remoteCall("IsObscured2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}));
@@ -642,41 +722,41 @@ double QGraphicsItem::boundingRegionGranularity() const {
 void QGraphicsItem::setBoundingRegionGranularity(double granularity) const {
   remoteSend("SetBoundingRegionGranularity", {Value(static_cast<double>(granularity))});
 }
-void QGraphicsItem::update(const QRectF& rect) const {
-  remoteSend("Update", {valueArgument(rect)});
+void QGraphicsItem::update(QRectF rect) const {
+  remoteSend("Update", {plainArgument(rect)});
 }
 void QGraphicsItem::update(double x, double y, double width, double height) const {
   remoteSend("Update2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(width)), Value(static_cast<double>(height))});
 }
-void QGraphicsItem::scroll(double dx, double dy, const QRectF& rect) const {
-  remoteSend("Scroll", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy)), valueArgument(rect)});
+void QGraphicsItem::scroll(double dx, double dy, QRectF rect) const {
+  remoteSend("Scroll", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy)), plainArgument(rect)});
 }
-QPointF QGraphicsItem::mapToItem(const QGraphicsItem* item, const QPointF& point) const {
-  return QPointF(answerObject("MapToItem", remoteCall("MapToItem", {objectArgument(item), valueArgument(point)}), qt::QPointF::kindIndex));
+QPointF QGraphicsItem::mapToItem(const QGraphicsItem* item, QPointF point) const {
+  return answerQPointF("MapToItem", remoteCall("MapToItem", {objectArgument(item), plainArgument(point)}));
 }
-QPointF QGraphicsItem::mapToParent(const QPointF& point) const {
-  return QPointF(answerObject("MapToParent", remoteCall("MapToParent", {valueArgument(point)}), qt::QPointF::kindIndex));
+QPointF QGraphicsItem::mapToParent(QPointF point) const {
+  return answerQPointF("MapToParent", remoteCall("MapToParent", {plainArgument(point)}));
 }
-QPointF QGraphicsItem::mapToScene(const QPointF& point) const {
-  return QPointF(answerObject("MapToScene", remoteCall("MapToScene", {valueArgument(point)}), qt::QPointF::kindIndex));
+QPointF QGraphicsItem::mapToScene(QPointF point) const {
+  return answerQPointF("MapToScene", remoteCall("MapToScene", {plainArgument(point)}));
 }
-QPolygonF QGraphicsItem::mapToItem(const QGraphicsItem* item, const QRectF& rect) const {
-  return QPolygonF(answerObject("MapToItem2", remoteCall("MapToItem2", {objectArgument(item), valueArgument(rect)}), qt::QPolygonF::kindIndex));
+QPolygonF QGraphicsItem::mapToItem(const QGraphicsItem* item, QRectF rect) const {
+  return QPolygonF(answerObject("MapToItem2", remoteCall("MapToItem2", {objectArgument(item), plainArgument(rect)}), qt::QPolygonF::kindIndex));
 }
-QPolygonF QGraphicsItem::mapToParent(const QRectF& rect) const {
-  return QPolygonF(answerObject("MapToParent2", remoteCall("MapToParent2", {valueArgument(rect)}), qt::QPolygonF::kindIndex));
+QPolygonF QGraphicsItem::mapToParent(QRectF rect) const {
+  return QPolygonF(answerObject("MapToParent2", remoteCall("MapToParent2", {plainArgument(rect)}), qt::QPolygonF::kindIndex));
 }
-QPolygonF QGraphicsItem::mapToScene(const QRectF& rect) const {
-  return QPolygonF(answerObject("MapToScene2", remoteCall("MapToScene2", {valueArgument(rect)}), qt::QPolygonF::kindIndex));
+QPolygonF QGraphicsItem::mapToScene(QRectF rect) const {
+  return QPolygonF(answerObject("MapToScene2", remoteCall("MapToScene2", {plainArgument(rect)}), qt::QPolygonF::kindIndex));
 }
-QRectF QGraphicsItem::mapRectToItem(const QGraphicsItem* item, const QRectF& rect) const {
-  return QRectF(answerObject("MapRectToItem", remoteCall("MapRectToItem", {objectArgument(item), valueArgument(rect)}), qt::QRectF::kindIndex));
+QRectF QGraphicsItem::mapRectToItem(const QGraphicsItem* item, QRectF rect) const {
+  return answerQRectF("MapRectToItem", remoteCall("MapRectToItem", {objectArgument(item), plainArgument(rect)}));
 }
-QRectF QGraphicsItem::mapRectToParent(const QRectF& rect) const {
-  return QRectF(answerObject("MapRectToParent", remoteCall("MapRectToParent", {valueArgument(rect)}), qt::QRectF::kindIndex));
+QRectF QGraphicsItem::mapRectToParent(QRectF rect) const {
+  return answerQRectF("MapRectToParent", remoteCall("MapRectToParent", {plainArgument(rect)}));
 }
-QRectF QGraphicsItem::mapRectToScene(const QRectF& rect) const {
-  return QRectF(answerObject("MapRectToScene", remoteCall("MapRectToScene", {valueArgument(rect)}), qt::QRectF::kindIndex));
+QRectF QGraphicsItem::mapRectToScene(QRectF rect) const {
+  return answerQRectF("MapRectToScene", remoteCall("MapRectToScene", {plainArgument(rect)}));
 }
 QPolygonF QGraphicsItem::mapToItem(const QGraphicsItem* item, const QPolygonF& polygon) const {
   return QPolygonF(answerObject("MapToItem3", remoteCall("MapToItem3", {objectArgument(item), valueArgument(polygon)}), qt::QPolygonF::kindIndex));
@@ -696,32 +776,32 @@ QPainterPath QGraphicsItem::mapToParent(const QPainterPath& path) const {
 QPainterPath QGraphicsItem::mapToScene(const QPainterPath& path) const {
   return QPainterPath(answerObject("MapToScene4", remoteCall("MapToScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
 }
-QPointF QGraphicsItem::mapFromItem(const QGraphicsItem* item, const QPointF& point) const {
-  return QPointF(answerObject("MapFromItem", remoteCall("MapFromItem", {objectArgument(item), valueArgument(point)}), qt::QPointF::kindIndex));
+QPointF QGraphicsItem::mapFromItem(const QGraphicsItem* item, QPointF point) const {
+  return answerQPointF("MapFromItem", remoteCall("MapFromItem", {objectArgument(item), plainArgument(point)}));
 }
-QPointF QGraphicsItem::mapFromParent(const QPointF& point) const {
-  return QPointF(answerObject("MapFromParent", remoteCall("MapFromParent", {valueArgument(point)}), qt::QPointF::kindIndex));
+QPointF QGraphicsItem::mapFromParent(QPointF point) const {
+  return answerQPointF("MapFromParent", remoteCall("MapFromParent", {plainArgument(point)}));
 }
-QPointF QGraphicsItem::mapFromScene(const QPointF& point) const {
-  return QPointF(answerObject("MapFromScene", remoteCall("MapFromScene", {valueArgument(point)}), qt::QPointF::kindIndex));
+QPointF QGraphicsItem::mapFromScene(QPointF point) const {
+  return answerQPointF("MapFromScene", remoteCall("MapFromScene", {plainArgument(point)}));
 }
-QPolygonF QGraphicsItem::mapFromItem(const QGraphicsItem* item, const QRectF& rect) const {
-  return QPolygonF(answerObject("MapFromItem2", remoteCall("MapFromItem2", {objectArgument(item), valueArgument(rect)}), qt::QPolygonF::kindIndex));
+QPolygonF QGraphicsItem::mapFromItem(const QGraphicsItem* item, QRectF rect) const {
+  return QPolygonF(answerObject("MapFromItem2", remoteCall("MapFromItem2", {objectArgument(item), plainArgument(rect)}), qt::QPolygonF::kindIndex));
 }
-QPolygonF QGraphicsItem::mapFromParent(const QRectF& rect) const {
-  return QPolygonF(answerObject("MapFromParent2", remoteCall("MapFromParent2", {valueArgument(rect)}), qt::QPolygonF::kindIndex));
+QPolygonF QGraphicsItem::mapFromParent(QRectF rect) const {
+  return QPolygonF(answerObject("MapFromParent2", remoteCall("MapFromParent2", {plainArgument(rect)}), qt::QPolygonF::kindIndex));
 }
-QPolygonF QGraphicsItem::mapFromScene(const QRectF& rect) const {
-  return QPolygonF(answerObject("MapFromScene2", remoteCall("MapFromScene2", {valueArgument(rect)}), qt::QPolygonF::kindIndex));
+QPolygonF QGraphicsItem::mapFromScene(QRectF rect) const {
+  return QPolygonF(answerObject("MapFromScene2", remoteCall("MapFromScene2", {plainArgument(rect)}), qt::QPolygonF::kindIndex));
 }
-QRectF QGraphicsItem::mapRectFromItem(const QGraphicsItem* item, const QRectF& rect) const {
-  return QRectF(answerObject("MapRectFromItem", remoteCall("MapRectFromItem", {objectArgument(item), valueArgument(rect)}), qt::QRectF::kindIndex));
+QRectF QGraphicsItem::mapRectFromItem(const QGraphicsItem* item, QRectF rect) const {
+  return answerQRectF("MapRectFromItem", remoteCall("MapRectFromItem", {objectArgument(item), plainArgument(rect)}));
 }
-QRectF QGraphicsItem::mapRectFromParent(const QRectF& rect) const {
-  return QRectF(answerObject("MapRectFromParent", remoteCall("MapRectFromParent", {valueArgument(rect)}), qt::QRectF::kindIndex));
+QRectF QGraphicsItem::mapRectFromParent(QRectF rect) const {
+  return answerQRectF("MapRectFromParent", remoteCall("MapRectFromParent", {plainArgument(rect)}));
 }
-QRectF QGraphicsItem::mapRectFromScene(const QRectF& rect) const {
-  return QRectF(answerObject("MapRectFromScene", remoteCall("MapRectFromScene", {valueArgument(rect)}), qt::QRectF::kindIndex));
+QRectF QGraphicsItem::mapRectFromScene(QRectF rect) const {
+  return answerQRectF("MapRectFromScene", remoteCall("MapRectFromScene", {plainArgument(rect)}));
 }
 QPolygonF QGraphicsItem::mapFromItem(const QGraphicsItem* item, const QPolygonF& polygon) const {
   return QPolygonF(answerObject("MapFromItem3", remoteCall("MapFromItem3", {objectArgument(item), valueArgument(polygon)}), qt::QPolygonF::kindIndex));
@@ -742,13 +822,13 @@ QPainterPath QGraphicsItem::mapFromScene(const QPainterPath& path) const {
   return QPainterPath(answerObject("MapFromScene4", remoteCall("MapFromScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
 }
 QPointF QGraphicsItem::mapToItem(const QGraphicsItem* item, double x, double y) const {
-  return QPointF(answerObject("MapToItem5", remoteCall("MapToItem5", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y))}), qt::QPointF::kindIndex));
+  return answerQPointF("MapToItem5", remoteCall("MapToItem5", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
 }
 QPointF QGraphicsItem::mapToParent(double x, double y) const {
-  return QPointF(answerObject("MapToParent5", remoteCall("MapToParent5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}), qt::QPointF::kindIndex));
+  return answerQPointF("MapToParent5", remoteCall("MapToParent5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
 }
 QPointF QGraphicsItem::mapToScene(double x, double y) const {
-  return QPointF(answerObject("MapToScene5", remoteCall("MapToScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}), qt::QPointF::kindIndex));
+  return answerQPointF("MapToScene5", remoteCall("MapToScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
 }
 QPolygonF QGraphicsItem::mapToItem(const QGraphicsItem* item, double x, double y, double w, double h) const {
   return QPolygonF(answerObject("MapToItem6", remoteCall("MapToItem6", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
@@ -760,22 +840,22 @@ QPolygonF QGraphicsItem::mapToScene(double x, double y, double w, double h) cons
   return QPolygonF(answerObject("MapToScene6", remoteCall("MapToScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
 }
 QRectF QGraphicsItem::mapRectToItem(const QGraphicsItem* item, double x, double y, double w, double h) const {
-  return QRectF(answerObject("MapRectToItem2", remoteCall("MapRectToItem2", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QRectF::kindIndex));
+  return answerQRectF("MapRectToItem2", remoteCall("MapRectToItem2", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}));
 }
 QRectF QGraphicsItem::mapRectToParent(double x, double y, double w, double h) const {
-  return QRectF(answerObject("MapRectToParent2", remoteCall("MapRectToParent2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QRectF::kindIndex));
+  return answerQRectF("MapRectToParent2", remoteCall("MapRectToParent2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}));
 }
 QRectF QGraphicsItem::mapRectToScene(double x, double y, double w, double h) const {
-  return QRectF(answerObject("MapRectToScene2", remoteCall("MapRectToScene2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QRectF::kindIndex));
+  return answerQRectF("MapRectToScene2", remoteCall("MapRectToScene2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}));
 }
 QPointF QGraphicsItem::mapFromItem(const QGraphicsItem* item, double x, double y) const {
-  return QPointF(answerObject("MapFromItem5", remoteCall("MapFromItem5", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y))}), qt::QPointF::kindIndex));
+  return answerQPointF("MapFromItem5", remoteCall("MapFromItem5", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
 }
 QPointF QGraphicsItem::mapFromParent(double x, double y) const {
-  return QPointF(answerObject("MapFromParent5", remoteCall("MapFromParent5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}), qt::QPointF::kindIndex));
+  return answerQPointF("MapFromParent5", remoteCall("MapFromParent5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
 }
 QPointF QGraphicsItem::mapFromScene(double x, double y) const {
-  return QPointF(answerObject("MapFromScene5", remoteCall("MapFromScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}), qt::QPointF::kindIndex));
+  return answerQPointF("MapFromScene5", remoteCall("MapFromScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
 }
 QPolygonF QGraphicsItem::mapFromItem(const QGraphicsItem* item, double x, double y, double w, double h) const {
   return QPolygonF(answerObject("MapFromItem6", remoteCall("MapFromItem6", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
@@ -787,13 +867,13 @@ QPolygonF QGraphicsItem::mapFromScene(double x, double y, double w, double h) co
   return QPolygonF(answerObject("MapFromScene6", remoteCall("MapFromScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
 }
 QRectF QGraphicsItem::mapRectFromItem(const QGraphicsItem* item, double x, double y, double w, double h) const {
-  return QRectF(answerObject("MapRectFromItem2", remoteCall("MapRectFromItem2", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QRectF::kindIndex));
+  return answerQRectF("MapRectFromItem2", remoteCall("MapRectFromItem2", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}));
 }
 QRectF QGraphicsItem::mapRectFromParent(double x, double y, double w, double h) const {
-  return QRectF(answerObject("MapRectFromParent2", remoteCall("MapRectFromParent2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QRectF::kindIndex));
+  return answerQRectF("MapRectFromParent2", remoteCall("MapRectFromParent2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}));
 }
 QRectF QGraphicsItem::mapRectFromScene(double x, double y, double w, double h) const {
-  return QRectF(answerObject("MapRectFromScene2", remoteCall("MapRectFromScene2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QRectF::kindIndex));
+  return answerQRectF("MapRectFromScene2", remoteCall("MapRectFromScene2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}));
 }
 bool QGraphicsItem::isAncestorOf(const QGraphicsItem* child) const {
   return answerBool("IsAncestorOf", remoteCall("IsAncestorOf", {objectArgument(child)}));
@@ -842,10 +922,10 @@ void QGraphicsItemAnimation::setTimeLine(const QTimeLine* timeLine) const {
   remoteSend("SetTimeLine", {objectArgument(timeLine)});
 }
 QPointF QGraphicsItemAnimation::posAt(double step) const {
-  return QPointF(answerObject("PosAt", remoteCall("PosAt", {Value(static_cast<double>(step))}), qt::QPointF::kindIndex));
+  return answerQPointF("PosAt", remoteCall("PosAt", {Value(static_cast<double>(step))}));
 }
-void QGraphicsItemAnimation::setPosAt(double step, const QPointF& pos) const {
-  remoteSend("SetPosAt", {Value(static_cast<double>(step)), valueArgument(pos)});
+void QGraphicsItemAnimation::setPosAt(double step, QPointF pos) const {
+  remoteSend("SetPosAt", {Value(static_cast<double>(step)), plainArgument(pos)});
 }
 QMatrix QGraphicsItemAnimation::matrixAt(double step) const {
   return QMatrix(answerObject("MatrixAt", remoteCall("MatrixAt", {Value(static_cast<double>(step))}), qt::QMatrix::kindIndex));
@@ -906,7 +986,7 @@ void QGraphicsItemGroup::removeFromGroup(const QGraphicsItem* item) const {
   remoteSend("RemoveFromGroup", {objectArgument(item)});
 }
 QRectF QGraphicsItemGroup::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 bool QGraphicsItemGroup::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
@@ -959,14 +1039,14 @@ void QGraphicsLayoutItem::setSizePolicy(Enum hPolicy, Enum vPolicy, Enum control
 QSizePolicy QGraphicsLayoutItem::sizePolicy() const {
   return QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex));
 }
-void QGraphicsLayoutItem::setMinimumSize(const QSizeF& size) const {
-  remoteSend("SetMinimumSize", {valueArgument(size)});
+void QGraphicsLayoutItem::setMinimumSize(QSizeF size) const {
+  remoteSend("SetMinimumSize", {plainArgument(size)});
 }
 void QGraphicsLayoutItem::setMinimumSize(double w, double h) const {
   remoteSend("SetMinimumSize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QSizeF QGraphicsLayoutItem::minimumSize() const {
-  return QSizeF(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSizeF::kindIndex));
+  return answerQSizeF("MinimumSize", remoteCall("MinimumSize", {}));
 }
 void QGraphicsLayoutItem::setMinimumWidth(double width) const {
   remoteSend("SetMinimumWidth", {Value(static_cast<double>(width))});
@@ -980,14 +1060,14 @@ void QGraphicsLayoutItem::setMinimumHeight(double height) const {
 double QGraphicsLayoutItem::minimumHeight() const {
   return answerNumber("MinimumHeight", remoteCall("MinimumHeight", {}));
 }
-void QGraphicsLayoutItem::setPreferredSize(const QSizeF& size) const {
-  remoteSend("SetPreferredSize", {valueArgument(size)});
+void QGraphicsLayoutItem::setPreferredSize(QSizeF size) const {
+  remoteSend("SetPreferredSize", {plainArgument(size)});
 }
 void QGraphicsLayoutItem::setPreferredSize(double w, double h) const {
   remoteSend("SetPreferredSize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QSizeF QGraphicsLayoutItem::preferredSize() const {
-  return QSizeF(answerObject("PreferredSize", remoteCall("PreferredSize", {}), qt::QSizeF::kindIndex));
+  return answerQSizeF("PreferredSize", remoteCall("PreferredSize", {}));
 }
 void QGraphicsLayoutItem::setPreferredWidth(double width) const {
   remoteSend("SetPreferredWidth", {Value(static_cast<double>(width))});
@@ -1001,14 +1081,14 @@ void QGraphicsLayoutItem::setPreferredHeight(double height) const {
 double QGraphicsLayoutItem::preferredHeight() const {
   return answerNumber("PreferredHeight", remoteCall("PreferredHeight", {}));
 }
-void QGraphicsLayoutItem::setMaximumSize(const QSizeF& size) const {
-  remoteSend("SetMaximumSize", {valueArgument(size)});
+void QGraphicsLayoutItem::setMaximumSize(QSizeF size) const {
+  remoteSend("SetMaximumSize", {plainArgument(size)});
 }
 void QGraphicsLayoutItem::setMaximumSize(double w, double h) const {
   remoteSend("SetMaximumSize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QSizeF QGraphicsLayoutItem::maximumSize() const {
-  return QSizeF(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSizeF::kindIndex));
+  return answerQSizeF("MaximumSize", remoteCall("MaximumSize", {}));
 }
 void QGraphicsLayoutItem::setMaximumWidth(double width) const {
   remoteSend("SetMaximumWidth", {Value(static_cast<double>(width))});
@@ -1022,17 +1102,17 @@ void QGraphicsLayoutItem::setMaximumHeight(double height) const {
 double QGraphicsLayoutItem::maximumHeight() const {
   return answerNumber("MaximumHeight", remoteCall("MaximumHeight", {}));
 }
-void QGraphicsLayoutItem::setGeometry(const QRectF& rect) const {
-  remoteSend("SetGeometry", {valueArgument(rect)});
+void QGraphicsLayoutItem::setGeometry(QRectF rect) const {
+  remoteSend("SetGeometry", {plainArgument(rect)});
 }
 QRectF QGraphicsLayoutItem::geometry() const {
-  return QRectF(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRectF::kindIndex));
+  return answerQRectF("Geometry", remoteCall("Geometry", {}));
 }
 QRectF QGraphicsLayoutItem::contentsRect() const {
-  return QRectF(answerObject("ContentsRect", remoteCall("ContentsRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("ContentsRect", remoteCall("ContentsRect", {}));
 }
-QSizeF QGraphicsLayoutItem::effectiveSizeHint(Enum which, const QSizeF& constraint) const {
-  return QSizeF(answerObject("EffectiveSizeHint", remoteCall("EffectiveSizeHint", {Value(which), valueArgument(constraint)}), qt::QSizeF::kindIndex));
+QSizeF QGraphicsLayoutItem::effectiveSizeHint(Enum which, QSizeF constraint) const {
+  return answerQSizeF("EffectiveSizeHint", remoteCall("EffectiveSizeHint", {Value(which), plainArgument(constraint)}));
 }
 void QGraphicsLayoutItem::updateGeometry() const {
   remoteSend("UpdateGeometry", {});
@@ -1053,8 +1133,8 @@ bool QGraphicsLayoutItem::ownedByLayout() const {
 QGraphicsLineItem QGraphicsLineItem::create(const QGraphicsItem* parent) {
   return QGraphicsLineItem(createObject("widgets.NewQGraphicsLineItem", {objectArgument(parent)}, qt::QGraphicsLineItem::kindIndex));
 }
-QGraphicsLineItem QGraphicsLineItem::create(const QLineF& line, const QGraphicsItem* parent) {
-  return QGraphicsLineItem(createObject("widgets.NewQGraphicsLineItem2", {valueArgument(line), objectArgument(parent)}, qt::QGraphicsLineItem::kindIndex));
+QGraphicsLineItem QGraphicsLineItem::create(QLineF line, const QGraphicsItem* parent) {
+  return QGraphicsLineItem(createObject("widgets.NewQGraphicsLineItem2", {plainArgument(line), objectArgument(parent)}, qt::QGraphicsLineItem::kindIndex));
 }
 QGraphicsLineItem QGraphicsLineItem::create(double x1, double y1, double x2, double y2, const QGraphicsItem* parent) {
   return QGraphicsLineItem(createObject("widgets.NewQGraphicsLineItem3", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2)), objectArgument(parent)}, qt::QGraphicsLineItem::kindIndex));
@@ -1066,22 +1146,22 @@ void QGraphicsLineItem::setPen(const QPen& pen) const {
   remoteSend("SetPen", {valueArgument(pen)});
 }
 QLineF QGraphicsLineItem::line() const {
-  return QLineF(answerObject("Line", remoteCall("Line", {}), qt::QLineF::kindIndex));
+  return answerQLineF("Line", remoteCall("Line", {}));
 }
-void QGraphicsLineItem::setLine(const QLineF& line) const {
-  remoteSend("SetLine", {valueArgument(line)});
+void QGraphicsLineItem::setLine(QLineF line) const {
+  remoteSend("SetLine", {plainArgument(line)});
 }
 void QGraphicsLineItem::setLine(double x1, double y1, double x2, double y2) const {
   remoteSend("SetLine2", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
 }
 QRectF QGraphicsLineItem::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsLineItem::shape() const {
   return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
 }
-bool QGraphicsLineItem::contains(const QPointF& point) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+bool QGraphicsLineItem::contains(QPointF point) const {
+  return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
 }
 bool QGraphicsLineItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
@@ -1148,8 +1228,8 @@ void QGraphicsLinearLayout::setAlignment(const QGraphicsLayoutItem* item, Enum a
 std::int64_t QGraphicsLinearLayout::alignment(const QGraphicsLayoutItem* item) const {
   return answerInteger("Alignment", remoteCall("Alignment", {objectArgument(item)}));
 }
-void QGraphicsLinearLayout::setGeometry(const QRectF& rect) const {
-  remoteSend("SetGeometry", {valueArgument(rect)});
+void QGraphicsLinearLayout::setGeometry(QRectF rect) const {
+  remoteSend("SetGeometry", {plainArgument(rect)});
 }
 int QGraphicsLinearLayout::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
@@ -1160,8 +1240,8 @@ QGraphicsLayoutItem QGraphicsLinearLayout::itemAt(int index) const {
 void QGraphicsLinearLayout::invalidate() const {
   remoteSend("Invalidate", {});
 }
-QSizeF QGraphicsLinearLayout::sizeHint(Enum which, const QSizeF& constraint) const {
-  return QSizeF(answerObject("SizeHint", remoteCall("SizeHint", {Value(which), valueArgument(constraint)}), qt::QSizeF::kindIndex));
+QSizeF QGraphicsLinearLayout::sizeHint(Enum which, QSizeF constraint) const {
+  return answerQSizeF("SizeHint", remoteCall("SizeHint", {Value(which), plainArgument(constraint)}));
 }
 void QGraphicsLinearLayout::dump(int indent) const {
   remoteSend("Dump", {Value(static_cast<std::int64_t>(indent))});
@@ -1274,13 +1354,13 @@ void QGraphicsPathItem::setPath(const QPainterPath& path) const {
   remoteSend("SetPath", {valueArgument(path)});
 }
 QRectF QGraphicsPathItem::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsPathItem::shape() const {
   return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
 }
-bool QGraphicsPathItem::contains(const QPointF& point) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+bool QGraphicsPathItem::contains(QPointF point) const {
+  return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
 }
 bool QGraphicsPathItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
@@ -1312,22 +1392,22 @@ void QGraphicsPixmapItem::setTransformationMode(Enum mode) const {
   remoteSend("SetTransformationMode", {Value(mode)});
 }
 QPointF QGraphicsPixmapItem::offset() const {
-  return QPointF(answerObject("Offset", remoteCall("Offset", {}), qt::QPointF::kindIndex));
+  return answerQPointF("Offset", remoteCall("Offset", {}));
 }
-void QGraphicsPixmapItem::setOffset(const QPointF& offset) const {
-  remoteSend("SetOffset", {valueArgument(offset)});
+void QGraphicsPixmapItem::setOffset(QPointF offset) const {
+  remoteSend("SetOffset", {plainArgument(offset)});
 }
 void QGraphicsPixmapItem::setOffset(double x, double y) const {
   remoteSend("SetOffset2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
 QRectF QGraphicsPixmapItem::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsPixmapItem::shape() const {
   return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
 }
-bool QGraphicsPixmapItem::contains(const QPointF& point) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+bool QGraphicsPixmapItem::contains(QPointF point) const {
+  return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
 }
 bool QGraphicsPixmapItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
@@ -1365,13 +1445,13 @@ void QGraphicsPolygonItem::setFillRule(Enum rule) const {
   remoteSend("SetFillRule", {Value(rule)});
 }
 QRectF QGraphicsPolygonItem::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsPolygonItem::shape() const {
   return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
 }
-bool QGraphicsPolygonItem::contains(const QPointF& point) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+bool QGraphicsPolygonItem::contains(QPointF point) const {
+  return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
 }
 bool QGraphicsPolygonItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
@@ -1394,10 +1474,10 @@ QWidget QGraphicsProxyWidget::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
 }
 QRectF QGraphicsProxyWidget::subWidgetRect(const QWidget* widget) const {
-  return QRectF(answerObject("SubWidgetRect", remoteCall("SubWidgetRect", {objectArgument(widget)}), qt::QRectF::kindIndex));
+  return answerQRectF("SubWidgetRect", remoteCall("SubWidgetRect", {objectArgument(widget)}));
 }
-void QGraphicsProxyWidget::setGeometry(const QRectF& rect) const {
-  remoteSend("SetGeometry", {valueArgument(rect)});
+void QGraphicsProxyWidget::setGeometry(QRectF rect) const {
+  remoteSend("SetGeometry", {plainArgument(rect)});
 }
 int QGraphicsProxyWidget::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
@@ -1409,29 +1489,29 @@ QGraphicsProxyWidget QGraphicsProxyWidget::createProxyForChildWidget(const QWidg
 QGraphicsRectItem QGraphicsRectItem::create(const QGraphicsItem* parent) {
   return QGraphicsRectItem(createObject("widgets.NewQGraphicsRectItem", {objectArgument(parent)}, qt::QGraphicsRectItem::kindIndex));
 }
-QGraphicsRectItem QGraphicsRectItem::create(const QRectF& rect, const QGraphicsItem* parent) {
-  return QGraphicsRectItem(createObject("widgets.NewQGraphicsRectItem2", {valueArgument(rect), objectArgument(parent)}, qt::QGraphicsRectItem::kindIndex));
+QGraphicsRectItem QGraphicsRectItem::create(QRectF rect, const QGraphicsItem* parent) {
+  return QGraphicsRectItem(createObject("widgets.NewQGraphicsRectItem2", {plainArgument(rect), objectArgument(parent)}, qt::QGraphicsRectItem::kindIndex));
 }
 QGraphicsRectItem QGraphicsRectItem::create(double x, double y, double w, double h, const QGraphicsItem* parent) {
   return QGraphicsRectItem(createObject("widgets.NewQGraphicsRectItem3", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), objectArgument(parent)}, qt::QGraphicsRectItem::kindIndex));
 }
 QRectF QGraphicsRectItem::rect() const {
-  return QRectF(answerObject("Rect", remoteCall("Rect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("Rect", remoteCall("Rect", {}));
 }
-void QGraphicsRectItem::setRect(const QRectF& rect) const {
-  remoteSend("SetRect", {valueArgument(rect)});
+void QGraphicsRectItem::setRect(QRectF rect) const {
+  remoteSend("SetRect", {plainArgument(rect)});
 }
 void QGraphicsRectItem::setRect(double x, double y, double w, double h) const {
   remoteSend("SetRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QRectF QGraphicsRectItem::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsRectItem::shape() const {
   return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
 }
-bool QGraphicsRectItem::contains(const QPointF& point) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+bool QGraphicsRectItem::contains(QPointF point) const {
+  return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
 }
 bool QGraphicsRectItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
@@ -1540,14 +1620,14 @@ void QGraphicsScale::scaleChanged() const { refuseSignalCall("QGraphicsScale", "
 QGraphicsScene QGraphicsScene::create(const QObject* parent) {
   return QGraphicsScene(createObject("widgets.NewQGraphicsScene", {objectArgument(parent)}, qt::QGraphicsScene::kindIndex));
 }
-QGraphicsScene QGraphicsScene::create(const QRectF& sceneRect, const QObject* parent) {
-  return QGraphicsScene(createObject("widgets.NewQGraphicsScene2", {valueArgument(sceneRect), objectArgument(parent)}, qt::QGraphicsScene::kindIndex));
+QGraphicsScene QGraphicsScene::create(QRectF sceneRect, const QObject* parent) {
+  return QGraphicsScene(createObject("widgets.NewQGraphicsScene2", {plainArgument(sceneRect), objectArgument(parent)}, qt::QGraphicsScene::kindIndex));
 }
 QGraphicsScene QGraphicsScene::create(double x, double y, double width, double height, const QObject* parent) {
   return QGraphicsScene(createObject("widgets.NewQGraphicsScene3", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(width)), Value(static_cast<double>(height)), objectArgument(parent)}, qt::QGraphicsScene::kindIndex));
 }
 QRectF QGraphicsScene::sceneRect() const {
-  return QRectF(answerObject("SceneRect", remoteCall("SceneRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("SceneRect", remoteCall("SceneRect", {}));
 }
 double QGraphicsScene::width() const {
   return answerNumber("Width", remoteCall("Width", {}));
@@ -1555,8 +1635,8 @@ double QGraphicsScene::width() const {
 double QGraphicsScene::height() const {
   return answerNumber("Height", remoteCall("Height", {}));
 }
-void QGraphicsScene::setSceneRect(const QRectF& rect) const {
-  remoteSend("SetSceneRect", {valueArgument(rect)});
+void QGraphicsScene::setSceneRect(QRectF rect) const {
+  remoteSend("SetSceneRect", {plainArgument(rect)});
 }
 void QGraphicsScene::setSceneRect(double x, double y, double w, double h) const {
   remoteSend("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
@@ -1580,16 +1660,16 @@ void QGraphicsScene::setBspTreeDepth(int depth) const {
   remoteSend("SetBspTreeDepth", {Value(static_cast<std::int64_t>(depth))});
 }
 QRectF QGraphicsScene::itemsBoundingRect() const {
-  return QRectF(answerObject("ItemsBoundingRect", remoteCall("ItemsBoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("ItemsBoundingRect", remoteCall("ItemsBoundingRect", {}));
 }
 Array QGraphicsScene::items(Enum order) const {
   return answerArray("Items", remoteCall("Items", {Value(order)}));
 }
-Array QGraphicsScene::items(const QPointF& pos, Enum mode, Enum order, const QTransform& deviceTransform) const {
-  return answerArray("Items2", remoteCall("Items2", {valueArgument(pos), Value(mode), Value(order), valueArgument(deviceTransform)}));
+Array QGraphicsScene::items(QPointF pos, Enum mode, Enum order, const QTransform& deviceTransform) const {
+  return answerArray("Items2", remoteCall("Items2", {plainArgument(pos), Value(mode), Value(order), valueArgument(deviceTransform)}));
 }
-Array QGraphicsScene::items(const QRectF& rect, Enum mode, Enum order, const QTransform& deviceTransform) const {
-  return answerArray("Items3", remoteCall("Items3", {valueArgument(rect), Value(mode), Value(order), valueArgument(deviceTransform)}));
+Array QGraphicsScene::items(QRectF rect, Enum mode, Enum order, const QTransform& deviceTransform) const {
+  return answerArray("Items3", remoteCall("Items3", {plainArgument(rect), Value(mode), Value(order), valueArgument(deviceTransform)}));
 }
 Array QGraphicsScene::items(const QPolygonF& polygon, Enum mode, Enum order, const QTransform& deviceTransform) const {
   return answerArray("Items4", remoteCall("Items4", {valueArgument(polygon), Value(mode), Value(order), valueArgument(deviceTransform)}));
@@ -1600,8 +1680,8 @@ Array QGraphicsScene::items(const QPainterPath& path, Enum mode, Enum order, con
 Array QGraphicsScene::collidingItems(const QGraphicsItem* item, Enum mode) const {
   return answerArray("CollidingItems", remoteCall("CollidingItems", {objectArgument(item), Value(mode)}));
 }
-QGraphicsItem QGraphicsScene::itemAt(const QPointF& pos, const QTransform& deviceTransform) const {
-  return QGraphicsItem(answerObject("ItemAt", remoteCall("ItemAt", {valueArgument(pos), valueArgument(deviceTransform)}), qt::QGraphicsItem::kindIndex));
+QGraphicsItem QGraphicsScene::itemAt(QPointF pos, const QTransform& deviceTransform) const {
+  return QGraphicsItem(answerObject("ItemAt", remoteCall("ItemAt", {plainArgument(pos), valueArgument(deviceTransform)}), qt::QGraphicsItem::kindIndex));
 }
 Array QGraphicsScene::items(double x, double y, double w, double h, Enum mode, Enum order, const QTransform& deviceTransform) const {
   return answerArray("Items6", remoteCall("Items6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(mode), Value(order), valueArgument(deviceTransform)}));
@@ -1627,11 +1707,11 @@ void QGraphicsScene::setSelectionArea(const QPainterPath& path, Enum selectionOp
 void QGraphicsScene::addItem(const QGraphicsItem* item) const {
   remoteSend("AddItem", {objectArgument(item)});
 }
-QGraphicsEllipseItem QGraphicsScene::addEllipse(const QRectF& rect, const QPen& pen, const QBrush& brush) const {
-  return QGraphicsEllipseItem(answerObject("AddEllipse", remoteCall("AddEllipse", {valueArgument(rect), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsEllipseItem::kindIndex));
+QGraphicsEllipseItem QGraphicsScene::addEllipse(QRectF rect, const QPen& pen, const QBrush& brush) const {
+  return QGraphicsEllipseItem(answerObject("AddEllipse", remoteCall("AddEllipse", {plainArgument(rect), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsEllipseItem::kindIndex));
 }
-QGraphicsLineItem QGraphicsScene::addLine(const QLineF& line, const QPen& pen) const {
-  return QGraphicsLineItem(answerObject("AddLine", remoteCall("AddLine", {valueArgument(line), valueArgument(pen)}), qt::QGraphicsLineItem::kindIndex));
+QGraphicsLineItem QGraphicsScene::addLine(QLineF line, const QPen& pen) const {
+  return QGraphicsLineItem(answerObject("AddLine", remoteCall("AddLine", {plainArgument(line), valueArgument(pen)}), qt::QGraphicsLineItem::kindIndex));
 }
 QGraphicsPathItem QGraphicsScene::addPath(const QPainterPath& path, const QPen& pen, const QBrush& brush) const {
   return QGraphicsPathItem(answerObject("AddPath", remoteCall("AddPath", {valueArgument(path), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsPathItem::kindIndex));
@@ -1642,8 +1722,8 @@ QGraphicsPixmapItem QGraphicsScene::addPixmap(const QPixmap& pixmap) const {
 QGraphicsPolygonItem QGraphicsScene::addPolygon(const QPolygonF& polygon, const QPen& pen, const QBrush& brush) const {
   return QGraphicsPolygonItem(answerObject("AddPolygon", remoteCall("AddPolygon", {valueArgument(polygon), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsPolygonItem::kindIndex));
 }
-QGraphicsRectItem QGraphicsScene::addRect(const QRectF& rect, const QPen& pen, const QBrush& brush) const {
-  return QGraphicsRectItem(answerObject("AddRect", remoteCall("AddRect", {valueArgument(rect), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsRectItem::kindIndex));
+QGraphicsRectItem QGraphicsScene::addRect(QRectF rect, const QPen& pen, const QBrush& brush) const {
+  return QGraphicsRectItem(answerObject("AddRect", remoteCall("AddRect", {plainArgument(rect), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsRectItem::kindIndex));
 }
 QGraphicsTextItem QGraphicsScene::addText(std::string_view text, const QFont& font) const {
   return QGraphicsTextItem(answerObject("AddText", remoteCall("AddText", {Value(text), valueArgument(font)}), qt::QGraphicsTextItem::kindIndex));
@@ -1759,11 +1839,11 @@ bool QGraphicsScene::focusOnTouch() const {
 void QGraphicsScene::setFocusOnTouch(bool enabled) const {
   remoteSend("SetFocusOnTouch", {Value(enabled)});
 }
-void QGraphicsScene::update(const QRectF& rect) const {
-  remoteSend("Update2", {valueArgument(rect)});
+void QGraphicsScene::update(QRectF rect) const {
+  remoteSend("Update2", {plainArgument(rect)});
 }
-void QGraphicsScene::invalidate(const QRectF& rect, Enum layers) const {
-  remoteSend("Invalidate2", {valueArgument(rect), Value(layers)});
+void QGraphicsScene::invalidate(QRectF rect, Enum layers) const {
+  remoteSend("Invalidate2", {plainArgument(rect), Value(layers)});
 }
 void QGraphicsScene::advance() const {
   remoteSend("Advance", {});
@@ -1779,11 +1859,11 @@ void QGraphicsScene::connectChanged(std::function<void(Value)> handler) const {
 }
 void QGraphicsScene::disconnectChanged() const { remoteSend("DisconnectChanged", {}); }
 void QGraphicsScene::changed(const Array&) const { refuseSignalCall("QGraphicsScene", "changed"); }
-void QGraphicsScene::connectSceneRectChanged(std::function<void(Proxy<qt::QRectF>)> handler) const {
-  remoteConnect("ConnectSceneRectChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRectF> a0) { runHandler([&] { h(a0); }); }));
+void QGraphicsScene::connectSceneRectChanged(std::function<void(QRectF)> handler) const {
+  remoteConnect("ConnectSceneRectChanged", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQRectF("ConnectSceneRectChanged", Value(a0))); }); }));
 }
 void QGraphicsScene::disconnectSceneRectChanged() const { remoteSend("DisconnectSceneRectChanged", {}); }
-void QGraphicsScene::sceneRectChanged(const QRectF&) const { refuseSignalCall("QGraphicsScene", "sceneRectChanged"); }
+void QGraphicsScene::sceneRectChanged(QRectF) const { refuseSignalCall("QGraphicsScene", "sceneRectChanged"); }
 void QGraphicsScene::connectSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
@@ -1799,22 +1879,22 @@ QGraphicsSceneContextMenuEvent QGraphicsSceneContextMenuEvent::create(Enum type)
   return QGraphicsSceneContextMenuEvent(createObject("widgets.NewQGraphicsSceneContextMenuEvent", {Value(type)}, qt::QGraphicsSceneContextMenuEvent::kindIndex));
 }
 QPointF QGraphicsSceneContextMenuEvent::pos() const {
-  return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("Pos", remoteCall("Pos", {}));
 }
-void QGraphicsSceneContextMenuEvent::setPos(const QPointF& pos) const {
-  remoteSend("SetPos", {valueArgument(pos)});
+void QGraphicsSceneContextMenuEvent::setPos(QPointF pos) const {
+  remoteSend("SetPos", {plainArgument(pos)});
 }
 QPointF QGraphicsSceneContextMenuEvent::scenePos() const {
-  return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("ScenePos", remoteCall("ScenePos", {}));
 }
-void QGraphicsSceneContextMenuEvent::setScenePos(const QPointF& pos) const {
-  remoteSend("SetScenePos", {valueArgument(pos)});
+void QGraphicsSceneContextMenuEvent::setScenePos(QPointF pos) const {
+  remoteSend("SetScenePos", {plainArgument(pos)});
 }
 QPoint QGraphicsSceneContextMenuEvent::screenPos() const {
-  return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
+  return answerQPoint("ScreenPos", remoteCall("ScreenPos", {}));
 }
-void QGraphicsSceneContextMenuEvent::setScreenPos(const QPoint& pos) const {
-  remoteSend("SetScreenPos", {valueArgument(pos)});
+void QGraphicsSceneContextMenuEvent::setScreenPos(QPoint pos) const {
+  remoteSend("SetScreenPos", {plainArgument(pos)});
 }
 std::int64_t QGraphicsSceneContextMenuEvent::modifiers() const {
   return answerInteger("Modifiers", remoteCall("Modifiers", {}));
@@ -1834,22 +1914,22 @@ QGraphicsSceneDragDropEvent QGraphicsSceneDragDropEvent::create(Enum type) {
   return QGraphicsSceneDragDropEvent(createObject("widgets.NewQGraphicsSceneDragDropEvent", {Value(type)}, qt::QGraphicsSceneDragDropEvent::kindIndex));
 }
 QPointF QGraphicsSceneDragDropEvent::pos() const {
-  return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("Pos", remoteCall("Pos", {}));
 }
-void QGraphicsSceneDragDropEvent::setPos(const QPointF& pos) const {
-  remoteSend("SetPos", {valueArgument(pos)});
+void QGraphicsSceneDragDropEvent::setPos(QPointF pos) const {
+  remoteSend("SetPos", {plainArgument(pos)});
 }
 QPointF QGraphicsSceneDragDropEvent::scenePos() const {
-  return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("ScenePos", remoteCall("ScenePos", {}));
 }
-void QGraphicsSceneDragDropEvent::setScenePos(const QPointF& pos) const {
-  remoteSend("SetScenePos", {valueArgument(pos)});
+void QGraphicsSceneDragDropEvent::setScenePos(QPointF pos) const {
+  remoteSend("SetScenePos", {plainArgument(pos)});
 }
 QPoint QGraphicsSceneDragDropEvent::screenPos() const {
-  return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
+  return answerQPoint("ScreenPos", remoteCall("ScreenPos", {}));
 }
-void QGraphicsSceneDragDropEvent::setScreenPos(const QPoint& pos) const {
-  remoteSend("SetScreenPos", {valueArgument(pos)});
+void QGraphicsSceneDragDropEvent::setScreenPos(QPoint pos) const {
+  remoteSend("SetScreenPos", {plainArgument(pos)});
 }
 std::int64_t QGraphicsSceneDragDropEvent::buttons() const {
   return answerInteger("Buttons", remoteCall("Buttons", {}));
@@ -1904,16 +1984,16 @@ QGraphicsSceneHelpEvent QGraphicsSceneHelpEvent::create(Enum type) {
   return QGraphicsSceneHelpEvent(createObject("widgets.NewQGraphicsSceneHelpEvent", {Value(type)}, qt::QGraphicsSceneHelpEvent::kindIndex));
 }
 QPointF QGraphicsSceneHelpEvent::scenePos() const {
-  return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("ScenePos", remoteCall("ScenePos", {}));
 }
-void QGraphicsSceneHelpEvent::setScenePos(const QPointF& pos) const {
-  remoteSend("SetScenePos", {valueArgument(pos)});
+void QGraphicsSceneHelpEvent::setScenePos(QPointF pos) const {
+  remoteSend("SetScenePos", {plainArgument(pos)});
 }
 QPoint QGraphicsSceneHelpEvent::screenPos() const {
-  return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
+  return answerQPoint("ScreenPos", remoteCall("ScreenPos", {}));
 }
-void QGraphicsSceneHelpEvent::setScreenPos(const QPoint& pos) const {
-  remoteSend("SetScreenPos", {valueArgument(pos)});
+void QGraphicsSceneHelpEvent::setScreenPos(QPoint pos) const {
+  remoteSend("SetScreenPos", {plainArgument(pos)});
 }
 void QGraphicsSceneHelpEvent::destroy() const { remoteSend("DestroyQGraphicsSceneHelpEvent", {}); }
 
@@ -1921,40 +2001,40 @@ QGraphicsSceneHoverEvent QGraphicsSceneHoverEvent::create(Enum type) {
   return QGraphicsSceneHoverEvent(createObject("widgets.NewQGraphicsSceneHoverEvent", {Value(type)}, qt::QGraphicsSceneHoverEvent::kindIndex));
 }
 QPointF QGraphicsSceneHoverEvent::pos() const {
-  return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("Pos", remoteCall("Pos", {}));
 }
-void QGraphicsSceneHoverEvent::setPos(const QPointF& pos) const {
-  remoteSend("SetPos", {valueArgument(pos)});
+void QGraphicsSceneHoverEvent::setPos(QPointF pos) const {
+  remoteSend("SetPos", {plainArgument(pos)});
 }
 QPointF QGraphicsSceneHoverEvent::scenePos() const {
-  return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("ScenePos", remoteCall("ScenePos", {}));
 }
-void QGraphicsSceneHoverEvent::setScenePos(const QPointF& pos) const {
-  remoteSend("SetScenePos", {valueArgument(pos)});
+void QGraphicsSceneHoverEvent::setScenePos(QPointF pos) const {
+  remoteSend("SetScenePos", {plainArgument(pos)});
 }
 QPoint QGraphicsSceneHoverEvent::screenPos() const {
-  return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
+  return answerQPoint("ScreenPos", remoteCall("ScreenPos", {}));
 }
-void QGraphicsSceneHoverEvent::setScreenPos(const QPoint& pos) const {
-  remoteSend("SetScreenPos", {valueArgument(pos)});
+void QGraphicsSceneHoverEvent::setScreenPos(QPoint pos) const {
+  remoteSend("SetScreenPos", {plainArgument(pos)});
 }
 QPointF QGraphicsSceneHoverEvent::lastPos() const {
-  return QPointF(answerObject("LastPos", remoteCall("LastPos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("LastPos", remoteCall("LastPos", {}));
 }
-void QGraphicsSceneHoverEvent::setLastPos(const QPointF& pos) const {
-  remoteSend("SetLastPos", {valueArgument(pos)});
+void QGraphicsSceneHoverEvent::setLastPos(QPointF pos) const {
+  remoteSend("SetLastPos", {plainArgument(pos)});
 }
 QPointF QGraphicsSceneHoverEvent::lastScenePos() const {
-  return QPointF(answerObject("LastScenePos", remoteCall("LastScenePos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("LastScenePos", remoteCall("LastScenePos", {}));
 }
-void QGraphicsSceneHoverEvent::setLastScenePos(const QPointF& pos) const {
-  remoteSend("SetLastScenePos", {valueArgument(pos)});
+void QGraphicsSceneHoverEvent::setLastScenePos(QPointF pos) const {
+  remoteSend("SetLastScenePos", {plainArgument(pos)});
 }
 QPoint QGraphicsSceneHoverEvent::lastScreenPos() const {
-  return QPoint(answerObject("LastScreenPos", remoteCall("LastScreenPos", {}), qt::QPoint::kindIndex));
+  return answerQPoint("LastScreenPos", remoteCall("LastScreenPos", {}));
 }
-void QGraphicsSceneHoverEvent::setLastScreenPos(const QPoint& pos) const {
-  remoteSend("SetLastScreenPos", {valueArgument(pos)});
+void QGraphicsSceneHoverEvent::setLastScreenPos(QPoint pos) const {
+  remoteSend("SetLastScreenPos", {plainArgument(pos)});
 }
 std::int64_t QGraphicsSceneHoverEvent::modifiers() const {
   return answerInteger("Modifiers", remoteCall("Modifiers", {}));
@@ -1968,58 +2048,58 @@ QGraphicsSceneMouseEvent QGraphicsSceneMouseEvent::create(Enum type) {
   return QGraphicsSceneMouseEvent(createObject("widgets.NewQGraphicsSceneMouseEvent", {Value(type)}, qt::QGraphicsSceneMouseEvent::kindIndex));
 }
 QPointF QGraphicsSceneMouseEvent::pos() const {
-  return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("Pos", remoteCall("Pos", {}));
 }
-void QGraphicsSceneMouseEvent::setPos(const QPointF& pos) const {
-  remoteSend("SetPos", {valueArgument(pos)});
+void QGraphicsSceneMouseEvent::setPos(QPointF pos) const {
+  remoteSend("SetPos", {plainArgument(pos)});
 }
 QPointF QGraphicsSceneMouseEvent::scenePos() const {
-  return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("ScenePos", remoteCall("ScenePos", {}));
 }
-void QGraphicsSceneMouseEvent::setScenePos(const QPointF& pos) const {
-  remoteSend("SetScenePos", {valueArgument(pos)});
+void QGraphicsSceneMouseEvent::setScenePos(QPointF pos) const {
+  remoteSend("SetScenePos", {plainArgument(pos)});
 }
 QPoint QGraphicsSceneMouseEvent::screenPos() const {
-  return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
+  return answerQPoint("ScreenPos", remoteCall("ScreenPos", {}));
 }
-void QGraphicsSceneMouseEvent::setScreenPos(const QPoint& pos) const {
-  remoteSend("SetScreenPos", {valueArgument(pos)});
+void QGraphicsSceneMouseEvent::setScreenPos(QPoint pos) const {
+  remoteSend("SetScreenPos", {plainArgument(pos)});
 }
 QPointF QGraphicsSceneMouseEvent::buttonDownPos(Enum button) const {
-  return QPointF(answerObject("ButtonDownPos", remoteCall("ButtonDownPos", {Value(button)}), qt::QPointF::kindIndex));
+  return answerQPointF("ButtonDownPos", remoteCall("ButtonDownPos", {Value(button)}));
 }
-void QGraphicsSceneMouseEvent::setButtonDownPos(Enum button, const QPointF& pos) const {
-  remoteSend("SetButtonDownPos", {Value(button), valueArgument(pos)});
+void QGraphicsSceneMouseEvent::setButtonDownPos(Enum button, QPointF pos) const {
+  remoteSend("SetButtonDownPos", {Value(button), plainArgument(pos)});
 }
 QPointF QGraphicsSceneMouseEvent::buttonDownScenePos(Enum button) const {
-  return QPointF(answerObject("ButtonDownScenePos", remoteCall("ButtonDownScenePos", {Value(button)}), qt::QPointF::kindIndex));
+  return answerQPointF("ButtonDownScenePos", remoteCall("ButtonDownScenePos", {Value(button)}));
 }
-void QGraphicsSceneMouseEvent::setButtonDownScenePos(Enum button, const QPointF& pos) const {
-  remoteSend("SetButtonDownScenePos", {Value(button), valueArgument(pos)});
+void QGraphicsSceneMouseEvent::setButtonDownScenePos(Enum button, QPointF pos) const {
+  remoteSend("SetButtonDownScenePos", {Value(button), plainArgument(pos)});
 }
 QPoint QGraphicsSceneMouseEvent::buttonDownScreenPos(Enum button) const {
-  return QPoint(answerObject("ButtonDownScreenPos", remoteCall("ButtonDownScreenPos", {Value(button)}), qt::QPoint::kindIndex));
+  return answerQPoint("ButtonDownScreenPos", remoteCall("ButtonDownScreenPos", {Value(button)}));
 }
-void QGraphicsSceneMouseEvent::setButtonDownScreenPos(Enum button, const QPoint& pos) const {
-  remoteSend("SetButtonDownScreenPos", {Value(button), valueArgument(pos)});
+void QGraphicsSceneMouseEvent::setButtonDownScreenPos(Enum button, QPoint pos) const {
+  remoteSend("SetButtonDownScreenPos", {Value(button), plainArgument(pos)});
 }
 QPointF QGraphicsSceneMouseEvent::lastPos() const {
-  return QPointF(answerObject("LastPos", remoteCall("LastPos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("LastPos", remoteCall("LastPos", {}));
 }
-void QGraphicsSceneMouseEvent::setLastPos(const QPointF& pos) const {
-  remoteSend("SetLastPos", {valueArgument(pos)});
+void QGraphicsSceneMouseEvent::setLastPos(QPointF pos) const {
+  remoteSend("SetLastPos", {plainArgument(pos)});
 }
 QPointF QGraphicsSceneMouseEvent::lastScenePos() const {
-  return QPointF(answerObject("LastScenePos", remoteCall("LastScenePos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("LastScenePos", remoteCall("LastScenePos", {}));
 }
-void QGraphicsSceneMouseEvent::setLastScenePos(const QPointF& pos) const {
-  remoteSend("SetLastScenePos", {valueArgument(pos)});
+void QGraphicsSceneMouseEvent::setLastScenePos(QPointF pos) const {
+  remoteSend("SetLastScenePos", {plainArgument(pos)});
 }
 QPoint QGraphicsSceneMouseEvent::lastScreenPos() const {
-  return QPoint(answerObject("LastScreenPos", remoteCall("LastScreenPos", {}), qt::QPoint::kindIndex));
+  return answerQPoint("LastScreenPos", remoteCall("LastScreenPos", {}));
 }
-void QGraphicsSceneMouseEvent::setLastScreenPos(const QPoint& pos) const {
-  remoteSend("SetLastScreenPos", {valueArgument(pos)});
+void QGraphicsSceneMouseEvent::setLastScreenPos(QPoint pos) const {
+  remoteSend("SetLastScreenPos", {plainArgument(pos)});
 }
 std::int64_t QGraphicsSceneMouseEvent::buttons() const {
   return answerInteger("Buttons", remoteCall("Buttons", {}));
@@ -2057,16 +2137,16 @@ QGraphicsSceneMoveEvent QGraphicsSceneMoveEvent::create() {
   return QGraphicsSceneMoveEvent(createObject("widgets.NewQGraphicsSceneMoveEvent", {}, qt::QGraphicsSceneMoveEvent::kindIndex));
 }
 QPointF QGraphicsSceneMoveEvent::oldPos() const {
-  return QPointF(answerObject("OldPos", remoteCall("OldPos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("OldPos", remoteCall("OldPos", {}));
 }
-void QGraphicsSceneMoveEvent::setOldPos(const QPointF& pos) const {
-  remoteSend("SetOldPos", {valueArgument(pos)});
+void QGraphicsSceneMoveEvent::setOldPos(QPointF pos) const {
+  remoteSend("SetOldPos", {plainArgument(pos)});
 }
 QPointF QGraphicsSceneMoveEvent::newPos() const {
-  return QPointF(answerObject("NewPos", remoteCall("NewPos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("NewPos", remoteCall("NewPos", {}));
 }
-void QGraphicsSceneMoveEvent::setNewPos(const QPointF& pos) const {
-  remoteSend("SetNewPos", {valueArgument(pos)});
+void QGraphicsSceneMoveEvent::setNewPos(QPointF pos) const {
+  remoteSend("SetNewPos", {plainArgument(pos)});
 }
 void QGraphicsSceneMoveEvent::destroy() const { remoteSend("DestroyQGraphicsSceneMoveEvent", {}); }
 
@@ -2074,16 +2154,16 @@ QGraphicsSceneResizeEvent QGraphicsSceneResizeEvent::create() {
   return QGraphicsSceneResizeEvent(createObject("widgets.NewQGraphicsSceneResizeEvent", {}, qt::QGraphicsSceneResizeEvent::kindIndex));
 }
 QSizeF QGraphicsSceneResizeEvent::oldSize() const {
-  return QSizeF(answerObject("OldSize", remoteCall("OldSize", {}), qt::QSizeF::kindIndex));
+  return answerQSizeF("OldSize", remoteCall("OldSize", {}));
 }
-void QGraphicsSceneResizeEvent::setOldSize(const QSizeF& size) const {
-  remoteSend("SetOldSize", {valueArgument(size)});
+void QGraphicsSceneResizeEvent::setOldSize(QSizeF size) const {
+  remoteSend("SetOldSize", {plainArgument(size)});
 }
 QSizeF QGraphicsSceneResizeEvent::newSize() const {
-  return QSizeF(answerObject("NewSize", remoteCall("NewSize", {}), qt::QSizeF::kindIndex));
+  return answerQSizeF("NewSize", remoteCall("NewSize", {}));
 }
-void QGraphicsSceneResizeEvent::setNewSize(const QSizeF& size) const {
-  remoteSend("SetNewSize", {valueArgument(size)});
+void QGraphicsSceneResizeEvent::setNewSize(QSizeF size) const {
+  remoteSend("SetNewSize", {plainArgument(size)});
 }
 void QGraphicsSceneResizeEvent::destroy() const { remoteSend("DestroyQGraphicsSceneResizeEvent", {}); }
 
@@ -2091,22 +2171,22 @@ QGraphicsSceneWheelEvent QGraphicsSceneWheelEvent::create(Enum type) {
   return QGraphicsSceneWheelEvent(createObject("widgets.NewQGraphicsSceneWheelEvent", {Value(type)}, qt::QGraphicsSceneWheelEvent::kindIndex));
 }
 QPointF QGraphicsSceneWheelEvent::pos() const {
-  return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("Pos", remoteCall("Pos", {}));
 }
-void QGraphicsSceneWheelEvent::setPos(const QPointF& pos) const {
-  remoteSend("SetPos", {valueArgument(pos)});
+void QGraphicsSceneWheelEvent::setPos(QPointF pos) const {
+  remoteSend("SetPos", {plainArgument(pos)});
 }
 QPointF QGraphicsSceneWheelEvent::scenePos() const {
-  return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
+  return answerQPointF("ScenePos", remoteCall("ScenePos", {}));
 }
-void QGraphicsSceneWheelEvent::setScenePos(const QPointF& pos) const {
-  remoteSend("SetScenePos", {valueArgument(pos)});
+void QGraphicsSceneWheelEvent::setScenePos(QPointF pos) const {
+  remoteSend("SetScenePos", {plainArgument(pos)});
 }
 QPoint QGraphicsSceneWheelEvent::screenPos() const {
-  return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
+  return answerQPoint("ScreenPos", remoteCall("ScreenPos", {}));
 }
-void QGraphicsSceneWheelEvent::setScreenPos(const QPoint& pos) const {
-  remoteSend("SetScreenPos", {valueArgument(pos)});
+void QGraphicsSceneWheelEvent::setScreenPos(QPoint pos) const {
+  remoteSend("SetScreenPos", {plainArgument(pos)});
 }
 std::int64_t QGraphicsSceneWheelEvent::buttons() const {
   return answerInteger("Buttons", remoteCall("Buttons", {}));
@@ -2153,13 +2233,13 @@ QFont QGraphicsSimpleTextItem::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
 QRectF QGraphicsSimpleTextItem::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsSimpleTextItem::shape() const {
   return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
 }
-bool QGraphicsSimpleTextItem::contains(const QPointF& point) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+bool QGraphicsSimpleTextItem::contains(QPointF point) const {
+  return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
 }
 bool QGraphicsSimpleTextItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
@@ -2203,13 +2283,13 @@ QColor QGraphicsTextItem::defaultTextColor() const {
   return QColor(answerObject("DefaultTextColor", remoteCall("DefaultTextColor", {}), qt::QColor::kindIndex));
 }
 QRectF QGraphicsTextItem::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsTextItem::shape() const {
   return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
 }
-bool QGraphicsTextItem::contains(const QPointF& point) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(point)}));
+bool QGraphicsTextItem::contains(QPointF point) const {
+  return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
 }
 bool QGraphicsTextItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
@@ -2269,431 +2349,5 @@ void QGraphicsTextItem::connectLinkHovered(std::function<void(std::string)> hand
 }
 void QGraphicsTextItem::disconnectLinkHovered() const { remoteSend("DisconnectLinkHovered", {}); }
 void QGraphicsTextItem::linkHovered(std::string_view) const { refuseSignalCall("QGraphicsTextItem", "linkHovered"); }
-
-
-QGraphicsView QGraphicsView::create(const QWidget* parent) {
-  return QGraphicsView(createObject("widgets.NewQGraphicsView", {objectArgument(parent)}, qt::QGraphicsView::kindIndex));
-}
-QGraphicsView QGraphicsView::create(const QGraphicsScene* scene, const QWidget* parent) {
-  return QGraphicsView(createObject("widgets.NewQGraphicsView2", {objectArgument(scene), objectArgument(parent)}, qt::QGraphicsView::kindIndex));
-}
-QSize QGraphicsView::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
-}
-std::int64_t QGraphicsView::renderHints() const {
-  return answerInteger("RenderHints", remoteCall("RenderHints", {}));
-}
-void QGraphicsView::setRenderHint(Enum hint, bool enabled) const {
-  remoteSend("SetRenderHint", {Value(hint), Value(enabled)});
-}
-void QGraphicsView::setRenderHints(Enum hints) const {
-  remoteSend("SetRenderHints", {Value(hints)});
-}
-std::int64_t QGraphicsView::alignment() const {
-  return answerInteger("Alignment", remoteCall("Alignment", {}));
-}
-void QGraphicsView::setAlignment(Enum alignment) const {
-  remoteSend("SetAlignment", {Value(alignment)});
-}
-std::int64_t QGraphicsView::transformationAnchor() const {
-  return answerInteger("TransformationAnchor", remoteCall("TransformationAnchor", {}));
-}
-void QGraphicsView::setTransformationAnchor(Enum anchor) const {
-  remoteSend("SetTransformationAnchor", {Value(anchor)});
-}
-std::int64_t QGraphicsView::resizeAnchor() const {
-  return answerInteger("ResizeAnchor", remoteCall("ResizeAnchor", {}));
-}
-void QGraphicsView::setResizeAnchor(Enum anchor) const {
-  remoteSend("SetResizeAnchor", {Value(anchor)});
-}
-std::int64_t QGraphicsView::viewportUpdateMode() const {
-  return answerInteger("ViewportUpdateMode", remoteCall("ViewportUpdateMode", {}));
-}
-void QGraphicsView::setViewportUpdateMode(Enum mode) const {
-  remoteSend("SetViewportUpdateMode", {Value(mode)});
-}
-std::int64_t QGraphicsView::optimizationFlags() const {
-  return answerInteger("OptimizationFlags", remoteCall("OptimizationFlags", {}));
-}
-void QGraphicsView::setOptimizationFlag(Enum flag, bool enabled) const {
-  remoteSend("SetOptimizationFlag", {Value(flag), Value(enabled)});
-}
-void QGraphicsView::setOptimizationFlags(Enum flags) const {
-  remoteSend("SetOptimizationFlags", {Value(flags)});
-}
-std::int64_t QGraphicsView::dragMode() const {
-  return answerInteger("DragMode", remoteCall("DragMode", {}));
-}
-void QGraphicsView::setDragMode(Enum mode) const {
-  remoteSend("SetDragMode", {Value(mode)});
-}
-std::int64_t QGraphicsView::rubberBandSelectionMode() const {
-  return answerInteger("RubberBandSelectionMode", remoteCall("RubberBandSelectionMode", {}));
-}
-void QGraphicsView::setRubberBandSelectionMode(Enum mode) const {
-  remoteSend("SetRubberBandSelectionMode", {Value(mode)});
-}
-QRect QGraphicsView::rubberBandRect() const {
-  return QRect(answerObject("RubberBandRect", remoteCall("RubberBandRect", {}), qt::QRect::kindIndex));
-}
-std::int64_t QGraphicsView::cacheMode() const {
-  return answerInteger("CacheMode", remoteCall("CacheMode", {}));
-}
-void QGraphicsView::setCacheMode(Enum mode) const {
-  remoteSend("SetCacheMode", {Value(mode)});
-}
-void QGraphicsView::resetCachedContent() const {
-  remoteSend("ResetCachedContent", {});
-}
-bool QGraphicsView::isInteractive() const {
-  return answerBool("IsInteractive", remoteCall("IsInteractive", {}));
-}
-void QGraphicsView::setInteractive(bool allowed) const {
-  remoteSend("SetInteractive", {Value(allowed)});
-}
-QGraphicsScene QGraphicsView::scene() const {
-  return QGraphicsScene(answerObject("Scene", remoteCall("Scene", {}), qt::QGraphicsScene::kindIndex));
-}
-void QGraphicsView::setScene(const QGraphicsScene* scene) const {
-  remoteSend("SetScene", {objectArgument(scene)});
-}
-QRectF QGraphicsView::sceneRect() const {
-  return QRectF(answerObject("SceneRect", remoteCall("SceneRect", {}), qt::QRectF::kindIndex));
-}
-void QGraphicsView::setSceneRect(const QRectF& rect) const {
-  remoteSend("SetSceneRect", {valueArgument(rect)});
-}
-void QGraphicsView::setSceneRect(double x, double y, double w, double h) const {
-  remoteSend("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
-}
-QMatrix QGraphicsView::matrix() const {
-  return QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex));
-}
-void QGraphicsView::setMatrix(const QMatrix& matrix, bool combine) const {
-  remoteSend("SetMatrix", {valueArgument(matrix), Value(combine)});
-}
-void QGraphicsView::resetMatrix() const {
-  remoteSend("ResetMatrix", {});
-}
-QTransform QGraphicsView::transform() const {
-  return QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex));
-}
-QTransform QGraphicsView::viewportTransform() const {
-  return QTransform(answerObject("ViewportTransform", remoteCall("ViewportTransform", {}), qt::QTransform::kindIndex));
-}
-bool QGraphicsView::isTransformed() const {
-  return answerBool("IsTransformed", remoteCall("IsTransformed", {}));
-}
-void QGraphicsView::setTransform(const QTransform& matrix, bool combine) const {
-  remoteSend("SetTransform", {valueArgument(matrix), Value(combine)});
-}
-void QGraphicsView::resetTransform() const {
-  remoteSend("ResetTransform", {});
-}
-void QGraphicsView::rotate(double angle) const {
-  remoteSend("Rotate", {Value(static_cast<double>(angle))});
-}
-void QGraphicsView::scale(double sx, double sy) const {
-  remoteSend("Scale", {Value(static_cast<double>(sx)), Value(static_cast<double>(sy))});
-}
-void QGraphicsView::shear(double sh, double sv) const {
-  remoteSend("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))});
-}
-void QGraphicsView::translate(double dx, double dy) const {
-  remoteSend("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
-}
-void QGraphicsView::centerOn(const QPointF& pos) const {
-  remoteSend("CenterOn", {valueArgument(pos)});
-}
-void QGraphicsView::centerOn(double x, double y) const {
-  remoteSend("CenterOn2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
-}
-void QGraphicsView::centerOn(const QGraphicsItem* item) const {
-  remoteSend("CenterOn3", {objectArgument(item)});
-}
-void QGraphicsView::ensureVisible(const QRectF& rect, int xmargin, int ymargin) const {
-  remoteSend("EnsureVisible", {valueArgument(rect), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
-}
-void QGraphicsView::ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const {
-  remoteSend("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
-}
-void QGraphicsView::ensureVisible(const QGraphicsItem* item, int xmargin, int ymargin) const {
-  remoteSend("EnsureVisible3", {objectArgument(item), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
-}
-void QGraphicsView::fitInView(const QRectF& rect, Enum aspectRadioMode) const {
-  remoteSend("FitInView", {valueArgument(rect), Value(aspectRadioMode)});
-}
-void QGraphicsView::fitInView(double x, double y, double w, double h, Enum aspectRadioMode) const {
-  remoteSend("FitInView2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(aspectRadioMode)});
-}
-void QGraphicsView::fitInView(const QGraphicsItem* item, Enum aspectRadioMode) const {
-  remoteSend("FitInView3", {objectArgument(item), Value(aspectRadioMode)});
-}
-Array QGraphicsView::items() const {
-  return answerArray("Items", remoteCall("Items", {}));
-}
-Array QGraphicsView::items(const QPoint& pos) const {
-  return answerArray("Items2", remoteCall("Items2", {valueArgument(pos)}));
-}
-Array QGraphicsView::items(int x, int y) const {
-  return answerArray("Items3", remoteCall("Items3", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
-}
-Array QGraphicsView::items(const QRect& rect, Enum mode) const {
-  return answerArray("Items4", remoteCall("Items4", {valueArgument(rect), Value(mode)}));
-}
-Array QGraphicsView::items(int x, int y, int w, int h, Enum mode) const {
-  return answerArray("Items5", remoteCall("Items5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode)}));
-}
-Array QGraphicsView::items(const QPolygon& polygon, Enum mode) const {
-  return answerArray("Items6", remoteCall("Items6", {valueArgument(polygon), Value(mode)}));
-}
-Array QGraphicsView::items(const QPainterPath& path, Enum mode) const {
-  return answerArray("Items7", remoteCall("Items7", {valueArgument(path), Value(mode)}));
-}
-QGraphicsItem QGraphicsView::itemAt(const QPoint& pos) const {
-  return QGraphicsItem(answerObject("ItemAt", remoteCall("ItemAt", {valueArgument(pos)}), qt::QGraphicsItem::kindIndex));
-}
-QGraphicsItem QGraphicsView::itemAt(int x, int y) const {
-  return QGraphicsItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QGraphicsItem::kindIndex));
-}
-QPointF QGraphicsView::mapToScene(const QPoint& point) const {
-  return QPointF(answerObject("MapToScene", remoteCall("MapToScene", {valueArgument(point)}), qt::QPointF::kindIndex));
-}
-QPolygonF QGraphicsView::mapToScene(const QRect& rect) const {
-  return QPolygonF(answerObject("MapToScene2", remoteCall("MapToScene2", {valueArgument(rect)}), qt::QPolygonF::kindIndex));
-}
-QPolygonF QGraphicsView::mapToScene(const QPolygon& polygon) const {
-  return QPolygonF(answerObject("MapToScene3", remoteCall("MapToScene3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex));
-}
-QPainterPath QGraphicsView::mapToScene(const QPainterPath& path) const {
-  return QPainterPath(answerObject("MapToScene4", remoteCall("MapToScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
-}
-QPoint QGraphicsView::mapFromScene(const QPointF& point) const {
-  return QPoint(answerObject("MapFromScene", remoteCall("MapFromScene", {valueArgument(point)}), qt::QPoint::kindIndex));
-}
-QPolygon QGraphicsView::mapFromScene(const QRectF& rect) const {
-  return QPolygon(answerObject("MapFromScene2", remoteCall("MapFromScene2", {valueArgument(rect)}), qt::QPolygon::kindIndex));
-}
-QPolygon QGraphicsView::mapFromScene(const QPolygonF& polygon) const {
-  return QPolygon(answerObject("MapFromScene3", remoteCall("MapFromScene3", {valueArgument(polygon)}), qt::QPolygon::kindIndex));
-}
-QPainterPath QGraphicsView::mapFromScene(const QPainterPath& path) const {
-  return QPainterPath(answerObject("MapFromScene4", remoteCall("MapFromScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
-}
-QPointF QGraphicsView::mapToScene(int x, int y) const {
-  return QPointF(answerObject("MapToScene5", remoteCall("MapToScene5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QPointF::kindIndex));
-}
-QPolygonF QGraphicsView::mapToScene(int x, int y, int w, int h) const {
-  return QPolygonF(answerObject("MapToScene6", remoteCall("MapToScene6", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPolygonF::kindIndex));
-}
-QPoint QGraphicsView::mapFromScene(double x, double y) const {
-  return QPoint(answerObject("MapFromScene5", remoteCall("MapFromScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}), qt::QPoint::kindIndex));
-}
-QPolygon QGraphicsView::mapFromScene(double x, double y, double w, double h) const {
-  return QPolygon(answerObject("MapFromScene6", remoteCall("MapFromScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygon::kindIndex));
-}
-Value QGraphicsView::inputMethodQuery(Enum query) const {
-  return remoteCall("InputMethodQuery", {Value(query)});
-}
-QBrush QGraphicsView::backgroundBrush() const {
-  return QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex));
-}
-void QGraphicsView::setBackgroundBrush(const QBrush& brush) const {
-  remoteSend("SetBackgroundBrush", {valueArgument(brush)});
-}
-QBrush QGraphicsView::foregroundBrush() const {
-  return QBrush(answerObject("ForegroundBrush", remoteCall("ForegroundBrush", {}), qt::QBrush::kindIndex));
-}
-void QGraphicsView::setForegroundBrush(const QBrush& brush) const {
-  remoteSend("SetForegroundBrush", {valueArgument(brush)});
-}
-void QGraphicsView::updateScene(const Array& rects) const {
-  remoteSend("UpdateScene", {Value(rects)});
-}
-void QGraphicsView::invalidateScene(const QRectF& rect, Enum layers) const {
-  remoteSend("InvalidateScene", {valueArgument(rect), Value(layers)});
-}
-void QGraphicsView::updateSceneRect(const QRectF& rect) const {
-  remoteSend("UpdateSceneRect", {valueArgument(rect)});
-}
-void QGraphicsView::connectRubberBandChanged(std::function<void(Proxy<qt::QRect>, Proxy<qt::QPointF>, Proxy<qt::QPointF>)> handler) const {
-  remoteConnect("ConnectRubberBandChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0, Proxy<qt::QPointF> a1, Proxy<qt::QPointF> a2) { runHandler([&] { h(a0, a1, a2); }); }));
-}
-void QGraphicsView::disconnectRubberBandChanged() const { remoteSend("DisconnectRubberBandChanged", {}); }
-void QGraphicsView::rubberBandChanged(const QRect&, const QPointF&, const QPointF&) const { refuseSignalCall("QGraphicsView", "rubberBandChanged"); }
-
-QGraphicsWidget QGraphicsWidget::create(const QGraphicsItem* parent, Enum wFlags) {
-  return QGraphicsWidget(createObject("widgets.NewQGraphicsWidget", {objectArgument(parent), Value(wFlags)}, qt::QGraphicsWidget::kindIndex));
-}
-QGraphicsLayout QGraphicsWidget::layout() const {
-  return QGraphicsLayout(answerObject("Layout", remoteCall("Layout", {}), qt::QGraphicsLayout::kindIndex));
-}
-void QGraphicsWidget::setLayout(const QGraphicsLayout* layout) const {
-  remoteSend("SetLayout", {objectArgument(layout)});
-}
-void QGraphicsWidget::adjustSize() const {
-  remoteSend("AdjustSize", {});
-}
-std::int64_t QGraphicsWidget::layoutDirection() const {
-  return answerInteger("LayoutDirection", remoteCall("LayoutDirection", {}));
-}
-void QGraphicsWidget::setLayoutDirection(Enum direction) const {
-  remoteSend("SetLayoutDirection", {Value(direction)});
-}
-void QGraphicsWidget::unsetLayoutDirection() const {
-  remoteSend("UnsetLayoutDirection", {});
-}
-QStyle QGraphicsWidget::style() const {
-  return QStyle(answerObject("Style", remoteCall("Style", {}), qt::QStyle::kindIndex));
-}
-void QGraphicsWidget::setStyle(const QStyle* style) const {
-  remoteSend("SetStyle", {objectArgument(style)});
-}
-QFont QGraphicsWidget::font() const {
-  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
-}
-void QGraphicsWidget::setFont(const QFont& font) const {
-  remoteSend("SetFont", {valueArgument(font)});
-}
-QPalette QGraphicsWidget::palette() const {
-  return QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex));
-}
-void QGraphicsWidget::setPalette(const QPalette& palette) const {
-  remoteSend("SetPalette", {valueArgument(palette)});
-}
-bool QGraphicsWidget::autoFillBackground() const {
-  return answerBool("AutoFillBackground", remoteCall("AutoFillBackground", {}));
-}
-void QGraphicsWidget::setAutoFillBackground(bool enabled) const {
-  remoteSend("SetAutoFillBackground", {Value(enabled)});
-}
-void QGraphicsWidget::resize(const QSizeF& size) const {
-  remoteSend("Resize", {valueArgument(size)});
-}
-void QGraphicsWidget::resize(double w, double h) const {
-  remoteSend("Resize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
-}
-QSizeF QGraphicsWidget::size() const {
-  return QSizeF(answerObject("Size", remoteCall("Size", {}), qt::QSizeF::kindIndex));
-}
-void QGraphicsWidget::setGeometry(const QRectF& rect) const {
-  remoteSend("SetGeometry", {valueArgument(rect)});
-}
-void QGraphicsWidget::setGeometry(double x, double y, double w, double h) const {
-  remoteSend("SetGeometry2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
-}
-QRectF QGraphicsWidget::rect() const {
-  return QRectF(answerObject("Rect", remoteCall("Rect", {}), qt::QRectF::kindIndex));
-}
-void QGraphicsWidget::setContentsMargins(double left, double top, double right, double bottom) const {
-  remoteSend("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
-}
-void QGraphicsWidget::setContentsMargins(const QMarginsF& margins) const {
-  remoteSend("SetContentsMargins2", {valueArgument(margins)});
-}
-void QGraphicsWidget::setWindowFrameMargins(double left, double top, double right, double bottom) const {
-  remoteSend("SetWindowFrameMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
-}
-void QGraphicsWidget::setWindowFrameMargins(const QMarginsF& margins) const {
-  remoteSend("SetWindowFrameMargins2", {valueArgument(margins)});
-}
-void QGraphicsWidget::unsetWindowFrameMargins() const {
-  remoteSend("UnsetWindowFrameMargins", {});
-}
-QRectF QGraphicsWidget::windowFrameGeometry() const {
-  return QRectF(answerObject("WindowFrameGeometry", remoteCall("WindowFrameGeometry", {}), qt::QRectF::kindIndex));
-}
-QRectF QGraphicsWidget::windowFrameRect() const {
-  return QRectF(answerObject("WindowFrameRect", remoteCall("WindowFrameRect", {}), qt::QRectF::kindIndex));
-}
-std::int64_t QGraphicsWidget::windowFlags() const {
-  return answerInteger("WindowFlags", remoteCall("WindowFlags", {}));
-}
-std::int64_t QGraphicsWidget::windowType() const {
-  return answerInteger("WindowType", remoteCall("WindowType", {}));
-}
-void QGraphicsWidget::setWindowFlags(Enum wFlags) const {
-  remoteSend("SetWindowFlags", {Value(wFlags)});
-}
-bool QGraphicsWidget::isActiveWindow() const {
-  return answerBool("IsActiveWindow", remoteCall("IsActiveWindow", {}));
-}
-void QGraphicsWidget::setWindowTitle(std::string_view title) const {
-  remoteSend("SetWindowTitle", {Value(title)});
-}
-std::string QGraphicsWidget::windowTitle() const {
-  return answerText("WindowTitle", remoteCall("WindowTitle", {}));
-}
-std::int64_t QGraphicsWidget::focusPolicy() const {
-  return answerInteger("FocusPolicy", remoteCall("FocusPolicy", {}));
-}
-void QGraphicsWidget::setFocusPolicy(Enum policy) const {
-  remoteSend("SetFocusPolicy", {Value(policy)});
-}
-void QGraphicsWidget::setTabOrder(const QGraphicsWidget* first, const QGraphicsWidget* second) {
-  sendStatic("widgets.QGraphicsWidget_SetTabOrder", {objectArgument(first), objectArgument(second)});
-}
-QGraphicsWidget QGraphicsWidget::focusWidget() const {
-  return QGraphicsWidget(answerObject("FocusWidget", remoteCall("FocusWidget", {}), qt::QGraphicsWidget::kindIndex));
-}
-int QGraphicsWidget::grabShortcut(const QKeySequence& sequence, Enum context) const {
-  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(sequence), Value(context)})));
-}
-void QGraphicsWidget::releaseShortcut(int id) const {
-  remoteSend("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
-}
-void QGraphicsWidget::setShortcutEnabled(int id, bool enabled) const {
-  remoteSend("SetShortcutEnabled", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
-}
-void QGraphicsWidget::setShortcutAutoRepeat(int id, bool enabled) const {
-  remoteSend("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
-}
-void QGraphicsWidget::addAction(const QAction* action) const {
-  remoteSend("AddAction", {objectArgument(action)});
-}
-void QGraphicsWidget::addActions(const Array& actions) const {
-  remoteSend("AddActions", {Value(actions)});
-}
-void QGraphicsWidget::insertActions(const QAction* before, const Array& actions) const {
-  remoteSend("InsertActions", {objectArgument(before), Value(actions)});
-}
-void QGraphicsWidget::insertAction(const QAction* before, const QAction* action) const {
-  remoteSend("InsertAction", {objectArgument(before), objectArgument(action)});
-}
-void QGraphicsWidget::removeAction(const QAction* action) const {
-  remoteSend("RemoveAction", {objectArgument(action)});
-}
-Array QGraphicsWidget::actions() const {
-  return answerArray("Actions", remoteCall("Actions", {}));
-}
-void QGraphicsWidget::setAttribute(Enum attribute, bool on) const {
-  remoteSend("SetAttribute", {Value(attribute), Value(on)});
-}
-bool QGraphicsWidget::testAttribute(Enum attribute) const {
-  return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(attribute)}));
-}
-int QGraphicsWidget::type() const {
-  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
-}
-QRectF QGraphicsWidget::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
-}
-QPainterPath QGraphicsWidget::shape() const {
-  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
-}
-void QGraphicsWidget::connectGeometryChanged(std::function<void()> handler) const {
-  remoteConnect("ConnectGeometryChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
-}
-void QGraphicsWidget::disconnectGeometryChanged() const { remoteSend("DisconnectGeometryChanged", {}); }
-void QGraphicsWidget::geometryChanged() const { refuseSignalCall("QGraphicsWidget", "geometryChanged"); }
-void QGraphicsWidget::connectLayoutChanged(std::function<void()> handler) const {
-  remoteConnect("ConnectLayoutChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
-}
-void QGraphicsWidget::disconnectLayoutChanged() const { remoteSend("DisconnectLayoutChanged", {}); }
-void QGraphicsWidget::layoutChanged() const { refuseSignalCall("QGraphicsWidget", "layoutChanged"); }
-bool QGraphicsWidget::close() const {
-  return answerBool("Close", remoteCall("Close", {}));
-}
 
 }  // namespace vorn

@@ -2,12 +2,11 @@
 
 // The typed API's definitions, piece 4 of 8.
 #include "callbacks/callable.h"
-#include "vorn/qt/QAbstractButton.h"
+#include "toolkit/generated/plain_values.h"
 #include "vorn/qt/QAbstractItemModel.h"
 #include "vorn/qt/QAction.h"
 #include "vorn/qt/QBrush.h"
 #include "vorn/qt/QCalendar.h"
-#include "vorn/qt/QCheckBox.h"
 #include "vorn/qt/QColor.h"
 #include "vorn/qt/QCompleter.h"
 #include "vorn/qt/QCursor.h"
@@ -15,6 +14,12 @@
 #include "vorn/qt/QDateTime.h"
 #include "vorn/qt/QDockWidget.h"
 #include "vorn/qt/QFont.h"
+#include "vorn/qt/QGraphicsItem.h"
+#include "vorn/qt/QGraphicsLayout.h"
+#include "vorn/qt/QGraphicsScene.h"
+#include "vorn/qt/QGraphicsTransform.h"
+#include "vorn/qt/QGraphicsView.h"
+#include "vorn/qt/QGraphicsWidget.h"
 #include "vorn/qt/QGridLayout.h"
 #include "vorn/qt/QGroupBox.h"
 #include "vorn/qt/QGuiApplication.h"
@@ -48,7 +53,6 @@
 #include "vorn/qt/QMdiSubWindow.h"
 #include "vorn/qt/QMenu.h"
 #include "vorn/qt/QMenuBar.h"
-#include "vorn/qt/QMessageBox.h"
 #include "vorn/qt/QModelIndex.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QPainterPath.h"
@@ -58,15 +62,16 @@
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QPolygon.h"
 #include "vorn/qt/QPolygonF.h"
-#include "vorn/qt/QPushButton.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QRegion.h"
 #include "vorn/qt/QScreen.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QSizeF.h"
 #include "vorn/qt/QSpacerItem.h"
 #include "vorn/qt/QState.h"
 #include "vorn/qt/QStatusBar.h"
+#include "vorn/qt/QStyle.h"
 #include "vorn/qt/QStyleHints.h"
 #include "vorn/qt/QStyleOptionViewItem.h"
 #include "vorn/qt/QTime.h"
@@ -78,6 +83,432 @@
 
 namespace vorn {
 
+
+QGraphicsView QGraphicsView::create(const QWidget* parent) {
+  return QGraphicsView(createObject("widgets.NewQGraphicsView", {objectArgument(parent)}, qt::QGraphicsView::kindIndex));
+}
+QGraphicsView QGraphicsView::create(const QGraphicsScene* scene, const QWidget* parent) {
+  return QGraphicsView(createObject("widgets.NewQGraphicsView2", {objectArgument(scene), objectArgument(parent)}, qt::QGraphicsView::kindIndex));
+}
+QSize QGraphicsView::sizeHint() const {
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
+}
+std::int64_t QGraphicsView::renderHints() const {
+  return answerInteger("RenderHints", remoteCall("RenderHints", {}));
+}
+void QGraphicsView::setRenderHint(Enum hint, bool enabled) const {
+  remoteSend("SetRenderHint", {Value(hint), Value(enabled)});
+}
+void QGraphicsView::setRenderHints(Enum hints) const {
+  remoteSend("SetRenderHints", {Value(hints)});
+}
+std::int64_t QGraphicsView::alignment() const {
+  return answerInteger("Alignment", remoteCall("Alignment", {}));
+}
+void QGraphicsView::setAlignment(Enum alignment) const {
+  remoteSend("SetAlignment", {Value(alignment)});
+}
+std::int64_t QGraphicsView::transformationAnchor() const {
+  return answerInteger("TransformationAnchor", remoteCall("TransformationAnchor", {}));
+}
+void QGraphicsView::setTransformationAnchor(Enum anchor) const {
+  remoteSend("SetTransformationAnchor", {Value(anchor)});
+}
+std::int64_t QGraphicsView::resizeAnchor() const {
+  return answerInteger("ResizeAnchor", remoteCall("ResizeAnchor", {}));
+}
+void QGraphicsView::setResizeAnchor(Enum anchor) const {
+  remoteSend("SetResizeAnchor", {Value(anchor)});
+}
+std::int64_t QGraphicsView::viewportUpdateMode() const {
+  return answerInteger("ViewportUpdateMode", remoteCall("ViewportUpdateMode", {}));
+}
+void QGraphicsView::setViewportUpdateMode(Enum mode) const {
+  remoteSend("SetViewportUpdateMode", {Value(mode)});
+}
+std::int64_t QGraphicsView::optimizationFlags() const {
+  return answerInteger("OptimizationFlags", remoteCall("OptimizationFlags", {}));
+}
+void QGraphicsView::setOptimizationFlag(Enum flag, bool enabled) const {
+  remoteSend("SetOptimizationFlag", {Value(flag), Value(enabled)});
+}
+void QGraphicsView::setOptimizationFlags(Enum flags) const {
+  remoteSend("SetOptimizationFlags", {Value(flags)});
+}
+std::int64_t QGraphicsView::dragMode() const {
+  return answerInteger("DragMode", remoteCall("DragMode", {}));
+}
+void QGraphicsView::setDragMode(Enum mode) const {
+  remoteSend("SetDragMode", {Value(mode)});
+}
+std::int64_t QGraphicsView::rubberBandSelectionMode() const {
+  return answerInteger("RubberBandSelectionMode", remoteCall("RubberBandSelectionMode", {}));
+}
+void QGraphicsView::setRubberBandSelectionMode(Enum mode) const {
+  remoteSend("SetRubberBandSelectionMode", {Value(mode)});
+}
+QRect QGraphicsView::rubberBandRect() const {
+  return answerQRect("RubberBandRect", remoteCall("RubberBandRect", {}));
+}
+std::int64_t QGraphicsView::cacheMode() const {
+  return answerInteger("CacheMode", remoteCall("CacheMode", {}));
+}
+void QGraphicsView::setCacheMode(Enum mode) const {
+  remoteSend("SetCacheMode", {Value(mode)});
+}
+void QGraphicsView::resetCachedContent() const {
+  remoteSend("ResetCachedContent", {});
+}
+bool QGraphicsView::isInteractive() const {
+  return answerBool("IsInteractive", remoteCall("IsInteractive", {}));
+}
+void QGraphicsView::setInteractive(bool allowed) const {
+  remoteSend("SetInteractive", {Value(allowed)});
+}
+QGraphicsScene QGraphicsView::scene() const {
+  return QGraphicsScene(answerObject("Scene", remoteCall("Scene", {}), qt::QGraphicsScene::kindIndex));
+}
+void QGraphicsView::setScene(const QGraphicsScene* scene) const {
+  remoteSend("SetScene", {objectArgument(scene)});
+}
+QRectF QGraphicsView::sceneRect() const {
+  return answerQRectF("SceneRect", remoteCall("SceneRect", {}));
+}
+void QGraphicsView::setSceneRect(QRectF rect) const {
+  remoteSend("SetSceneRect", {plainArgument(rect)});
+}
+void QGraphicsView::setSceneRect(double x, double y, double w, double h) const {
+  remoteSend("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QMatrix QGraphicsView::matrix() const {
+  return QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex));
+}
+void QGraphicsView::setMatrix(const QMatrix& matrix, bool combine) const {
+  remoteSend("SetMatrix", {valueArgument(matrix), Value(combine)});
+}
+void QGraphicsView::resetMatrix() const {
+  remoteSend("ResetMatrix", {});
+}
+QTransform QGraphicsView::transform() const {
+  return QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex));
+}
+QTransform QGraphicsView::viewportTransform() const {
+  return QTransform(answerObject("ViewportTransform", remoteCall("ViewportTransform", {}), qt::QTransform::kindIndex));
+}
+bool QGraphicsView::isTransformed() const {
+  return answerBool("IsTransformed", remoteCall("IsTransformed", {}));
+}
+void QGraphicsView::setTransform(const QTransform& matrix, bool combine) const {
+  remoteSend("SetTransform", {valueArgument(matrix), Value(combine)});
+}
+void QGraphicsView::resetTransform() const {
+  remoteSend("ResetTransform", {});
+}
+void QGraphicsView::rotate(double angle) const {
+  remoteSend("Rotate", {Value(static_cast<double>(angle))});
+}
+void QGraphicsView::scale(double sx, double sy) const {
+  remoteSend("Scale", {Value(static_cast<double>(sx)), Value(static_cast<double>(sy))});
+}
+void QGraphicsView::shear(double sh, double sv) const {
+  remoteSend("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))});
+}
+void QGraphicsView::translate(double dx, double dy) const {
+  remoteSend("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+}
+void QGraphicsView::centerOn(QPointF pos) const {
+  remoteSend("CenterOn", {plainArgument(pos)});
+}
+void QGraphicsView::centerOn(double x, double y) const {
+  remoteSend("CenterOn2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
+}
+void QGraphicsView::centerOn(const QGraphicsItem* item) const {
+  remoteSend("CenterOn3", {objectArgument(item)});
+}
+void QGraphicsView::ensureVisible(QRectF rect, int xmargin, int ymargin) const {
+  remoteSend("EnsureVisible", {plainArgument(rect), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+}
+void QGraphicsView::ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const {
+  remoteSend("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+}
+void QGraphicsView::ensureVisible(const QGraphicsItem* item, int xmargin, int ymargin) const {
+  remoteSend("EnsureVisible3", {objectArgument(item), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+}
+void QGraphicsView::fitInView(QRectF rect, Enum aspectRadioMode) const {
+  remoteSend("FitInView", {plainArgument(rect), Value(aspectRadioMode)});
+}
+void QGraphicsView::fitInView(double x, double y, double w, double h, Enum aspectRadioMode) const {
+  remoteSend("FitInView2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(aspectRadioMode)});
+}
+void QGraphicsView::fitInView(const QGraphicsItem* item, Enum aspectRadioMode) const {
+  remoteSend("FitInView3", {objectArgument(item), Value(aspectRadioMode)});
+}
+Array QGraphicsView::items() const {
+  return answerArray("Items", remoteCall("Items", {}));
+}
+Array QGraphicsView::items(QPoint pos) const {
+  return answerArray("Items2", remoteCall("Items2", {plainArgument(pos)}));
+}
+Array QGraphicsView::items(int x, int y) const {
+  return answerArray("Items3", remoteCall("Items3", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
+}
+Array QGraphicsView::items(QRect rect, Enum mode) const {
+  return answerArray("Items4", remoteCall("Items4", {plainArgument(rect), Value(mode)}));
+}
+Array QGraphicsView::items(int x, int y, int w, int h, Enum mode) const {
+  return answerArray("Items5", remoteCall("Items5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode)}));
+}
+Array QGraphicsView::items(const QPolygon& polygon, Enum mode) const {
+  return answerArray("Items6", remoteCall("Items6", {valueArgument(polygon), Value(mode)}));
+}
+Array QGraphicsView::items(const QPainterPath& path, Enum mode) const {
+  return answerArray("Items7", remoteCall("Items7", {valueArgument(path), Value(mode)}));
+}
+QGraphicsItem QGraphicsView::itemAt(QPoint pos) const {
+  return QGraphicsItem(answerObject("ItemAt", remoteCall("ItemAt", {plainArgument(pos)}), qt::QGraphicsItem::kindIndex));
+}
+QGraphicsItem QGraphicsView::itemAt(int x, int y) const {
+  return QGraphicsItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QGraphicsItem::kindIndex));
+}
+QPointF QGraphicsView::mapToScene(QPoint point) const {
+  return answerQPointF("MapToScene", remoteCall("MapToScene", {plainArgument(point)}));
+}
+QPolygonF QGraphicsView::mapToScene(QRect rect) const {
+  return QPolygonF(answerObject("MapToScene2", remoteCall("MapToScene2", {plainArgument(rect)}), qt::QPolygonF::kindIndex));
+}
+QPolygonF QGraphicsView::mapToScene(const QPolygon& polygon) const {
+  return QPolygonF(answerObject("MapToScene3", remoteCall("MapToScene3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+}
+QPainterPath QGraphicsView::mapToScene(const QPainterPath& path) const {
+  return QPainterPath(answerObject("MapToScene4", remoteCall("MapToScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
+}
+QPoint QGraphicsView::mapFromScene(QPointF point) const {
+  return answerQPoint("MapFromScene", remoteCall("MapFromScene", {plainArgument(point)}));
+}
+QPolygon QGraphicsView::mapFromScene(QRectF rect) const {
+  return QPolygon(answerObject("MapFromScene2", remoteCall("MapFromScene2", {plainArgument(rect)}), qt::QPolygon::kindIndex));
+}
+QPolygon QGraphicsView::mapFromScene(const QPolygonF& polygon) const {
+  return QPolygon(answerObject("MapFromScene3", remoteCall("MapFromScene3", {valueArgument(polygon)}), qt::QPolygon::kindIndex));
+}
+QPainterPath QGraphicsView::mapFromScene(const QPainterPath& path) const {
+  return QPainterPath(answerObject("MapFromScene4", remoteCall("MapFromScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
+}
+QPointF QGraphicsView::mapToScene(int x, int y) const {
+  return answerQPointF("MapToScene5", remoteCall("MapToScene5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
+}
+QPolygonF QGraphicsView::mapToScene(int x, int y, int w, int h) const {
+  return QPolygonF(answerObject("MapToScene6", remoteCall("MapToScene6", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPolygonF::kindIndex));
+}
+QPoint QGraphicsView::mapFromScene(double x, double y) const {
+  return answerQPoint("MapFromScene5", remoteCall("MapFromScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
+}
+QPolygon QGraphicsView::mapFromScene(double x, double y, double w, double h) const {
+  return QPolygon(answerObject("MapFromScene6", remoteCall("MapFromScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygon::kindIndex));
+}
+Value QGraphicsView::inputMethodQuery(Enum query) const {
+  return remoteCall("InputMethodQuery", {Value(query)});
+}
+QBrush QGraphicsView::backgroundBrush() const {
+  return QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex));
+}
+void QGraphicsView::setBackgroundBrush(const QBrush& brush) const {
+  remoteSend("SetBackgroundBrush", {valueArgument(brush)});
+}
+QBrush QGraphicsView::foregroundBrush() const {
+  return QBrush(answerObject("ForegroundBrush", remoteCall("ForegroundBrush", {}), qt::QBrush::kindIndex));
+}
+void QGraphicsView::setForegroundBrush(const QBrush& brush) const {
+  remoteSend("SetForegroundBrush", {valueArgument(brush)});
+}
+void QGraphicsView::updateScene(const Array& rects) const {
+  remoteSend("UpdateScene", {Value(rects)});
+}
+void QGraphicsView::invalidateScene(QRectF rect, Enum layers) const {
+  remoteSend("InvalidateScene", {plainArgument(rect), Value(layers)});
+}
+void QGraphicsView::updateSceneRect(QRectF rect) const {
+  remoteSend("UpdateSceneRect", {plainArgument(rect)});
+}
+void QGraphicsView::connectRubberBandChanged(std::function<void(QRect, QPointF, QPointF)> handler) const {
+  remoteConnect("ConnectRubberBandChanged", makeCallable([h = std::move(handler)](Array a0, Array a1, Array a2) { runHandler([&] { h(answerQRect("ConnectRubberBandChanged", Value(a0)), answerQPointF("ConnectRubberBandChanged", Value(a1)), answerQPointF("ConnectRubberBandChanged", Value(a2))); }); }));
+}
+void QGraphicsView::disconnectRubberBandChanged() const { remoteSend("DisconnectRubberBandChanged", {}); }
+void QGraphicsView::rubberBandChanged(QRect, QPointF, QPointF) const { refuseSignalCall("QGraphicsView", "rubberBandChanged"); }
+
+QGraphicsWidget QGraphicsWidget::create(const QGraphicsItem* parent, Enum wFlags) {
+  return QGraphicsWidget(createObject("widgets.NewQGraphicsWidget", {objectArgument(parent), Value(wFlags)}, qt::QGraphicsWidget::kindIndex));
+}
+QGraphicsLayout QGraphicsWidget::layout() const {
+  return QGraphicsLayout(answerObject("Layout", remoteCall("Layout", {}), qt::QGraphicsLayout::kindIndex));
+}
+void QGraphicsWidget::setLayout(const QGraphicsLayout* layout) const {
+  remoteSend("SetLayout", {objectArgument(layout)});
+}
+void QGraphicsWidget::adjustSize() const {
+  remoteSend("AdjustSize", {});
+}
+std::int64_t QGraphicsWidget::layoutDirection() const {
+  return answerInteger("LayoutDirection", remoteCall("LayoutDirection", {}));
+}
+void QGraphicsWidget::setLayoutDirection(Enum direction) const {
+  remoteSend("SetLayoutDirection", {Value(direction)});
+}
+void QGraphicsWidget::unsetLayoutDirection() const {
+  remoteSend("UnsetLayoutDirection", {});
+}
+QStyle QGraphicsWidget::style() const {
+  return QStyle(answerObject("Style", remoteCall("Style", {}), qt::QStyle::kindIndex));
+}
+void QGraphicsWidget::setStyle(const QStyle* style) const {
+  remoteSend("SetStyle", {objectArgument(style)});
+}
+QFont QGraphicsWidget::font() const {
+  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
+}
+void QGraphicsWidget::setFont(const QFont& font) const {
+  remoteSend("SetFont", {valueArgument(font)});
+}
+QPalette QGraphicsWidget::palette() const {
+  return QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex));
+}
+void QGraphicsWidget::setPalette(const QPalette& palette) const {
+  remoteSend("SetPalette", {valueArgument(palette)});
+}
+bool QGraphicsWidget::autoFillBackground() const {
+  return answerBool("AutoFillBackground", remoteCall("AutoFillBackground", {}));
+}
+void QGraphicsWidget::setAutoFillBackground(bool enabled) const {
+  remoteSend("SetAutoFillBackground", {Value(enabled)});
+}
+void QGraphicsWidget::resize(QSizeF size) const {
+  remoteSend("Resize", {plainArgument(size)});
+}
+void QGraphicsWidget::resize(double w, double h) const {
+  remoteSend("Resize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QSizeF QGraphicsWidget::size() const {
+  return answerQSizeF("Size", remoteCall("Size", {}));
+}
+void QGraphicsWidget::setGeometry(QRectF rect) const {
+  remoteSend("SetGeometry", {plainArgument(rect)});
+}
+void QGraphicsWidget::setGeometry(double x, double y, double w, double h) const {
+  remoteSend("SetGeometry2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QRectF QGraphicsWidget::rect() const {
+  return answerQRectF("Rect", remoteCall("Rect", {}));
+}
+void QGraphicsWidget::setContentsMargins(double left, double top, double right, double bottom) const {
+  remoteSend("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
+}
+void QGraphicsWidget::setContentsMargins(QMarginsF margins) const {
+  remoteSend("SetContentsMargins2", {plainArgument(margins)});
+}
+void QGraphicsWidget::setWindowFrameMargins(double left, double top, double right, double bottom) const {
+  remoteSend("SetWindowFrameMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
+}
+void QGraphicsWidget::setWindowFrameMargins(QMarginsF margins) const {
+  remoteSend("SetWindowFrameMargins2", {plainArgument(margins)});
+}
+void QGraphicsWidget::unsetWindowFrameMargins() const {
+  remoteSend("UnsetWindowFrameMargins", {});
+}
+QRectF QGraphicsWidget::windowFrameGeometry() const {
+  return answerQRectF("WindowFrameGeometry", remoteCall("WindowFrameGeometry", {}));
+}
+QRectF QGraphicsWidget::windowFrameRect() const {
+  return answerQRectF("WindowFrameRect", remoteCall("WindowFrameRect", {}));
+}
+std::int64_t QGraphicsWidget::windowFlags() const {
+  return answerInteger("WindowFlags", remoteCall("WindowFlags", {}));
+}
+std::int64_t QGraphicsWidget::windowType() const {
+  return answerInteger("WindowType", remoteCall("WindowType", {}));
+}
+void QGraphicsWidget::setWindowFlags(Enum wFlags) const {
+  remoteSend("SetWindowFlags", {Value(wFlags)});
+}
+bool QGraphicsWidget::isActiveWindow() const {
+  return answerBool("IsActiveWindow", remoteCall("IsActiveWindow", {}));
+}
+void QGraphicsWidget::setWindowTitle(std::string_view title) const {
+  remoteSend("SetWindowTitle", {Value(title)});
+}
+std::string QGraphicsWidget::windowTitle() const {
+  return answerText("WindowTitle", remoteCall("WindowTitle", {}));
+}
+std::int64_t QGraphicsWidget::focusPolicy() const {
+  return answerInteger("FocusPolicy", remoteCall("FocusPolicy", {}));
+}
+void QGraphicsWidget::setFocusPolicy(Enum policy) const {
+  remoteSend("SetFocusPolicy", {Value(policy)});
+}
+void QGraphicsWidget::setTabOrder(const QGraphicsWidget* first, const QGraphicsWidget* second) {
+  sendStatic("widgets.QGraphicsWidget_SetTabOrder", {objectArgument(first), objectArgument(second)});
+}
+QGraphicsWidget QGraphicsWidget::focusWidget() const {
+  return QGraphicsWidget(answerObject("FocusWidget", remoteCall("FocusWidget", {}), qt::QGraphicsWidget::kindIndex));
+}
+int QGraphicsWidget::grabShortcut(const QKeySequence& sequence, Enum context) const {
+  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(sequence), Value(context)})));
+}
+void QGraphicsWidget::releaseShortcut(int id) const {
+  remoteSend("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
+}
+void QGraphicsWidget::setShortcutEnabled(int id, bool enabled) const {
+  remoteSend("SetShortcutEnabled", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
+}
+void QGraphicsWidget::setShortcutAutoRepeat(int id, bool enabled) const {
+  remoteSend("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
+}
+void QGraphicsWidget::addAction(const QAction* action) const {
+  remoteSend("AddAction", {objectArgument(action)});
+}
+void QGraphicsWidget::addActions(const Array& actions) const {
+  remoteSend("AddActions", {Value(actions)});
+}
+void QGraphicsWidget::insertActions(const QAction* before, const Array& actions) const {
+  remoteSend("InsertActions", {objectArgument(before), Value(actions)});
+}
+void QGraphicsWidget::insertAction(const QAction* before, const QAction* action) const {
+  remoteSend("InsertAction", {objectArgument(before), objectArgument(action)});
+}
+void QGraphicsWidget::removeAction(const QAction* action) const {
+  remoteSend("RemoveAction", {objectArgument(action)});
+}
+Array QGraphicsWidget::actions() const {
+  return answerArray("Actions", remoteCall("Actions", {}));
+}
+void QGraphicsWidget::setAttribute(Enum attribute, bool on) const {
+  remoteSend("SetAttribute", {Value(attribute), Value(on)});
+}
+bool QGraphicsWidget::testAttribute(Enum attribute) const {
+  return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(attribute)}));
+}
+int QGraphicsWidget::type() const {
+  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
+}
+QRectF QGraphicsWidget::boundingRect() const {
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
+}
+QPainterPath QGraphicsWidget::shape() const {
+  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+}
+void QGraphicsWidget::connectGeometryChanged(std::function<void()> handler) const {
+  remoteConnect("ConnectGeometryChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
+}
+void QGraphicsWidget::disconnectGeometryChanged() const { remoteSend("DisconnectGeometryChanged", {}); }
+void QGraphicsWidget::geometryChanged() const { refuseSignalCall("QGraphicsWidget", "geometryChanged"); }
+void QGraphicsWidget::connectLayoutChanged(std::function<void()> handler) const {
+  remoteConnect("ConnectLayoutChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
+}
+void QGraphicsWidget::disconnectLayoutChanged() const { remoteSend("DisconnectLayoutChanged", {}); }
+void QGraphicsWidget::layoutChanged() const { refuseSignalCall("QGraphicsWidget", "layoutChanged"); }
+bool QGraphicsWidget::close() const {
+  return answerBool("Close", remoteCall("Close", {}));
+}
+
 QGridLayout QGridLayout::create(const QWidget* parent) {
   return QGridLayout(createObject("widgets.NewQGridLayout", {objectArgument(parent)}, qt::QGridLayout::kindIndex));
 }
@@ -85,13 +516,13 @@ QGridLayout QGridLayout::create() {
   return QGridLayout(createObject("widgets.NewQGridLayout2", {}, qt::QGridLayout::kindIndex));
 }
 QSize QGridLayout::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QGridLayout::minimumSize() const {
-  return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
 }
 QSize QGridLayout::maximumSize() const {
-  return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
 }
 void QGridLayout::setHorizontalSpacing(int spacing) const {
   remoteSend("SetHorizontalSpacing", {Value(static_cast<std::int64_t>(spacing))});
@@ -142,7 +573,7 @@ int QGridLayout::rowCount() const {
   return static_cast<int>(answerInteger("RowCount", remoteCall("RowCount", {})));
 }
 QRect QGridLayout::cellRect(int row, int column) const {
-  return QRect(answerObject("CellRect", remoteCall("CellRect", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QRect::kindIndex));
+  return answerQRect("CellRect", remoteCall("CellRect", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}));
 }
 bool QGridLayout::hasHeightForWidth() const {
   return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
@@ -192,8 +623,8 @@ QLayoutItem QGridLayout::takeAt(int index) const {
 int QGridLayout::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
-void QGridLayout::setGeometry(const QRect& a0) const {
-  remoteSend("SetGeometry", {valueArgument(a0)});
+void QGridLayout::setGeometry(QRect a0) const {
+  remoteSend("SetGeometry", {plainArgument(a0)});
 }
 void QGridLayout::addItem(const QLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Enum a5) const {
   remoteSend("AddItem", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(a5)});
@@ -221,7 +652,7 @@ void QGroupBox::setAlignment(int alignment) const {
   remoteSend("SetAlignment", {Value(static_cast<std::int64_t>(alignment))});
 }
 QSize QGroupBox::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 bool QGroupBox::isFlat() const {
   return answerBool("IsFlat", remoteCall("IsFlat", {}));
@@ -270,8 +701,8 @@ Array QGuiApplication::allWindows() {
 Array QGuiApplication::topLevelWindows() {
   return answerArray("gui.QGuiApplication_TopLevelWindows", callStatic("gui.QGuiApplication_TopLevelWindows", {}));
 }
-QWindow QGuiApplication::topLevelAt(const QPoint& pos) {
-  return QWindow(answerObject("gui.QGuiApplication_TopLevelAt", callStatic("gui.QGuiApplication_TopLevelAt", {valueArgument(pos)}), qt::QWindow::kindIndex));
+QWindow QGuiApplication::topLevelAt(QPoint pos) {
+  return QWindow(answerObject("gui.QGuiApplication_TopLevelAt", callStatic("gui.QGuiApplication_TopLevelAt", {plainArgument(pos)}), qt::QWindow::kindIndex));
 }
 void QGuiApplication::setWindowIcon(const QIcon& icon) {
   sendStatic("gui.QGuiApplication_SetWindowIcon", {valueArgument(icon)});
@@ -297,8 +728,8 @@ QScreen QGuiApplication::primaryScreen() {
 Array QGuiApplication::screens() {
   return answerArray("gui.QGuiApplication_Screens", callStatic("gui.QGuiApplication_Screens", {}));
 }
-QScreen QGuiApplication::screenAt(const QPoint& point) {
-  return QScreen(answerObject("gui.QGuiApplication_ScreenAt", callStatic("gui.QGuiApplication_ScreenAt", {valueArgument(point)}), qt::QScreen::kindIndex));
+QScreen QGuiApplication::screenAt(QPoint point) {
+  return QScreen(answerObject("gui.QGuiApplication_ScreenAt", callStatic("gui.QGuiApplication_ScreenAt", {plainArgument(point)}), qt::QScreen::kindIndex));
 }
 double QGuiApplication::devicePixelRatio() const {
   return answerNumber("DevicePixelRatio", remoteCall("DevicePixelRatio", {}));
@@ -477,7 +908,7 @@ int QHeaderView::length() const {
   return static_cast<int>(answerInteger("Length", remoteCall("Length", {})));
 }
 QSize QHeaderView::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 void QHeaderView::setVisible(bool v) const {
   remoteSend("SetVisible", {Value(v)});
@@ -494,8 +925,8 @@ int QHeaderView::logicalIndexAt(int position) const {
 int QHeaderView::logicalIndexAt(int x, int y) const {
   return static_cast<int>(answerInteger("LogicalIndexAt2", remoteCall("LogicalIndexAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))})));
 }
-int QHeaderView::logicalIndexAt(const QPoint& pos) const {
-  return static_cast<int>(answerInteger("LogicalIndexAt3", remoteCall("LogicalIndexAt3", {valueArgument(pos)})));
+int QHeaderView::logicalIndexAt(QPoint pos) const {
+  return static_cast<int>(answerInteger("LogicalIndexAt3", remoteCall("LogicalIndexAt3", {plainArgument(pos)})));
 }
 int QHeaderView::sectionSize(int logicalIndex) const {
   return static_cast<int>(answerInteger("SectionSize", remoteCall("SectionSize", {Value(static_cast<std::int64_t>(logicalIndex))})));
@@ -728,8 +1159,8 @@ QIcon QIcon::create(const QPixmap& pixmap) {
 QIcon QIcon::create(std::string_view fileName) {
   return QIcon(createObject("gui.NewQIcon5", {Value(fileName)}, qt::QIcon::kindIndex));
 }
-QPixmap QIcon::pixmap(const QSize& size, Enum mode, Enum state) const {
-  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {valueArgument(size), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
+QPixmap QIcon::pixmap(QSize size, Enum mode, Enum state) const {
+  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {plainArgument(size), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
 }
 QPixmap QIcon::pixmap(int w, int h, Enum mode, Enum state) const {
   return QPixmap(answerObject("Pixmap2", remoteCall("Pixmap2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
@@ -737,14 +1168,14 @@ QPixmap QIcon::pixmap(int w, int h, Enum mode, Enum state) const {
 QPixmap QIcon::pixmap(int extent, Enum mode, Enum state) const {
   return QPixmap(answerObject("Pixmap3", remoteCall("Pixmap3", {Value(static_cast<std::int64_t>(extent)), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
 }
-QPixmap QIcon::pixmap(const QWindow* window, const QSize& size, Enum mode, Enum state) const {
-  return QPixmap(answerObject("Pixmap4", remoteCall("Pixmap4", {objectArgument(window), valueArgument(size), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
+QPixmap QIcon::pixmap(const QWindow* window, QSize size, Enum mode, Enum state) const {
+  return QPixmap(answerObject("Pixmap4", remoteCall("Pixmap4", {objectArgument(window), plainArgument(size), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
 }
-QSize QIcon::actualSize(const QSize& size, Enum mode, Enum state) const {
-  return QSize(answerObject("ActualSize", remoteCall("ActualSize", {valueArgument(size), Value(mode), Value(state)}), qt::QSize::kindIndex));
+QSize QIcon::actualSize(QSize size, Enum mode, Enum state) const {
+  return answerQSize("ActualSize", remoteCall("ActualSize", {plainArgument(size), Value(mode), Value(state)}));
 }
-QSize QIcon::actualSize(const QWindow* window, const QSize& size, Enum mode, Enum state) const {
-  return QSize(answerObject("ActualSize2", remoteCall("ActualSize2", {objectArgument(window), valueArgument(size), Value(mode), Value(state)}), qt::QSize::kindIndex));
+QSize QIcon::actualSize(const QWindow* window, QSize size, Enum mode, Enum state) const {
+  return answerQSize("ActualSize2", remoteCall("ActualSize2", {objectArgument(window), plainArgument(size), Value(mode), Value(state)}));
 }
 std::string QIcon::name() const {
   return answerText("Name", remoteCall("Name", {}));
@@ -764,8 +1195,8 @@ long long QIcon::cacheKey() const {
 void QIcon::addPixmap(const QPixmap& pixmap, Enum mode, Enum state) const {
   remoteSend("AddPixmap", {valueArgument(pixmap), Value(mode), Value(state)});
 }
-void QIcon::addFile(std::string_view fileName, const QSize& size, Enum mode, Enum state) const {
-  remoteSend("AddFile", {Value(fileName), valueArgument(size), Value(mode), Value(state)});
+void QIcon::addFile(std::string_view fileName, QSize size, Enum mode, Enum state) const {
+  remoteSend("AddFile", {Value(fileName), plainArgument(size), Value(mode), Value(state)});
 }
 Array QIcon::availableSizes(Enum mode, Enum state) const {
   return answerArray("AvailableSizes", remoteCall("AvailableSizes", {Value(mode), Value(state)}));
@@ -814,8 +1245,8 @@ void QIcon::destroy() const { remoteSend("DestroyQIcon", {}); }
 QImage QImage::create() {
   return QImage(createObject("gui.NewQImage", {}, qt::QImage::kindIndex));
 }
-QImage QImage::create(const QSize& size, Enum format) {
-  return QImage(createObject("gui.NewQImage2", {valueArgument(size), Value(format)}, qt::QImage::kindIndex));
+QImage QImage::create(QSize size, Enum format) {
+  return QImage(createObject("gui.NewQImage2", {plainArgument(size), Value(format)}, qt::QImage::kindIndex));
 }
 QImage QImage::create(int width, int height, Enum format) {
   return QImage(createObject("gui.NewQImage3", {Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height)), Value(format)}, qt::QImage::kindIndex));
@@ -835,8 +1266,8 @@ void QImage::detach() const {
 bool QImage::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
 }
-QImage QImage::copy(const QRect& rect) const {
-  return QImage(answerObject("Copy", remoteCall("Copy", {valueArgument(rect)}), qt::QImage::kindIndex));
+QImage QImage::copy(QRect rect) const {
+  return QImage(answerObject("Copy", remoteCall("Copy", {plainArgument(rect)}), qt::QImage::kindIndex));
 }
 QImage QImage::copy(int x, int y, int w, int h) const {
   return QImage(answerObject("Copy2", remoteCall("Copy2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QImage::kindIndex));
@@ -863,10 +1294,10 @@ int QImage::height() const {
   return static_cast<int>(answerInteger("Height", remoteCall("Height", {})));
 }
 QSize QImage::size() const {
-  return QSize(answerObject("Size", remoteCall("Size", {}), qt::QSize::kindIndex));
+  return answerQSize("Size", remoteCall("Size", {}));
 }
 QRect QImage::rect() const {
-  return QRect(answerObject("Rect", remoteCall("Rect", {}), qt::QRect::kindIndex));
+  return answerQRect("Rect", remoteCall("Rect", {}));
 }
 int QImage::depth() const {
   return static_cast<int>(answerInteger("Depth", remoteCall("Depth", {})));
@@ -904,38 +1335,38 @@ int QImage::bytesPerLine() const {
 bool QImage::valid(int x, int y) const {
   return answerBool("Valid", remoteCall("Valid", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
 }
-bool QImage::valid(const QPoint& pt) const {
-  return answerBool("Valid2", remoteCall("Valid2", {valueArgument(pt)}));
+bool QImage::valid(QPoint pt) const {
+  return answerBool("Valid2", remoteCall("Valid2", {plainArgument(pt)}));
 }
 int QImage::pixelIndex(int x, int y) const {
   return static_cast<int>(answerInteger("PixelIndex", remoteCall("PixelIndex", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))})));
 }
-int QImage::pixelIndex(const QPoint& pt) const {
-  return static_cast<int>(answerInteger("PixelIndex2", remoteCall("PixelIndex2", {valueArgument(pt)})));
+int QImage::pixelIndex(QPoint pt) const {
+  return static_cast<int>(answerInteger("PixelIndex2", remoteCall("PixelIndex2", {plainArgument(pt)})));
 }
 unsigned int QImage::pixel(int x, int y) const {
   return static_cast<unsigned int>(answerInteger("Pixel", remoteCall("Pixel", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))})));
 }
-unsigned int QImage::pixel(const QPoint& pt) const {
-  return static_cast<unsigned int>(answerInteger("Pixel2", remoteCall("Pixel2", {valueArgument(pt)})));
+unsigned int QImage::pixel(QPoint pt) const {
+  return static_cast<unsigned int>(answerInteger("Pixel2", remoteCall("Pixel2", {plainArgument(pt)})));
 }
 void QImage::setPixel(int x, int y, unsigned int index_or_rgb) const {
   remoteSend("SetPixel", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::uint64_t>(index_or_rgb))});
 }
-void QImage::setPixel(const QPoint& pt, unsigned int index_or_rgb) const {
-  remoteSend("SetPixel2", {valueArgument(pt), Value(static_cast<std::uint64_t>(index_or_rgb))});
+void QImage::setPixel(QPoint pt, unsigned int index_or_rgb) const {
+  remoteSend("SetPixel2", {plainArgument(pt), Value(static_cast<std::uint64_t>(index_or_rgb))});
 }
 QColor QImage::pixelColor(int x, int y) const {
   return QColor(answerObject("PixelColor", remoteCall("PixelColor", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QColor::kindIndex));
 }
-QColor QImage::pixelColor(const QPoint& pt) const {
-  return QColor(answerObject("PixelColor2", remoteCall("PixelColor2", {valueArgument(pt)}), qt::QColor::kindIndex));
+QColor QImage::pixelColor(QPoint pt) const {
+  return QColor(answerObject("PixelColor2", remoteCall("PixelColor2", {plainArgument(pt)}), qt::QColor::kindIndex));
 }
 void QImage::setPixelColor(int x, int y, const QColor& c) const {
   remoteSend("SetPixelColor", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), valueArgument(c)});
 }
-void QImage::setPixelColor(const QPoint& pt, const QColor& c) const {
-  remoteSend("SetPixelColor2", {valueArgument(pt), valueArgument(c)});
+void QImage::setPixelColor(QPoint pt, const QColor& c) const {
+  remoteSend("SetPixelColor2", {plainArgument(pt), valueArgument(c)});
 }
 Array QImage::colorTable() const {
   return answerArray("ColorTable", remoteCall("ColorTable", {}));
@@ -979,8 +1410,8 @@ QImage QImage::createMaskFromColor(unsigned int color, Enum mode) const {
 QImage QImage::scaled(int w, int h, Enum aspectMode, Enum mode) const {
   return QImage(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(aspectMode), Value(mode)}), qt::QImage::kindIndex));
 }
-QImage QImage::scaled(const QSize& s, Enum aspectMode, Enum mode) const {
-  return QImage(answerObject("Scaled2", remoteCall("Scaled2", {valueArgument(s), Value(aspectMode), Value(mode)}), qt::QImage::kindIndex));
+QImage QImage::scaled(QSize s, Enum aspectMode, Enum mode) const {
+  return QImage(answerObject("Scaled2", remoteCall("Scaled2", {plainArgument(s), Value(aspectMode), Value(mode)}), qt::QImage::kindIndex));
 }
 QImage QImage::scaledToWidth(int w, Enum mode) const {
   return QImage(answerObject("ScaledToWidth", remoteCall("ScaledToWidth", {Value(static_cast<std::int64_t>(w)), Value(mode)}), qt::QImage::kindIndex));
@@ -1034,10 +1465,10 @@ void QImage::setDotsPerMeterY(int a0) const {
   remoteSend("SetDotsPerMeterY", {Value(static_cast<std::int64_t>(a0))});
 }
 QPoint QImage::offset() const {
-  return QPoint(answerObject("Offset", remoteCall("Offset", {}), qt::QPoint::kindIndex));
+  return answerQPoint("Offset", remoteCall("Offset", {}));
 }
-void QImage::setOffset(const QPoint& a0) const {
-  remoteSend("SetOffset", {valueArgument(a0)});
+void QImage::setOffset(QPoint a0) const {
+  remoteSend("SetOffset", {plainArgument(a0)});
 }
 std::vector<std::string> QImage::textKeys() const {
   return answerTexts("TextKeys", remoteCall("TextKeys", {}));
@@ -1168,10 +1599,10 @@ std::string QInputDialog::cancelButtonText() const {
   return answerText("CancelButtonText", remoteCall("CancelButtonText", {}));
 }
 QSize QInputDialog::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 QSize QInputDialog::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 void QInputDialog::setVisible(bool visible) const {
   remoteSend("SetVisible", {Value(visible)});
@@ -1238,22 +1669,22 @@ void QInputMethod::setInputItemTransform(const QTransform& transform) const {
   remoteSend("SetInputItemTransform", {valueArgument(transform)});
 }
 QRectF QInputMethod::inputItemRectangle() const {
-  return QRectF(answerObject("InputItemRectangle", remoteCall("InputItemRectangle", {}), qt::QRectF::kindIndex));
+  return answerQRectF("InputItemRectangle", remoteCall("InputItemRectangle", {}));
 }
-void QInputMethod::setInputItemRectangle(const QRectF& rect) const {
-  remoteSend("SetInputItemRectangle", {valueArgument(rect)});
+void QInputMethod::setInputItemRectangle(QRectF rect) const {
+  remoteSend("SetInputItemRectangle", {plainArgument(rect)});
 }
 QRectF QInputMethod::cursorRectangle() const {
-  return QRectF(answerObject("CursorRectangle", remoteCall("CursorRectangle", {}), qt::QRectF::kindIndex));
+  return answerQRectF("CursorRectangle", remoteCall("CursorRectangle", {}));
 }
 QRectF QInputMethod::anchorRectangle() const {
-  return QRectF(answerObject("AnchorRectangle", remoteCall("AnchorRectangle", {}), qt::QRectF::kindIndex));
+  return answerQRectF("AnchorRectangle", remoteCall("AnchorRectangle", {}));
 }
 QRectF QInputMethod::keyboardRectangle() const {
-  return QRectF(answerObject("KeyboardRectangle", remoteCall("KeyboardRectangle", {}), qt::QRectF::kindIndex));
+  return answerQRectF("KeyboardRectangle", remoteCall("KeyboardRectangle", {}));
 }
 QRectF QInputMethod::inputItemClipRectangle() const {
-  return QRectF(answerObject("InputItemClipRectangle", remoteCall("InputItemClipRectangle", {}), qt::QRectF::kindIndex));
+  return answerQRectF("InputItemClipRectangle", remoteCall("InputItemClipRectangle", {}));
 }
 bool QInputMethod::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
@@ -1342,7 +1773,7 @@ void QItemDelegate::setClipping(bool clip) const {
   remoteSend("SetClipping", {Value(clip)});
 }
 QSize QItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {valueArgument(option), valueArgument(index)}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {valueArgument(option), valueArgument(index)}));
 }
 QWidget QItemDelegate::createEditor(const QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   return QWidget(answerObject("CreateEditor", remoteCall("CreateEditor", {objectArgument(parent), valueArgument(option), valueArgument(index)}), qt::QWidget::kindIndex));
@@ -1483,8 +1914,8 @@ bool QKeySequence::isEmpty() const {
 std::string QKeySequence::toString(Enum format) const {
   return answerText("ToString", remoteCall("ToString", {Value(format)}));
 }
-QKeySequence QKeySequence::fromString(std::string_view str, Enum format) {
-  return QKeySequence(answerObject("gui.QKeySequence_FromString", callStatic("gui.QKeySequence_FromString", {Value(str), Value(format)}), qt::QKeySequence::kindIndex));
+std::string QKeySequence::fromString(std::string_view str, Enum format) {
+  return answerText("gui.QKeySequence_FromString", callStatic("gui.QKeySequence_FromString", {Value(str), Value(format)}));
 }
 Array QKeySequence::listFromString(std::string_view str, Enum format) {
   return answerArray("gui.QKeySequence_ListFromString", callStatic("gui.QKeySequence_ListFromString", {Value(str), Value(format)}));
@@ -1495,8 +1926,8 @@ std::string QKeySequence::listToString(const Array& list, Enum format) {
 std::int64_t QKeySequence::matches(const QKeySequence& seq) const {
   return answerInteger("Matches", remoteCall("Matches", {valueArgument(seq)}));
 }
-QKeySequence QKeySequence::mnemonic(std::string_view text) {
-  return QKeySequence(answerObject("gui.QKeySequence_Mnemonic", callStatic("gui.QKeySequence_Mnemonic", {Value(text)}), qt::QKeySequence::kindIndex));
+std::string QKeySequence::mnemonic(std::string_view text) {
+  return answerText("gui.QKeySequence_Mnemonic", callStatic("gui.QKeySequence_Mnemonic", {Value(text)}));
 }
 Array QKeySequence::keyBindings(Enum key) {
   return answerArray("gui.QKeySequence_KeyBindings", callStatic("gui.QKeySequence_KeyBindings", {Value(key)}));
@@ -1512,8 +1943,8 @@ QKeySequenceEdit QKeySequenceEdit::create(const QWidget* parent) {
 QKeySequenceEdit QKeySequenceEdit::create(const QKeySequence& keySequence, const QWidget* parent) {
   return QKeySequenceEdit(createObject("widgets.NewQKeySequenceEdit2", {valueArgument(keySequence), objectArgument(parent)}, qt::QKeySequenceEdit::kindIndex));
 }
-QKeySequence QKeySequenceEdit::keySequence() const {
-  return QKeySequence(answerObject("KeySequence", remoteCall("KeySequence", {}), qt::QKeySequence::kindIndex));
+std::string QKeySequenceEdit::keySequence() const {
+  return answerText("KeySequence", remoteCall("KeySequence", {}));
 }
 void QKeySequenceEdit::setKeySequence(const QKeySequence& keySequence) const {
   remoteSend("SetKeySequence", {valueArgument(keySequence)});
@@ -1526,8 +1957,8 @@ void QKeySequenceEdit::connectEditingFinished(std::function<void()> handler) con
 }
 void QKeySequenceEdit::disconnectEditingFinished() const { remoteSend("DisconnectEditingFinished", {}); }
 void QKeySequenceEdit::editingFinished() const { refuseSignalCall("QKeySequenceEdit", "editingFinished"); }
-void QKeySequenceEdit::connectKeySequenceChanged(std::function<void(Proxy<qt::QKeySequence>)> handler) const {
-  remoteConnect("ConnectKeySequenceChanged", makeCallable([h = std::move(handler)](Proxy<qt::QKeySequence> a0) { runHandler([&] { h(a0); }); }));
+void QKeySequenceEdit::connectKeySequenceChanged(std::function<void(std::string)> handler) const {
+  remoteConnect("ConnectKeySequenceChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
 void QKeySequenceEdit::disconnectKeySequenceChanged() const { remoteSend("DisconnectKeySequenceChanged", {}); }
 void QKeySequenceEdit::keySequenceChanged(const QKeySequence&) const { refuseSignalCall("QKeySequenceEdit", "keySequenceChanged"); }
@@ -1572,7 +2003,7 @@ int QLCDNumber::intValue() const {
   return static_cast<int>(answerInteger("IntValue", remoteCall("IntValue", {})));
 }
 QSize QLCDNumber::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 void QLCDNumber::display(std::string_view str) const {
   remoteSend("Display", {Value(str)});
@@ -1653,10 +2084,10 @@ void QLabel::setScaledContents(bool a0) const {
   remoteSend("SetScaledContents", {Value(a0)});
 }
 QSize QLabel::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QLabel::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 void QLabel::setBuddy(const QWidget* a0) const {
   remoteSend("SetBuddy", {objectArgument(a0)});
@@ -1732,11 +2163,14 @@ void QLayout::setSpacing(int a0) const {
 void QLayout::setContentsMargins(int left, int top, int right, int bottom) const {
   remoteSend("SetContentsMargins", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))});
 }
-void QLayout::setContentsMargins(const QMargins& margins) const {
-  remoteSend("SetContentsMargins2", {valueArgument(margins)});
+void QLayout::setContentsMargins(QMargins margins) const {
+  remoteSend("SetContentsMargins2", {plainArgument(margins)});
+}
+QMargins QLayout::contentsMargins() const {
+  return answerQMargins("ContentsMargins", remoteCall("ContentsMargins", {}));
 }
 QRect QLayout::contentsRect() const {
-  return QRect(answerObject("ContentsRect", remoteCall("ContentsRect", {}), qt::QRect::kindIndex));
+  return answerQRect("ContentsRect", remoteCall("ContentsRect", {}));
 }
 bool QLayout::setAlignment(const QWidget* w, Enum alignment) const {
   return answerBool("SetAlignment", remoteCall("SetAlignment", {objectArgument(w), Value(alignment)}));
@@ -1763,7 +2197,7 @@ void QLayout::invalidate() const {
   remoteSend("Invalidate", {});
 }
 QRect QLayout::geometry() const {
-  return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
+  return answerQRect("Geometry", remoteCall("Geometry", {}));
 }
 bool QLayout::activate() const {
   return answerBool("Activate", remoteCall("Activate", {}));
@@ -1787,13 +2221,13 @@ std::int64_t QLayout::expandingDirections() const {
   return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
 }
 QSize QLayout::minimumSize() const {
-  return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
 }
 QSize QLayout::maximumSize() const {
-  return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
 }
-void QLayout::setGeometry(const QRect& a0) const {
-  remoteSend("SetGeometry", {valueArgument(a0)});
+void QLayout::setGeometry(QRect a0) const {
+  remoteSend("SetGeometry", {plainArgument(a0)});
 }
 QLayoutItem QLayout::itemAt(int index) const {
   return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(index))}), qt::QLayoutItem::kindIndex));
@@ -1823,13 +2257,13 @@ int QLayout::totalHeightForWidth(int w) const {
   return static_cast<int>(answerInteger("TotalHeightForWidth", remoteCall("TotalHeightForWidth", {Value(static_cast<std::int64_t>(w))})));
 }
 QSize QLayout::totalMinimumSize() const {
-  return QSize(answerObject("TotalMinimumSize", remoteCall("TotalMinimumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("TotalMinimumSize", remoteCall("TotalMinimumSize", {}));
 }
 QSize QLayout::totalMaximumSize() const {
-  return QSize(answerObject("TotalMaximumSize", remoteCall("TotalMaximumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("TotalMaximumSize", remoteCall("TotalMaximumSize", {}));
 }
 QSize QLayout::totalSizeHint() const {
-  return QSize(answerObject("TotalSizeHint", remoteCall("TotalSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("TotalSizeHint", remoteCall("TotalSizeHint", {}));
 }
 QLayout QLayout::layout() const {
   return QLayout(answerObject("Layout", remoteCall("Layout", {}), qt::QLayout::kindIndex));
@@ -1840,27 +2274,27 @@ void QLayout::setEnabled(bool a0) const {
 bool QLayout::isEnabled() const {
   return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
 }
-QSize QLayout::closestAcceptableSize(const QWidget* w, const QSize& s) {
-  return QSize(answerObject("widgets.QLayout_ClosestAcceptableSize", callStatic("widgets.QLayout_ClosestAcceptableSize", {objectArgument(w), valueArgument(s)}), qt::QSize::kindIndex));
+QSize QLayout::closestAcceptableSize(const QWidget* w, QSize s) {
+  return answerQSize("widgets.QLayout_ClosestAcceptableSize", callStatic("widgets.QLayout_ClosestAcceptableSize", {objectArgument(w), plainArgument(s)}));
 }
 
 QSize QLayoutItem::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QLayoutItem::minimumSize() const {
-  return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
 }
 QSize QLayoutItem::maximumSize() const {
-  return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
 }
 std::int64_t QLayoutItem::expandingDirections() const {
   return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
 }
-void QLayoutItem::setGeometry(const QRect& a0) const {
-  remoteSend("SetGeometry", {valueArgument(a0)});
+void QLayoutItem::setGeometry(QRect a0) const {
+  remoteSend("SetGeometry", {plainArgument(a0)});
 }
 QRect QLayoutItem::geometry() const {
-  return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
+  return answerQRect("Geometry", remoteCall("Geometry", {}));
 }
 bool QLayoutItem::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -1957,10 +2391,10 @@ QCompleter QLineEdit::completer() const {
   return QCompleter(answerObject("Completer", remoteCall("Completer", {}), qt::QCompleter::kindIndex));
 }
 QSize QLineEdit::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QLineEdit::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 int QLineEdit::cursorPosition() const {
   return static_cast<int>(answerInteger("CursorPosition", remoteCall("CursorPosition", {})));
@@ -1968,8 +2402,8 @@ int QLineEdit::cursorPosition() const {
 void QLineEdit::setCursorPosition(int a0) const {
   remoteSend("SetCursorPosition", {Value(static_cast<std::int64_t>(a0))});
 }
-int QLineEdit::cursorPositionAt(const QPoint& pos) const {
-  return static_cast<int>(answerInteger("CursorPositionAt", remoteCall("CursorPositionAt", {valueArgument(pos)})));
+int QLineEdit::cursorPositionAt(QPoint pos) const {
+  return static_cast<int>(answerInteger("CursorPositionAt", remoteCall("CursorPositionAt", {plainArgument(pos)})));
 }
 void QLineEdit::setAlignment(Enum flag) const {
   remoteSend("SetAlignment", {Value(flag)});
@@ -2055,11 +2489,11 @@ bool QLineEdit::hasAcceptableInput() const {
 void QLineEdit::setTextMargins(int left, int top, int right, int bottom) const {
   remoteSend("SetTextMargins", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))});
 }
-void QLineEdit::setTextMargins(const QMargins& margins) const {
-  remoteSend("SetTextMargins2", {valueArgument(margins)});
+void QLineEdit::setTextMargins(QMargins margins) const {
+  remoteSend("SetTextMargins2", {plainArgument(margins)});
 }
 QMargins QLineEdit::textMargins() const {
-  return QMargins(answerObject("TextMargins", remoteCall("TextMargins", {}), qt::QMargins::kindIndex));
+  return answerQMargins("TextMargins", remoteCall("TextMargins", {}));
 }
 void QLineEdit::addAction(const QAction* action, Enum position) const {
   remoteSend("AddAction", {objectArgument(action), Value(position)});
@@ -2142,101 +2576,6 @@ Value QLineEdit::inputMethodQuery(Enum property, const Value& argument) const {
   return remoteCall("InputMethodQuery2", {Value(property), Value(argument)});
 }
 
-QLineF QLineF::create() {
-  return QLineF(createObject("core.NewQLineF", {}, qt::QLineF::kindIndex));
-}
-QLineF QLineF::create(const QPointF& pt1, const QPointF& pt2) {
-  return QLineF(createObject("core.NewQLineF2", {valueArgument(pt1), valueArgument(pt2)}, qt::QLineF::kindIndex));
-}
-QLineF QLineF::create(double x1, double y1, double x2, double y2) {
-  return QLineF(createObject("core.NewQLineF3", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))}, qt::QLineF::kindIndex));
-}
-QLineF QLineF::fromPolar(double length, double angle) {
-  return QLineF(answerObject("core.QLineF_FromPolar", callStatic("core.QLineF_FromPolar", {Value(static_cast<double>(length)), Value(static_cast<double>(angle))}), qt::QLineF::kindIndex));
-}
-bool QLineF::isNull() const {
-  return answerBool("IsNull", remoteCall("IsNull", {}));
-}
-QPointF QLineF::p1() const {
-  return QPointF(answerObject("P1", remoteCall("P1", {}), qt::QPointF::kindIndex));
-}
-QPointF QLineF::p2() const {
-  return QPointF(answerObject("P2", remoteCall("P2", {}), qt::QPointF::kindIndex));
-}
-double QLineF::x1() const {
-  return answerNumber("X1", remoteCall("X1", {}));
-}
-double QLineF::y1() const {
-  return answerNumber("Y1", remoteCall("Y1", {}));
-}
-double QLineF::x2() const {
-  return answerNumber("X2", remoteCall("X2", {}));
-}
-double QLineF::y2() const {
-  return answerNumber("Y2", remoteCall("Y2", {}));
-}
-double QLineF::dx() const {
-  return answerNumber("Dx", remoteCall("Dx", {}));
-}
-double QLineF::dy() const {
-  return answerNumber("Dy", remoteCall("Dy", {}));
-}
-double QLineF::length() const {
-  return answerNumber("Length", remoteCall("Length", {}));
-}
-void QLineF::setLength(double len) const {
-  remoteSend("SetLength", {Value(static_cast<double>(len))});
-}
-double QLineF::angle() const {
-  return answerNumber("Angle", remoteCall("Angle", {}));
-}
-void QLineF::setAngle(double angle) const {
-  remoteSend("SetAngle", {Value(static_cast<double>(angle))});
-}
-double QLineF::angleTo(const QLineF& l) const {
-  return answerNumber("AngleTo", remoteCall("AngleTo", {valueArgument(l)}));
-}
-QLineF QLineF::unitVector() const {
-  return QLineF(answerObject("UnitVector", remoteCall("UnitVector", {}), qt::QLineF::kindIndex));
-}
-QLineF QLineF::normalVector() const {
-  return QLineF(answerObject("NormalVector", remoteCall("NormalVector", {}), qt::QLineF::kindIndex));
-}
-double QLineF::angle(const QLineF& l) const {
-  return answerNumber("Angle2", remoteCall("Angle2", {valueArgument(l)}));
-}
-QPointF QLineF::pointAt(double t) const {
-  return QPointF(answerObject("PointAt", remoteCall("PointAt", {Value(static_cast<double>(t))}), qt::QPointF::kindIndex));
-}
-void QLineF::translate(const QPointF& p) const {
-  remoteSend("Translate", {valueArgument(p)});
-}
-void QLineF::translate(double dx, double dy) const {
-  remoteSend("Translate2", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
-}
-QLineF QLineF::translated(const QPointF& p) const {
-  return QLineF(answerObject("Translated", remoteCall("Translated", {valueArgument(p)}), qt::QLineF::kindIndex));
-}
-QLineF QLineF::translated(double dx, double dy) const {
-  return QLineF(answerObject("Translated2", remoteCall("Translated2", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QLineF::kindIndex));
-}
-QPointF QLineF::center() const {
-  return QPointF(answerObject("Center", remoteCall("Center", {}), qt::QPointF::kindIndex));
-}
-void QLineF::setP1(const QPointF& p1) const {
-  remoteSend("SetP1", {valueArgument(p1)});
-}
-void QLineF::setP2(const QPointF& p2) const {
-  remoteSend("SetP2", {valueArgument(p2)});
-}
-void QLineF::setPoints(const QPointF& p1, const QPointF& p2) const {
-  remoteSend("SetPoints", {valueArgument(p1), valueArgument(p2)});
-}
-void QLineF::setLine(double x1, double y1, double x2, double y2) const {
-  remoteSend("SetLine", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
-}
-void QLineF::destroy() const { remoteSend("DestroyQLineF", {}); }
-
 QListView QListView::create(const QWidget* parent) {
   return QListView(createObject("widgets.NewQListView", {objectArgument(parent)}, qt::QListView::kindIndex));
 }
@@ -2282,11 +2621,11 @@ void QListView::setBatchSize(int batchSize) const {
 int QListView::batchSize() const {
   return static_cast<int>(answerInteger("BatchSize", remoteCall("BatchSize", {})));
 }
-void QListView::setGridSize(const QSize& size) const {
-  remoteSend("SetGridSize", {valueArgument(size)});
+void QListView::setGridSize(QSize size) const {
+  remoteSend("SetGridSize", {plainArgument(size)});
 }
 QSize QListView::gridSize() const {
-  return QSize(answerObject("GridSize", remoteCall("GridSize", {}), qt::QSize::kindIndex));
+  return answerQSize("GridSize", remoteCall("GridSize", {}));
 }
 void QListView::setViewMode(Enum mode) const {
   remoteSend("SetViewMode", {Value(mode)});
@@ -2334,13 +2673,13 @@ std::int64_t QListView::itemAlignment() const {
   return answerInteger("ItemAlignment", remoteCall("ItemAlignment", {}));
 }
 QRect QListView::visualRect(const QModelIndex& index) const {
-  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
+  return answerQRect("VisualRect", remoteCall("VisualRect", {valueArgument(index)}));
 }
 void QListView::scrollTo(const QModelIndex& index, Enum hint) const {
   remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
 }
-QModelIndex QListView::indexAt(const QPoint& p) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(p)}), qt::QModelIndex::kindIndex));
+QModelIndex QListView::indexAt(QPoint p) const {
+  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(p)}), qt::QModelIndex::kindIndex));
 }
 void QListView::doItemsLayout() const {
   remoteSend("DoItemsLayout", {});
@@ -2411,14 +2750,14 @@ void QListWidget::setCurrentRow(int row) const {
 void QListWidget::setCurrentRow(int row, Enum command) const {
   remoteSend("SetCurrentRow2", {Value(static_cast<std::int64_t>(row)), Value(command)});
 }
-QListWidgetItem QListWidget::itemAt(const QPoint& p) const {
-  return QListWidgetItem(answerObject("ItemAt", remoteCall("ItemAt", {valueArgument(p)}), qt::QListWidgetItem::kindIndex));
+QListWidgetItem QListWidget::itemAt(QPoint p) const {
+  return QListWidgetItem(answerObject("ItemAt", remoteCall("ItemAt", {plainArgument(p)}), qt::QListWidgetItem::kindIndex));
 }
 QListWidgetItem QListWidget::itemAt(int x, int y) const {
   return QListWidgetItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QListWidgetItem::kindIndex));
 }
 QRect QListWidget::visualItemRect(const QListWidgetItem* item) const {
-  return QRect(answerObject("VisualItemRect", remoteCall("VisualItemRect", {objectArgument(item)}), qt::QRect::kindIndex));
+  return answerQRect("VisualItemRect", remoteCall("VisualItemRect", {objectArgument(item)}));
 }
 void QListWidget::sortItems(Enum order) const {
   remoteSend("SortItems", {Value(order)});
@@ -2631,10 +2970,10 @@ void QListWidgetItem::setCheckState(Enum state) const {
   remoteSend("SetCheckState", {Value(state)});
 }
 QSize QListWidgetItem::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
-void QListWidgetItem::setSizeHint(const QSize& size) const {
-  remoteSend("SetSizeHint", {valueArgument(size)});
+void QListWidgetItem::setSizeHint(QSize size) const {
+  remoteSend("SetSizeHint", {plainArgument(size)});
 }
 Value QListWidgetItem::data(int role) const {
   return remoteCall("Data", {Value(static_cast<std::int64_t>(role))});
@@ -2923,10 +3262,10 @@ QMainWindow QMainWindow::create(const QWidget* parent, Enum flags) {
   return QMainWindow(createObject("widgets.NewQMainWindow", {objectArgument(parent), Value(flags)}, qt::QMainWindow::kindIndex));
 }
 QSize QMainWindow::iconSize() const {
-  return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
+  return answerQSize("IconSize", remoteCall("IconSize", {}));
 }
-void QMainWindow::setIconSize(const QSize& iconSize) const {
-  remoteSend("SetIconSize", {valueArgument(iconSize)});
+void QMainWindow::setIconSize(QSize iconSize) const {
+  remoteSend("SetIconSize", {plainArgument(iconSize)});
 }
 std::int64_t QMainWindow::toolButtonStyle() const {
   return answerInteger("ToolButtonStyle", remoteCall("ToolButtonStyle", {}));
@@ -2964,8 +3303,8 @@ void QMainWindow::setDockOptions(Enum options) const {
 std::int64_t QMainWindow::dockOptions() const {
   return answerInteger("DockOptions", remoteCall("DockOptions", {}));
 }
-bool QMainWindow::isSeparator(const QPoint& pos) const {
-  return answerBool("IsSeparator", remoteCall("IsSeparator", {valueArgument(pos)}));
+bool QMainWindow::isSeparator(QPoint pos) const {
+  return answerBool("IsSeparator", remoteCall("IsSeparator", {plainArgument(pos)}));
 }
 QMenuBar QMainWindow::menuBar() const {
   return QMenuBar(answerObject("MenuBar", remoteCall("MenuBar", {}), qt::QMenuBar::kindIndex));
@@ -2987,6 +3326,9 @@ void QMainWindow::setStatusBar(const QStatusBar* statusbar) const {
 }
 QWidget QMainWindow::centralWidget() const {
   return QWidget(answerObject("CentralWidget", remoteCall("CentralWidget", {}), qt::QWidget::kindIndex));
+}
+void QMainWindow::setCentralWidget(const QWidget* widget) const {
+  remoteSend("SetCentralWidget", {objectArgument(widget)});
 }
 QWidget QMainWindow::takeCentralWidget() const {
   return QWidget(answerObject("TakeCentralWidget", remoteCall("TakeCentralWidget", {}), qt::QWidget::kindIndex));
@@ -3075,11 +3417,11 @@ void QMainWindow::setDockNestingEnabled(bool enabled) const {
 void QMainWindow::setUnifiedTitleAndToolBarOnMac(bool set) const {
   remoteSend("SetUnifiedTitleAndToolBarOnMac", {Value(set)});
 }
-void QMainWindow::connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const {
-  remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSize> a0) { runHandler([&] { h(a0); }); }));
+void QMainWindow::connectIconSizeChanged(std::function<void(QSize)> handler) const {
+  remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQSize("ConnectIconSizeChanged", Value(a0))); }); }));
 }
 void QMainWindow::disconnectIconSizeChanged() const { remoteSend("DisconnectIconSizeChanged", {}); }
-void QMainWindow::iconSizeChanged(const QSize&) const { refuseSignalCall("QMainWindow", "iconSizeChanged"); }
+void QMainWindow::iconSizeChanged(QSize) const { refuseSignalCall("QMainWindow", "iconSizeChanged"); }
 void QMainWindow::connectToolButtonStyleChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectToolButtonStyleChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
@@ -3090,82 +3432,6 @@ void QMainWindow::connectTabifiedDockWidgetActivated(std::function<void(Proxy<qt
 }
 void QMainWindow::disconnectTabifiedDockWidgetActivated() const { remoteSend("DisconnectTabifiedDockWidgetActivated", {}); }
 void QMainWindow::tabifiedDockWidgetActivated(const QDockWidget*) const { refuseSignalCall("QMainWindow", "tabifiedDockWidgetActivated"); }
-
-QMargins QMargins::create() {
-  return QMargins(createObject("core.NewQMargins", {}, qt::QMargins::kindIndex));
-}
-QMargins QMargins::create(int left, int top, int right, int bottom) {
-  return QMargins(createObject("core.NewQMargins2", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))}, qt::QMargins::kindIndex));
-}
-bool QMargins::isNull() const {
-  return answerBool("IsNull", remoteCall("IsNull", {}));
-}
-int QMargins::left() const {
-  return static_cast<int>(answerInteger("Left", remoteCall("Left", {})));
-}
-int QMargins::top() const {
-  return static_cast<int>(answerInteger("Top", remoteCall("Top", {})));
-}
-int QMargins::right() const {
-  return static_cast<int>(answerInteger("Right", remoteCall("Right", {})));
-}
-int QMargins::bottom() const {
-  return static_cast<int>(answerInteger("Bottom", remoteCall("Bottom", {})));
-}
-void QMargins::setLeft(int left) const {
-  remoteSend("SetLeft", {Value(static_cast<std::int64_t>(left))});
-}
-void QMargins::setTop(int top) const {
-  remoteSend("SetTop", {Value(static_cast<std::int64_t>(top))});
-}
-void QMargins::setRight(int right) const {
-  remoteSend("SetRight", {Value(static_cast<std::int64_t>(right))});
-}
-void QMargins::setBottom(int bottom) const {
-  remoteSend("SetBottom", {Value(static_cast<std::int64_t>(bottom))});
-}
-void QMargins::destroy() const { remoteSend("DestroyQMargins", {}); }
-
-QMarginsF QMarginsF::create() {
-  return QMarginsF(createObject("core.NewQMarginsF", {}, qt::QMarginsF::kindIndex));
-}
-QMarginsF QMarginsF::create(double left, double top, double right, double bottom) {
-  return QMarginsF(createObject("core.NewQMarginsF2", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))}, qt::QMarginsF::kindIndex));
-}
-QMarginsF QMarginsF::create(const QMargins& margins) {
-  return QMarginsF(createObject("core.NewQMarginsF3", {valueArgument(margins)}, qt::QMarginsF::kindIndex));
-}
-bool QMarginsF::isNull() const {
-  return answerBool("IsNull", remoteCall("IsNull", {}));
-}
-double QMarginsF::left() const {
-  return answerNumber("Left", remoteCall("Left", {}));
-}
-double QMarginsF::top() const {
-  return answerNumber("Top", remoteCall("Top", {}));
-}
-double QMarginsF::right() const {
-  return answerNumber("Right", remoteCall("Right", {}));
-}
-double QMarginsF::bottom() const {
-  return answerNumber("Bottom", remoteCall("Bottom", {}));
-}
-void QMarginsF::setLeft(double left) const {
-  remoteSend("SetLeft", {Value(static_cast<double>(left))});
-}
-void QMarginsF::setTop(double top) const {
-  remoteSend("SetTop", {Value(static_cast<double>(top))});
-}
-void QMarginsF::setRight(double right) const {
-  remoteSend("SetRight", {Value(static_cast<double>(right))});
-}
-void QMarginsF::setBottom(double bottom) const {
-  remoteSend("SetBottom", {Value(static_cast<double>(bottom))});
-}
-QMargins QMarginsF::toMargins() const {
-  return QMargins(answerObject("ToMargins", remoteCall("ToMargins", {}), qt::QMargins::kindIndex));
-}
-void QMarginsF::destroy() const { remoteSend("DestroyQMarginsF", {}); }
 
 QMatrix QMatrix::create(Enum a0) {
   return QMatrix(createObject("gui.NewQMatrix", {Value(a0)}, qt::QMatrix::kindIndex));
@@ -3197,20 +3463,20 @@ double QMatrix::dx() const {
 double QMatrix::dy() const {
   return answerNumber("Dy", remoteCall("Dy", {}));
 }
-QRect QMatrix::mapRect(const QRect& a0) const {
-  return QRect(answerObject("MapRect", remoteCall("MapRect", {valueArgument(a0)}), qt::QRect::kindIndex));
+QRect QMatrix::mapRect(QRect a0) const {
+  return answerQRect("MapRect", remoteCall("MapRect", {plainArgument(a0)}));
 }
-QRectF QMatrix::mapRect(const QRectF& a0) const {
-  return QRectF(answerObject("MapRect2", remoteCall("MapRect2", {valueArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QMatrix::mapRect(QRectF a0) const {
+  return answerQRectF("MapRect2", remoteCall("MapRect2", {plainArgument(a0)}));
 }
-QPoint QMatrix::map(const QPoint& p) const {
-  return QPoint(answerObject("Map3", remoteCall("Map3", {valueArgument(p)}), qt::QPoint::kindIndex));
+QPoint QMatrix::map(QPoint p) const {
+  return answerQPoint("Map3", remoteCall("Map3", {plainArgument(p)}));
 }
-QPointF QMatrix::map(const QPointF& p) const {
-  return QPointF(answerObject("Map4", remoteCall("Map4", {valueArgument(p)}), qt::QPointF::kindIndex));
+QPointF QMatrix::map(QPointF p) const {
+  return answerQPointF("Map4", remoteCall("Map4", {plainArgument(p)}));
 }
-QLineF QMatrix::map(const QLineF& l) const {
-  return QLineF(answerObject("Map6", remoteCall("Map6", {valueArgument(l)}), qt::QLineF::kindIndex));
+QLineF QMatrix::map(QLineF l) const {
+  return answerQLineF("Map6", remoteCall("Map6", {plainArgument(l)}));
 }
 QPolygonF QMatrix::map(const QPolygonF& a) const {
   return QPolygonF(answerObject("Map7", remoteCall("Map7", {valueArgument(a)}), qt::QPolygonF::kindIndex));
@@ -3224,8 +3490,8 @@ QRegion QMatrix::map(const QRegion& r) const {
 QPainterPath QMatrix::map(const QPainterPath& p) const {
   return QPainterPath(answerObject("Map10", remoteCall("Map10", {valueArgument(p)}), qt::QPainterPath::kindIndex));
 }
-QPolygon QMatrix::mapToPolygon(const QRect& r) const {
-  return QPolygon(answerObject("MapToPolygon", remoteCall("MapToPolygon", {valueArgument(r)}), qt::QPolygon::kindIndex));
+QPolygon QMatrix::mapToPolygon(QRect r) const {
+  return QPolygon(answerObject("MapToPolygon", remoteCall("MapToPolygon", {plainArgument(r)}), qt::QPolygon::kindIndex));
 }
 void QMatrix::reset() const {
   remoteSend("Reset", {});
@@ -3260,10 +3526,10 @@ QMdiArea QMdiArea::create(const QWidget* parent) {
   return QMdiArea(createObject("widgets.NewQMdiArea", {objectArgument(parent)}, qt::QMdiArea::kindIndex));
 }
 QSize QMdiArea::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QMdiArea::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 QMdiSubWindow QMdiArea::currentSubWindow() const {
   return QMdiSubWindow(answerObject("CurrentSubWindow", remoteCall("CurrentSubWindow", {}), qt::QMdiSubWindow::kindIndex));
@@ -3365,10 +3631,10 @@ QMdiSubWindow QMdiSubWindow::create(const QWidget* parent, Enum flags) {
   return QMdiSubWindow(createObject("widgets.NewQMdiSubWindow", {objectArgument(parent), Value(flags)}, qt::QMdiSubWindow::kindIndex));
 }
 QSize QMdiSubWindow::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QMdiSubWindow::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 void QMdiSubWindow::setWidget(const QWidget* widget) const {
   remoteSend("SetWidget", {objectArgument(widget)});
@@ -3489,8 +3755,8 @@ bool QMenu::isTearOffMenuVisible() const {
 void QMenu::showTearOffMenu() const {
   remoteSend("ShowTearOffMenu", {});
 }
-void QMenu::showTearOffMenu(const QPoint& pos) const {
-  remoteSend("ShowTearOffMenu2", {valueArgument(pos)});
+void QMenu::showTearOffMenu(QPoint pos) const {
+  remoteSend("ShowTearOffMenu2", {plainArgument(pos)});
 }
 void QMenu::hideTearOffMenu() const {
   remoteSend("HideTearOffMenu", {});
@@ -3507,17 +3773,17 @@ void QMenu::setActiveAction(const QAction* act) const {
 QAction QMenu::activeAction() const {
   return QAction(answerObject("ActiveAction", remoteCall("ActiveAction", {}), qt::QAction::kindIndex));
 }
-void QMenu::popup(const QPoint& pos, const QAction* at) const {
-  remoteSend("Popup", {valueArgument(pos), objectArgument(at)});
+void QMenu::popup(QPoint pos, const QAction* at) const {
+  remoteSend("Popup", {plainArgument(pos), objectArgument(at)});
 }
 QSize QMenu::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QRect QMenu::actionGeometry(const QAction* a0) const {
-  return QRect(answerObject("ActionGeometry", remoteCall("ActionGeometry", {objectArgument(a0)}), qt::QRect::kindIndex));
+  return answerQRect("ActionGeometry", remoteCall("ActionGeometry", {objectArgument(a0)}));
 }
-QAction QMenu::actionAt(const QPoint& a0) const {
-  return QAction(answerObject("ActionAt", remoteCall("ActionAt", {valueArgument(a0)}), qt::QAction::kindIndex));
+QAction QMenu::actionAt(QPoint a0) const {
+  return QAction(answerObject("ActionAt", remoteCall("ActionAt", {plainArgument(a0)}), qt::QAction::kindIndex));
 }
 QAction QMenu::menuAction() const {
   return QAction(answerObject("MenuAction", remoteCall("MenuAction", {}), qt::QAction::kindIndex));
@@ -3610,19 +3876,19 @@ bool QMenuBar::isDefaultUp() const {
   return answerBool("IsDefaultUp", remoteCall("IsDefaultUp", {}));
 }
 QSize QMenuBar::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QMenuBar::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 int QMenuBar::heightForWidth(int a0) const {
   return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
 }
 QRect QMenuBar::actionGeometry(const QAction* a0) const {
-  return QRect(answerObject("ActionGeometry", remoteCall("ActionGeometry", {objectArgument(a0)}), qt::QRect::kindIndex));
+  return answerQRect("ActionGeometry", remoteCall("ActionGeometry", {objectArgument(a0)}));
 }
-QAction QMenuBar::actionAt(const QPoint& a0) const {
-  return QAction(answerObject("ActionAt", remoteCall("ActionAt", {valueArgument(a0)}), qt::QAction::kindIndex));
+QAction QMenuBar::actionAt(QPoint a0) const {
+  return QAction(answerObject("ActionAt", remoteCall("ActionAt", {plainArgument(a0)}), qt::QAction::kindIndex));
 }
 void QMenuBar::setCornerWidget(const QWidget* w, Enum corner) const {
   remoteSend("SetCornerWidget", {objectArgument(w), Value(corner)});
@@ -3649,176 +3915,5 @@ void QMenuBar::connectHovered(std::function<void(Proxy<qt::QAction>)> handler) c
 }
 void QMenuBar::disconnectHovered() const { remoteSend("DisconnectHovered", {}); }
 void QMenuBar::hovered(const QAction*) const { refuseSignalCall("QMenuBar", "hovered"); }
-
-QMessageBox QMessageBox::create(const QWidget* parent) {
-  return QMessageBox(createObject("widgets.NewQMessageBox", {objectArgument(parent)}, qt::QMessageBox::kindIndex));
-}
-QMessageBox QMessageBox::create(Enum icon, std::string_view title, std::string_view text, Enum buttons, const QWidget* parent, Enum flags) {
-  return QMessageBox(createObject("widgets.NewQMessageBox2", {Value(icon), Value(title), Value(text), Value(buttons), objectArgument(parent), Value(flags)}, qt::QMessageBox::kindIndex));
-}
-void QMessageBox::addButton(const QAbstractButton* button, Enum role) const {
-  remoteSend("AddButton", {objectArgument(button), Value(role)});
-}
-QPushButton QMessageBox::addButton(std::string_view text, Enum role) const {
-  return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(text), Value(role)}), qt::QPushButton::kindIndex));
-}
-QPushButton QMessageBox::addButton(Enum button) const {
-  return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(button)}), qt::QPushButton::kindIndex));
-}
-void QMessageBox::removeButton(const QAbstractButton* button) const {
-  remoteSend("RemoveButton", {objectArgument(button)});
-}
-Array QMessageBox::buttons() const {
-  return answerArray("Buttons", remoteCall("Buttons", {}));
-}
-std::int64_t QMessageBox::buttonRole(const QAbstractButton* button) const {
-  return answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(button)}));
-}
-void QMessageBox::setStandardButtons(Enum buttons) const {
-  remoteSend("SetStandardButtons", {Value(buttons)});
-}
-std::int64_t QMessageBox::standardButtons() const {
-  return answerInteger("StandardButtons", remoteCall("StandardButtons", {}));
-}
-std::int64_t QMessageBox::standardButton(const QAbstractButton* button) const {
-  return answerInteger("StandardButton", remoteCall("StandardButton", {objectArgument(button)}));
-}
-QAbstractButton QMessageBox::button(Enum which) const {
-  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(which)}), qt::QAbstractButton::kindIndex));
-}
-QPushButton QMessageBox::defaultButton() const {
-  return QPushButton(answerObject("DefaultButton", remoteCall("DefaultButton", {}), qt::QPushButton::kindIndex));
-}
-void QMessageBox::setDefaultButton(const QPushButton* button) const {
-  remoteSend("SetDefaultButton", {objectArgument(button)});
-}
-void QMessageBox::setDefaultButton(Enum button) const {
-  remoteSend("SetDefaultButton2", {Value(button)});
-}
-QAbstractButton QMessageBox::escapeButton() const {
-  return QAbstractButton(answerObject("EscapeButton", remoteCall("EscapeButton", {}), qt::QAbstractButton::kindIndex));
-}
-void QMessageBox::setEscapeButton(const QAbstractButton* button) const {
-  remoteSend("SetEscapeButton", {objectArgument(button)});
-}
-void QMessageBox::setEscapeButton(Enum button) const {
-  remoteSend("SetEscapeButton2", {Value(button)});
-}
-QAbstractButton QMessageBox::clickedButton() const {
-  return QAbstractButton(answerObject("ClickedButton", remoteCall("ClickedButton", {}), qt::QAbstractButton::kindIndex));
-}
-std::string QMessageBox::text() const {
-  return answerText("Text", remoteCall("Text", {}));
-}
-void QMessageBox::setText(std::string_view text) const {
-  remoteSend("SetText", {Value(text)});
-}
-std::int64_t QMessageBox::icon() const {
-  return answerInteger("Icon", remoteCall("Icon", {}));
-}
-void QMessageBox::setIcon(Enum a0) const {
-  remoteSend("SetIcon", {Value(a0)});
-}
-QPixmap QMessageBox::iconPixmap() const {
-  return QPixmap(answerObject("IconPixmap", remoteCall("IconPixmap", {}), qt::QPixmap::kindIndex));
-}
-void QMessageBox::setIconPixmap(const QPixmap& pixmap) const {
-  remoteSend("SetIconPixmap", {valueArgument(pixmap)});
-}
-std::int64_t QMessageBox::textFormat() const {
-  return answerInteger("TextFormat", remoteCall("TextFormat", {}));
-}
-void QMessageBox::setTextFormat(Enum format) const {
-  remoteSend("SetTextFormat", {Value(format)});
-}
-void QMessageBox::setTextInteractionFlags(Enum flags) const {
-  remoteSend("SetTextInteractionFlags", {Value(flags)});
-}
-std::int64_t QMessageBox::textInteractionFlags() const {
-  return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
-}
-void QMessageBox::setCheckBox(const QCheckBox* cb) const {
-  remoteSend("SetCheckBox", {objectArgument(cb)});
-}
-QCheckBox QMessageBox::checkBox() const {
-  return QCheckBox(answerObject("CheckBox", remoteCall("CheckBox", {}), qt::QCheckBox::kindIndex));
-}
-std::int64_t QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
-  return answerInteger("widgets.QMessageBox_Information", callStatic("widgets.QMessageBox_Information", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
-}
-std::int64_t QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
-  return answerInteger("widgets.QMessageBox_Question", callStatic("widgets.QMessageBox_Question", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
-}
-std::int64_t QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
-  return answerInteger("widgets.QMessageBox_Warning", callStatic("widgets.QMessageBox_Warning", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
-}
-std::int64_t QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
-  return answerInteger("widgets.QMessageBox_Critical", callStatic("widgets.QMessageBox_Critical", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
-}
-void QMessageBox::about(const QWidget* parent, std::string_view title, std::string_view text) {
-  sendStatic("widgets.QMessageBox_About", {objectArgument(parent), Value(title), Value(text)});
-}
-void QMessageBox::aboutQt(const QWidget* parent, std::string_view title) {
-  sendStatic("widgets.QMessageBox_AboutQt", {objectArgument(parent), Value(title)});
-}
-QMessageBox QMessageBox::create(std::string_view title, std::string_view text, Enum icon, int button0, int button1, int button2, const QWidget* parent, Enum f) {
-  return QMessageBox(createObject("widgets.NewQMessageBox3", {Value(title), Value(text), Value(icon), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2)), objectArgument(parent), Value(f)}, qt::QMessageBox::kindIndex));
-}
-int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Information2", callStatic("widgets.QMessageBox_Information2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
-}
-int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Information3", callStatic("widgets.QMessageBox_Information3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
-}
-int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Question2", callStatic("widgets.QMessageBox_Question2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
-}
-int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Question3", callStatic("widgets.QMessageBox_Question3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
-}
-int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning2", callStatic("widgets.QMessageBox_Warning2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
-}
-int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning3", callStatic("widgets.QMessageBox_Warning3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
-}
-int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical2", callStatic("widgets.QMessageBox_Critical2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
-}
-int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical3", callStatic("widgets.QMessageBox_Critical3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
-}
-std::string QMessageBox::buttonText(int button) const {
-  return answerText("ButtonText", remoteCall("ButtonText", {Value(static_cast<std::int64_t>(button))}));
-}
-void QMessageBox::setButtonText(int button, std::string_view text) const {
-  remoteSend("SetButtonText", {Value(static_cast<std::int64_t>(button)), Value(text)});
-}
-std::string QMessageBox::informativeText() const {
-  return answerText("InformativeText", remoteCall("InformativeText", {}));
-}
-void QMessageBox::setInformativeText(std::string_view text) const {
-  remoteSend("SetInformativeText", {Value(text)});
-}
-std::string QMessageBox::detailedText() const {
-  return answerText("DetailedText", remoteCall("DetailedText", {}));
-}
-void QMessageBox::setDetailedText(std::string_view text) const {
-  remoteSend("SetDetailedText", {Value(text)});
-}
-void QMessageBox::setWindowTitle(std::string_view title) const {
-  remoteSend("SetWindowTitle", {Value(title)});
-}
-void QMessageBox::setWindowModality(Enum windowModality) const {
-  remoteSend("SetWindowModality", {Value(windowModality)});
-}
-QPixmap QMessageBox::standardIcon(Enum icon) {
-  return QPixmap(answerObject("widgets.QMessageBox_StandardIcon", callStatic("widgets.QMessageBox_StandardIcon", {Value(icon)}), qt::QPixmap::kindIndex));
-}
-void QMessageBox::connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
-  remoteConnect("ConnectButtonClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
-}
-void QMessageBox::disconnectButtonClicked() const { remoteSend("DisconnectButtonClicked", {}); }
-void QMessageBox::buttonClicked(const QAbstractButton*) const { refuseSignalCall("QMessageBox", "buttonClicked"); }
 
 }  // namespace vorn

@@ -2,20 +2,22 @@
 
 // The typed API's definitions, piece 5 of 8.
 #include "callbacks/callable.h"
+#include "toolkit/generated/plain_values.h"
+#include "vorn/qt/QAbstractButton.h"
 #include "vorn/qt/QAbstractItemModel.h"
 #include "vorn/qt/QApplication.h"
 #include "vorn/qt/QBitmap.h"
 #include "vorn/qt/QBrush.h"
+#include "vorn/qt/QCheckBox.h"
 #include "vorn/qt/QColor.h"
 #include "vorn/qt/QFont.h"
 #include "vorn/qt/QFontMetrics.h"
 #include "vorn/qt/QIcon.h"
 #include "vorn/qt/QImage.h"
 #include "vorn/qt/QLabel.h"
-#include "vorn/qt/QMargins.h"
-#include "vorn/qt/QMarginsF.h"
 #include "vorn/qt/QMatrix.h"
 #include "vorn/qt/QMenu.h"
+#include "vorn/qt/QMessageBox.h"
 #include "vorn/qt/QMimeData.h"
 #include "vorn/qt/QModelIndex.h"
 #include "vorn/qt/QMouseEventTransition.h"
@@ -50,6 +52,8 @@
 #include "vorn/qt/QScreen.h"
 #include "vorn/qt/QScrollArea.h"
 #include "vorn/qt/QScrollBar.h"
+#include "vorn/qt/QScroller.h"
+#include "vorn/qt/QScrollerProperties.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSizeF.h"
 #include "vorn/qt/QState.h"
@@ -65,6 +69,177 @@
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
+
+QMessageBox QMessageBox::create(const QWidget* parent) {
+  return QMessageBox(createObject("widgets.NewQMessageBox", {objectArgument(parent)}, qt::QMessageBox::kindIndex));
+}
+QMessageBox QMessageBox::create(Enum icon, std::string_view title, std::string_view text, Enum buttons, const QWidget* parent, Enum flags) {
+  return QMessageBox(createObject("widgets.NewQMessageBox2", {Value(icon), Value(title), Value(text), Value(buttons), objectArgument(parent), Value(flags)}, qt::QMessageBox::kindIndex));
+}
+void QMessageBox::addButton(const QAbstractButton* button, Enum role) const {
+  remoteSend("AddButton", {objectArgument(button), Value(role)});
+}
+QPushButton QMessageBox::addButton(std::string_view text, Enum role) const {
+  return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(text), Value(role)}), qt::QPushButton::kindIndex));
+}
+QPushButton QMessageBox::addButton(Enum button) const {
+  return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(button)}), qt::QPushButton::kindIndex));
+}
+void QMessageBox::removeButton(const QAbstractButton* button) const {
+  remoteSend("RemoveButton", {objectArgument(button)});
+}
+Array QMessageBox::buttons() const {
+  return answerArray("Buttons", remoteCall("Buttons", {}));
+}
+std::int64_t QMessageBox::buttonRole(const QAbstractButton* button) const {
+  return answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(button)}));
+}
+void QMessageBox::setStandardButtons(Enum buttons) const {
+  remoteSend("SetStandardButtons", {Value(buttons)});
+}
+std::int64_t QMessageBox::standardButtons() const {
+  return answerInteger("StandardButtons", remoteCall("StandardButtons", {}));
+}
+std::int64_t QMessageBox::standardButton(const QAbstractButton* button) const {
+  return answerInteger("StandardButton", remoteCall("StandardButton", {objectArgument(button)}));
+}
+QAbstractButton QMessageBox::button(Enum which) const {
+  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(which)}), qt::QAbstractButton::kindIndex));
+}
+QPushButton QMessageBox::defaultButton() const {
+  return QPushButton(answerObject("DefaultButton", remoteCall("DefaultButton", {}), qt::QPushButton::kindIndex));
+}
+void QMessageBox::setDefaultButton(const QPushButton* button) const {
+  remoteSend("SetDefaultButton", {objectArgument(button)});
+}
+void QMessageBox::setDefaultButton(Enum button) const {
+  remoteSend("SetDefaultButton2", {Value(button)});
+}
+QAbstractButton QMessageBox::escapeButton() const {
+  return QAbstractButton(answerObject("EscapeButton", remoteCall("EscapeButton", {}), qt::QAbstractButton::kindIndex));
+}
+void QMessageBox::setEscapeButton(const QAbstractButton* button) const {
+  remoteSend("SetEscapeButton", {objectArgument(button)});
+}
+void QMessageBox::setEscapeButton(Enum button) const {
+  remoteSend("SetEscapeButton2", {Value(button)});
+}
+QAbstractButton QMessageBox::clickedButton() const {
+  return QAbstractButton(answerObject("ClickedButton", remoteCall("ClickedButton", {}), qt::QAbstractButton::kindIndex));
+}
+std::string QMessageBox::text() const {
+  return answerText("Text", remoteCall("Text", {}));
+}
+void QMessageBox::setText(std::string_view text) const {
+  remoteSend("SetText", {Value(text)});
+}
+std::int64_t QMessageBox::icon() const {
+  return answerInteger("Icon", remoteCall("Icon", {}));
+}
+void QMessageBox::setIcon(Enum a0) const {
+  remoteSend("SetIcon", {Value(a0)});
+}
+QPixmap QMessageBox::iconPixmap() const {
+  return QPixmap(answerObject("IconPixmap", remoteCall("IconPixmap", {}), qt::QPixmap::kindIndex));
+}
+void QMessageBox::setIconPixmap(const QPixmap& pixmap) const {
+  remoteSend("SetIconPixmap", {valueArgument(pixmap)});
+}
+std::int64_t QMessageBox::textFormat() const {
+  return answerInteger("TextFormat", remoteCall("TextFormat", {}));
+}
+void QMessageBox::setTextFormat(Enum format) const {
+  remoteSend("SetTextFormat", {Value(format)});
+}
+void QMessageBox::setTextInteractionFlags(Enum flags) const {
+  remoteSend("SetTextInteractionFlags", {Value(flags)});
+}
+std::int64_t QMessageBox::textInteractionFlags() const {
+  return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
+}
+void QMessageBox::setCheckBox(const QCheckBox* cb) const {
+  remoteSend("SetCheckBox", {objectArgument(cb)});
+}
+QCheckBox QMessageBox::checkBox() const {
+  return QCheckBox(answerObject("CheckBox", remoteCall("CheckBox", {}), qt::QCheckBox::kindIndex));
+}
+std::int64_t QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
+  return answerInteger("widgets.QMessageBox_Information", callStatic("widgets.QMessageBox_Information", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
+}
+std::int64_t QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
+  return answerInteger("widgets.QMessageBox_Question", callStatic("widgets.QMessageBox_Question", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
+}
+std::int64_t QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
+  return answerInteger("widgets.QMessageBox_Warning", callStatic("widgets.QMessageBox_Warning", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
+}
+std::int64_t QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
+  return answerInteger("widgets.QMessageBox_Critical", callStatic("widgets.QMessageBox_Critical", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
+}
+void QMessageBox::about(const QWidget* parent, std::string_view title, std::string_view text) {
+  sendStatic("widgets.QMessageBox_About", {objectArgument(parent), Value(title), Value(text)});
+}
+void QMessageBox::aboutQt(const QWidget* parent, std::string_view title) {
+  sendStatic("widgets.QMessageBox_AboutQt", {objectArgument(parent), Value(title)});
+}
+QMessageBox QMessageBox::create(std::string_view title, std::string_view text, Enum icon, int button0, int button1, int button2, const QWidget* parent, Enum f) {
+  return QMessageBox(createObject("widgets.NewQMessageBox3", {Value(title), Value(text), Value(icon), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2)), objectArgument(parent), Value(f)}, qt::QMessageBox::kindIndex));
+}
+int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Information2", callStatic("widgets.QMessageBox_Information2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
+}
+int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Information3", callStatic("widgets.QMessageBox_Information3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
+}
+int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Question2", callStatic("widgets.QMessageBox_Question2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
+}
+int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Question3", callStatic("widgets.QMessageBox_Question3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
+}
+int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning2", callStatic("widgets.QMessageBox_Warning2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
+}
+int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning3", callStatic("widgets.QMessageBox_Warning3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
+}
+int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical2", callStatic("widgets.QMessageBox_Critical2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
+}
+int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical3", callStatic("widgets.QMessageBox_Critical3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
+}
+std::string QMessageBox::buttonText(int button) const {
+  return answerText("ButtonText", remoteCall("ButtonText", {Value(static_cast<std::int64_t>(button))}));
+}
+void QMessageBox::setButtonText(int button, std::string_view text) const {
+  remoteSend("SetButtonText", {Value(static_cast<std::int64_t>(button)), Value(text)});
+}
+std::string QMessageBox::informativeText() const {
+  return answerText("InformativeText", remoteCall("InformativeText", {}));
+}
+void QMessageBox::setInformativeText(std::string_view text) const {
+  remoteSend("SetInformativeText", {Value(text)});
+}
+std::string QMessageBox::detailedText() const {
+  return answerText("DetailedText", remoteCall("DetailedText", {}));
+}
+void QMessageBox::setDetailedText(std::string_view text) const {
+  remoteSend("SetDetailedText", {Value(text)});
+}
+void QMessageBox::setWindowTitle(std::string_view title) const {
+  remoteSend("SetWindowTitle", {Value(title)});
+}
+void QMessageBox::setWindowModality(Enum windowModality) const {
+  remoteSend("SetWindowModality", {Value(windowModality)});
+}
+QPixmap QMessageBox::standardIcon(Enum icon) {
+  return QPixmap(answerObject("widgets.QMessageBox_StandardIcon", callStatic("widgets.QMessageBox_StandardIcon", {Value(icon)}), qt::QPixmap::kindIndex));
+}
+void QMessageBox::connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
+  remoteConnect("ConnectButtonClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
+}
+void QMessageBox::disconnectButtonClicked() const { remoteSend("DisconnectButtonClicked", {}); }
+void QMessageBox::buttonClicked(const QAbstractButton*) const { refuseSignalCall("QMessageBox", "buttonClicked"); }
 
 QMimeData QMimeData::create() {
   return QMimeData(createObject("core.NewQMimeData", {}, qt::QMimeData::kindIndex));
@@ -431,8 +606,8 @@ double QPaintDevice::devicePixelRatioFScale() {
 QPainterPath QPainterPath::create() {
   return QPainterPath(createObject("gui.NewQPainterPath", {}, qt::QPainterPath::kindIndex));
 }
-QPainterPath QPainterPath::create(const QPointF& startPoint) {
-  return QPainterPath(createObject("gui.NewQPainterPath2", {valueArgument(startPoint)}, qt::QPainterPath::kindIndex));
+QPainterPath QPainterPath::create(QPointF startPoint) {
+  return QPainterPath(createObject("gui.NewQPainterPath2", {plainArgument(startPoint)}, qt::QPainterPath::kindIndex));
 }
 void QPainterPath::clear() const {
   remoteSend("Clear", {});
@@ -446,65 +621,65 @@ int QPainterPath::capacity() const {
 void QPainterPath::closeSubpath() const {
   remoteSend("CloseSubpath", {});
 }
-void QPainterPath::moveTo(const QPointF& p) const {
-  remoteSend("MoveTo", {valueArgument(p)});
+void QPainterPath::moveTo(QPointF p) const {
+  remoteSend("MoveTo", {plainArgument(p)});
 }
 void QPainterPath::moveTo(double x, double y) const {
   remoteSend("MoveTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
-void QPainterPath::lineTo(const QPointF& p) const {
-  remoteSend("LineTo", {valueArgument(p)});
+void QPainterPath::lineTo(QPointF p) const {
+  remoteSend("LineTo", {plainArgument(p)});
 }
 void QPainterPath::lineTo(double x, double y) const {
   remoteSend("LineTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
-void QPainterPath::arcMoveTo(const QRectF& rect, double angle) const {
-  remoteSend("ArcMoveTo", {valueArgument(rect), Value(static_cast<double>(angle))});
+void QPainterPath::arcMoveTo(QRectF rect, double angle) const {
+  remoteSend("ArcMoveTo", {plainArgument(rect), Value(static_cast<double>(angle))});
 }
 void QPainterPath::arcMoveTo(double x, double y, double w, double h, double angle) const {
   remoteSend("ArcMoveTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(angle))});
 }
-void QPainterPath::arcTo(const QRectF& rect, double startAngle, double arcLength) const {
-  remoteSend("ArcTo", {valueArgument(rect), Value(static_cast<double>(startAngle)), Value(static_cast<double>(arcLength))});
+void QPainterPath::arcTo(QRectF rect, double startAngle, double arcLength) const {
+  remoteSend("ArcTo", {plainArgument(rect), Value(static_cast<double>(startAngle)), Value(static_cast<double>(arcLength))});
 }
 void QPainterPath::arcTo(double x, double y, double w, double h, double startAngle, double arcLength) const {
   remoteSend("ArcTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(startAngle)), Value(static_cast<double>(arcLength))});
 }
-void QPainterPath::cubicTo(const QPointF& ctrlPt1, const QPointF& ctrlPt2, const QPointF& endPt) const {
-  remoteSend("CubicTo", {valueArgument(ctrlPt1), valueArgument(ctrlPt2), valueArgument(endPt)});
+void QPainterPath::cubicTo(QPointF ctrlPt1, QPointF ctrlPt2, QPointF endPt) const {
+  remoteSend("CubicTo", {plainArgument(ctrlPt1), plainArgument(ctrlPt2), plainArgument(endPt)});
 }
 void QPainterPath::cubicTo(double ctrlPt1x, double ctrlPt1y, double ctrlPt2x, double ctrlPt2y, double endPtx, double endPty) const {
   remoteSend("CubicTo2", {Value(static_cast<double>(ctrlPt1x)), Value(static_cast<double>(ctrlPt1y)), Value(static_cast<double>(ctrlPt2x)), Value(static_cast<double>(ctrlPt2y)), Value(static_cast<double>(endPtx)), Value(static_cast<double>(endPty))});
 }
-void QPainterPath::quadTo(const QPointF& ctrlPt, const QPointF& endPt) const {
-  remoteSend("QuadTo", {valueArgument(ctrlPt), valueArgument(endPt)});
+void QPainterPath::quadTo(QPointF ctrlPt, QPointF endPt) const {
+  remoteSend("QuadTo", {plainArgument(ctrlPt), plainArgument(endPt)});
 }
 void QPainterPath::quadTo(double ctrlPtx, double ctrlPty, double endPtx, double endPty) const {
   remoteSend("QuadTo2", {Value(static_cast<double>(ctrlPtx)), Value(static_cast<double>(ctrlPty)), Value(static_cast<double>(endPtx)), Value(static_cast<double>(endPty))});
 }
 QPointF QPainterPath::currentPosition() const {
-  return QPointF(answerObject("CurrentPosition", remoteCall("CurrentPosition", {}), qt::QPointF::kindIndex));
+  return answerQPointF("CurrentPosition", remoteCall("CurrentPosition", {}));
 }
-void QPainterPath::addRect(const QRectF& rect) const {
-  remoteSend("AddRect", {valueArgument(rect)});
+void QPainterPath::addRect(QRectF rect) const {
+  remoteSend("AddRect", {plainArgument(rect)});
 }
 void QPainterPath::addRect(double x, double y, double w, double h) const {
   remoteSend("AddRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
-void QPainterPath::addEllipse(const QRectF& rect) const {
-  remoteSend("AddEllipse", {valueArgument(rect)});
+void QPainterPath::addEllipse(QRectF rect) const {
+  remoteSend("AddEllipse", {plainArgument(rect)});
 }
 void QPainterPath::addEllipse(double x, double y, double w, double h) const {
   remoteSend("AddEllipse2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
-void QPainterPath::addEllipse(const QPointF& center, double rx, double ry) const {
-  remoteSend("AddEllipse3", {valueArgument(center), Value(static_cast<double>(rx)), Value(static_cast<double>(ry))});
+void QPainterPath::addEllipse(QPointF center, double rx, double ry) const {
+  remoteSend("AddEllipse3", {plainArgument(center), Value(static_cast<double>(rx)), Value(static_cast<double>(ry))});
 }
 void QPainterPath::addPolygon(const QPolygonF& polygon) const {
   remoteSend("AddPolygon", {valueArgument(polygon)});
 }
-void QPainterPath::addText(const QPointF& point, const QFont& f, std::string_view text) const {
-  remoteSend("AddText", {valueArgument(point), valueArgument(f), Value(text)});
+void QPainterPath::addText(QPointF point, const QFont& f, std::string_view text) const {
+  remoteSend("AddText", {plainArgument(point), valueArgument(f), Value(text)});
 }
 void QPainterPath::addText(double x, double y, const QFont& f, std::string_view text) const {
   remoteSend("AddText2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), valueArgument(f), Value(text)});
@@ -515,20 +690,20 @@ void QPainterPath::addPath(const QPainterPath& path) const {
 void QPainterPath::addRegion(const QRegion& region) const {
   remoteSend("AddRegion", {valueArgument(region)});
 }
-void QPainterPath::addRoundedRect(const QRectF& rect, double xRadius, double yRadius, Enum mode) const {
-  remoteSend("AddRoundedRect", {valueArgument(rect), Value(static_cast<double>(xRadius)), Value(static_cast<double>(yRadius)), Value(mode)});
+void QPainterPath::addRoundedRect(QRectF rect, double xRadius, double yRadius, Enum mode) const {
+  remoteSend("AddRoundedRect", {plainArgument(rect), Value(static_cast<double>(xRadius)), Value(static_cast<double>(yRadius)), Value(mode)});
 }
 void QPainterPath::addRoundedRect(double x, double y, double w, double h, double xRadius, double yRadius, Enum mode) const {
   remoteSend("AddRoundedRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(xRadius)), Value(static_cast<double>(yRadius)), Value(mode)});
 }
-void QPainterPath::addRoundRect(const QRectF& rect, int xRnd, int yRnd) const {
-  remoteSend("AddRoundRect", {valueArgument(rect), Value(static_cast<std::int64_t>(xRnd)), Value(static_cast<std::int64_t>(yRnd))});
+void QPainterPath::addRoundRect(QRectF rect, int xRnd, int yRnd) const {
+  remoteSend("AddRoundRect", {plainArgument(rect), Value(static_cast<std::int64_t>(xRnd)), Value(static_cast<std::int64_t>(yRnd))});
 }
 void QPainterPath::addRoundRect(double x, double y, double w, double h, int xRnd, int yRnd) const {
   remoteSend("AddRoundRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xRnd)), Value(static_cast<std::int64_t>(yRnd))});
 }
-void QPainterPath::addRoundRect(const QRectF& rect, int roundness) const {
-  remoteSend("AddRoundRect3", {valueArgument(rect), Value(static_cast<std::int64_t>(roundness))});
+void QPainterPath::addRoundRect(QRectF rect, int roundness) const {
+  remoteSend("AddRoundRect3", {plainArgument(rect), Value(static_cast<std::int64_t>(roundness))});
 }
 void QPainterPath::addRoundRect(double x, double y, double w, double h, int roundness) const {
   remoteSend("AddRoundRect4", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(roundness))});
@@ -536,32 +711,32 @@ void QPainterPath::addRoundRect(double x, double y, double w, double h, int roun
 void QPainterPath::connectPath(const QPainterPath& path) const {
   remoteSend("ConnectPath", {valueArgument(path)});
 }
-bool QPainterPath::contains(const QPointF& pt) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(pt)}));
+bool QPainterPath::contains(QPointF pt) const {
+  return answerBool("Contains", remoteCall("Contains", {plainArgument(pt)}));
 }
-bool QPainterPath::contains(const QRectF& rect) const {
-  return answerBool("Contains2", remoteCall("Contains2", {valueArgument(rect)}));
+bool QPainterPath::contains(QRectF rect) const {
+  return answerBool("Contains2", remoteCall("Contains2", {plainArgument(rect)}));
 }
-bool QPainterPath::intersects(const QRectF& rect) const {
-  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(rect)}));
+bool QPainterPath::intersects(QRectF rect) const {
+  return answerBool("Intersects", remoteCall("Intersects", {plainArgument(rect)}));
 }
 void QPainterPath::translate(double dx, double dy) const {
   remoteSend("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
-void QPainterPath::translate(const QPointF& offset) const {
-  remoteSend("Translate2", {valueArgument(offset)});
+void QPainterPath::translate(QPointF offset) const {
+  remoteSend("Translate2", {plainArgument(offset)});
 }
 QPainterPath QPainterPath::translated(double dx, double dy) const {
   return QPainterPath(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QPainterPath::kindIndex));
 }
-QPainterPath QPainterPath::translated(const QPointF& offset) const {
-  return QPainterPath(answerObject("Translated2", remoteCall("Translated2", {valueArgument(offset)}), qt::QPainterPath::kindIndex));
+QPainterPath QPainterPath::translated(QPointF offset) const {
+  return QPainterPath(answerObject("Translated2", remoteCall("Translated2", {plainArgument(offset)}), qt::QPainterPath::kindIndex));
 }
 QRectF QPainterPath::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QRectF QPainterPath::controlPointRect() const {
-  return QRectF(answerObject("ControlPointRect", remoteCall("ControlPointRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("ControlPointRect", remoteCall("ControlPointRect", {}));
 }
 std::int64_t QPainterPath::fillRule() const {
   return answerInteger("FillRule", remoteCall("FillRule", {}));
@@ -606,7 +781,7 @@ double QPainterPath::percentAtLength(double t) const {
   return answerNumber("PercentAtLength", remoteCall("PercentAtLength", {Value(static_cast<double>(t))}));
 }
 QPointF QPainterPath::pointAtPercent(double t) const {
-  return QPointF(answerObject("PointAtPercent", remoteCall("PointAtPercent", {Value(static_cast<double>(t))}), qt::QPointF::kindIndex));
+  return answerQPointF("PointAtPercent", remoteCall("PointAtPercent", {Value(static_cast<double>(t))}));
 }
 double QPainterPath::angleAtPercent(double t) const {
   return answerNumber("AngleAtPercent", remoteCall("AngleAtPercent", {Value(static_cast<double>(t))}));
@@ -781,22 +956,22 @@ QPanGesture QPanGesture::create(const QObject* parent) {
   return QPanGesture(createObject("widgets.NewQPanGesture", {objectArgument(parent)}, qt::QPanGesture::kindIndex));
 }
 QPointF QPanGesture::lastOffset() const {
-  return QPointF(answerObject("LastOffset", remoteCall("LastOffset", {}), qt::QPointF::kindIndex));
+  return answerQPointF("LastOffset", remoteCall("LastOffset", {}));
 }
 QPointF QPanGesture::offset() const {
-  return QPointF(answerObject("Offset", remoteCall("Offset", {}), qt::QPointF::kindIndex));
+  return answerQPointF("Offset", remoteCall("Offset", {}));
 }
 QPointF QPanGesture::delta() const {
-  return QPointF(answerObject("Delta", remoteCall("Delta", {}), qt::QPointF::kindIndex));
+  return answerQPointF("Delta", remoteCall("Delta", {}));
 }
 double QPanGesture::acceleration() const {
   return answerNumber("Acceleration", remoteCall("Acceleration", {}));
 }
-void QPanGesture::setLastOffset(const QPointF& value) const {
-  remoteSend("SetLastOffset", {valueArgument(value)});
+void QPanGesture::setLastOffset(QPointF value) const {
+  remoteSend("SetLastOffset", {plainArgument(value)});
 }
-void QPanGesture::setOffset(const QPointF& value) const {
-  remoteSend("SetOffset", {valueArgument(value)});
+void QPanGesture::setOffset(QPointF value) const {
+  remoteSend("SetOffset", {plainArgument(value)});
 }
 void QPanGesture::setAcceleration(double value) const {
   remoteSend("SetAcceleration", {Value(static_cast<double>(value))});
@@ -904,22 +1079,22 @@ void QPinchGesture::setChangeFlags(Enum value) const {
   remoteSend("SetChangeFlags", {Value(value)});
 }
 QPointF QPinchGesture::startCenterPoint() const {
-  return QPointF(answerObject("StartCenterPoint", remoteCall("StartCenterPoint", {}), qt::QPointF::kindIndex));
+  return answerQPointF("StartCenterPoint", remoteCall("StartCenterPoint", {}));
 }
 QPointF QPinchGesture::lastCenterPoint() const {
-  return QPointF(answerObject("LastCenterPoint", remoteCall("LastCenterPoint", {}), qt::QPointF::kindIndex));
+  return answerQPointF("LastCenterPoint", remoteCall("LastCenterPoint", {}));
 }
 QPointF QPinchGesture::centerPoint() const {
-  return QPointF(answerObject("CenterPoint", remoteCall("CenterPoint", {}), qt::QPointF::kindIndex));
+  return answerQPointF("CenterPoint", remoteCall("CenterPoint", {}));
 }
-void QPinchGesture::setStartCenterPoint(const QPointF& value) const {
-  remoteSend("SetStartCenterPoint", {valueArgument(value)});
+void QPinchGesture::setStartCenterPoint(QPointF value) const {
+  remoteSend("SetStartCenterPoint", {plainArgument(value)});
 }
-void QPinchGesture::setLastCenterPoint(const QPointF& value) const {
-  remoteSend("SetLastCenterPoint", {valueArgument(value)});
+void QPinchGesture::setLastCenterPoint(QPointF value) const {
+  remoteSend("SetLastCenterPoint", {plainArgument(value)});
 }
-void QPinchGesture::setCenterPoint(const QPointF& value) const {
-  remoteSend("SetCenterPoint", {valueArgument(value)});
+void QPinchGesture::setCenterPoint(QPointF value) const {
+  remoteSend("SetCenterPoint", {plainArgument(value)});
 }
 double QPinchGesture::totalScaleFactor() const {
   return answerNumber("TotalScaleFactor", remoteCall("TotalScaleFactor", {}));
@@ -964,8 +1139,8 @@ QPixmap QPixmap::create() {
 QPixmap QPixmap::create(int w, int h) {
   return QPixmap(createObject("gui.NewQPixmap3", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}, qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::create(const QSize& a0) {
-  return QPixmap(createObject("gui.NewQPixmap4", {valueArgument(a0)}, qt::QPixmap::kindIndex));
+QPixmap QPixmap::create(QSize a0) {
+  return QPixmap(createObject("gui.NewQPixmap4", {plainArgument(a0)}, qt::QPixmap::kindIndex));
 }
 QPixmap QPixmap::create(std::string_view fileName, std::nullptr_t, Enum flags) {
   return QPixmap(createObject("gui.NewQPixmap5", {Value(fileName), Value(), Value(flags)}, qt::QPixmap::kindIndex));
@@ -983,10 +1158,10 @@ int QPixmap::height() const {
   return static_cast<int>(answerInteger("Height", remoteCall("Height", {})));
 }
 QSize QPixmap::size() const {
-  return QSize(answerObject("Size", remoteCall("Size", {}), qt::QSize::kindIndex));
+  return answerQSize("Size", remoteCall("Size", {}));
 }
 QRect QPixmap::rect() const {
-  return QRect(answerObject("Rect", remoteCall("Rect", {}), qt::QRect::kindIndex));
+  return answerQRect("Rect", remoteCall("Rect", {}));
 }
 int QPixmap::depth() const {
   return static_cast<int>(answerInteger("Depth", remoteCall("Depth", {})));
@@ -1024,8 +1199,8 @@ QBitmap QPixmap::createMaskFromColor(const QColor& maskColor, Enum mode) const {
 QPixmap QPixmap::grabWindow(unsigned long long a0, int x, int y, int w, int h) {
   return QPixmap(answerObject("gui.QPixmap_GrabWindow", callStatic("gui.QPixmap_GrabWindow", {Value(static_cast<std::uint64_t>(a0)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::grabWidget(const QObject* widget, const QRect& rect) {
-  return QPixmap(answerObject("gui.QPixmap_GrabWidget", callStatic("gui.QPixmap_GrabWidget", {objectArgument(widget), valueArgument(rect)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::grabWidget(const QObject* widget, QRect rect) {
+  return QPixmap(answerObject("gui.QPixmap_GrabWidget", callStatic("gui.QPixmap_GrabWidget", {objectArgument(widget), plainArgument(rect)}), qt::QPixmap::kindIndex));
 }
 QPixmap QPixmap::grabWidget(const QObject* widget, int x, int y, int w, int h) {
   return QPixmap(answerObject("gui.QPixmap_GrabWidget2", callStatic("gui.QPixmap_GrabWidget2", {objectArgument(widget), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex));
@@ -1033,8 +1208,8 @@ QPixmap QPixmap::grabWidget(const QObject* widget, int x, int y, int w, int h) {
 QPixmap QPixmap::scaled(int w, int h, Enum aspectMode, Enum mode) const {
   return QPixmap(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(aspectMode), Value(mode)}), qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::scaled(const QSize& s, Enum aspectMode, Enum mode) const {
-  return QPixmap(answerObject("Scaled2", remoteCall("Scaled2", {valueArgument(s), Value(aspectMode), Value(mode)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::scaled(QSize s, Enum aspectMode, Enum mode) const {
+  return QPixmap(answerObject("Scaled2", remoteCall("Scaled2", {plainArgument(s), Value(aspectMode), Value(mode)}), qt::QPixmap::kindIndex));
 }
 QPixmap QPixmap::scaledToWidth(int w, Enum mode) const {
   return QPixmap(answerObject("ScaledToWidth", remoteCall("ScaledToWidth", {Value(static_cast<std::int64_t>(w)), Value(mode)}), qt::QPixmap::kindIndex));
@@ -1072,14 +1247,14 @@ bool QPixmap::convertFromImage(const QImage& img, Enum flags) const {
 QPixmap QPixmap::copy(int x, int y, int width, int height) const {
   return QPixmap(answerObject("Copy", remoteCall("Copy", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height))}), qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::copy(const QRect& rect) const {
-  return QPixmap(answerObject("Copy2", remoteCall("Copy2", {valueArgument(rect)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::copy(QRect rect) const {
+  return QPixmap(answerObject("Copy2", remoteCall("Copy2", {plainArgument(rect)}), qt::QPixmap::kindIndex));
 }
 void QPixmap::scroll(int dx, int dy, int x, int y, int width, int height, std::nullptr_t) const {
   remoteSend("Scroll", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height)), Value()});
 }
-void QPixmap::scroll(int dx, int dy, const QRect& rect, std::nullptr_t) const {
-  remoteSend("Scroll2", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), valueArgument(rect), Value()});
+void QPixmap::scroll(int dx, int dy, QRect rect, std::nullptr_t) const {
+  remoteSend("Scroll2", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), plainArgument(rect), Value()});
 }
 long long QPixmap::cacheKey() const {
   return static_cast<long long>(answerInteger("CacheKey", remoteCall("CacheKey", {})));
@@ -1098,20 +1273,20 @@ void QPixmap::destroy() const { remoteSend("DestroyQPixmap", {}); }
 QPlainTextDocumentLayout QPlainTextDocumentLayout::create(const QTextDocument* document) {
   return QPlainTextDocumentLayout(createObject("widgets.NewQPlainTextDocumentLayout", {objectArgument(document)}, qt::QPlainTextDocumentLayout::kindIndex));
 }
-int QPlainTextDocumentLayout::hitTest(const QPointF& a0, Enum a1) const {
-  return static_cast<int>(answerInteger("HitTest", remoteCall("HitTest", {valueArgument(a0), Value(a1)})));
+int QPlainTextDocumentLayout::hitTest(QPointF a0, Enum a1) const {
+  return static_cast<int>(answerInteger("HitTest", remoteCall("HitTest", {plainArgument(a0), Value(a1)})));
 }
 int QPlainTextDocumentLayout::pageCount() const {
   return static_cast<int>(answerInteger("PageCount", remoteCall("PageCount", {})));
 }
 QSizeF QPlainTextDocumentLayout::documentSize() const {
-  return QSizeF(answerObject("DocumentSize", remoteCall("DocumentSize", {}), qt::QSizeF::kindIndex));
+  return answerQSizeF("DocumentSize", remoteCall("DocumentSize", {}));
 }
 QRectF QPlainTextDocumentLayout::frameBoundingRect(const QTextFrame* a0) const {
-  return QRectF(answerObject("FrameBoundingRect", remoteCall("FrameBoundingRect", {objectArgument(a0)}), qt::QRectF::kindIndex));
+  return answerQRectF("FrameBoundingRect", remoteCall("FrameBoundingRect", {objectArgument(a0)}));
 }
 QRectF QPlainTextDocumentLayout::blockBoundingRect(const QTextBlock& block) const {
-  return QRectF(answerObject("BlockBoundingRect", remoteCall("BlockBoundingRect", {valueArgument(block)}), qt::QRectF::kindIndex));
+  return answerQRectF("BlockBoundingRect", remoteCall("BlockBoundingRect", {valueArgument(block)}));
 }
 void QPlainTextDocumentLayout::ensureBlockLayout(const QTextBlock& block) const {
   remoteSend("EnsureBlockLayout", {valueArgument(block)});
@@ -1240,20 +1415,20 @@ Value QPlainTextEdit::loadResource(int type, const QUrl& name) const {
 QMenu QPlainTextEdit::createStandardContextMenu() const {
   return QMenu(answerObject("CreateStandardContextMenu", remoteCall("CreateStandardContextMenu", {}), qt::QMenu::kindIndex));
 }
-QMenu QPlainTextEdit::createStandardContextMenu(const QPoint& position) const {
-  return QMenu(answerObject("CreateStandardContextMenu2", remoteCall("CreateStandardContextMenu2", {valueArgument(position)}), qt::QMenu::kindIndex));
+QMenu QPlainTextEdit::createStandardContextMenu(QPoint position) const {
+  return QMenu(answerObject("CreateStandardContextMenu2", remoteCall("CreateStandardContextMenu2", {plainArgument(position)}), qt::QMenu::kindIndex));
 }
-QTextCursor QPlainTextEdit::cursorForPosition(const QPoint& pos) const {
-  return QTextCursor(answerObject("CursorForPosition", remoteCall("CursorForPosition", {valueArgument(pos)}), qt::QTextCursor::kindIndex));
+QTextCursor QPlainTextEdit::cursorForPosition(QPoint pos) const {
+  return QTextCursor(answerObject("CursorForPosition", remoteCall("CursorForPosition", {plainArgument(pos)}), qt::QTextCursor::kindIndex));
 }
 QRect QPlainTextEdit::cursorRect(const QTextCursor& cursor) const {
-  return QRect(answerObject("CursorRect", remoteCall("CursorRect", {valueArgument(cursor)}), qt::QRect::kindIndex));
+  return answerQRect("CursorRect", remoteCall("CursorRect", {valueArgument(cursor)}));
 }
 QRect QPlainTextEdit::cursorRect() const {
-  return QRect(answerObject("CursorRect2", remoteCall("CursorRect2", {}), qt::QRect::kindIndex));
+  return answerQRect("CursorRect2", remoteCall("CursorRect2", {}));
 }
-std::string QPlainTextEdit::anchorAt(const QPoint& pos) const {
-  return answerText("AnchorAt", remoteCall("AnchorAt", {valueArgument(pos)}));
+std::string QPlainTextEdit::anchorAt(QPoint pos) const {
+  return answerText("AnchorAt", remoteCall("AnchorAt", {plainArgument(pos)}));
 }
 bool QPlainTextEdit::overwriteMode() const {
   return answerBool("OverwriteMode", remoteCall("OverwriteMode", {}));
@@ -1366,11 +1541,11 @@ void QPlainTextEdit::connectCursorPositionChanged(std::function<void()> handler)
 }
 void QPlainTextEdit::disconnectCursorPositionChanged() const { remoteSend("DisconnectCursorPositionChanged", {}); }
 void QPlainTextEdit::cursorPositionChanged() const { refuseSignalCall("QPlainTextEdit", "cursorPositionChanged"); }
-void QPlainTextEdit::connectUpdateRequest(std::function<void(Proxy<qt::QRect>, std::int64_t)> handler) const {
-  remoteConnect("ConnectUpdateRequest", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
+void QPlainTextEdit::connectUpdateRequest(std::function<void(QRect, std::int64_t)> handler) const {
+  remoteConnect("ConnectUpdateRequest", makeCallable([h = std::move(handler)](Array a0, std::int64_t a1) { runHandler([&] { h(answerQRect("ConnectUpdateRequest", Value(a0)), a1); }); }));
 }
 void QPlainTextEdit::disconnectUpdateRequest() const { remoteSend("DisconnectUpdateRequest", {}); }
-void QPlainTextEdit::updateRequest(const QRect&, int) const { refuseSignalCall("QPlainTextEdit", "updateRequest"); }
+void QPlainTextEdit::updateRequest(QRect, int) const { refuseSignalCall("QPlainTextEdit", "updateRequest"); }
 void QPlainTextEdit::connectBlockCountChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectBlockCountChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
@@ -1382,88 +1557,6 @@ void QPlainTextEdit::connectModificationChanged(std::function<void(bool)> handle
 void QPlainTextEdit::disconnectModificationChanged() const { remoteSend("DisconnectModificationChanged", {}); }
 void QPlainTextEdit::modificationChanged(bool) const { refuseSignalCall("QPlainTextEdit", "modificationChanged"); }
 
-QPoint QPoint::create() {
-  return QPoint(createObject("core.NewQPoint", {}, qt::QPoint::kindIndex));
-}
-QPoint QPoint::create(int xpos, int ypos) {
-  return QPoint(createObject("core.NewQPoint2", {Value(static_cast<std::int64_t>(xpos)), Value(static_cast<std::int64_t>(ypos))}, qt::QPoint::kindIndex));
-}
-bool QPoint::isNull() const {
-  return answerBool("IsNull", remoteCall("IsNull", {}));
-}
-int QPoint::x() const {
-  return static_cast<int>(answerInteger("X", remoteCall("X", {})));
-}
-int QPoint::y() const {
-  return static_cast<int>(answerInteger("Y", remoteCall("Y", {})));
-}
-void QPoint::setX(int x) const {
-  remoteSend("SetX", {Value(static_cast<std::int64_t>(x))});
-}
-void QPoint::setY(int y) const {
-  remoteSend("SetY", {Value(static_cast<std::int64_t>(y))});
-}
-int QPoint::manhattanLength() const {
-  return static_cast<int>(answerInteger("ManhattanLength", remoteCall("ManhattanLength", {})));
-}
-QPoint QPoint::transposed() const {
-  return QPoint(answerObject("Transposed", remoteCall("Transposed", {}), qt::QPoint::kindIndex));
-}
-int QPoint::rx() const {
-  return static_cast<int>(answerInteger("Rx", remoteCall("Rx", {})));
-}
-int QPoint::ry() const {
-  return static_cast<int>(answerInteger("Ry", remoteCall("Ry", {})));
-}
-int QPoint::dotProduct(const QPoint& p1, const QPoint& p2) {
-  return static_cast<int>(answerInteger("core.QPoint_DotProduct", callStatic("core.QPoint_DotProduct", {valueArgument(p1), valueArgument(p2)})));
-}
-void QPoint::destroy() const { remoteSend("DestroyQPoint", {}); }
-
-QPointF QPointF::create() {
-  return QPointF(createObject("core.NewQPointF", {}, qt::QPointF::kindIndex));
-}
-QPointF QPointF::create(const QPoint& p) {
-  return QPointF(createObject("core.NewQPointF2", {valueArgument(p)}, qt::QPointF::kindIndex));
-}
-QPointF QPointF::create(double xpos, double ypos) {
-  return QPointF(createObject("core.NewQPointF3", {Value(static_cast<double>(xpos)), Value(static_cast<double>(ypos))}, qt::QPointF::kindIndex));
-}
-double QPointF::manhattanLength() const {
-  return answerNumber("ManhattanLength", remoteCall("ManhattanLength", {}));
-}
-bool QPointF::isNull() const {
-  return answerBool("IsNull", remoteCall("IsNull", {}));
-}
-double QPointF::x() const {
-  return answerNumber("X", remoteCall("X", {}));
-}
-double QPointF::y() const {
-  return answerNumber("Y", remoteCall("Y", {}));
-}
-void QPointF::setX(double x) const {
-  remoteSend("SetX", {Value(static_cast<double>(x))});
-}
-void QPointF::setY(double y) const {
-  remoteSend("SetY", {Value(static_cast<double>(y))});
-}
-QPointF QPointF::transposed() const {
-  return QPointF(answerObject("Transposed", remoteCall("Transposed", {}), qt::QPointF::kindIndex));
-}
-double QPointF::rx() const {
-  return answerNumber("Rx", remoteCall("Rx", {}));
-}
-double QPointF::ry() const {
-  return answerNumber("Ry", remoteCall("Ry", {}));
-}
-double QPointF::dotProduct(const QPointF& p1, const QPointF& p2) {
-  return answerNumber("core.QPointF_DotProduct", callStatic("core.QPointF_DotProduct", {valueArgument(p1), valueArgument(p2)}));
-}
-QPoint QPointF::toPoint() const {
-  return QPoint(answerObject("ToPoint", remoteCall("ToPoint", {}), qt::QPoint::kindIndex));
-}
-void QPointF::destroy() const { remoteSend("DestroyQPointF", {}); }
-
 QPolygon QPolygon::create() {
   return QPolygon(createObject("gui.NewQPolygon", {}, qt::QPolygon::kindIndex));
 }
@@ -1473,38 +1566,38 @@ QPolygon QPolygon::create(int size) {
 QPolygon QPolygon::create(const Array& v) {
   return QPolygon(createObject("gui.NewQPolygon3", {Value(v)}, qt::QPolygon::kindIndex));
 }
-QPolygon QPolygon::create(const QRect& r, bool closed) {
-  return QPolygon(createObject("gui.NewQPolygon5", {valueArgument(r), Value(closed)}, qt::QPolygon::kindIndex));
+QPolygon QPolygon::create(QRect r, bool closed) {
+  return QPolygon(createObject("gui.NewQPolygon5", {plainArgument(r), Value(closed)}, qt::QPolygon::kindIndex));
 }
 void QPolygon::translate(int dx, int dy) const {
   remoteSend("Translate", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
 }
-void QPolygon::translate(const QPoint& offset) const {
-  remoteSend("Translate2", {valueArgument(offset)});
+void QPolygon::translate(QPoint offset) const {
+  remoteSend("Translate2", {plainArgument(offset)});
 }
 QPolygon QPolygon::translated(int dx, int dy) const {
   return QPolygon(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))}), qt::QPolygon::kindIndex));
 }
-QPolygon QPolygon::translated(const QPoint& offset) const {
-  return QPolygon(answerObject("Translated2", remoteCall("Translated2", {valueArgument(offset)}), qt::QPolygon::kindIndex));
+QPolygon QPolygon::translated(QPoint offset) const {
+  return QPolygon(answerObject("Translated2", remoteCall("Translated2", {plainArgument(offset)}), qt::QPolygon::kindIndex));
 }
 QRect QPolygon::boundingRect() const {
-  return QRect(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRect::kindIndex));
+  return answerQRect("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPoint QPolygon::point(int i) const {
-  return QPoint(answerObject("Point2", remoteCall("Point2", {Value(static_cast<std::int64_t>(i))}), qt::QPoint::kindIndex));
+  return answerQPoint("Point2", remoteCall("Point2", {Value(static_cast<std::int64_t>(i))}));
 }
 void QPolygon::setPoint(int index, int x, int y) const {
   remoteSend("SetPoint", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))});
 }
-void QPolygon::setPoint(int index, const QPoint& p) const {
-  remoteSend("SetPoint2", {Value(static_cast<std::int64_t>(index)), valueArgument(p)});
+void QPolygon::setPoint(int index, QPoint p) const {
+  remoteSend("SetPoint2", {Value(static_cast<std::int64_t>(index)), plainArgument(p)});
 }
 void QPolygon::putPoints(int index, int nPoints, const QPolygon& from, int fromIndex) const {
   remoteSend("PutPoints3", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(nPoints)), valueArgument(from), Value(static_cast<std::int64_t>(fromIndex))});
 }
-bool QPolygon::containsPoint(const QPoint& pt, Enum fillRule) const {
-  return answerBool("ContainsPoint", remoteCall("ContainsPoint", {valueArgument(pt), Value(fillRule)}));
+bool QPolygon::containsPoint(QPoint pt, Enum fillRule) const {
+  return answerBool("ContainsPoint", remoteCall("ContainsPoint", {plainArgument(pt), Value(fillRule)}));
 }
 QPolygon QPolygon::united(const QPolygon& r) const {
   return QPolygon(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QPolygon::kindIndex));
@@ -1529,8 +1622,8 @@ QPolygonF QPolygonF::create(int size) {
 QPolygonF QPolygonF::create(const Array& v) {
   return QPolygonF(createObject("gui.NewQPolygonF3", {Value(v)}, qt::QPolygonF::kindIndex));
 }
-QPolygonF QPolygonF::create(const QRectF& r) {
-  return QPolygonF(createObject("gui.NewQPolygonF5", {valueArgument(r)}, qt::QPolygonF::kindIndex));
+QPolygonF QPolygonF::create(QRectF r) {
+  return QPolygonF(createObject("gui.NewQPolygonF5", {plainArgument(r)}, qt::QPolygonF::kindIndex));
 }
 QPolygonF QPolygonF::create(const QPolygon& a) {
   return QPolygonF(createObject("gui.NewQPolygonF6", {valueArgument(a)}, qt::QPolygonF::kindIndex));
@@ -1538,14 +1631,14 @@ QPolygonF QPolygonF::create(const QPolygon& a) {
 void QPolygonF::translate(double dx, double dy) const {
   remoteSend("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
-void QPolygonF::translate(const QPointF& offset) const {
-  remoteSend("Translate2", {valueArgument(offset)});
+void QPolygonF::translate(QPointF offset) const {
+  remoteSend("Translate2", {plainArgument(offset)});
 }
 QPolygonF QPolygonF::translated(double dx, double dy) const {
   return QPolygonF(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QPolygonF::kindIndex));
 }
-QPolygonF QPolygonF::translated(const QPointF& offset) const {
-  return QPolygonF(answerObject("Translated2", remoteCall("Translated2", {valueArgument(offset)}), qt::QPolygonF::kindIndex));
+QPolygonF QPolygonF::translated(QPointF offset) const {
+  return QPolygonF(answerObject("Translated2", remoteCall("Translated2", {plainArgument(offset)}), qt::QPolygonF::kindIndex));
 }
 QPolygon QPolygonF::toPolygon() const {
   return QPolygon(answerObject("ToPolygon", remoteCall("ToPolygon", {}), qt::QPolygon::kindIndex));
@@ -1554,10 +1647,10 @@ bool QPolygonF::isClosed() const {
   return answerBool("IsClosed", remoteCall("IsClosed", {}));
 }
 QRectF QPolygonF::boundingRect() const {
-  return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
-bool QPolygonF::containsPoint(const QPointF& pt, Enum fillRule) const {
-  return answerBool("ContainsPoint", remoteCall("ContainsPoint", {valueArgument(pt), Value(fillRule)}));
+bool QPolygonF::containsPoint(QPointF pt, Enum fillRule) const {
+  return answerBool("ContainsPoint", remoteCall("ContainsPoint", {plainArgument(pt), Value(fillRule)}));
 }
 QPolygonF QPolygonF::united(const QPolygonF& r) const {
   return QPolygonF(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QPolygonF::kindIndex));
@@ -1601,10 +1694,10 @@ void QProgressBar::setAlignment(Enum alignment) const {
   remoteSend("SetAlignment", {Value(alignment)});
 }
 QSize QProgressBar::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QProgressBar::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 std::int64_t QProgressBar::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
@@ -1682,7 +1775,7 @@ int QProgressDialog::value() const {
   return static_cast<int>(answerInteger("Value", remoteCall("Value", {})));
 }
 QSize QProgressDialog::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 std::string QProgressDialog::labelText() const {
   return answerText("LabelText", remoteCall("LabelText", {}));
@@ -1741,11 +1834,11 @@ QStyle QProxyStyle::baseStyle() const {
 void QProxyStyle::setBaseStyle(const QStyle* style) const {
   remoteSend("SetBaseStyle", {objectArgument(style)});
 }
-QRect QProxyStyle::itemTextRect(const QFontMetrics& fm, const QRect& r, int flags, bool enabled, std::string_view text) const {
-  return QRect(answerObject("ItemTextRect", remoteCall("ItemTextRect", {valueArgument(fm), valueArgument(r), Value(static_cast<std::int64_t>(flags)), Value(enabled), Value(text)}), qt::QRect::kindIndex));
+QRect QProxyStyle::itemTextRect(const QFontMetrics& fm, QRect r, int flags, bool enabled, std::string_view text) const {
+  return answerQRect("ItemTextRect", remoteCall("ItemTextRect", {valueArgument(fm), plainArgument(r), Value(static_cast<std::int64_t>(flags)), Value(enabled), Value(text)}));
 }
-QRect QProxyStyle::itemPixmapRect(const QRect& r, int flags, const QPixmap& pixmap) const {
-  return QRect(answerObject("ItemPixmapRect", remoteCall("ItemPixmapRect", {valueArgument(r), Value(static_cast<std::int64_t>(flags)), valueArgument(pixmap)}), qt::QRect::kindIndex));
+QRect QProxyStyle::itemPixmapRect(QRect r, int flags, const QPixmap& pixmap) const {
+  return answerQRect("ItemPixmapRect", remoteCall("ItemPixmapRect", {plainArgument(r), Value(static_cast<std::int64_t>(flags)), valueArgument(pixmap)}));
 }
 int QProxyStyle::styleHint(Enum hint, std::nullptr_t, const QWidget* widget, std::nullptr_t) const {
   return static_cast<int>(answerInteger("StyleHint", remoteCall("StyleHint", {Value(hint), Value(), objectArgument(widget), Value()})));
@@ -1785,10 +1878,10 @@ QPushButton QPushButton::create(const QIcon& icon, std::string_view text, const 
   return QPushButton(createObject("widgets.NewQPushButton3", {valueArgument(icon), Value(text), objectArgument(parent)}, qt::QPushButton::kindIndex));
 }
 QSize QPushButton::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QPushButton::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 bool QPushButton::autoDefault() const {
   return answerBool("AutoDefault", remoteCall("AutoDefault", {}));
@@ -1825,405 +1918,11 @@ QRadioButton QRadioButton::create(std::string_view text, const QWidget* parent) 
   return QRadioButton(createObject("widgets.NewQRadioButton2", {Value(text), objectArgument(parent)}, qt::QRadioButton::kindIndex));
 }
 QSize QRadioButton::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QRadioButton::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
-
-QRect QRect::create() {
-  return QRect(createObject("core.NewQRect", {}, qt::QRect::kindIndex));
-}
-QRect QRect::create(const QPoint& topleft, const QPoint& bottomright) {
-  return QRect(createObject("core.NewQRect2", {valueArgument(topleft), valueArgument(bottomright)}, qt::QRect::kindIndex));
-}
-QRect QRect::create(const QPoint& topleft, const QSize& size) {
-  return QRect(createObject("core.NewQRect3", {valueArgument(topleft), valueArgument(size)}, qt::QRect::kindIndex));
-}
-QRect QRect::create(int left, int top, int width, int height) {
-  return QRect(createObject("core.NewQRect4", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height))}, qt::QRect::kindIndex));
-}
-bool QRect::isNull() const {
-  return answerBool("IsNull", remoteCall("IsNull", {}));
-}
-bool QRect::isEmpty() const {
-  return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
-}
-bool QRect::isValid() const {
-  return answerBool("IsValid", remoteCall("IsValid", {}));
-}
-int QRect::left() const {
-  return static_cast<int>(answerInteger("Left", remoteCall("Left", {})));
-}
-int QRect::top() const {
-  return static_cast<int>(answerInteger("Top", remoteCall("Top", {})));
-}
-int QRect::right() const {
-  return static_cast<int>(answerInteger("Right", remoteCall("Right", {})));
-}
-int QRect::bottom() const {
-  return static_cast<int>(answerInteger("Bottom", remoteCall("Bottom", {})));
-}
-QRect QRect::normalized() const {
-  return QRect(answerObject("Normalized", remoteCall("Normalized", {}), qt::QRect::kindIndex));
-}
-int QRect::x() const {
-  return static_cast<int>(answerInteger("X", remoteCall("X", {})));
-}
-int QRect::y() const {
-  return static_cast<int>(answerInteger("Y", remoteCall("Y", {})));
-}
-void QRect::setLeft(int pos) const {
-  remoteSend("SetLeft", {Value(static_cast<std::int64_t>(pos))});
-}
-void QRect::setTop(int pos) const {
-  remoteSend("SetTop", {Value(static_cast<std::int64_t>(pos))});
-}
-void QRect::setRight(int pos) const {
-  remoteSend("SetRight", {Value(static_cast<std::int64_t>(pos))});
-}
-void QRect::setBottom(int pos) const {
-  remoteSend("SetBottom", {Value(static_cast<std::int64_t>(pos))});
-}
-void QRect::setX(int x) const {
-  remoteSend("SetX", {Value(static_cast<std::int64_t>(x))});
-}
-void QRect::setY(int y) const {
-  remoteSend("SetY", {Value(static_cast<std::int64_t>(y))});
-}
-void QRect::setTopLeft(const QPoint& p) const {
-  remoteSend("SetTopLeft", {valueArgument(p)});
-}
-void QRect::setBottomRight(const QPoint& p) const {
-  remoteSend("SetBottomRight", {valueArgument(p)});
-}
-void QRect::setTopRight(const QPoint& p) const {
-  remoteSend("SetTopRight", {valueArgument(p)});
-}
-void QRect::setBottomLeft(const QPoint& p) const {
-  remoteSend("SetBottomLeft", {valueArgument(p)});
-}
-QPoint QRect::topLeft() const {
-  return QPoint(answerObject("TopLeft", remoteCall("TopLeft", {}), qt::QPoint::kindIndex));
-}
-QPoint QRect::bottomRight() const {
-  return QPoint(answerObject("BottomRight", remoteCall("BottomRight", {}), qt::QPoint::kindIndex));
-}
-QPoint QRect::topRight() const {
-  return QPoint(answerObject("TopRight", remoteCall("TopRight", {}), qt::QPoint::kindIndex));
-}
-QPoint QRect::bottomLeft() const {
-  return QPoint(answerObject("BottomLeft", remoteCall("BottomLeft", {}), qt::QPoint::kindIndex));
-}
-QPoint QRect::center() const {
-  return QPoint(answerObject("Center", remoteCall("Center", {}), qt::QPoint::kindIndex));
-}
-void QRect::moveLeft(int pos) const {
-  remoteSend("MoveLeft", {Value(static_cast<std::int64_t>(pos))});
-}
-void QRect::moveTop(int pos) const {
-  remoteSend("MoveTop", {Value(static_cast<std::int64_t>(pos))});
-}
-void QRect::moveRight(int pos) const {
-  remoteSend("MoveRight", {Value(static_cast<std::int64_t>(pos))});
-}
-void QRect::moveBottom(int pos) const {
-  remoteSend("MoveBottom", {Value(static_cast<std::int64_t>(pos))});
-}
-void QRect::moveTopLeft(const QPoint& p) const {
-  remoteSend("MoveTopLeft", {valueArgument(p)});
-}
-void QRect::moveBottomRight(const QPoint& p) const {
-  remoteSend("MoveBottomRight", {valueArgument(p)});
-}
-void QRect::moveTopRight(const QPoint& p) const {
-  remoteSend("MoveTopRight", {valueArgument(p)});
-}
-void QRect::moveBottomLeft(const QPoint& p) const {
-  remoteSend("MoveBottomLeft", {valueArgument(p)});
-}
-void QRect::moveCenter(const QPoint& p) const {
-  remoteSend("MoveCenter", {valueArgument(p)});
-}
-void QRect::translate(int dx, int dy) const {
-  remoteSend("Translate", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
-}
-void QRect::translate(const QPoint& p) const {
-  remoteSend("Translate2", {valueArgument(p)});
-}
-QRect QRect::translated(int dx, int dy) const {
-  return QRect(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))}), qt::QRect::kindIndex));
-}
-QRect QRect::translated(const QPoint& p) const {
-  return QRect(answerObject("Translated2", remoteCall("Translated2", {valueArgument(p)}), qt::QRect::kindIndex));
-}
-QRect QRect::transposed() const {
-  return QRect(answerObject("Transposed", remoteCall("Transposed", {}), qt::QRect::kindIndex));
-}
-void QRect::moveTo(int x, int t) const {
-  remoteSend("MoveTo", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(t))});
-}
-void QRect::moveTo(const QPoint& p) const {
-  remoteSend("MoveTo2", {valueArgument(p)});
-}
-void QRect::setRect(int x, int y, int w, int h) const {
-  remoteSend("SetRect", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
-}
-void QRect::setCoords(int x1, int y1, int x2, int y2) const {
-  remoteSend("SetCoords", {Value(static_cast<std::int64_t>(x1)), Value(static_cast<std::int64_t>(y1)), Value(static_cast<std::int64_t>(x2)), Value(static_cast<std::int64_t>(y2))});
-}
-void QRect::adjust(int x1, int y1, int x2, int y2) const {
-  remoteSend("Adjust", {Value(static_cast<std::int64_t>(x1)), Value(static_cast<std::int64_t>(y1)), Value(static_cast<std::int64_t>(x2)), Value(static_cast<std::int64_t>(y2))});
-}
-QRect QRect::adjusted(int x1, int y1, int x2, int y2) const {
-  return QRect(answerObject("Adjusted", remoteCall("Adjusted", {Value(static_cast<std::int64_t>(x1)), Value(static_cast<std::int64_t>(y1)), Value(static_cast<std::int64_t>(x2)), Value(static_cast<std::int64_t>(y2))}), qt::QRect::kindIndex));
-}
-QSize QRect::size() const {
-  return QSize(answerObject("Size", remoteCall("Size", {}), qt::QSize::kindIndex));
-}
-int QRect::width() const {
-  return static_cast<int>(answerInteger("Width", remoteCall("Width", {})));
-}
-int QRect::height() const {
-  return static_cast<int>(answerInteger("Height", remoteCall("Height", {})));
-}
-void QRect::setWidth(int w) const {
-  remoteSend("SetWidth", {Value(static_cast<std::int64_t>(w))});
-}
-void QRect::setHeight(int h) const {
-  remoteSend("SetHeight", {Value(static_cast<std::int64_t>(h))});
-}
-void QRect::setSize(const QSize& s) const {
-  remoteSend("SetSize", {valueArgument(s)});
-}
-bool QRect::contains(const QRect& r, bool proper) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(r), Value(proper)}));
-}
-bool QRect::contains(const QPoint& p, bool proper) const {
-  return answerBool("Contains2", remoteCall("Contains2", {valueArgument(p), Value(proper)}));
-}
-bool QRect::contains(int x, int y) const {
-  return answerBool("Contains3", remoteCall("Contains3", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
-}
-bool QRect::contains(int x, int y, bool proper) const {
-  return answerBool("Contains4", remoteCall("Contains4", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(proper)}));
-}
-QRect QRect::united(const QRect& other) const {
-  return QRect(answerObject("United", remoteCall("United", {valueArgument(other)}), qt::QRect::kindIndex));
-}
-QRect QRect::intersected(const QRect& other) const {
-  return QRect(answerObject("Intersected", remoteCall("Intersected", {valueArgument(other)}), qt::QRect::kindIndex));
-}
-bool QRect::intersects(const QRect& r) const {
-  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(r)}));
-}
-QRect QRect::marginsAdded(const QMargins& margins) const {
-  return QRect(answerObject("MarginsAdded", remoteCall("MarginsAdded", {valueArgument(margins)}), qt::QRect::kindIndex));
-}
-QRect QRect::marginsRemoved(const QMargins& margins) const {
-  return QRect(answerObject("MarginsRemoved", remoteCall("MarginsRemoved", {valueArgument(margins)}), qt::QRect::kindIndex));
-}
-void QRect::destroy() const { remoteSend("DestroyQRect", {}); }
-
-QRectF QRectF::create() {
-  return QRectF(createObject("core.NewQRectF", {}, qt::QRectF::kindIndex));
-}
-QRectF QRectF::create(const QPointF& topleft, const QSizeF& size) {
-  return QRectF(createObject("core.NewQRectF2", {valueArgument(topleft), valueArgument(size)}, qt::QRectF::kindIndex));
-}
-QRectF QRectF::create(const QPointF& topleft, const QPointF& bottomRight) {
-  return QRectF(createObject("core.NewQRectF3", {valueArgument(topleft), valueArgument(bottomRight)}, qt::QRectF::kindIndex));
-}
-QRectF QRectF::create(double left, double top, double width, double height) {
-  return QRectF(createObject("core.NewQRectF4", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(width)), Value(static_cast<double>(height))}, qt::QRectF::kindIndex));
-}
-QRectF QRectF::create(const QRect& rect) {
-  return QRectF(createObject("core.NewQRectF5", {valueArgument(rect)}, qt::QRectF::kindIndex));
-}
-bool QRectF::isNull() const {
-  return answerBool("IsNull", remoteCall("IsNull", {}));
-}
-bool QRectF::isEmpty() const {
-  return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
-}
-bool QRectF::isValid() const {
-  return answerBool("IsValid", remoteCall("IsValid", {}));
-}
-QRectF QRectF::normalized() const {
-  return QRectF(answerObject("Normalized", remoteCall("Normalized", {}), qt::QRectF::kindIndex));
-}
-double QRectF::left() const {
-  return answerNumber("Left", remoteCall("Left", {}));
-}
-double QRectF::top() const {
-  return answerNumber("Top", remoteCall("Top", {}));
-}
-double QRectF::right() const {
-  return answerNumber("Right", remoteCall("Right", {}));
-}
-double QRectF::bottom() const {
-  return answerNumber("Bottom", remoteCall("Bottom", {}));
-}
-double QRectF::x() const {
-  return answerNumber("X", remoteCall("X", {}));
-}
-double QRectF::y() const {
-  return answerNumber("Y", remoteCall("Y", {}));
-}
-void QRectF::setLeft(double pos) const {
-  remoteSend("SetLeft", {Value(static_cast<double>(pos))});
-}
-void QRectF::setTop(double pos) const {
-  remoteSend("SetTop", {Value(static_cast<double>(pos))});
-}
-void QRectF::setRight(double pos) const {
-  remoteSend("SetRight", {Value(static_cast<double>(pos))});
-}
-void QRectF::setBottom(double pos) const {
-  remoteSend("SetBottom", {Value(static_cast<double>(pos))});
-}
-void QRectF::setX(double pos) const {
-  remoteSend("SetX", {Value(static_cast<double>(pos))});
-}
-void QRectF::setY(double pos) const {
-  remoteSend("SetY", {Value(static_cast<double>(pos))});
-}
-QPointF QRectF::topLeft() const {
-  return QPointF(answerObject("TopLeft", remoteCall("TopLeft", {}), qt::QPointF::kindIndex));
-}
-QPointF QRectF::bottomRight() const {
-  return QPointF(answerObject("BottomRight", remoteCall("BottomRight", {}), qt::QPointF::kindIndex));
-}
-QPointF QRectF::topRight() const {
-  return QPointF(answerObject("TopRight", remoteCall("TopRight", {}), qt::QPointF::kindIndex));
-}
-QPointF QRectF::bottomLeft() const {
-  return QPointF(answerObject("BottomLeft", remoteCall("BottomLeft", {}), qt::QPointF::kindIndex));
-}
-QPointF QRectF::center() const {
-  return QPointF(answerObject("Center", remoteCall("Center", {}), qt::QPointF::kindIndex));
-}
-void QRectF::setTopLeft(const QPointF& p) const {
-  remoteSend("SetTopLeft", {valueArgument(p)});
-}
-void QRectF::setBottomRight(const QPointF& p) const {
-  remoteSend("SetBottomRight", {valueArgument(p)});
-}
-void QRectF::setTopRight(const QPointF& p) const {
-  remoteSend("SetTopRight", {valueArgument(p)});
-}
-void QRectF::setBottomLeft(const QPointF& p) const {
-  remoteSend("SetBottomLeft", {valueArgument(p)});
-}
-void QRectF::moveLeft(double pos) const {
-  remoteSend("MoveLeft", {Value(static_cast<double>(pos))});
-}
-void QRectF::moveTop(double pos) const {
-  remoteSend("MoveTop", {Value(static_cast<double>(pos))});
-}
-void QRectF::moveRight(double pos) const {
-  remoteSend("MoveRight", {Value(static_cast<double>(pos))});
-}
-void QRectF::moveBottom(double pos) const {
-  remoteSend("MoveBottom", {Value(static_cast<double>(pos))});
-}
-void QRectF::moveTopLeft(const QPointF& p) const {
-  remoteSend("MoveTopLeft", {valueArgument(p)});
-}
-void QRectF::moveBottomRight(const QPointF& p) const {
-  remoteSend("MoveBottomRight", {valueArgument(p)});
-}
-void QRectF::moveTopRight(const QPointF& p) const {
-  remoteSend("MoveTopRight", {valueArgument(p)});
-}
-void QRectF::moveBottomLeft(const QPointF& p) const {
-  remoteSend("MoveBottomLeft", {valueArgument(p)});
-}
-void QRectF::moveCenter(const QPointF& p) const {
-  remoteSend("MoveCenter", {valueArgument(p)});
-}
-void QRectF::translate(double dx, double dy) const {
-  remoteSend("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
-}
-void QRectF::translate(const QPointF& p) const {
-  remoteSend("Translate2", {valueArgument(p)});
-}
-QRectF QRectF::translated(double dx, double dy) const {
-  return QRectF(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QRectF::kindIndex));
-}
-QRectF QRectF::translated(const QPointF& p) const {
-  return QRectF(answerObject("Translated2", remoteCall("Translated2", {valueArgument(p)}), qt::QRectF::kindIndex));
-}
-QRectF QRectF::transposed() const {
-  return QRectF(answerObject("Transposed", remoteCall("Transposed", {}), qt::QRectF::kindIndex));
-}
-void QRectF::moveTo(double x, double y) const {
-  remoteSend("MoveTo", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
-}
-void QRectF::moveTo(const QPointF& p) const {
-  remoteSend("MoveTo2", {valueArgument(p)});
-}
-void QRectF::setRect(double x, double y, double w, double h) const {
-  remoteSend("SetRect", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
-}
-void QRectF::setCoords(double x1, double y1, double x2, double y2) const {
-  remoteSend("SetCoords", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
-}
-void QRectF::adjust(double x1, double y1, double x2, double y2) const {
-  remoteSend("Adjust", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
-}
-QRectF QRectF::adjusted(double x1, double y1, double x2, double y2) const {
-  return QRectF(answerObject("Adjusted", remoteCall("Adjusted", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))}), qt::QRectF::kindIndex));
-}
-QSizeF QRectF::size() const {
-  return QSizeF(answerObject("Size", remoteCall("Size", {}), qt::QSizeF::kindIndex));
-}
-double QRectF::width() const {
-  return answerNumber("Width", remoteCall("Width", {}));
-}
-double QRectF::height() const {
-  return answerNumber("Height", remoteCall("Height", {}));
-}
-void QRectF::setWidth(double w) const {
-  remoteSend("SetWidth", {Value(static_cast<double>(w))});
-}
-void QRectF::setHeight(double h) const {
-  remoteSend("SetHeight", {Value(static_cast<double>(h))});
-}
-void QRectF::setSize(const QSizeF& s) const {
-  remoteSend("SetSize", {valueArgument(s)});
-}
-bool QRectF::contains(const QRectF& r) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(r)}));
-}
-bool QRectF::contains(const QPointF& p) const {
-  return answerBool("Contains2", remoteCall("Contains2", {valueArgument(p)}));
-}
-bool QRectF::contains(double x, double y) const {
-  return answerBool("Contains3", remoteCall("Contains3", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
-}
-QRectF QRectF::united(const QRectF& other) const {
-  return QRectF(answerObject("United", remoteCall("United", {valueArgument(other)}), qt::QRectF::kindIndex));
-}
-QRectF QRectF::intersected(const QRectF& other) const {
-  return QRectF(answerObject("Intersected", remoteCall("Intersected", {valueArgument(other)}), qt::QRectF::kindIndex));
-}
-bool QRectF::intersects(const QRectF& r) const {
-  return answerBool("Intersects", remoteCall("Intersects", {valueArgument(r)}));
-}
-QRectF QRectF::marginsAdded(const QMarginsF& margins) const {
-  return QRectF(answerObject("MarginsAdded", remoteCall("MarginsAdded", {valueArgument(margins)}), qt::QRectF::kindIndex));
-}
-QRectF QRectF::marginsRemoved(const QMarginsF& margins) const {
-  return QRectF(answerObject("MarginsRemoved", remoteCall("MarginsRemoved", {valueArgument(margins)}), qt::QRectF::kindIndex));
-}
-QRect QRectF::toRect() const {
-  return QRect(answerObject("ToRect", remoteCall("ToRect", {}), qt::QRect::kindIndex));
-}
-QRect QRectF::toAlignedRect() const {
-  return QRect(answerObject("ToAlignedRect", remoteCall("ToAlignedRect", {}), qt::QRect::kindIndex));
-}
-void QRectF::destroy() const { remoteSend("DestroyQRectF", {}); }
 
 QRegExp QRegExp::create() {
   return QRegExp(createObject("core.NewQRegExp", {}, qt::QRegExp::kindIndex));
@@ -2299,8 +1998,8 @@ QRegion QRegion::create() {
 QRegion QRegion::create(int x, int y, int w, int h, Enum t) {
   return QRegion(createObject("gui.NewQRegion2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(t)}, qt::QRegion::kindIndex));
 }
-QRegion QRegion::create(const QRect& r, Enum t) {
-  return QRegion(createObject("gui.NewQRegion3", {valueArgument(r), Value(t)}, qt::QRegion::kindIndex));
+QRegion QRegion::create(QRect r, Enum t) {
+  return QRegion(createObject("gui.NewQRegion3", {plainArgument(r), Value(t)}, qt::QRegion::kindIndex));
 }
 QRegion QRegion::create(const QPolygon& pa, Enum fillRule) {
   return QRegion(createObject("gui.NewQRegion4", {valueArgument(pa), Value(fillRule)}, qt::QRegion::kindIndex));
@@ -2314,35 +2013,35 @@ bool QRegion::isEmpty() const {
 bool QRegion::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
 }
-bool QRegion::contains(const QPoint& p) const {
-  return answerBool("Contains", remoteCall("Contains", {valueArgument(p)}));
+bool QRegion::contains(QPoint p) const {
+  return answerBool("Contains", remoteCall("Contains", {plainArgument(p)}));
 }
-bool QRegion::contains(const QRect& r) const {
-  return answerBool("Contains2", remoteCall("Contains2", {valueArgument(r)}));
+bool QRegion::contains(QRect r) const {
+  return answerBool("Contains2", remoteCall("Contains2", {plainArgument(r)}));
 }
 void QRegion::translate(int dx, int dy) const {
   remoteSend("Translate", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
 }
-void QRegion::translate(const QPoint& p) const {
-  remoteSend("Translate2", {valueArgument(p)});
+void QRegion::translate(QPoint p) const {
+  remoteSend("Translate2", {plainArgument(p)});
 }
 QRegion QRegion::translated(int dx, int dy) const {
   return QRegion(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))}), qt::QRegion::kindIndex));
 }
-QRegion QRegion::translated(const QPoint& p) const {
-  return QRegion(answerObject("Translated2", remoteCall("Translated2", {valueArgument(p)}), qt::QRegion::kindIndex));
+QRegion QRegion::translated(QPoint p) const {
+  return QRegion(answerObject("Translated2", remoteCall("Translated2", {plainArgument(p)}), qt::QRegion::kindIndex));
 }
 QRegion QRegion::united(const QRegion& r) const {
   return QRegion(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QRegion::kindIndex));
 }
-QRegion QRegion::united(const QRect& r) const {
-  return QRegion(answerObject("United2", remoteCall("United2", {valueArgument(r)}), qt::QRegion::kindIndex));
+QRegion QRegion::united(QRect r) const {
+  return QRegion(answerObject("United2", remoteCall("United2", {plainArgument(r)}), qt::QRegion::kindIndex));
 }
 QRegion QRegion::intersected(const QRegion& r) const {
   return QRegion(answerObject("Intersected", remoteCall("Intersected", {valueArgument(r)}), qt::QRegion::kindIndex));
 }
-QRegion QRegion::intersected(const QRect& r) const {
-  return QRegion(answerObject("Intersected2", remoteCall("Intersected2", {valueArgument(r)}), qt::QRegion::kindIndex));
+QRegion QRegion::intersected(QRect r) const {
+  return QRegion(answerObject("Intersected2", remoteCall("Intersected2", {plainArgument(r)}), qt::QRegion::kindIndex));
 }
 QRegion QRegion::subtracted(const QRegion& r) const {
   return QRegion(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(r)}), qt::QRegion::kindIndex));
@@ -2353,11 +2052,11 @@ QRegion QRegion::xored(const QRegion& r) const {
 bool QRegion::intersects(const QRegion& r) const {
   return answerBool("Intersects", remoteCall("Intersects", {valueArgument(r)}));
 }
-bool QRegion::intersects(const QRect& r) const {
-  return answerBool("Intersects2", remoteCall("Intersects2", {valueArgument(r)}));
+bool QRegion::intersects(QRect r) const {
+  return answerBool("Intersects2", remoteCall("Intersects2", {plainArgument(r)}));
 }
 QRect QRegion::boundingRect() const {
-  return QRect(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRect::kindIndex));
+  return answerQRect("BoundingRect", remoteCall("BoundingRect", {}));
 }
 Array QRegion::rects() const {
   return answerArray("Rects", remoteCall("Rects", {}));
@@ -2420,8 +2119,8 @@ QRubberBand QRubberBand::create(Enum a0, const QWidget* a1) {
 std::int64_t QRubberBand::shape() const {
   return answerInteger("Shape", remoteCall("Shape", {}));
 }
-void QRubberBand::setGeometry(const QRect& r) const {
-  remoteSend("SetGeometry", {valueArgument(r)});
+void QRubberBand::setGeometry(QRect r) const {
+  remoteSend("SetGeometry", {plainArgument(r)});
 }
 void QRubberBand::setGeometry(int x, int y, int w, int h) const {
   remoteSend("SetGeometry2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
@@ -2429,14 +2128,14 @@ void QRubberBand::setGeometry(int x, int y, int w, int h) const {
 void QRubberBand::move(int x, int y) const {
   remoteSend("Move", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))});
 }
-void QRubberBand::move(const QPoint& p) const {
-  remoteSend("Move2", {valueArgument(p)});
+void QRubberBand::move(QPoint p) const {
+  remoteSend("Move2", {plainArgument(p)});
 }
 void QRubberBand::resize(int w, int h) const {
   remoteSend("Resize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
-void QRubberBand::resize(const QSize& s) const {
-  remoteSend("Resize2", {valueArgument(s)});
+void QRubberBand::resize(QSize s) const {
+  remoteSend("Resize2", {plainArgument(s)});
 }
 
 std::string QScreen::name() const {
@@ -2455,13 +2154,13 @@ int QScreen::depth() const {
   return static_cast<int>(answerInteger("Depth", remoteCall("Depth", {})));
 }
 QSize QScreen::size() const {
-  return QSize(answerObject("Size", remoteCall("Size", {}), qt::QSize::kindIndex));
+  return answerQSize("Size", remoteCall("Size", {}));
 }
 QRect QScreen::geometry() const {
-  return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
+  return answerQRect("Geometry", remoteCall("Geometry", {}));
 }
 QSizeF QScreen::physicalSize() const {
-  return QSizeF(answerObject("PhysicalSize", remoteCall("PhysicalSize", {}), qt::QSizeF::kindIndex));
+  return answerQSizeF("PhysicalSize", remoteCall("PhysicalSize", {}));
 }
 double QScreen::physicalDotsPerInchX() const {
   return answerNumber("PhysicalDotsPerInchX", remoteCall("PhysicalDotsPerInchX", {}));
@@ -2485,28 +2184,28 @@ double QScreen::devicePixelRatio() const {
   return answerNumber("DevicePixelRatio", remoteCall("DevicePixelRatio", {}));
 }
 QSize QScreen::availableSize() const {
-  return QSize(answerObject("AvailableSize", remoteCall("AvailableSize", {}), qt::QSize::kindIndex));
+  return answerQSize("AvailableSize", remoteCall("AvailableSize", {}));
 }
 QRect QScreen::availableGeometry() const {
-  return QRect(answerObject("AvailableGeometry", remoteCall("AvailableGeometry", {}), qt::QRect::kindIndex));
+  return answerQRect("AvailableGeometry", remoteCall("AvailableGeometry", {}));
 }
 Array QScreen::virtualSiblings() const {
   return answerArray("VirtualSiblings", remoteCall("VirtualSiblings", {}));
 }
-QScreen QScreen::virtualSiblingAt(const QPoint& point) const {
-  return QScreen(answerObject("VirtualSiblingAt", remoteCall("VirtualSiblingAt", {valueArgument(point)}), qt::QScreen::kindIndex));
+QScreen QScreen::virtualSiblingAt(QPoint point) const {
+  return QScreen(answerObject("VirtualSiblingAt", remoteCall("VirtualSiblingAt", {plainArgument(point)}), qt::QScreen::kindIndex));
 }
 QSize QScreen::virtualSize() const {
-  return QSize(answerObject("VirtualSize", remoteCall("VirtualSize", {}), qt::QSize::kindIndex));
+  return answerQSize("VirtualSize", remoteCall("VirtualSize", {}));
 }
 QRect QScreen::virtualGeometry() const {
-  return QRect(answerObject("VirtualGeometry", remoteCall("VirtualGeometry", {}), qt::QRect::kindIndex));
+  return answerQRect("VirtualGeometry", remoteCall("VirtualGeometry", {}));
 }
 QSize QScreen::availableVirtualSize() const {
-  return QSize(answerObject("AvailableVirtualSize", remoteCall("AvailableVirtualSize", {}), qt::QSize::kindIndex));
+  return answerQSize("AvailableVirtualSize", remoteCall("AvailableVirtualSize", {}));
 }
 QRect QScreen::availableVirtualGeometry() const {
-  return QRect(answerObject("AvailableVirtualGeometry", remoteCall("AvailableVirtualGeometry", {}), qt::QRect::kindIndex));
+  return answerQRect("AvailableVirtualGeometry", remoteCall("AvailableVirtualGeometry", {}));
 }
 std::int64_t QScreen::primaryOrientation() const {
   return answerInteger("PrimaryOrientation", remoteCall("PrimaryOrientation", {}));
@@ -2526,11 +2225,11 @@ void QScreen::setOrientationUpdateMask(Enum mask) const {
 int QScreen::angleBetween(Enum a, Enum b) const {
   return static_cast<int>(answerInteger("AngleBetween", remoteCall("AngleBetween", {Value(a), Value(b)})));
 }
-QTransform QScreen::transformBetween(Enum a, Enum b, const QRect& target) const {
-  return QTransform(answerObject("TransformBetween", remoteCall("TransformBetween", {Value(a), Value(b), valueArgument(target)}), qt::QTransform::kindIndex));
+QTransform QScreen::transformBetween(Enum a, Enum b, QRect target) const {
+  return QTransform(answerObject("TransformBetween", remoteCall("TransformBetween", {Value(a), Value(b), plainArgument(target)}), qt::QTransform::kindIndex));
 }
-QRect QScreen::mapBetween(Enum a, Enum b, const QRect& rect) const {
-  return QRect(answerObject("MapBetween", remoteCall("MapBetween", {Value(a), Value(b), valueArgument(rect)}), qt::QRect::kindIndex));
+QRect QScreen::mapBetween(Enum a, Enum b, QRect rect) const {
+  return answerQRect("MapBetween", remoteCall("MapBetween", {Value(a), Value(b), plainArgument(rect)}));
 }
 bool QScreen::isPortrait(Enum orientation) const {
   return answerBool("IsPortrait", remoteCall("IsPortrait", {Value(orientation)}));
@@ -2544,21 +2243,21 @@ QPixmap QScreen::grabWindow(unsigned long long window, int x, int y, int w, int 
 double QScreen::refreshRate() const {
   return answerNumber("RefreshRate", remoteCall("RefreshRate", {}));
 }
-void QScreen::connectGeometryChanged(std::function<void(Proxy<qt::QRect>)> handler) const {
-  remoteConnect("ConnectGeometryChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0) { runHandler([&] { h(a0); }); }));
+void QScreen::connectGeometryChanged(std::function<void(QRect)> handler) const {
+  remoteConnect("ConnectGeometryChanged", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQRect("ConnectGeometryChanged", Value(a0))); }); }));
 }
 void QScreen::disconnectGeometryChanged() const { remoteSend("DisconnectGeometryChanged", {}); }
-void QScreen::geometryChanged(const QRect&) const { refuseSignalCall("QScreen", "geometryChanged"); }
-void QScreen::connectAvailableGeometryChanged(std::function<void(Proxy<qt::QRect>)> handler) const {
-  remoteConnect("ConnectAvailableGeometryChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0) { runHandler([&] { h(a0); }); }));
+void QScreen::geometryChanged(QRect) const { refuseSignalCall("QScreen", "geometryChanged"); }
+void QScreen::connectAvailableGeometryChanged(std::function<void(QRect)> handler) const {
+  remoteConnect("ConnectAvailableGeometryChanged", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQRect("ConnectAvailableGeometryChanged", Value(a0))); }); }));
 }
 void QScreen::disconnectAvailableGeometryChanged() const { remoteSend("DisconnectAvailableGeometryChanged", {}); }
-void QScreen::availableGeometryChanged(const QRect&) const { refuseSignalCall("QScreen", "availableGeometryChanged"); }
-void QScreen::connectPhysicalSizeChanged(std::function<void(Proxy<qt::QSizeF>)> handler) const {
-  remoteConnect("ConnectPhysicalSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSizeF> a0) { runHandler([&] { h(a0); }); }));
+void QScreen::availableGeometryChanged(QRect) const { refuseSignalCall("QScreen", "availableGeometryChanged"); }
+void QScreen::connectPhysicalSizeChanged(std::function<void(QSizeF)> handler) const {
+  remoteConnect("ConnectPhysicalSizeChanged", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQSizeF("ConnectPhysicalSizeChanged", Value(a0))); }); }));
 }
 void QScreen::disconnectPhysicalSizeChanged() const { remoteSend("DisconnectPhysicalSizeChanged", {}); }
-void QScreen::physicalSizeChanged(const QSizeF&) const { refuseSignalCall("QScreen", "physicalSizeChanged"); }
+void QScreen::physicalSizeChanged(QSizeF) const { refuseSignalCall("QScreen", "physicalSizeChanged"); }
 void QScreen::connectPhysicalDotsPerInchChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectPhysicalDotsPerInchChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
@@ -2569,11 +2268,11 @@ void QScreen::connectLogicalDotsPerInchChanged(std::function<void(double)> handl
 }
 void QScreen::disconnectLogicalDotsPerInchChanged() const { remoteSend("DisconnectLogicalDotsPerInchChanged", {}); }
 void QScreen::logicalDotsPerInchChanged(double) const { refuseSignalCall("QScreen", "logicalDotsPerInchChanged"); }
-void QScreen::connectVirtualGeometryChanged(std::function<void(Proxy<qt::QRect>)> handler) const {
-  remoteConnect("ConnectVirtualGeometryChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0) { runHandler([&] { h(a0); }); }));
+void QScreen::connectVirtualGeometryChanged(std::function<void(QRect)> handler) const {
+  remoteConnect("ConnectVirtualGeometryChanged", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQRect("ConnectVirtualGeometryChanged", Value(a0))); }); }));
 }
 void QScreen::disconnectVirtualGeometryChanged() const { remoteSend("DisconnectVirtualGeometryChanged", {}); }
-void QScreen::virtualGeometryChanged(const QRect&) const { refuseSignalCall("QScreen", "virtualGeometryChanged"); }
+void QScreen::virtualGeometryChanged(QRect) const { refuseSignalCall("QScreen", "virtualGeometryChanged"); }
 void QScreen::connectPrimaryOrientationChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectPrimaryOrientationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
@@ -2609,7 +2308,7 @@ void QScrollArea::setWidgetResizable(bool resizable) const {
   remoteSend("SetWidgetResizable", {Value(resizable)});
 }
 QSize QScrollArea::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 bool QScrollArea::focusNextPrevChild(bool next) const {
   return answerBool("FocusNextPrevChild", remoteCall("FocusNextPrevChild", {Value(next)}));
@@ -2634,7 +2333,107 @@ QScrollBar QScrollBar::create(Enum a0, const QWidget* parent) {
   return QScrollBar(createObject("widgets.NewQScrollBar2", {Value(a0), objectArgument(parent)}, qt::QScrollBar::kindIndex));
 }
 QSize QScrollBar::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
+
+bool QScroller::hasScroller(const QObject* target) {
+  return answerBool("widgets.QScroller_HasScroller", callStatic("widgets.QScroller_HasScroller", {objectArgument(target)}));
+}
+QScroller QScroller::scroller(const QObject* target) {
+  return QScroller(answerObject("widgets.QScroller_Scroller", callStatic("widgets.QScroller_Scroller", {objectArgument(target)}), qt::QScroller::kindIndex));
+}
+std::int64_t QScroller::grabGesture(const QObject* target, Enum gestureType) {
+  return answerInteger("widgets.QScroller_GrabGesture", callStatic("widgets.QScroller_GrabGesture", {objectArgument(target), Value(gestureType)}));
+}
+std::int64_t QScroller::grabbedGesture(const QObject* target) {
+  return answerInteger("widgets.QScroller_GrabbedGesture", callStatic("widgets.QScroller_GrabbedGesture", {objectArgument(target)}));
+}
+void QScroller::ungrabGesture(const QObject* target) {
+  sendStatic("widgets.QScroller_UngrabGesture", {objectArgument(target)});
+}
+Array QScroller::activeScrollers() {
+  return answerArray("widgets.QScroller_ActiveScrollers", callStatic("widgets.QScroller_ActiveScrollers", {}));
+}
+QObject QScroller::target() const {
+  return QObject(answerObject("Target", remoteCall("Target", {}), qt::QObject::kindIndex));
+}
+std::int64_t QScroller::state() const {
+  return answerInteger("State", remoteCall("State", {}));
+}
+bool QScroller::handleInput(Enum input, QPointF position, long long timestamp) const {
+  return answerBool("HandleInput", remoteCall("HandleInput", {Value(input), plainArgument(position), Value(static_cast<std::int64_t>(timestamp))}));
+}
+void QScroller::stop() const {
+  remoteSend("Stop", {});
+}
+QPointF QScroller::velocity() const {
+  return answerQPointF("Velocity", remoteCall("Velocity", {}));
+}
+QPointF QScroller::finalPosition() const {
+  return answerQPointF("FinalPosition", remoteCall("FinalPosition", {}));
+}
+QPointF QScroller::pixelPerMeter() const {
+  return answerQPointF("PixelPerMeter", remoteCall("PixelPerMeter", {}));
+}
+QScrollerProperties QScroller::scrollerProperties() const {
+  return QScrollerProperties(answerObject("ScrollerProperties", remoteCall("ScrollerProperties", {}), qt::QScrollerProperties::kindIndex));
+}
+void QScroller::setSnapPositionsX(const Array& positions) const {
+  remoteSend("SetSnapPositionsX", {Value(positions)});
+}
+void QScroller::setSnapPositionsX(double first, double interval) const {
+  remoteSend("SetSnapPositionsX2", {Value(static_cast<double>(first)), Value(static_cast<double>(interval))});
+}
+void QScroller::setSnapPositionsY(const Array& positions) const {
+  remoteSend("SetSnapPositionsY", {Value(positions)});
+}
+void QScroller::setSnapPositionsY(double first, double interval) const {
+  remoteSend("SetSnapPositionsY2", {Value(static_cast<double>(first)), Value(static_cast<double>(interval))});
+}
+void QScroller::setScrollerProperties(const QScrollerProperties& prop) const {
+  remoteSend("SetScrollerProperties", {valueArgument(prop)});
+}
+void QScroller::scrollTo(QPointF pos) const {
+  remoteSend("ScrollTo", {plainArgument(pos)});
+}
+void QScroller::scrollTo(QPointF pos, int scrollTime) const {
+  remoteSend("ScrollTo2", {plainArgument(pos), Value(static_cast<std::int64_t>(scrollTime))});
+}
+void QScroller::ensureVisible(QRectF rect, double xmargin, double ymargin) const {
+  remoteSend("EnsureVisible", {plainArgument(rect), Value(static_cast<double>(xmargin)), Value(static_cast<double>(ymargin))});
+}
+void QScroller::ensureVisible(QRectF rect, double xmargin, double ymargin, int scrollTime) const {
+  remoteSend("EnsureVisible2", {plainArgument(rect), Value(static_cast<double>(xmargin)), Value(static_cast<double>(ymargin)), Value(static_cast<std::int64_t>(scrollTime))});
+}
+void QScroller::resendPrepareEvent() const {
+  remoteSend("ResendPrepareEvent", {});
+}
+void QScroller::connectStateChanged(std::function<void(std::int64_t)> handler) const {
+  remoteConnect("ConnectStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
+}
+void QScroller::disconnectStateChanged() const { remoteSend("DisconnectStateChanged", {}); }
+void QScroller::stateChanged(Enum) const { refuseSignalCall("QScroller", "stateChanged"); }
+void QScroller::connectScrollerPropertiesChanged(std::function<void(Proxy<qt::QScrollerProperties>)> handler) const {
+  remoteConnect("ConnectScrollerPropertiesChanged", makeCallable([h = std::move(handler)](Proxy<qt::QScrollerProperties> a0) { runHandler([&] { h(a0); }); }));
+}
+void QScroller::disconnectScrollerPropertiesChanged() const { remoteSend("DisconnectScrollerPropertiesChanged", {}); }
+void QScroller::scrollerPropertiesChanged(const QScrollerProperties&) const { refuseSignalCall("QScroller", "scrollerPropertiesChanged"); }
+
+QScrollerProperties QScrollerProperties::create() {
+  return QScrollerProperties(createObject("widgets.NewQScrollerProperties", {}, qt::QScrollerProperties::kindIndex));
+}
+void QScrollerProperties::setDefaultScrollerProperties(const QScrollerProperties& sp) {
+  sendStatic("widgets.QScrollerProperties_SetDefaultScrollerProperties", {valueArgument(sp)});
+}
+void QScrollerProperties::unsetDefaultScrollerProperties() {
+  sendStatic("widgets.QScrollerProperties_UnsetDefaultScrollerProperties", {});
+}
+Value QScrollerProperties::scrollMetric(Enum metric) const {
+  return remoteCall("ScrollMetric", {Value(metric)});
+}
+void QScrollerProperties::setScrollMetric(Enum metric, const Value& value) const {
+  remoteSend("SetScrollMetric", {Value(metric), Value(value)});
+}
+void QScrollerProperties::destroy() const { remoteSend("DestroyQScrollerProperties", {}); }
 
 }  // namespace vorn

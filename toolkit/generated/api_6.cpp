@@ -2,6 +2,7 @@
 
 // The typed API's definitions, piece 6 of 8.
 #include "callbacks/callable.h"
+#include "toolkit/generated/plain_values.h"
 #include "vorn/qt/QAbstractState.h"
 #include "vorn/qt/QAbstractTransition.h"
 #include "vorn/qt/QApplication.h"
@@ -11,21 +12,13 @@
 #include "vorn/qt/QKeySequence.h"
 #include "vorn/qt/QLayout.h"
 #include "vorn/qt/QLayoutItem.h"
-#include "vorn/qt/QMargins.h"
-#include "vorn/qt/QMarginsF.h"
-#include "vorn/qt/QObject.h"
 #include "vorn/qt/QPalette.h"
 #include "vorn/qt/QPixmap.h"
 #include "vorn/qt/QPoint.h"
-#include "vorn/qt/QPointF.h"
 #include "vorn/qt/QRect.h"
-#include "vorn/qt/QRectF.h"
 #include "vorn/qt/QScreen.h"
-#include "vorn/qt/QScroller.h"
-#include "vorn/qt/QScrollerProperties.h"
 #include "vorn/qt/QShortcut.h"
 #include "vorn/qt/QSize.h"
-#include "vorn/qt/QSizeF.h"
 #include "vorn/qt/QSizeGrip.h"
 #include "vorn/qt/QSizePolicy.h"
 #include "vorn/qt/QSlider.h"
@@ -55,110 +48,13 @@
 #include "vorn/qt/QStyleOptionMenuItem.h"
 #include "vorn/qt/QStyleOptionProgressBar.h"
 #include "vorn/qt/QStyleOptionRubberBand.h"
+#include "vorn/qt/QStyleOptionSizeGrip.h"
+#include "vorn/qt/QStyleOptionSlider.h"
+#include "vorn/qt/QStyleOptionSpinBox.h"
 #include "vorn/qt/QTransform.h"
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
-
-bool QScroller::hasScroller(const QObject* target) {
-  return answerBool("widgets.QScroller_HasScroller", callStatic("widgets.QScroller_HasScroller", {objectArgument(target)}));
-}
-QScroller QScroller::scroller(const QObject* target) {
-  return QScroller(answerObject("widgets.QScroller_Scroller", callStatic("widgets.QScroller_Scroller", {objectArgument(target)}), qt::QScroller::kindIndex));
-}
-std::int64_t QScroller::grabGesture(const QObject* target, Enum gestureType) {
-  return answerInteger("widgets.QScroller_GrabGesture", callStatic("widgets.QScroller_GrabGesture", {objectArgument(target), Value(gestureType)}));
-}
-std::int64_t QScroller::grabbedGesture(const QObject* target) {
-  return answerInteger("widgets.QScroller_GrabbedGesture", callStatic("widgets.QScroller_GrabbedGesture", {objectArgument(target)}));
-}
-void QScroller::ungrabGesture(const QObject* target) {
-  sendStatic("widgets.QScroller_UngrabGesture", {objectArgument(target)});
-}
-Array QScroller::activeScrollers() {
-  return answerArray("widgets.QScroller_ActiveScrollers", callStatic("widgets.QScroller_ActiveScrollers", {}));
-}
-QObject QScroller::target() const {
-  return QObject(answerObject("Target", remoteCall("Target", {}), qt::QObject::kindIndex));
-}
-std::int64_t QScroller::state() const {
-  return answerInteger("State", remoteCall("State", {}));
-}
-bool QScroller::handleInput(Enum input, const QPointF& position, long long timestamp) const {
-  return answerBool("HandleInput", remoteCall("HandleInput", {Value(input), valueArgument(position), Value(static_cast<std::int64_t>(timestamp))}));
-}
-void QScroller::stop() const {
-  remoteSend("Stop", {});
-}
-QPointF QScroller::velocity() const {
-  return QPointF(answerObject("Velocity", remoteCall("Velocity", {}), qt::QPointF::kindIndex));
-}
-QPointF QScroller::finalPosition() const {
-  return QPointF(answerObject("FinalPosition", remoteCall("FinalPosition", {}), qt::QPointF::kindIndex));
-}
-QPointF QScroller::pixelPerMeter() const {
-  return QPointF(answerObject("PixelPerMeter", remoteCall("PixelPerMeter", {}), qt::QPointF::kindIndex));
-}
-QScrollerProperties QScroller::scrollerProperties() const {
-  return QScrollerProperties(answerObject("ScrollerProperties", remoteCall("ScrollerProperties", {}), qt::QScrollerProperties::kindIndex));
-}
-void QScroller::setSnapPositionsX(const Array& positions) const {
-  remoteSend("SetSnapPositionsX", {Value(positions)});
-}
-void QScroller::setSnapPositionsX(double first, double interval) const {
-  remoteSend("SetSnapPositionsX2", {Value(static_cast<double>(first)), Value(static_cast<double>(interval))});
-}
-void QScroller::setSnapPositionsY(const Array& positions) const {
-  remoteSend("SetSnapPositionsY", {Value(positions)});
-}
-void QScroller::setSnapPositionsY(double first, double interval) const {
-  remoteSend("SetSnapPositionsY2", {Value(static_cast<double>(first)), Value(static_cast<double>(interval))});
-}
-void QScroller::setScrollerProperties(const QScrollerProperties& prop) const {
-  remoteSend("SetScrollerProperties", {valueArgument(prop)});
-}
-void QScroller::scrollTo(const QPointF& pos) const {
-  remoteSend("ScrollTo", {valueArgument(pos)});
-}
-void QScroller::scrollTo(const QPointF& pos, int scrollTime) const {
-  remoteSend("ScrollTo2", {valueArgument(pos), Value(static_cast<std::int64_t>(scrollTime))});
-}
-void QScroller::ensureVisible(const QRectF& rect, double xmargin, double ymargin) const {
-  remoteSend("EnsureVisible", {valueArgument(rect), Value(static_cast<double>(xmargin)), Value(static_cast<double>(ymargin))});
-}
-void QScroller::ensureVisible(const QRectF& rect, double xmargin, double ymargin, int scrollTime) const {
-  remoteSend("EnsureVisible2", {valueArgument(rect), Value(static_cast<double>(xmargin)), Value(static_cast<double>(ymargin)), Value(static_cast<std::int64_t>(scrollTime))});
-}
-void QScroller::resendPrepareEvent() const {
-  remoteSend("ResendPrepareEvent", {});
-}
-void QScroller::connectStateChanged(std::function<void(std::int64_t)> handler) const {
-  remoteConnect("ConnectStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
-}
-void QScroller::disconnectStateChanged() const { remoteSend("DisconnectStateChanged", {}); }
-void QScroller::stateChanged(Enum) const { refuseSignalCall("QScroller", "stateChanged"); }
-void QScroller::connectScrollerPropertiesChanged(std::function<void(Proxy<qt::QScrollerProperties>)> handler) const {
-  remoteConnect("ConnectScrollerPropertiesChanged", makeCallable([h = std::move(handler)](Proxy<qt::QScrollerProperties> a0) { runHandler([&] { h(a0); }); }));
-}
-void QScroller::disconnectScrollerPropertiesChanged() const { remoteSend("DisconnectScrollerPropertiesChanged", {}); }
-void QScroller::scrollerPropertiesChanged(const QScrollerProperties&) const { refuseSignalCall("QScroller", "scrollerPropertiesChanged"); }
-
-QScrollerProperties QScrollerProperties::create() {
-  return QScrollerProperties(createObject("widgets.NewQScrollerProperties", {}, qt::QScrollerProperties::kindIndex));
-}
-void QScrollerProperties::setDefaultScrollerProperties(const QScrollerProperties& sp) {
-  sendStatic("widgets.QScrollerProperties_SetDefaultScrollerProperties", {valueArgument(sp)});
-}
-void QScrollerProperties::unsetDefaultScrollerProperties() {
-  sendStatic("widgets.QScrollerProperties_UnsetDefaultScrollerProperties", {});
-}
-Value QScrollerProperties::scrollMetric(Enum metric) const {
-  return remoteCall("ScrollMetric", {Value(metric)});
-}
-void QScrollerProperties::setScrollMetric(Enum metric, const Value& value) const {
-  remoteSend("SetScrollMetric", {Value(metric), Value(value)});
-}
-void QScrollerProperties::destroy() const { remoteSend("DestroyQScrollerProperties", {}); }
 
 QShortcut QShortcut::create(const QWidget* parent) {
   return QShortcut(createObject("widgets.NewQShortcut", {objectArgument(parent)}, qt::QShortcut::kindIndex));
@@ -169,8 +65,8 @@ QShortcut QShortcut::create(const QKeySequence& key, const QWidget* parent, std:
 void QShortcut::setKey(const QKeySequence& key) const {
   remoteSend("SetKey", {valueArgument(key)});
 }
-QKeySequence QShortcut::key() const {
-  return QKeySequence(answerObject("Key", remoteCall("Key", {}), qt::QKeySequence::kindIndex));
+std::string QShortcut::key() const {
+  return answerText("Key", remoteCall("Key", {}));
 }
 void QShortcut::setEnabled(bool enable) const {
   remoteSend("SetEnabled", {Value(enable)});
@@ -213,147 +109,11 @@ void QShortcut::connectActivatedAmbiguously(std::function<void()> handler) const
 void QShortcut::disconnectActivatedAmbiguously() const { remoteSend("DisconnectActivatedAmbiguously", {}); }
 void QShortcut::activatedAmbiguously() const { refuseSignalCall("QShortcut", "activatedAmbiguously"); }
 
-QSize QSize::create() {
-  return QSize(createObject("core.NewQSize", {}, qt::QSize::kindIndex));
-}
-QSize QSize::create(int w, int h) {
-  return QSize(createObject("core.NewQSize2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}, qt::QSize::kindIndex));
-}
-bool QSize::isNull() const {
-  return answerBool("IsNull", remoteCall("IsNull", {}));
-}
-bool QSize::isEmpty() const {
-  return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
-}
-bool QSize::isValid() const {
-  return answerBool("IsValid", remoteCall("IsValid", {}));
-}
-int QSize::width() const {
-  return static_cast<int>(answerInteger("Width", remoteCall("Width", {})));
-}
-int QSize::height() const {
-  return static_cast<int>(answerInteger("Height", remoteCall("Height", {})));
-}
-void QSize::setWidth(int w) const {
-  remoteSend("SetWidth", {Value(static_cast<std::int64_t>(w))});
-}
-void QSize::setHeight(int h) const {
-  remoteSend("SetHeight", {Value(static_cast<std::int64_t>(h))});
-}
-void QSize::transpose() const {
-  remoteSend("Transpose", {});
-}
-QSize QSize::transposed() const {
-  return QSize(answerObject("Transposed", remoteCall("Transposed", {}), qt::QSize::kindIndex));
-}
-void QSize::scale(int w, int h, Enum mode) const {
-  remoteSend("Scale", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode)});
-}
-void QSize::scale(const QSize& s, Enum mode) const {
-  remoteSend("Scale2", {valueArgument(s), Value(mode)});
-}
-QSize QSize::scaled(int w, int h, Enum mode) const {
-  return QSize(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode)}), qt::QSize::kindIndex));
-}
-QSize QSize::scaled(const QSize& s, Enum mode) const {
-  return QSize(answerObject("Scaled2", remoteCall("Scaled2", {valueArgument(s), Value(mode)}), qt::QSize::kindIndex));
-}
-QSize QSize::expandedTo(const QSize& a0) const {
-  return QSize(answerObject("ExpandedTo", remoteCall("ExpandedTo", {valueArgument(a0)}), qt::QSize::kindIndex));
-}
-QSize QSize::boundedTo(const QSize& a0) const {
-  return QSize(answerObject("BoundedTo", remoteCall("BoundedTo", {valueArgument(a0)}), qt::QSize::kindIndex));
-}
-QSize QSize::grownBy(const QMargins& m) const {
-  return QSize(answerObject("GrownBy", remoteCall("GrownBy", {valueArgument(m)}), qt::QSize::kindIndex));
-}
-QSize QSize::shrunkBy(const QMargins& m) const {
-  return QSize(answerObject("ShrunkBy", remoteCall("ShrunkBy", {valueArgument(m)}), qt::QSize::kindIndex));
-}
-int QSize::rwidth() const {
-  return static_cast<int>(answerInteger("Rwidth", remoteCall("Rwidth", {})));
-}
-int QSize::rheight() const {
-  return static_cast<int>(answerInteger("Rheight", remoteCall("Rheight", {})));
-}
-void QSize::destroy() const { remoteSend("DestroyQSize", {}); }
-
-QSizeF QSizeF::create() {
-  return QSizeF(createObject("core.NewQSizeF", {}, qt::QSizeF::kindIndex));
-}
-QSizeF QSizeF::create(const QSize& sz) {
-  return QSizeF(createObject("core.NewQSizeF2", {valueArgument(sz)}, qt::QSizeF::kindIndex));
-}
-QSizeF QSizeF::create(double w, double h) {
-  return QSizeF(createObject("core.NewQSizeF3", {Value(static_cast<double>(w)), Value(static_cast<double>(h))}, qt::QSizeF::kindIndex));
-}
-bool QSizeF::isNull() const {
-  return answerBool("IsNull", remoteCall("IsNull", {}));
-}
-bool QSizeF::isEmpty() const {
-  return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
-}
-bool QSizeF::isValid() const {
-  return answerBool("IsValid", remoteCall("IsValid", {}));
-}
-double QSizeF::width() const {
-  return answerNumber("Width", remoteCall("Width", {}));
-}
-double QSizeF::height() const {
-  return answerNumber("Height", remoteCall("Height", {}));
-}
-void QSizeF::setWidth(double w) const {
-  remoteSend("SetWidth", {Value(static_cast<double>(w))});
-}
-void QSizeF::setHeight(double h) const {
-  remoteSend("SetHeight", {Value(static_cast<double>(h))});
-}
-void QSizeF::transpose() const {
-  remoteSend("Transpose", {});
-}
-QSizeF QSizeF::transposed() const {
-  return QSizeF(answerObject("Transposed", remoteCall("Transposed", {}), qt::QSizeF::kindIndex));
-}
-void QSizeF::scale(double w, double h, Enum mode) const {
-  remoteSend("Scale", {Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(mode)});
-}
-void QSizeF::scale(const QSizeF& s, Enum mode) const {
-  remoteSend("Scale2", {valueArgument(s), Value(mode)});
-}
-QSizeF QSizeF::scaled(double w, double h, Enum mode) const {
-  return QSizeF(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(mode)}), qt::QSizeF::kindIndex));
-}
-QSizeF QSizeF::scaled(const QSizeF& s, Enum mode) const {
-  return QSizeF(answerObject("Scaled2", remoteCall("Scaled2", {valueArgument(s), Value(mode)}), qt::QSizeF::kindIndex));
-}
-QSizeF QSizeF::expandedTo(const QSizeF& a0) const {
-  return QSizeF(answerObject("ExpandedTo", remoteCall("ExpandedTo", {valueArgument(a0)}), qt::QSizeF::kindIndex));
-}
-QSizeF QSizeF::boundedTo(const QSizeF& a0) const {
-  return QSizeF(answerObject("BoundedTo", remoteCall("BoundedTo", {valueArgument(a0)}), qt::QSizeF::kindIndex));
-}
-QSizeF QSizeF::grownBy(const QMarginsF& m) const {
-  return QSizeF(answerObject("GrownBy", remoteCall("GrownBy", {valueArgument(m)}), qt::QSizeF::kindIndex));
-}
-QSizeF QSizeF::shrunkBy(const QMarginsF& m) const {
-  return QSizeF(answerObject("ShrunkBy", remoteCall("ShrunkBy", {valueArgument(m)}), qt::QSizeF::kindIndex));
-}
-double QSizeF::rwidth() const {
-  return answerNumber("Rwidth", remoteCall("Rwidth", {}));
-}
-double QSizeF::rheight() const {
-  return answerNumber("Rheight", remoteCall("Rheight", {}));
-}
-QSize QSizeF::toSize() const {
-  return QSize(answerObject("ToSize", remoteCall("ToSize", {}), qt::QSize::kindIndex));
-}
-void QSizeF::destroy() const { remoteSend("DestroyQSizeF", {}); }
-
 QSizeGrip QSizeGrip::create(const QWidget* parent) {
   return QSizeGrip(createObject("widgets.NewQSizeGrip", {objectArgument(parent)}, qt::QSizeGrip::kindIndex));
 }
 QSize QSizeGrip::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 void QSizeGrip::setVisible(bool a0) const {
   remoteSend("SetVisible", {Value(a0)});
@@ -431,10 +191,10 @@ QSlider QSlider::create(Enum orientation, const QWidget* parent) {
   return QSlider(createObject("widgets.NewQSlider2", {Value(orientation), objectArgument(parent)}, qt::QSlider::kindIndex));
 }
 QSize QSlider::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QSlider::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 void QSlider::setTickPosition(Enum position) const {
   remoteSend("SetTickPosition", {Value(position)});
@@ -456,13 +216,13 @@ void QSpacerItem::changeSize(int w, int h, Enum hData, Enum vData) const {
   remoteSend("ChangeSize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(hData), Value(vData)});
 }
 QSize QSpacerItem::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QSpacerItem::minimumSize() const {
-  return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
 }
 QSize QSpacerItem::maximumSize() const {
-  return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
 }
 std::int64_t QSpacerItem::expandingDirections() const {
   return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
@@ -470,11 +230,11 @@ std::int64_t QSpacerItem::expandingDirections() const {
 bool QSpacerItem::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
 }
-void QSpacerItem::setGeometry(const QRect& a0) const {
-  remoteSend("SetGeometry", {valueArgument(a0)});
+void QSpacerItem::setGeometry(QRect a0) const {
+  remoteSend("SetGeometry", {plainArgument(a0)});
 }
 QRect QSpacerItem::geometry() const {
-  return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
+  return answerQRect("Geometry", remoteCall("Geometry", {}));
 }
 QSpacerItem QSpacerItem::spacerItem() const {
   return QSpacerItem(answerObject("SpacerItem", remoteCall("SpacerItem", {}), qt::QSpacerItem::kindIndex));
@@ -635,10 +395,10 @@ void QSplitter::refresh() const {
   remoteSend("Refresh", {});
 }
 QSize QSplitter::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QSplitter::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 Array QSplitter::sizes() const {
   return answerArray("Sizes", remoteCall("Sizes", {}));
@@ -695,7 +455,7 @@ QSplitter QSplitterHandle::splitter() const {
   return QSplitter(answerObject("Splitter", remoteCall("Splitter", {}), qt::QSplitter::kindIndex));
 }
 QSize QSplitterHandle::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 
 QStackedLayout QStackedLayout::create() {
@@ -735,10 +495,10 @@ void QStackedLayout::addItem(const QLayoutItem* item) const {
   remoteSend("AddItem", {objectArgument(item)});
 }
 QSize QStackedLayout::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QStackedLayout::minimumSize() const {
-  return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
 }
 QLayoutItem QStackedLayout::itemAt(int a0) const {
   return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(a0))}), qt::QLayoutItem::kindIndex));
@@ -746,8 +506,8 @@ QLayoutItem QStackedLayout::itemAt(int a0) const {
 QLayoutItem QStackedLayout::takeAt(int a0) const {
   return QLayoutItem(answerObject("TakeAt", remoteCall("TakeAt", {Value(static_cast<std::int64_t>(a0))}), qt::QLayoutItem::kindIndex));
 }
-void QStackedLayout::setGeometry(const QRect& rect) const {
-  remoteSend("SetGeometry", {valueArgument(rect)});
+void QStackedLayout::setGeometry(QRect rect) const {
+  remoteSend("SetGeometry", {plainArgument(rect)});
 }
 bool QStackedLayout::hasHeightForWidth() const {
   return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
@@ -929,11 +689,11 @@ void QStyle::polish(const QApplication* application) const {
 void QStyle::unpolish(const QApplication* application) const {
   remoteSend("Unpolish2", {objectArgument(application)});
 }
-QRect QStyle::itemTextRect(const QFontMetrics& fm, const QRect& r, int flags, bool enabled, std::string_view text) const {
-  return QRect(answerObject("ItemTextRect", remoteCall("ItemTextRect", {valueArgument(fm), valueArgument(r), Value(static_cast<std::int64_t>(flags)), Value(enabled), Value(text)}), qt::QRect::kindIndex));
+QRect QStyle::itemTextRect(const QFontMetrics& fm, QRect r, int flags, bool enabled, std::string_view text) const {
+  return answerQRect("ItemTextRect", remoteCall("ItemTextRect", {valueArgument(fm), plainArgument(r), Value(static_cast<std::int64_t>(flags)), Value(enabled), Value(text)}));
 }
-QRect QStyle::itemPixmapRect(const QRect& r, int flags, const QPixmap& pixmap) const {
-  return QRect(answerObject("ItemPixmapRect", remoteCall("ItemPixmapRect", {valueArgument(r), Value(static_cast<std::int64_t>(flags)), valueArgument(pixmap)}), qt::QRect::kindIndex));
+QRect QStyle::itemPixmapRect(QRect r, int flags, const QPixmap& pixmap) const {
+  return answerQRect("ItemPixmapRect", remoteCall("ItemPixmapRect", {plainArgument(r), Value(static_cast<std::int64_t>(flags)), valueArgument(pixmap)}));
 }
 QPalette QStyle::standardPalette() const {
   return QPalette(answerObject("StandardPalette", remoteCall("StandardPalette", {}), qt::QPalette::kindIndex));
@@ -950,11 +710,11 @@ QPixmap QStyle::standardPixmap(Enum standardPixmap, std::nullptr_t, const QWidge
 QIcon QStyle::standardIcon(Enum standardIcon, std::nullptr_t, const QWidget* widget) const {
   return QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(standardIcon), Value(), objectArgument(widget)}), qt::QIcon::kindIndex));
 }
-QRect QStyle::visualRect(Enum direction, const QRect& boundingRect, const QRect& logicalRect) {
-  return QRect(answerObject("widgets.QStyle_VisualRect", callStatic("widgets.QStyle_VisualRect", {Value(direction), valueArgument(boundingRect), valueArgument(logicalRect)}), qt::QRect::kindIndex));
+QRect QStyle::visualRect(Enum direction, QRect boundingRect, QRect logicalRect) {
+  return answerQRect("widgets.QStyle_VisualRect", callStatic("widgets.QStyle_VisualRect", {Value(direction), plainArgument(boundingRect), plainArgument(logicalRect)}));
 }
-QPoint QStyle::visualPos(Enum direction, const QRect& boundingRect, const QPoint& logicalPos) {
-  return QPoint(answerObject("widgets.QStyle_VisualPos", callStatic("widgets.QStyle_VisualPos", {Value(direction), valueArgument(boundingRect), valueArgument(logicalPos)}), qt::QPoint::kindIndex));
+QPoint QStyle::visualPos(Enum direction, QRect boundingRect, QPoint logicalPos) {
+  return answerQPoint("widgets.QStyle_VisualPos", callStatic("widgets.QStyle_VisualPos", {Value(direction), plainArgument(boundingRect), plainArgument(logicalPos)}));
 }
 int QStyle::sliderPositionFromValue(int min, int max, int val, int space, bool upsideDown) {
   return static_cast<int>(answerInteger("widgets.QStyle_SliderPositionFromValue", callStatic("widgets.QStyle_SliderPositionFromValue", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max)), Value(static_cast<std::int64_t>(val)), Value(static_cast<std::int64_t>(space)), Value(upsideDown)})));
@@ -965,8 +725,8 @@ int QStyle::sliderValueFromPosition(int min, int max, int pos, int space, bool u
 std::int64_t QStyle::visualAlignment(Enum direction, Enum alignment) {
   return answerInteger("widgets.QStyle_VisualAlignment", callStatic("widgets.QStyle_VisualAlignment", {Value(direction), Value(alignment)}));
 }
-QRect QStyle::alignedRect(Enum direction, Enum alignment, const QSize& size, const QRect& rectangle) {
-  return QRect(answerObject("widgets.QStyle_AlignedRect", callStatic("widgets.QStyle_AlignedRect", {Value(direction), Value(alignment), valueArgument(size), valueArgument(rectangle)}), qt::QRect::kindIndex));
+QRect QStyle::alignedRect(Enum direction, Enum alignment, QSize size, QRect rectangle) {
+  return answerQRect("widgets.QStyle_AlignedRect", callStatic("widgets.QStyle_AlignedRect", {Value(direction), Value(alignment), plainArgument(size), plainArgument(rectangle)}));
 }
 int QStyle::layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t, const QWidget* widget) const {
   return static_cast<int>(answerInteger("LayoutSpacing", remoteCall("LayoutSpacing", {Value(control1), Value(control2), Value(orientation), Value(), objectArgument(widget)})));
@@ -1216,5 +976,20 @@ QStyleOptionRubberBand QStyleOptionRubberBand::create() {
   return QStyleOptionRubberBand(createObject("widgets.NewQStyleOptionRubberBand", {}, qt::QStyleOptionRubberBand::kindIndex));
 }
 void QStyleOptionRubberBand::destroy() const { remoteSend("DestroyQStyleOptionRubberBand", {}); }
+
+QStyleOptionSizeGrip QStyleOptionSizeGrip::create() {
+  return QStyleOptionSizeGrip(createObject("widgets.NewQStyleOptionSizeGrip", {}, qt::QStyleOptionSizeGrip::kindIndex));
+}
+void QStyleOptionSizeGrip::destroy() const { remoteSend("DestroyQStyleOptionSizeGrip", {}); }
+
+QStyleOptionSlider QStyleOptionSlider::create() {
+  return QStyleOptionSlider(createObject("widgets.NewQStyleOptionSlider", {}, qt::QStyleOptionSlider::kindIndex));
+}
+void QStyleOptionSlider::destroy() const { remoteSend("DestroyQStyleOptionSlider", {}); }
+
+QStyleOptionSpinBox QStyleOptionSpinBox::create() {
+  return QStyleOptionSpinBox(createObject("widgets.NewQStyleOptionSpinBox", {}, qt::QStyleOptionSpinBox::kindIndex));
+}
+void QStyleOptionSpinBox::destroy() const { remoteSend("DestroyQStyleOptionSpinBox", {}); }
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 // The typed API's definitions, piece 7 of 8.
 #include "callbacks/callable.h"
+#include "toolkit/generated/plain_values.h"
 #include "vorn/qt/QAbstractItemModel.h"
 #include "vorn/qt/QAbstractTextDocumentLayout.h"
 #include "vorn/qt/QBrush.h"
@@ -23,9 +24,6 @@
 #include "vorn/qt/QRegularExpression.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSizeF.h"
-#include "vorn/qt/QStyleOptionSizeGrip.h"
-#include "vorn/qt/QStyleOptionSlider.h"
-#include "vorn/qt/QStyleOptionSpinBox.h"
 #include "vorn/qt/QStyleOptionTab.h"
 #include "vorn/qt/QStyleOptionTabBarBase.h"
 #include "vorn/qt/QStyleOptionTabV4.h"
@@ -57,25 +55,12 @@
 #include "vorn/qt/QTextFormat.h"
 #include "vorn/qt/QTextFrame.h"
 #include "vorn/qt/QTextObject.h"
+#include "vorn/qt/QTileRules.h"
+#include "vorn/qt/QTime.h"
 #include "vorn/qt/QUrl.h"
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
-
-QStyleOptionSizeGrip QStyleOptionSizeGrip::create() {
-  return QStyleOptionSizeGrip(createObject("widgets.NewQStyleOptionSizeGrip", {}, qt::QStyleOptionSizeGrip::kindIndex));
-}
-void QStyleOptionSizeGrip::destroy() const { remoteSend("DestroyQStyleOptionSizeGrip", {}); }
-
-QStyleOptionSlider QStyleOptionSlider::create() {
-  return QStyleOptionSlider(createObject("widgets.NewQStyleOptionSlider", {}, qt::QStyleOptionSlider::kindIndex));
-}
-void QStyleOptionSlider::destroy() const { remoteSend("DestroyQStyleOptionSlider", {}); }
-
-QStyleOptionSpinBox QStyleOptionSpinBox::create() {
-  return QStyleOptionSpinBox(createObject("widgets.NewQStyleOptionSpinBox", {}, qt::QStyleOptionSpinBox::kindIndex));
-}
-void QStyleOptionSpinBox::destroy() const { remoteSend("DestroyQStyleOptionSpinBox", {}); }
 
 QStyleOptionTab QStyleOptionTab::create() {
   return QStyleOptionTab(createObject("widgets.NewQStyleOptionTab", {}, qt::QStyleOptionTab::kindIndex));
@@ -127,7 +112,7 @@ QStyledItemDelegate QStyledItemDelegate::create(const QObject* parent) {
   return QStyledItemDelegate(createObject("widgets.NewQStyledItemDelegate", {objectArgument(parent)}, qt::QStyledItemDelegate::kindIndex));
 }
 QSize QStyledItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {valueArgument(option), valueArgument(index)}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {valueArgument(option), valueArgument(index)}));
 }
 QWidget QStyledItemDelegate::createEditor(const QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   return QWidget(answerObject("CreateEditor", remoteCall("CreateEditor", {objectArgument(parent), valueArgument(option), valueArgument(index)}), qt::QWidget::kindIndex));
@@ -158,7 +143,7 @@ bool QSurface::supportsOpenGL() const {
   return answerBool("SupportsOpenGL", remoteCall("SupportsOpenGL", {}));
 }
 QSize QSurface::size() const {
-  return QSize(answerObject("Size", remoteCall("Size", {}), qt::QSize::kindIndex));
+  return answerQSize("Size", remoteCall("Size", {}));
 }
 
 QSurfaceFormat QSurfaceFormat::create() {
@@ -333,7 +318,7 @@ bool QSystemTrayIcon::supportsMessages() {
   return answerBool("widgets.QSystemTrayIcon_SupportsMessages", callStatic("widgets.QSystemTrayIcon_SupportsMessages", {}));
 }
 QRect QSystemTrayIcon::geometry() const {
-  return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
+  return answerQRect("Geometry", remoteCall("Geometry", {}));
 }
 bool QSystemTrayIcon::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
@@ -446,10 +431,10 @@ Value QTabBar::tabData(int index) const {
   return remoteCall("TabData", {Value(static_cast<std::int64_t>(index))});
 }
 QRect QTabBar::tabRect(int index) const {
-  return QRect(answerObject("TabRect", remoteCall("TabRect", {Value(static_cast<std::int64_t>(index))}), qt::QRect::kindIndex));
+  return answerQRect("TabRect", remoteCall("TabRect", {Value(static_cast<std::int64_t>(index))}));
 }
-int QTabBar::tabAt(const QPoint& pos) const {
-  return static_cast<int>(answerInteger("TabAt", remoteCall("TabAt", {valueArgument(pos)})));
+int QTabBar::tabAt(QPoint pos) const {
+  return static_cast<int>(answerInteger("TabAt", remoteCall("TabAt", {plainArgument(pos)})));
 }
 int QTabBar::currentIndex() const {
   return static_cast<int>(answerInteger("CurrentIndex", remoteCall("CurrentIndex", {})));
@@ -458,10 +443,10 @@ int QTabBar::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
 QSize QTabBar::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QTabBar::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 void QTabBar::setDrawBase(bool drawTheBase) const {
   remoteSend("SetDrawBase", {Value(drawTheBase)});
@@ -470,10 +455,10 @@ bool QTabBar::drawBase() const {
   return answerBool("DrawBase", remoteCall("DrawBase", {}));
 }
 QSize QTabBar::iconSize() const {
-  return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
+  return answerQSize("IconSize", remoteCall("IconSize", {}));
 }
-void QTabBar::setIconSize(const QSize& size) const {
-  remoteSend("SetIconSize", {valueArgument(size)});
+void QTabBar::setIconSize(QSize size) const {
+  remoteSend("SetIconSize", {plainArgument(size)});
 }
 bool QTabBar::usesScrollButtons() const {
   return answerBool("UsesScrollButtons", remoteCall("UsesScrollButtons", {}));
@@ -658,10 +643,10 @@ void QTabWidget::setTabShape(Enum s) const {
   remoteSend("SetTabShape", {Value(s)});
 }
 QSize QTabWidget::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QTabWidget::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 int QTabWidget::heightForWidth(int width) const {
   return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(width))})));
@@ -682,10 +667,10 @@ void QTabWidget::setElideMode(Enum mode) const {
   remoteSend("SetElideMode", {Value(mode)});
 }
 QSize QTabWidget::iconSize() const {
-  return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
+  return answerQSize("IconSize", remoteCall("IconSize", {}));
 }
-void QTabWidget::setIconSize(const QSize& size) const {
-  remoteSend("SetIconSize", {valueArgument(size)});
+void QTabWidget::setIconSize(QSize size) const {
+  remoteSend("SetIconSize", {plainArgument(size)});
 }
 bool QTabWidget::usesScrollButtons() const {
   return answerBool("UsesScrollButtons", remoteCall("UsesScrollButtons", {}));
@@ -829,13 +814,13 @@ bool QTableView::isCornerButtonEnabled() const {
   return answerBool("IsCornerButtonEnabled", remoteCall("IsCornerButtonEnabled", {}));
 }
 QRect QTableView::visualRect(const QModelIndex& index) const {
-  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
+  return answerQRect("VisualRect", remoteCall("VisualRect", {valueArgument(index)}));
 }
 void QTableView::scrollTo(const QModelIndex& index, Enum hint) const {
   remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
 }
-QModelIndex QTableView::indexAt(const QPoint& p) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(p)}), qt::QModelIndex::kindIndex));
+QModelIndex QTableView::indexAt(QPoint p) const {
+  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(p)}), qt::QModelIndex::kindIndex));
 }
 void QTableView::setSpan(int row, int column, int rowSpan, int columnSpan) const {
   remoteSend("SetSpan", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan))});
@@ -1021,14 +1006,14 @@ int QTableWidget::visualRow(int logicalRow) const {
 int QTableWidget::visualColumn(int logicalColumn) const {
   return static_cast<int>(answerInteger("VisualColumn", remoteCall("VisualColumn", {Value(static_cast<std::int64_t>(logicalColumn))})));
 }
-QTableWidgetItem QTableWidget::itemAt(const QPoint& p) const {
-  return QTableWidgetItem(answerObject("ItemAt", remoteCall("ItemAt", {valueArgument(p)}), qt::QTableWidgetItem::kindIndex));
+QTableWidgetItem QTableWidget::itemAt(QPoint p) const {
+  return QTableWidgetItem(answerObject("ItemAt", remoteCall("ItemAt", {plainArgument(p)}), qt::QTableWidgetItem::kindIndex));
 }
 QTableWidgetItem QTableWidget::itemAt(int x, int y) const {
   return QTableWidgetItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QTableWidgetItem::kindIndex));
 }
 QRect QTableWidget::visualItemRect(const QTableWidgetItem* item) const {
-  return QRect(answerObject("VisualItemRect", remoteCall("VisualItemRect", {objectArgument(item)}), qt::QRect::kindIndex));
+  return answerQRect("VisualItemRect", remoteCall("VisualItemRect", {objectArgument(item)}));
 }
 void QTableWidget::scrollToItem(const QTableWidgetItem* item, Enum hint) const {
   remoteSend("ScrollToItem", {objectArgument(item), Value(hint)});
@@ -1233,10 +1218,10 @@ void QTableWidgetItem::setCheckState(Enum state) const {
   remoteSend("SetCheckState", {Value(state)});
 }
 QSize QTableWidgetItem::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
-void QTableWidgetItem::setSizeHint(const QSize& size) const {
-  remoteSend("SetSizeHint", {valueArgument(size)});
+void QTableWidgetItem::setSizeHint(QSize size) const {
+  remoteSend("SetSizeHint", {plainArgument(size)});
 }
 Value QTableWidgetItem::data(int role) const {
   return remoteCall("Data", {Value(static_cast<std::int64_t>(role))});
@@ -1279,10 +1264,10 @@ QTapAndHoldGesture QTapAndHoldGesture::create(const QObject* parent) {
   return QTapAndHoldGesture(createObject("widgets.NewQTapAndHoldGesture", {objectArgument(parent)}, qt::QTapAndHoldGesture::kindIndex));
 }
 QPointF QTapAndHoldGesture::position() const {
-  return QPointF(answerObject("Position", remoteCall("Position", {}), qt::QPointF::kindIndex));
+  return answerQPointF("Position", remoteCall("Position", {}));
 }
-void QTapAndHoldGesture::setPosition(const QPointF& pos) const {
-  remoteSend("SetPosition", {valueArgument(pos)});
+void QTapAndHoldGesture::setPosition(QPointF pos) const {
+  remoteSend("SetPosition", {plainArgument(pos)});
 }
 void QTapAndHoldGesture::setTimeout(int msecs) {
   sendStatic("widgets.QTapAndHoldGesture_SetTimeout", {Value(static_cast<std::int64_t>(msecs))});
@@ -1295,10 +1280,10 @@ QTapGesture QTapGesture::create(const QObject* parent) {
   return QTapGesture(createObject("widgets.NewQTapGesture", {objectArgument(parent)}, qt::QTapGesture::kindIndex));
 }
 QPointF QTapGesture::position() const {
-  return QPointF(answerObject("Position", remoteCall("Position", {}), qt::QPointF::kindIndex));
+  return answerQPointF("Position", remoteCall("Position", {}));
 }
-void QTapGesture::setPosition(const QPointF& pos) const {
-  remoteSend("SetPosition", {valueArgument(pos)});
+void QTapGesture::setPosition(QPointF pos) const {
+  remoteSend("SetPosition", {plainArgument(pos)});
 }
 
 QTextBlock QTextBlock::create() {
@@ -1847,11 +1832,11 @@ QTextBlock QTextDocument::firstBlock() const {
 QTextBlock QTextDocument::lastBlock() const {
   return QTextBlock(answerObject("LastBlock", remoteCall("LastBlock", {}), qt::QTextBlock::kindIndex));
 }
-void QTextDocument::setPageSize(const QSizeF& size) const {
-  remoteSend("SetPageSize", {valueArgument(size)});
+void QTextDocument::setPageSize(QSizeF size) const {
+  remoteSend("SetPageSize", {plainArgument(size)});
 }
 QSizeF QTextDocument::pageSize() const {
-  return QSizeF(answerObject("PageSize", remoteCall("PageSize", {}), qt::QSizeF::kindIndex));
+  return answerQSizeF("PageSize", remoteCall("PageSize", {}));
 }
 void QTextDocument::setDefaultFont(const QFont& font) const {
   remoteSend("SetDefaultFont", {valueArgument(font)});
@@ -1908,7 +1893,7 @@ void QTextDocument::adjustSize() const {
   remoteSend("AdjustSize", {});
 }
 QSizeF QTextDocument::size() const {
-  return QSizeF(answerObject("Size", remoteCall("Size", {}), qt::QSizeF::kindIndex));
+  return answerQSizeF("Size", remoteCall("Size", {}));
 }
 int QTextDocument::blockCount() const {
   return static_cast<int>(answerInteger("BlockCount", remoteCall("BlockCount", {})));
@@ -2147,20 +2132,20 @@ Value QTextEdit::loadResource(int type, const QUrl& name) const {
 QMenu QTextEdit::createStandardContextMenu() const {
   return QMenu(answerObject("CreateStandardContextMenu", remoteCall("CreateStandardContextMenu", {}), qt::QMenu::kindIndex));
 }
-QMenu QTextEdit::createStandardContextMenu(const QPoint& position) const {
-  return QMenu(answerObject("CreateStandardContextMenu2", remoteCall("CreateStandardContextMenu2", {valueArgument(position)}), qt::QMenu::kindIndex));
+QMenu QTextEdit::createStandardContextMenu(QPoint position) const {
+  return QMenu(answerObject("CreateStandardContextMenu2", remoteCall("CreateStandardContextMenu2", {plainArgument(position)}), qt::QMenu::kindIndex));
 }
-QTextCursor QTextEdit::cursorForPosition(const QPoint& pos) const {
-  return QTextCursor(answerObject("CursorForPosition", remoteCall("CursorForPosition", {valueArgument(pos)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextEdit::cursorForPosition(QPoint pos) const {
+  return QTextCursor(answerObject("CursorForPosition", remoteCall("CursorForPosition", {plainArgument(pos)}), qt::QTextCursor::kindIndex));
 }
 QRect QTextEdit::cursorRect(const QTextCursor& cursor) const {
-  return QRect(answerObject("CursorRect", remoteCall("CursorRect", {valueArgument(cursor)}), qt::QRect::kindIndex));
+  return answerQRect("CursorRect", remoteCall("CursorRect", {valueArgument(cursor)}));
 }
 QRect QTextEdit::cursorRect() const {
-  return QRect(answerObject("CursorRect2", remoteCall("CursorRect2", {}), qt::QRect::kindIndex));
+  return answerQRect("CursorRect2", remoteCall("CursorRect2", {}));
 }
-std::string QTextEdit::anchorAt(const QPoint& pos) const {
-  return answerText("AnchorAt", remoteCall("AnchorAt", {valueArgument(pos)}));
+std::string QTextEdit::anchorAt(QPoint pos) const {
+  return answerText("AnchorAt", remoteCall("AnchorAt", {plainArgument(pos)}));
 }
 bool QTextEdit::overwriteMode() const {
   return answerBool("OverwriteMode", remoteCall("OverwriteMode", {}));
@@ -2474,5 +2459,87 @@ QTextDocument QTextObject::document() const {
 int QTextObject::objectIndex() const {
   return static_cast<int>(answerInteger("ObjectIndex", remoteCall("ObjectIndex", {})));
 }
+
+QTileRules QTileRules::create(Enum horizontalRule, Enum verticalRule) {
+  return QTileRules(createObject("widgets.NewQTileRules", {Value(horizontalRule), Value(verticalRule)}, qt::QTileRules::kindIndex));
+}
+QTileRules QTileRules::create(Enum rule) {
+  return QTileRules(createObject("widgets.NewQTileRules2", {Value(rule)}, qt::QTileRules::kindIndex));
+}
+void QTileRules::destroy() const { remoteSend("DestroyQTileRules", {}); }
+
+QTime QTime::create() {
+  return QTime(createObject("core.NewQTime", {}, qt::QTime::kindIndex));
+}
+QTime QTime::create(int h, int m, int s, int ms) {
+  return QTime(createObject("core.NewQTime2", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}, qt::QTime::kindIndex));
+}
+bool QTime::isNull() const {
+  return answerBool("IsNull", remoteCall("IsNull", {}));
+}
+bool QTime::isValid() const {
+  return answerBool("IsValid", remoteCall("IsValid", {}));
+}
+int QTime::hour() const {
+  return static_cast<int>(answerInteger("Hour", remoteCall("Hour", {})));
+}
+int QTime::minute() const {
+  return static_cast<int>(answerInteger("Minute", remoteCall("Minute", {})));
+}
+int QTime::second() const {
+  return static_cast<int>(answerInteger("Second", remoteCall("Second", {})));
+}
+int QTime::msec() const {
+  return static_cast<int>(answerInteger("Msec", remoteCall("Msec", {})));
+}
+std::string QTime::toString(Enum f) const {
+  return answerText("ToString", remoteCall("ToString", {Value(f)}));
+}
+std::string QTime::toString(std::string_view format) const {
+  return answerText("ToString2", remoteCall("ToString2", {Value(format)}));
+}
+bool QTime::setHMS(int h, int m, int s, int ms) const {
+  return answerBool("SetHMS", remoteCall("SetHMS", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}));
+}
+QTime QTime::addSecs(int secs) const {
+  return QTime(answerObject("AddSecs", remoteCall("AddSecs", {Value(static_cast<std::int64_t>(secs))}), qt::QTime::kindIndex));
+}
+int QTime::secsTo(const QTime& a0) const {
+  return static_cast<int>(answerInteger("SecsTo", remoteCall("SecsTo", {valueArgument(a0)})));
+}
+QTime QTime::addMSecs(int ms) const {
+  return QTime(answerObject("AddMSecs", remoteCall("AddMSecs", {Value(static_cast<std::int64_t>(ms))}), qt::QTime::kindIndex));
+}
+int QTime::msecsTo(const QTime& a0) const {
+  return static_cast<int>(answerInteger("MsecsTo", remoteCall("MsecsTo", {valueArgument(a0)})));
+}
+QTime QTime::fromMSecsSinceStartOfDay(int msecs) {
+  return QTime(answerObject("core.QTime_FromMSecsSinceStartOfDay", callStatic("core.QTime_FromMSecsSinceStartOfDay", {Value(static_cast<std::int64_t>(msecs))}), qt::QTime::kindIndex));
+}
+int QTime::msecsSinceStartOfDay() const {
+  return static_cast<int>(answerInteger("MsecsSinceStartOfDay", remoteCall("MsecsSinceStartOfDay", {})));
+}
+QTime QTime::currentTime() {
+  return QTime(answerObject("core.QTime_CurrentTime", callStatic("core.QTime_CurrentTime", {}), qt::QTime::kindIndex));
+}
+QTime QTime::fromString(std::string_view s, Enum f) {
+  return QTime(answerObject("core.QTime_FromString", callStatic("core.QTime_FromString", {Value(s), Value(f)}), qt::QTime::kindIndex));
+}
+QTime QTime::fromString(std::string_view s, std::string_view format) {
+  return QTime(answerObject("core.QTime_FromString2", callStatic("core.QTime_FromString2", {Value(s), Value(format)}), qt::QTime::kindIndex));
+}
+bool QTime::isValid(int h, int m, int s, int ms) {
+  return answerBool("core.QTime_IsValid2", callStatic("core.QTime_IsValid2", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}));
+}
+void QTime::start() const {
+  remoteSend("Start", {});
+}
+int QTime::restart() const {
+  return static_cast<int>(answerInteger("Restart", remoteCall("Restart", {})));
+}
+int QTime::elapsed() const {
+  return static_cast<int>(answerInteger("Elapsed", remoteCall("Elapsed", {})));
+}
+void QTime::destroy() const { remoteSend("DestroyQTime", {}); }
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 // The typed API's definitions, piece 8 of 8.
 #include "callbacks/callable.h"
+#include "toolkit/generated/plain_values.h"
 #include "vorn/qt/QAbstractButton.h"
 #include "vorn/qt/QAbstractItemModel.h"
 #include "vorn/qt/QAction.h"
@@ -41,7 +42,6 @@
 #include "vorn/qt/QSizePolicy.h"
 #include "vorn/qt/QStyle.h"
 #include "vorn/qt/QSurfaceFormat.h"
-#include "vorn/qt/QTileRules.h"
 #include "vorn/qt/QTime.h"
 #include "vorn/qt/QTimeEdit.h"
 #include "vorn/qt/QTimeLine.h"
@@ -74,88 +74,6 @@
 #include "vorn/qt/QWizardPage.h"
 
 namespace vorn {
-
-QTileRules QTileRules::create(Enum horizontalRule, Enum verticalRule) {
-  return QTileRules(createObject("widgets.NewQTileRules", {Value(horizontalRule), Value(verticalRule)}, qt::QTileRules::kindIndex));
-}
-QTileRules QTileRules::create(Enum rule) {
-  return QTileRules(createObject("widgets.NewQTileRules2", {Value(rule)}, qt::QTileRules::kindIndex));
-}
-void QTileRules::destroy() const { remoteSend("DestroyQTileRules", {}); }
-
-QTime QTime::create() {
-  return QTime(createObject("core.NewQTime", {}, qt::QTime::kindIndex));
-}
-QTime QTime::create(int h, int m, int s, int ms) {
-  return QTime(createObject("core.NewQTime2", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}, qt::QTime::kindIndex));
-}
-bool QTime::isNull() const {
-  return answerBool("IsNull", remoteCall("IsNull", {}));
-}
-bool QTime::isValid() const {
-  return answerBool("IsValid", remoteCall("IsValid", {}));
-}
-int QTime::hour() const {
-  return static_cast<int>(answerInteger("Hour", remoteCall("Hour", {})));
-}
-int QTime::minute() const {
-  return static_cast<int>(answerInteger("Minute", remoteCall("Minute", {})));
-}
-int QTime::second() const {
-  return static_cast<int>(answerInteger("Second", remoteCall("Second", {})));
-}
-int QTime::msec() const {
-  return static_cast<int>(answerInteger("Msec", remoteCall("Msec", {})));
-}
-std::string QTime::toString(Enum f) const {
-  return answerText("ToString", remoteCall("ToString", {Value(f)}));
-}
-std::string QTime::toString(std::string_view format) const {
-  return answerText("ToString2", remoteCall("ToString2", {Value(format)}));
-}
-bool QTime::setHMS(int h, int m, int s, int ms) const {
-  return answerBool("SetHMS", remoteCall("SetHMS", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}));
-}
-QTime QTime::addSecs(int secs) const {
-  return QTime(answerObject("AddSecs", remoteCall("AddSecs", {Value(static_cast<std::int64_t>(secs))}), qt::QTime::kindIndex));
-}
-int QTime::secsTo(const QTime& a0) const {
-  return static_cast<int>(answerInteger("SecsTo", remoteCall("SecsTo", {valueArgument(a0)})));
-}
-QTime QTime::addMSecs(int ms) const {
-  return QTime(answerObject("AddMSecs", remoteCall("AddMSecs", {Value(static_cast<std::int64_t>(ms))}), qt::QTime::kindIndex));
-}
-int QTime::msecsTo(const QTime& a0) const {
-  return static_cast<int>(answerInteger("MsecsTo", remoteCall("MsecsTo", {valueArgument(a0)})));
-}
-QTime QTime::fromMSecsSinceStartOfDay(int msecs) {
-  return QTime(answerObject("core.QTime_FromMSecsSinceStartOfDay", callStatic("core.QTime_FromMSecsSinceStartOfDay", {Value(static_cast<std::int64_t>(msecs))}), qt::QTime::kindIndex));
-}
-int QTime::msecsSinceStartOfDay() const {
-  return static_cast<int>(answerInteger("MsecsSinceStartOfDay", remoteCall("MsecsSinceStartOfDay", {})));
-}
-QTime QTime::currentTime() {
-  return QTime(answerObject("core.QTime_CurrentTime", callStatic("core.QTime_CurrentTime", {}), qt::QTime::kindIndex));
-}
-QTime QTime::fromString(std::string_view s, Enum f) {
-  return QTime(answerObject("core.QTime_FromString", callStatic("core.QTime_FromString", {Value(s), Value(f)}), qt::QTime::kindIndex));
-}
-QTime QTime::fromString(std::string_view s, std::string_view format) {
-  return QTime(answerObject("core.QTime_FromString2", callStatic("core.QTime_FromString2", {Value(s), Value(format)}), qt::QTime::kindIndex));
-}
-bool QTime::isValid(int h, int m, int s, int ms) {
-  return answerBool("core.QTime_IsValid2", callStatic("core.QTime_IsValid2", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}));
-}
-void QTime::start() const {
-  remoteSend("Start", {});
-}
-int QTime::restart() const {
-  return static_cast<int>(answerInteger("Restart", remoteCall("Restart", {})));
-}
-int QTime::elapsed() const {
-  return static_cast<int>(answerInteger("Elapsed", remoteCall("Elapsed", {})));
-}
-void QTime::destroy() const { remoteSend("DestroyQTime", {}); }
 
 QTimeEdit QTimeEdit::create(const QWidget* parent) {
   return QTimeEdit(createObject("widgets.NewQTimeEdit", {objectArgument(parent)}, qt::QTimeEdit::kindIndex));
@@ -368,10 +286,10 @@ QAction QToolBar::insertWidget(const QAction* before, const QWidget* widget) con
   return QAction(answerObject("InsertWidget", remoteCall("InsertWidget", {objectArgument(before), objectArgument(widget)}), qt::QAction::kindIndex));
 }
 QRect QToolBar::actionGeometry(const QAction* action) const {
-  return QRect(answerObject("ActionGeometry", remoteCall("ActionGeometry", {objectArgument(action)}), qt::QRect::kindIndex));
+  return answerQRect("ActionGeometry", remoteCall("ActionGeometry", {objectArgument(action)}));
 }
-QAction QToolBar::actionAt(const QPoint& p) const {
-  return QAction(answerObject("ActionAt", remoteCall("ActionAt", {valueArgument(p)}), qt::QAction::kindIndex));
+QAction QToolBar::actionAt(QPoint p) const {
+  return QAction(answerObject("ActionAt", remoteCall("ActionAt", {plainArgument(p)}), qt::QAction::kindIndex));
 }
 QAction QToolBar::actionAt(int x, int y) const {
   return QAction(answerObject("ActionAt2", remoteCall("ActionAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QAction::kindIndex));
@@ -380,7 +298,7 @@ QAction QToolBar::toggleViewAction() const {
   return QAction(answerObject("ToggleViewAction", remoteCall("ToggleViewAction", {}), qt::QAction::kindIndex));
 }
 QSize QToolBar::iconSize() const {
-  return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
+  return answerQSize("IconSize", remoteCall("IconSize", {}));
 }
 std::int64_t QToolBar::toolButtonStyle() const {
   return answerInteger("ToolButtonStyle", remoteCall("ToolButtonStyle", {}));
@@ -397,8 +315,8 @@ void QToolBar::setFloatable(bool floatable) const {
 bool QToolBar::isFloating() const {
   return answerBool("IsFloating", remoteCall("IsFloating", {}));
 }
-void QToolBar::setIconSize(const QSize& iconSize) const {
-  remoteSend("SetIconSize", {valueArgument(iconSize)});
+void QToolBar::setIconSize(QSize iconSize) const {
+  remoteSend("SetIconSize", {plainArgument(iconSize)});
 }
 void QToolBar::setToolButtonStyle(Enum toolButtonStyle) const {
   remoteSend("SetToolButtonStyle", {Value(toolButtonStyle)});
@@ -423,11 +341,11 @@ void QToolBar::connectOrientationChanged(std::function<void(std::int64_t)> handl
 }
 void QToolBar::disconnectOrientationChanged() const { remoteSend("DisconnectOrientationChanged", {}); }
 void QToolBar::orientationChanged(Enum) const { refuseSignalCall("QToolBar", "orientationChanged"); }
-void QToolBar::connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const {
-  remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSize> a0) { runHandler([&] { h(a0); }); }));
+void QToolBar::connectIconSizeChanged(std::function<void(QSize)> handler) const {
+  remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQSize("ConnectIconSizeChanged", Value(a0))); }); }));
 }
 void QToolBar::disconnectIconSizeChanged() const { remoteSend("DisconnectIconSizeChanged", {}); }
-void QToolBar::iconSizeChanged(const QSize&) const { refuseSignalCall("QToolBar", "iconSizeChanged"); }
+void QToolBar::iconSizeChanged(QSize) const { refuseSignalCall("QToolBar", "iconSizeChanged"); }
 void QToolBar::connectToolButtonStyleChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectToolButtonStyleChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
@@ -517,10 +435,10 @@ QToolButton QToolButton::create(const QWidget* parent) {
   return QToolButton(createObject("widgets.NewQToolButton", {objectArgument(parent)}, qt::QToolButton::kindIndex));
 }
 QSize QToolButton::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QToolButton::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 std::int64_t QToolButton::toolButtonStyle() const {
   return answerInteger("ToolButtonStyle", remoteCall("ToolButtonStyle", {}));
@@ -567,14 +485,14 @@ void QToolButton::connectTriggered(std::function<void(Proxy<qt::QAction>)> handl
 void QToolButton::disconnectTriggered() const { remoteSend("DisconnectTriggered", {}); }
 void QToolButton::triggered(const QAction*) const { refuseSignalCall("QToolButton", "triggered"); }
 
-void QToolTip::showText(const QPoint& pos, std::string_view text, const QWidget* w) {
-  sendStatic("widgets.QToolTip_ShowText", {valueArgument(pos), Value(text), objectArgument(w)});
+void QToolTip::showText(QPoint pos, std::string_view text, const QWidget* w) {
+  sendStatic("widgets.QToolTip_ShowText", {plainArgument(pos), Value(text), objectArgument(w)});
 }
-void QToolTip::showText(const QPoint& pos, std::string_view text, const QWidget* w, const QRect& rect) {
-  sendStatic("widgets.QToolTip_ShowText2", {valueArgument(pos), Value(text), objectArgument(w), valueArgument(rect)});
+void QToolTip::showText(QPoint pos, std::string_view text, const QWidget* w, QRect rect) {
+  sendStatic("widgets.QToolTip_ShowText2", {plainArgument(pos), Value(text), objectArgument(w), plainArgument(rect)});
 }
-void QToolTip::showText(const QPoint& pos, std::string_view text, const QWidget* w, const QRect& rect, int msecShowTime) {
-  sendStatic("widgets.QToolTip_ShowText3", {valueArgument(pos), Value(text), objectArgument(w), valueArgument(rect), Value(static_cast<std::int64_t>(msecShowTime))});
+void QToolTip::showText(QPoint pos, std::string_view text, const QWidget* w, QRect rect, int msecShowTime) {
+  sendStatic("widgets.QToolTip_ShowText3", {plainArgument(pos), Value(text), objectArgument(w), plainArgument(rect), Value(static_cast<std::int64_t>(msecShowTime))});
 }
 void QToolTip::hideText() {
   sendStatic("widgets.QToolTip_HideText", {});
@@ -704,14 +622,14 @@ QTransform QTransform::rotateRadians(double a, Enum axis) const {
 void QTransform::reset() const {
   remoteSend("Reset", {});
 }
-QPoint QTransform::map(const QPoint& p) const {
-  return QPoint(answerObject("Map", remoteCall("Map", {valueArgument(p)}), qt::QPoint::kindIndex));
+QPoint QTransform::map(QPoint p) const {
+  return answerQPoint("Map", remoteCall("Map", {plainArgument(p)}));
 }
-QPointF QTransform::map(const QPointF& p) const {
-  return QPointF(answerObject("Map2", remoteCall("Map2", {valueArgument(p)}), qt::QPointF::kindIndex));
+QPointF QTransform::map(QPointF p) const {
+  return answerQPointF("Map2", remoteCall("Map2", {plainArgument(p)}));
 }
-QLineF QTransform::map(const QLineF& l) const {
-  return QLineF(answerObject("Map4", remoteCall("Map4", {valueArgument(l)}), qt::QLineF::kindIndex));
+QLineF QTransform::map(QLineF l) const {
+  return answerQLineF("Map4", remoteCall("Map4", {plainArgument(l)}));
 }
 QPolygonF QTransform::map(const QPolygonF& a) const {
   return QPolygonF(answerObject("Map5", remoteCall("Map5", {valueArgument(a)}), qt::QPolygonF::kindIndex));
@@ -725,14 +643,14 @@ QRegion QTransform::map(const QRegion& r) const {
 QPainterPath QTransform::map(const QPainterPath& p) const {
   return QPainterPath(answerObject("Map8", remoteCall("Map8", {valueArgument(p)}), qt::QPainterPath::kindIndex));
 }
-QPolygon QTransform::mapToPolygon(const QRect& r) const {
-  return QPolygon(answerObject("MapToPolygon", remoteCall("MapToPolygon", {valueArgument(r)}), qt::QPolygon::kindIndex));
+QPolygon QTransform::mapToPolygon(QRect r) const {
+  return QPolygon(answerObject("MapToPolygon", remoteCall("MapToPolygon", {plainArgument(r)}), qt::QPolygon::kindIndex));
 }
-QRect QTransform::mapRect(const QRect& a0) const {
-  return QRect(answerObject("MapRect", remoteCall("MapRect", {valueArgument(a0)}), qt::QRect::kindIndex));
+QRect QTransform::mapRect(QRect a0) const {
+  return answerQRect("MapRect", remoteCall("MapRect", {plainArgument(a0)}));
 }
-QRectF QTransform::mapRect(const QRectF& a0) const {
-  return QRectF(answerObject("MapRect2", remoteCall("MapRect2", {valueArgument(a0)}), qt::QRectF::kindIndex));
+QRectF QTransform::mapRect(QRectF a0) const {
+  return answerQRectF("MapRect2", remoteCall("MapRect2", {plainArgument(a0)}));
 }
 QMatrix QTransform::toAffine() const {
   return QMatrix(answerObject("ToAffine", remoteCall("ToAffine", {}), qt::QMatrix::kindIndex));
@@ -878,13 +796,13 @@ void QTreeView::keyboardSearch(std::string_view search) const {
   remoteSend("KeyboardSearch", {Value(search)});
 }
 QRect QTreeView::visualRect(const QModelIndex& index) const {
-  return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
+  return answerQRect("VisualRect", remoteCall("VisualRect", {valueArgument(index)}));
 }
 void QTreeView::scrollTo(const QModelIndex& index, Enum hint) const {
   remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
 }
-QModelIndex QTreeView::indexAt(const QPoint& p) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(p)}), qt::QModelIndex::kindIndex));
+QModelIndex QTreeView::indexAt(QPoint p) const {
+  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(p)}), qt::QModelIndex::kindIndex));
 }
 QModelIndex QTreeView::indexAbove(const QModelIndex& index) const {
   return QModelIndex(answerObject("IndexAbove", remoteCall("IndexAbove", {valueArgument(index)}), qt::QModelIndex::kindIndex));
@@ -1011,14 +929,14 @@ void QTreeWidget::setCurrentItem(const QTreeWidgetItem* item, int column) const 
 void QTreeWidget::setCurrentItem(const QTreeWidgetItem* item, int column, Enum command) const {
   remoteSend("SetCurrentItem3", {objectArgument(item), Value(static_cast<std::int64_t>(column)), Value(command)});
 }
-QTreeWidgetItem QTreeWidget::itemAt(const QPoint& p) const {
-  return QTreeWidgetItem(answerObject("ItemAt", remoteCall("ItemAt", {valueArgument(p)}), qt::QTreeWidgetItem::kindIndex));
+QTreeWidgetItem QTreeWidget::itemAt(QPoint p) const {
+  return QTreeWidgetItem(answerObject("ItemAt", remoteCall("ItemAt", {plainArgument(p)}), qt::QTreeWidgetItem::kindIndex));
 }
 QTreeWidgetItem QTreeWidget::itemAt(int x, int y) const {
   return QTreeWidgetItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QTreeWidgetItem::kindIndex));
 }
 QRect QTreeWidget::visualItemRect(const QTreeWidgetItem* item) const {
-  return QRect(answerObject("VisualItemRect", remoteCall("VisualItemRect", {objectArgument(item)}), qt::QRect::kindIndex));
+  return answerQRect("VisualItemRect", remoteCall("VisualItemRect", {objectArgument(item)}));
 }
 int QTreeWidget::sortColumn() const {
   return static_cast<int>(answerInteger("SortColumn", remoteCall("SortColumn", {})));
@@ -1294,10 +1212,10 @@ void QTreeWidgetItem::setCheckState(int column, Enum state) const {
   remoteSend("SetCheckState", {Value(static_cast<std::int64_t>(column)), Value(state)});
 }
 QSize QTreeWidgetItem::sizeHint(int column) const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {Value(static_cast<std::int64_t>(column))}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {Value(static_cast<std::int64_t>(column))}));
 }
-void QTreeWidgetItem::setSizeHint(int column, const QSize& size) const {
-  remoteSend("SetSizeHint", {Value(static_cast<std::int64_t>(column)), valueArgument(size)});
+void QTreeWidgetItem::setSizeHint(int column, QSize size) const {
+  remoteSend("SetSizeHint", {Value(static_cast<std::int64_t>(column)), plainArgument(size)});
 }
 Value QTreeWidgetItem::data(int column, int role) const {
   return remoteCall("Data", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(role))});
@@ -1792,11 +1710,11 @@ QVector3D QVector3D::create(Enum a0) {
 QVector3D QVector3D::create(float xpos, float ypos, float zpos) {
   return QVector3D(createObject("gui.NewQVector3D3", {Value(static_cast<double>(xpos)), Value(static_cast<double>(ypos)), Value(static_cast<double>(zpos))}, qt::QVector3D::kindIndex));
 }
-QVector3D QVector3D::create(const QPoint& point) {
-  return QVector3D(createObject("gui.NewQVector3D4", {valueArgument(point)}, qt::QVector3D::kindIndex));
+QVector3D QVector3D::create(QPoint point) {
+  return QVector3D(createObject("gui.NewQVector3D4", {plainArgument(point)}, qt::QVector3D::kindIndex));
 }
-QVector3D QVector3D::create(const QPointF& point) {
-  return QVector3D(createObject("gui.NewQVector3D5", {valueArgument(point)}, qt::QVector3D::kindIndex));
+QVector3D QVector3D::create(QPointF point) {
+  return QVector3D(createObject("gui.NewQVector3D5", {plainArgument(point)}, qt::QVector3D::kindIndex));
 }
 bool QVector3D::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -1856,10 +1774,10 @@ double QVector3D::distanceToLine(const QVector3D& point, const QVector3D& direct
   return answerNumber("DistanceToLine", remoteCall("DistanceToLine", {valueArgument(point), valueArgument(direction)}));
 }
 QPoint QVector3D::toPoint() const {
-  return QPoint(answerObject("ToPoint", remoteCall("ToPoint", {}), qt::QPoint::kindIndex));
+  return answerQPoint("ToPoint", remoteCall("ToPoint", {}));
 }
 QPointF QVector3D::toPointF() const {
-  return QPointF(answerObject("ToPointF", remoteCall("ToPointF", {}), qt::QPointF::kindIndex));
+  return answerQPointF("ToPointF", remoteCall("ToPointF", {}));
 }
 void QVector3D::destroy() const { remoteSend("DestroyQVector3D", {}); }
 
@@ -1872,8 +1790,8 @@ bool QWhatsThis::inWhatsThisMode() {
 void QWhatsThis::leaveWhatsThisMode() {
   sendStatic("widgets.QWhatsThis_LeaveWhatsThisMode", {});
 }
-void QWhatsThis::showText(const QPoint& pos, std::string_view text, const QWidget* w) {
-  sendStatic("widgets.QWhatsThis_ShowText", {valueArgument(pos), Value(text), objectArgument(w)});
+void QWhatsThis::showText(QPoint pos, std::string_view text, const QWidget* w) {
+  sendStatic("widgets.QWhatsThis_ShowText", {plainArgument(pos), Value(text), objectArgument(w)});
 }
 void QWhatsThis::hideText() {
   sendStatic("widgets.QWhatsThis_HideText", {});
@@ -1935,13 +1853,13 @@ void QWidget::setWindowModified(bool a0) const {
   remoteSend("SetWindowModified", {Value(a0)});
 }
 QRect QWidget::frameGeometry() const {
-  return QRect(answerObject("FrameGeometry", remoteCall("FrameGeometry", {}), qt::QRect::kindIndex));
+  return answerQRect("FrameGeometry", remoteCall("FrameGeometry", {}));
 }
 QRect QWidget::geometry() const {
-  return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
+  return answerQRect("Geometry", remoteCall("Geometry", {}));
 }
 QRect QWidget::normalGeometry() const {
-  return QRect(answerObject("NormalGeometry", remoteCall("NormalGeometry", {}), qt::QRect::kindIndex));
+  return answerQRect("NormalGeometry", remoteCall("NormalGeometry", {}));
 }
 int QWidget::x() const {
   return static_cast<int>(answerInteger("X", remoteCall("X", {})));
@@ -1950,13 +1868,13 @@ int QWidget::y() const {
   return static_cast<int>(answerInteger("Y", remoteCall("Y", {})));
 }
 QPoint QWidget::pos() const {
-  return QPoint(answerObject("Pos", remoteCall("Pos", {}), qt::QPoint::kindIndex));
+  return answerQPoint("Pos", remoteCall("Pos", {}));
 }
 QSize QWidget::frameSize() const {
-  return QSize(answerObject("FrameSize", remoteCall("FrameSize", {}), qt::QSize::kindIndex));
+  return answerQSize("FrameSize", remoteCall("FrameSize", {}));
 }
 QSize QWidget::size() const {
-  return QSize(answerObject("Size", remoteCall("Size", {}), qt::QSize::kindIndex));
+  return answerQSize("Size", remoteCall("Size", {}));
 }
 int QWidget::width() const {
   return static_cast<int>(answerInteger("Width", remoteCall("Width", {})));
@@ -1965,19 +1883,19 @@ int QWidget::height() const {
   return static_cast<int>(answerInteger("Height", remoteCall("Height", {})));
 }
 QRect QWidget::rect() const {
-  return QRect(answerObject("Rect", remoteCall("Rect", {}), qt::QRect::kindIndex));
+  return answerQRect("Rect", remoteCall("Rect", {}));
 }
 QRect QWidget::childrenRect() const {
-  return QRect(answerObject("ChildrenRect", remoteCall("ChildrenRect", {}), qt::QRect::kindIndex));
+  return answerQRect("ChildrenRect", remoteCall("ChildrenRect", {}));
 }
 QRegion QWidget::childrenRegion() const {
   return QRegion(answerObject("ChildrenRegion", remoteCall("ChildrenRegion", {}), qt::QRegion::kindIndex));
 }
 QSize QWidget::minimumSize() const {
-  return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
 }
 QSize QWidget::maximumSize() const {
-  return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
 }
 int QWidget::minimumWidth() const {
   return static_cast<int>(answerInteger("MinimumWidth", remoteCall("MinimumWidth", {})));
@@ -1991,14 +1909,14 @@ int QWidget::maximumWidth() const {
 int QWidget::maximumHeight() const {
   return static_cast<int>(answerInteger("MaximumHeight", remoteCall("MaximumHeight", {})));
 }
-void QWidget::setMinimumSize(const QSize& a0) const {
-  remoteSend("SetMinimumSize", {valueArgument(a0)});
+void QWidget::setMinimumSize(QSize a0) const {
+  remoteSend("SetMinimumSize", {plainArgument(a0)});
 }
 void QWidget::setMinimumSize(int minw, int minh) const {
   remoteSend("SetMinimumSize2", {Value(static_cast<std::int64_t>(minw)), Value(static_cast<std::int64_t>(minh))});
 }
-void QWidget::setMaximumSize(const QSize& a0) const {
-  remoteSend("SetMaximumSize", {valueArgument(a0)});
+void QWidget::setMaximumSize(QSize a0) const {
+  remoteSend("SetMaximumSize", {plainArgument(a0)});
 }
 void QWidget::setMaximumSize(int maxw, int maxh) const {
   remoteSend("SetMaximumSize2", {Value(static_cast<std::int64_t>(maxw)), Value(static_cast<std::int64_t>(maxh))});
@@ -2016,25 +1934,25 @@ void QWidget::setMaximumHeight(int maxh) const {
   remoteSend("SetMaximumHeight", {Value(static_cast<std::int64_t>(maxh))});
 }
 QSize QWidget::sizeIncrement() const {
-  return QSize(answerObject("SizeIncrement", remoteCall("SizeIncrement", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeIncrement", remoteCall("SizeIncrement", {}));
 }
-void QWidget::setSizeIncrement(const QSize& a0) const {
-  remoteSend("SetSizeIncrement", {valueArgument(a0)});
+void QWidget::setSizeIncrement(QSize a0) const {
+  remoteSend("SetSizeIncrement", {plainArgument(a0)});
 }
 void QWidget::setSizeIncrement(int w, int h) const {
   remoteSend("SetSizeIncrement2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 QSize QWidget::baseSize() const {
-  return QSize(answerObject("BaseSize", remoteCall("BaseSize", {}), qt::QSize::kindIndex));
+  return answerQSize("BaseSize", remoteCall("BaseSize", {}));
 }
-void QWidget::setBaseSize(const QSize& a0) const {
-  remoteSend("SetBaseSize", {valueArgument(a0)});
+void QWidget::setBaseSize(QSize a0) const {
+  remoteSend("SetBaseSize", {plainArgument(a0)});
 }
 void QWidget::setBaseSize(int basew, int baseh) const {
   remoteSend("SetBaseSize2", {Value(static_cast<std::int64_t>(basew)), Value(static_cast<std::int64_t>(baseh))});
 }
-void QWidget::setFixedSize(const QSize& a0) const {
-  remoteSend("SetFixedSize", {valueArgument(a0)});
+void QWidget::setFixedSize(QSize a0) const {
+  remoteSend("SetFixedSize", {plainArgument(a0)});
 }
 void QWidget::setFixedSize(int w, int h) const {
   remoteSend("SetFixedSize2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
@@ -2045,23 +1963,23 @@ void QWidget::setFixedWidth(int w) const {
 void QWidget::setFixedHeight(int h) const {
   remoteSend("SetFixedHeight", {Value(static_cast<std::int64_t>(h))});
 }
-QPoint QWidget::mapToGlobal(const QPoint& a0) const {
-  return QPoint(answerObject("MapToGlobal", remoteCall("MapToGlobal", {valueArgument(a0)}), qt::QPoint::kindIndex));
+QPoint QWidget::mapToGlobal(QPoint a0) const {
+  return answerQPoint("MapToGlobal", remoteCall("MapToGlobal", {plainArgument(a0)}));
 }
-QPoint QWidget::mapFromGlobal(const QPoint& a0) const {
-  return QPoint(answerObject("MapFromGlobal", remoteCall("MapFromGlobal", {valueArgument(a0)}), qt::QPoint::kindIndex));
+QPoint QWidget::mapFromGlobal(QPoint a0) const {
+  return answerQPoint("MapFromGlobal", remoteCall("MapFromGlobal", {plainArgument(a0)}));
 }
-QPoint QWidget::mapToParent(const QPoint& a0) const {
-  return QPoint(answerObject("MapToParent", remoteCall("MapToParent", {valueArgument(a0)}), qt::QPoint::kindIndex));
+QPoint QWidget::mapToParent(QPoint a0) const {
+  return answerQPoint("MapToParent", remoteCall("MapToParent", {plainArgument(a0)}));
 }
-QPoint QWidget::mapFromParent(const QPoint& a0) const {
-  return QPoint(answerObject("MapFromParent", remoteCall("MapFromParent", {valueArgument(a0)}), qt::QPoint::kindIndex));
+QPoint QWidget::mapFromParent(QPoint a0) const {
+  return answerQPoint("MapFromParent", remoteCall("MapFromParent", {plainArgument(a0)}));
 }
-QPoint QWidget::mapTo(const QWidget* a0, const QPoint& a1) const {
-  return QPoint(answerObject("MapTo", remoteCall("MapTo", {objectArgument(a0), valueArgument(a1)}), qt::QPoint::kindIndex));
+QPoint QWidget::mapTo(const QWidget* a0, QPoint a1) const {
+  return answerQPoint("MapTo", remoteCall("MapTo", {objectArgument(a0), plainArgument(a1)}));
 }
-QPoint QWidget::mapFrom(const QWidget* a0, const QPoint& a1) const {
-  return QPoint(answerObject("MapFrom", remoteCall("MapFrom", {objectArgument(a0), valueArgument(a1)}), qt::QPoint::kindIndex));
+QPoint QWidget::mapFrom(const QWidget* a0, QPoint a1) const {
+  return answerQPoint("MapFrom", remoteCall("MapFrom", {objectArgument(a0), plainArgument(a1)}));
 }
 QWidget QWidget::window() const {
   return QWidget(answerObject("Window", remoteCall("Window", {}), qt::QWidget::kindIndex));
@@ -2138,8 +2056,8 @@ QRegion QWidget::mask() const {
 void QWidget::clearMask() const {
   remoteSend("ClearMask", {});
 }
-QPixmap QWidget::grab(const QRect& rectangle) const {
-  return QPixmap(answerObject("Grab", remoteCall("Grab", {valueArgument(rectangle)}), qt::QPixmap::kindIndex));
+QPixmap QWidget::grab(QRect rectangle) const {
+  return QPixmap(answerObject("Grab", remoteCall("Grab", {plainArgument(rectangle)}), qt::QPixmap::kindIndex));
 }
 QGraphicsEffect QWidget::graphicsEffect() const {
   return QGraphicsEffect(answerObject("GraphicsEffect", remoteCall("GraphicsEffect", {}), qt::QGraphicsEffect::kindIndex));
@@ -2339,8 +2257,8 @@ void QWidget::repaint() const {
 void QWidget::update(int x, int y, int w, int h) const {
   remoteSend("Update2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
-void QWidget::update(const QRect& a0) const {
-  remoteSend("Update3", {valueArgument(a0)});
+void QWidget::update(QRect a0) const {
+  remoteSend("Update3", {plainArgument(a0)});
 }
 void QWidget::update(const QRegion& a0) const {
   remoteSend("Update4", {valueArgument(a0)});
@@ -2348,8 +2266,8 @@ void QWidget::update(const QRegion& a0) const {
 void QWidget::repaint(int x, int y, int w, int h) const {
   remoteSend("Repaint2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
-void QWidget::repaint(const QRect& a0) const {
-  remoteSend("Repaint3", {valueArgument(a0)});
+void QWidget::repaint(QRect a0) const {
+  remoteSend("Repaint3", {plainArgument(a0)});
 }
 void QWidget::repaint(const QRegion& a0) const {
   remoteSend("Repaint4", {valueArgument(a0)});
@@ -2393,20 +2311,20 @@ void QWidget::stackUnder(const QWidget* a0) const {
 void QWidget::move(int x, int y) const {
   remoteSend("Move", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))});
 }
-void QWidget::move(const QPoint& a0) const {
-  remoteSend("Move2", {valueArgument(a0)});
+void QWidget::move(QPoint a0) const {
+  remoteSend("Move2", {plainArgument(a0)});
 }
 void QWidget::resize(int w, int h) const {
   remoteSend("Resize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
-void QWidget::resize(const QSize& a0) const {
-  remoteSend("Resize2", {valueArgument(a0)});
+void QWidget::resize(QSize a0) const {
+  remoteSend("Resize2", {plainArgument(a0)});
 }
 void QWidget::setGeometry(int x, int y, int w, int h) const {
   remoteSend("SetGeometry", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
-void QWidget::setGeometry(const QRect& a0) const {
-  remoteSend("SetGeometry2", {valueArgument(a0)});
+void QWidget::setGeometry(QRect a0) const {
+  remoteSend("SetGeometry2", {plainArgument(a0)});
 }
 Bytes QWidget::saveGeometry() const {
   return answerBytes("SaveGeometry", remoteCall("SaveGeometry", {}));
@@ -2445,10 +2363,10 @@ void QWidget::overrideWindowState(Enum state) const {
   remoteSend("OverrideWindowState", {Value(state)});
 }
 QSize QWidget::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QWidget::minimumSizeHint() const {
-  return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 QSizePolicy QWidget::sizePolicy() const {
   return QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex));
@@ -2471,17 +2389,20 @@ QRegion QWidget::visibleRegion() const {
 void QWidget::setContentsMargins(int left, int top, int right, int bottom) const {
   remoteSend("SetContentsMargins", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))});
 }
-void QWidget::setContentsMargins(const QMargins& margins) const {
-  remoteSend("SetContentsMargins2", {valueArgument(margins)});
+void QWidget::setContentsMargins(QMargins margins) const {
+  remoteSend("SetContentsMargins2", {plainArgument(margins)});
 }
 QMargins QWidget::contentsMargins() const {
-  return QMargins(answerObject("ContentsMargins", remoteCall("ContentsMargins", {}), qt::QMargins::kindIndex));
+  return answerQMargins("ContentsMargins", remoteCall("ContentsMargins", {}));
 }
 QRect QWidget::contentsRect() const {
-  return QRect(answerObject("ContentsRect", remoteCall("ContentsRect", {}), qt::QRect::kindIndex));
+  return answerQRect("ContentsRect", remoteCall("ContentsRect", {}));
 }
 QLayout QWidget::layout() const {
   return QLayout(answerObject("Layout", remoteCall("Layout", {}), qt::QLayout::kindIndex));
+}
+void QWidget::setLayout(const QLayout* a0) const {
+  remoteSend("SetLayout", {objectArgument(a0)});
 }
 void QWidget::updateGeometry() const {
   remoteSend("UpdateGeometry", {});
@@ -2489,8 +2410,8 @@ void QWidget::updateGeometry() const {
 void QWidget::scroll(int dx, int dy) const {
   remoteSend("Scroll", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
 }
-void QWidget::scroll(int dx, int dy, const QRect& a2) const {
-  remoteSend("Scroll2", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), valueArgument(a2)});
+void QWidget::scroll(int dx, int dy, QRect a2) const {
+  remoteSend("Scroll2", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), plainArgument(a2)});
 }
 QWidget QWidget::focusWidget() const {
   return QWidget(answerObject("FocusWidget", remoteCall("FocusWidget", {}), qt::QWidget::kindIndex));
@@ -2546,8 +2467,8 @@ std::int64_t QWidget::windowType() const {
 QWidget QWidget::childAt(int x, int y) const {
   return QWidget(answerObject("ChildAt", remoteCall("ChildAt", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QWidget::kindIndex));
 }
-QWidget QWidget::childAt(const QPoint& p) const {
-  return QWidget(answerObject("ChildAt2", remoteCall("ChildAt2", {valueArgument(p)}), qt::QWidget::kindIndex));
+QWidget QWidget::childAt(QPoint p) const {
+  return QWidget(answerObject("ChildAt2", remoteCall("ChildAt2", {plainArgument(p)}), qt::QWidget::kindIndex));
 }
 void QWidget::setAttribute(Enum a0, bool on) const {
   remoteSend("SetAttribute", {Value(a0), Value(on)});
@@ -2588,11 +2509,11 @@ void QWidget::connectWindowIconTextChanged(std::function<void(std::string)> hand
 }
 void QWidget::disconnectWindowIconTextChanged() const { remoteSend("DisconnectWindowIconTextChanged", {}); }
 void QWidget::windowIconTextChanged(std::string_view) const { refuseSignalCall("QWidget", "windowIconTextChanged"); }
-void QWidget::connectCustomContextMenuRequested(std::function<void(Proxy<qt::QPoint>)> handler) const {
-  remoteConnect("ConnectCustomContextMenuRequested", makeCallable([h = std::move(handler)](Proxy<qt::QPoint> a0) { runHandler([&] { h(a0); }); }));
+void QWidget::connectCustomContextMenuRequested(std::function<void(QPoint)> handler) const {
+  remoteConnect("ConnectCustomContextMenuRequested", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQPoint("ConnectCustomContextMenuRequested", Value(a0))); }); }));
 }
 void QWidget::disconnectCustomContextMenuRequested() const { remoteSend("DisconnectCustomContextMenuRequested", {}); }
-void QWidget::customContextMenuRequested(const QPoint&) const { refuseSignalCall("QWidget", "customContextMenuRequested"); }
+void QWidget::customContextMenuRequested(QPoint) const { refuseSignalCall("QWidget", "customContextMenuRequested"); }
 Value QWidget::inputMethodQuery(Enum a0) const {
   return remoteCall("InputMethodQuery", {Value(a0)});
 }
@@ -2622,13 +2543,13 @@ void QWidgetAction::releaseWidget(const QWidget* widget) const {
 void QWidgetData::destroy() const { remoteSend("DestroyQWidgetData", {}); }
 
 QSize QWidgetItem::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QWidgetItem::minimumSize() const {
-  return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
 }
 QSize QWidgetItem::maximumSize() const {
-  return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
 }
 std::int64_t QWidgetItem::expandingDirections() const {
   return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
@@ -2636,11 +2557,11 @@ std::int64_t QWidgetItem::expandingDirections() const {
 bool QWidgetItem::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
 }
-void QWidgetItem::setGeometry(const QRect& a0) const {
-  remoteSend("SetGeometry", {valueArgument(a0)});
+void QWidgetItem::setGeometry(QRect a0) const {
+  remoteSend("SetGeometry", {plainArgument(a0)});
 }
 QRect QWidgetItem::geometry() const {
-  return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
+  return answerQRect("Geometry", remoteCall("Geometry", {}));
 }
 QWidget QWidgetItem::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
@@ -2656,13 +2577,13 @@ std::int64_t QWidgetItem::controlTypes() const {
 }
 
 QSize QWidgetItemV2::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 QSize QWidgetItemV2::minimumSize() const {
-  return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
 }
 QSize QWidgetItemV2::maximumSize() const {
-  return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
 }
 int QWidgetItemV2::heightForWidth(int width) const {
   return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(width))})));
@@ -2801,43 +2722,43 @@ int QWindow::maximumHeight() const {
   return static_cast<int>(answerInteger("MaximumHeight", remoteCall("MaximumHeight", {})));
 }
 QSize QWindow::minimumSize() const {
-  return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
 }
 QSize QWindow::maximumSize() const {
-  return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
+  return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
 }
 QSize QWindow::baseSize() const {
-  return QSize(answerObject("BaseSize", remoteCall("BaseSize", {}), qt::QSize::kindIndex));
+  return answerQSize("BaseSize", remoteCall("BaseSize", {}));
 }
 QSize QWindow::sizeIncrement() const {
-  return QSize(answerObject("SizeIncrement", remoteCall("SizeIncrement", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeIncrement", remoteCall("SizeIncrement", {}));
 }
-void QWindow::setMinimumSize(const QSize& size) const {
-  remoteSend("SetMinimumSize", {valueArgument(size)});
+void QWindow::setMinimumSize(QSize size) const {
+  remoteSend("SetMinimumSize", {plainArgument(size)});
 }
-void QWindow::setMaximumSize(const QSize& size) const {
-  remoteSend("SetMaximumSize", {valueArgument(size)});
+void QWindow::setMaximumSize(QSize size) const {
+  remoteSend("SetMaximumSize", {plainArgument(size)});
 }
-void QWindow::setBaseSize(const QSize& size) const {
-  remoteSend("SetBaseSize", {valueArgument(size)});
+void QWindow::setBaseSize(QSize size) const {
+  remoteSend("SetBaseSize", {plainArgument(size)});
 }
-void QWindow::setSizeIncrement(const QSize& size) const {
-  remoteSend("SetSizeIncrement", {valueArgument(size)});
+void QWindow::setSizeIncrement(QSize size) const {
+  remoteSend("SetSizeIncrement", {plainArgument(size)});
 }
 QRect QWindow::geometry() const {
-  return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
+  return answerQRect("Geometry", remoteCall("Geometry", {}));
 }
 QMargins QWindow::frameMargins() const {
-  return QMargins(answerObject("FrameMargins", remoteCall("FrameMargins", {}), qt::QMargins::kindIndex));
+  return answerQMargins("FrameMargins", remoteCall("FrameMargins", {}));
 }
 QRect QWindow::frameGeometry() const {
-  return QRect(answerObject("FrameGeometry", remoteCall("FrameGeometry", {}), qt::QRect::kindIndex));
+  return answerQRect("FrameGeometry", remoteCall("FrameGeometry", {}));
 }
 QPoint QWindow::framePosition() const {
-  return QPoint(answerObject("FramePosition", remoteCall("FramePosition", {}), qt::QPoint::kindIndex));
+  return answerQPoint("FramePosition", remoteCall("FramePosition", {}));
 }
-void QWindow::setFramePosition(const QPoint& point) const {
-  remoteSend("SetFramePosition", {valueArgument(point)});
+void QWindow::setFramePosition(QPoint point) const {
+  remoteSend("SetFramePosition", {plainArgument(point)});
 }
 int QWindow::width() const {
   return static_cast<int>(answerInteger("Width", remoteCall("Width", {})));
@@ -2852,19 +2773,19 @@ int QWindow::y() const {
   return static_cast<int>(answerInteger("Y", remoteCall("Y", {})));
 }
 QSize QWindow::size() const {
-  return QSize(answerObject("Size", remoteCall("Size", {}), qt::QSize::kindIndex));
+  return answerQSize("Size", remoteCall("Size", {}));
 }
 QPoint QWindow::position() const {
-  return QPoint(answerObject("Position", remoteCall("Position", {}), qt::QPoint::kindIndex));
+  return answerQPoint("Position", remoteCall("Position", {}));
 }
-void QWindow::setPosition(const QPoint& pt) const {
-  remoteSend("SetPosition", {valueArgument(pt)});
+void QWindow::setPosition(QPoint pt) const {
+  remoteSend("SetPosition", {plainArgument(pt)});
 }
 void QWindow::setPosition(int posx, int posy) const {
   remoteSend("SetPosition2", {Value(static_cast<std::int64_t>(posx)), Value(static_cast<std::int64_t>(posy))});
 }
-void QWindow::resize(const QSize& newSize) const {
-  remoteSend("Resize", {valueArgument(newSize)});
+void QWindow::resize(QSize newSize) const {
+  remoteSend("Resize", {plainArgument(newSize)});
 }
 void QWindow::resize(int w, int h) const {
   remoteSend("Resize2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
@@ -2899,11 +2820,11 @@ void QWindow::setScreen(const QScreen* screen) const {
 QObject QWindow::focusObject() const {
   return QObject(answerObject("FocusObject", remoteCall("FocusObject", {}), qt::QObject::kindIndex));
 }
-QPoint QWindow::mapToGlobal(const QPoint& pos) const {
-  return QPoint(answerObject("MapToGlobal", remoteCall("MapToGlobal", {valueArgument(pos)}), qt::QPoint::kindIndex));
+QPoint QWindow::mapToGlobal(QPoint pos) const {
+  return answerQPoint("MapToGlobal", remoteCall("MapToGlobal", {plainArgument(pos)}));
 }
-QPoint QWindow::mapFromGlobal(const QPoint& pos) const {
-  return QPoint(answerObject("MapFromGlobal", remoteCall("MapFromGlobal", {valueArgument(pos)}), qt::QPoint::kindIndex));
+QPoint QWindow::mapFromGlobal(QPoint pos) const {
+  return answerQPoint("MapFromGlobal", remoteCall("MapFromGlobal", {plainArgument(pos)}));
 }
 QCursor QWindow::cursor() const {
   return QCursor(answerObject("Cursor", remoteCall("Cursor", {}), qt::QCursor::kindIndex));
@@ -2971,8 +2892,8 @@ void QWindow::setHeight(int arg) const {
 void QWindow::setGeometry(int posx, int posy, int w, int h) const {
   remoteSend("SetGeometry", {Value(static_cast<std::int64_t>(posx)), Value(static_cast<std::int64_t>(posy)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
-void QWindow::setGeometry(const QRect& rect) const {
-  remoteSend("SetGeometry2", {valueArgument(rect)});
+void QWindow::setGeometry(QRect rect) const {
+  remoteSend("SetGeometry2", {plainArgument(rect)});
 }
 void QWindow::setMinimumWidth(int w) const {
   remoteSend("SetMinimumWidth", {Value(static_cast<std::int64_t>(w))});
@@ -3200,7 +3121,7 @@ void QWizard::setVisible(bool visible) const {
   remoteSend("SetVisible", {Value(visible)});
 }
 QSize QWizard::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
 void QWizard::connectCurrentIdChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentIdChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));

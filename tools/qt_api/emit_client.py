@@ -8,6 +8,7 @@ A name that the Qt class redeclares hides the base's, as in C++; where none
 of the redeclared members is served, a deleted declaration does the hiding.
 """
 
+from . import policy
 from .emit_host import BANNER, is_served
 from . import emit_connections
 
@@ -76,10 +77,12 @@ def param_type(kind, wrappers):
         return "const Array&"
     if t == "absent":
         return "std::nullptr_t"
-    if t in ("object", "value", "item"):
+    if t in ("object", "value", "keys", "item", "plain"):
         if kind.qt_class not in wrappers:
             raise NotInClient(kind.qt_class)
-        return f"const {kind.qt_class}&" if t == "value" else f"const {kind.qt_class}*"
+        if t == "plain":
+            return kind.qt_class
+        return f"const {kind.qt_class}&" if t in ("value", "keys") else f"const {kind.qt_class}*"
     raise NotInClient(t)
 
 
@@ -94,8 +97,10 @@ def argument_expr(kind, name):
         return f"objectArgument({name})"
     if t == "absent":
         return "Value()"
-    if t == "value":
+    if t in ("value", "keys"):
         return f"valueArgument({name})"
+    if t == "plain":
+        return f"plainArgument({name})"
     return f"Value({name})"
 
 
@@ -111,7 +116,7 @@ def result_type(kind, wrappers):
         return "double"
     if t in ("enum", "flags"):
         return "std::int64_t"
-    if t == "string":
+    if t in ("string", "keys"):
         return "std::string"
     if t == "bytes":
         return "Bytes"
@@ -121,7 +126,7 @@ def result_type(kind, wrappers):
         return "Value"
     if t == "list":
         return "Array"
-    if t in ("object", "value", "item"):
+    if t in ("object", "value", "item", "plain"):
         if kind.qt_class not in wrappers:
             raise NotInClient(kind.qt_class)
         return kind.qt_class
@@ -140,8 +145,10 @@ def answer_expr(kind, op, call):
         return f'answerNumber("{op}", {call})'
     if t in ("enum", "flags"):
         return f'answerInteger("{op}", {call})'
-    if t == "string":
+    if t in ("string", "keys"):
         return f'answerText("{op}", {call})'
+    if t == "plain":
+        return f'answer{kind.qt_class}("{op}", {call})'
     if t == "bytes":
         return f'answerBytes("{op}", {call})'
     if t == "stringlist":
@@ -161,11 +168,23 @@ def handler_type(kind):
         return "std::int64_t"
     if t == "float":
         return "double"
-    if t in ("string", "bytes"):
+    if t in ("string", "bytes", "keys"):
         return "std::string"
     if t in ("object", "value", "item"):
         return f"Proxy<qt::{kind.qt_class}>"
+    if t == "plain":
+        return kind.qt_class
     return "Value"
+
+
+def callable_type(kind):
+    """The type a signal's callable takes for a handler parameter: a plain
+    value arrives as its array."""
+    return "Array" if kind.tag == "plain" else handler_type(kind)
+
+
+def handler_argument(kind, name, op):
+    return f'answer{kind.qt_class}("{op}", Value({name}))' if kind.tag == "plain" else name
 
 
 def mentioned(m):
@@ -175,7 +194,7 @@ def mentioned(m):
         return
     kinds = [p.kind for p in m.params] + ([m.result] if m.result else [])
     for k in kinds:
-        if k.tag in ("object", "value", "item"):
+        if k.tag in ("object", "value", "item", "plain", "keys"):
             yield k.qt_class
 
 
@@ -220,8 +239,8 @@ def client_members(info, wrappers):
             disconnect_key = ("disconnect" + cap, "")
             d_name = "disconnect" + cap + ("" if disconnect_key not in seen else m.wire[len("Connect" + cap):])
             seen.add(disconnect_key)
-            args = ", ".join(f"{t} a{i}" for i, t in enumerate(handler.split(", ")) if handler)
-            pass_args = ", ".join(f"a{i}" for i in range(len(m.params)))
+            args = ", ".join(f"{callable_type(p.kind)} a{i}" for i, p in enumerate(m.params))
+            pass_args = ", ".join(handler_argument(p.kind, f"a{i}", m.wire) for i, p in enumerate(m.params))
             dep = DEPRECATED if m.deprecated else ""
             decl = [f"  {dep}void connect{cap}(std::function<void({handler})> handler) const;",
                     f"  {dep}void {d_name}() const;"]
@@ -306,8 +325,10 @@ def header(info, members, names, wrappers):
     lines = [BANNER, f"// {info.wire}: the typed operations of Qt's {info.name}.", "#pragma once", "",
              '#include "vorn/proxy_classes.h"', '#include "vorn/qt/remote_object.h"']
     lines += [f'#include "vorn/qt/{b}.h"' for b in bases]
+    # Plain values are used by value, so their definitions come along.
+    lines += [f'#include "vorn/qt/{u}.h"' for u in sorted(uses) if u in policy.PLAIN_VALUES]
     lines += ["", "namespace vorn {", ""]
-    for u in sorted(uses - set(bases)):
+    for u in sorted(uses - set(bases) - set(policy.PLAIN_VALUES)):
         lines.append(f"class {u};")
     inherit = ", ".join(f"public {b}" for b in bases) if bases else "public virtual RemoteObject"
     lines += ["", f"class {info.name} : {inherit} {{", " public:",
@@ -345,20 +366,166 @@ def _client_names(wrappers, name):
 _OWN = {}
 
 
+# Qt's default-constructed value of each plain class: an invalid size is
+# -1 by -1, everything else starts at zero.
+PLAIN_DEFAULTS = {"QSize": "-1", "QSizeF": "-1"}
+# What a plain value answers beyond its numbers, as Qt's own inline members
+# do: (declaration, body over the numbers' fields).
+PLAIN_EXTRAS = {
+    "QSize": ["constexpr bool isNull() const { return width_ == 0 && height_ == 0; }",
+              "constexpr bool isEmpty() const { return width_ < 1 || height_ < 1; }",
+              "constexpr bool isValid() const { return width_ >= 0 && height_ >= 0; }"],
+    "QSizeF": ["constexpr bool isNull() const { return width_ == 0 && height_ == 0; }",
+               "constexpr bool isEmpty() const { return width_ <= 0 || height_ <= 0; }",
+               "constexpr bool isValid() const { return width_ >= 0 && height_ >= 0; }"],
+    "QPoint": ["constexpr bool isNull() const { return x_ == 0 && y_ == 0; }"],
+    "QPointF": ["constexpr bool isNull() const { return x_ == 0 && y_ == 0; }"],
+    "QRect": ["constexpr int left() const { return x_; }",
+              "constexpr int top() const { return y_; }",
+              "/// As Qt's: the last column inside the rectangle.",
+              "constexpr int right() const { return x_ + width_ - 1; }",
+              "constexpr int bottom() const { return y_ + height_ - 1; }",
+              "constexpr bool isEmpty() const { return width_ <= 0 || height_ <= 0; }"],
+    "QRectF": ["constexpr double left() const { return x_; }",
+               "constexpr double top() const { return y_; }",
+               "constexpr double right() const { return x_ + width_; }",
+               "constexpr double bottom() const { return y_ + height_; }",
+               "constexpr bool isEmpty() const { return width_ <= 0 || height_ <= 0; }"],
+    "QMargins": ["constexpr bool isNull() const { return left_ == 0 && top_ == 0 && right_ == 0 && bottom_ == 0; }"],
+    "QMarginsF": ["constexpr bool isNull() const { return left_ == 0 && top_ == 0 && right_ == 0 && bottom_ == 0; }"],
+    "QLine": ["constexpr int dx() const { return x2_ - x1_; }", "constexpr int dy() const { return y2_ - y1_; }",
+              "constexpr bool isNull() const { return x1_ == x2_ && y1_ == y2_; }"],
+    "QLineF": ["constexpr double dx() const { return x2_ - x1_; }", "constexpr double dy() const { return y2_ - y1_; }",
+               "constexpr bool isNull() const { return x1_ == x2_ && y1_ == y2_; }"],
+}
+
+
+def plain_cpp(name):
+    return "int" if policy.PLAIN_VALUES[name][0] == "int" else "double"
+
+
+def plain_header(info):
+    """A plain value class: its numbers, Qt's accessors and setters, and
+    equality; no handle, nothing to release."""
+    name = info.name
+    cpp = plain_cpp(name)
+    fields = policy.PLAIN_VALUES[name][1]
+    default = PLAIN_DEFAULTS.get(name, "0")
+    params = ", ".join(f"{cpp} {f}" for f in fields)
+    inits = ", ".join(f"{f}_({f})" for f in fields)
+    lines = [BANNER, f"// {info.wire}: Qt's {name} as a plain value, which travels as the array",
+             f"// [{', '.join(fields)}]. Copied freely; nothing in the host to release.",
+             "#pragma once", "", "namespace vorn {", "", f"class {name} {{", " public:",
+             f"  constexpr {name}() = default;",
+             f"  constexpr {name}({params}) : {inits} {{}}"]
+    for f in fields:
+        lines.append(f"  constexpr {cpp} {f}() const {{ return {f}_; }}")
+    for f in fields:
+        setter = "set" + f[:1].upper() + f[1:]
+        lines.append(f"  constexpr void {setter}({cpp} {f}) {{ {f}_ = {f}; }}")
+    lines += ["  " + extra if extra.startswith("///") else "  " + extra for extra in PLAIN_EXTRAS.get(name, [])]
+    lines += [f"  friend constexpr bool operator==(const {name}&, const {name}&) = default;", "", " private:"]
+    lines += [f"  {cpp} {f}_ = {default};" for f in fields]
+    lines += ["};", "", "}  // namespace vorn", ""]
+    return "\n".join(lines)
+
+
+def plain_conversions(names):
+    """The wire forms of the plain values for the definitions: an argument's
+    array, and the value an answer's array stands for."""
+    lines = [BANNER, "// The plain values' arrays, for the typed API's definitions.", "#pragma once", "",
+             '#include "vorn/qt/remote_object.h"']
+    lines += [f'#include "vorn/qt/{n}.h"' for n in names]
+    lines += ["", "namespace vorn {", ""]
+    for n in names:
+        fields = policy.PLAIN_VALUES[n][1]
+        count = len(fields)
+        integers = plain_cpp(n) == "int"
+        numbers = ", ".join(f"v.{f}()" for f in fields)
+        lines.append(f"inline Value plainArgument(const {n}& v) {{ return "
+                     f"{'integersArgument' if integers else 'numbersArgument'}({{{numbers}}}); }}")
+        reader = "answerIntegers" if integers else "answerNumbers"
+        elements = ", ".join((f"static_cast<int>(n[{i}])" if integers else f"n[{i}]") for i in range(count))
+        lines += [f"inline {n} answer{n}(std::string_view operation, const Value& answer) {{",
+                  f"  const auto n = {reader}(operation, answer, {count});",
+                  f"  return {n}({elements});", "}"]
+    lines += ["", "}  // namespace vorn", ""]
+    return "\n".join(lines)
+
+
+# The classes whose every getter the host's getter test runs through the
+# wrappers against the real host (tests/host/generated_getters_test.cpp),
+# each with its bases.
+GETTER_TEST_CLASSES = ["QWidget", "QPushButton", "QLabel", "QLineEdit", "QMainWindow", "QScreen"]
+
+
+def getter_list(wrappers, per_class):
+    """tests/host/generated_getters.h: per wrapper class of the getter test
+    and its bases, each member it declares that takes nothing and answers
+    something, as a call that reads and drops the answer."""
+    chosen = set()
+    pending = list(GETTER_TEST_CLASSES)
+    while pending:
+        name = pending.pop()
+        if name in chosen or name not in wrappers:
+            continue
+        chosen.add(name)
+        pending += wrappers[name].bases
+    lines = [BANNER, "// Each getter (a member without parameters that answers something) of the",
+             "// classes the getter test runs, and of their bases, by the wrapper class",
+             "// that declares it.", "#pragma once", "", "#include <functional>", "#include <vector>", ""]
+    results = set()
+    for name in chosen:
+        for m in wrappers[name].members:
+            if is_served(m) and m.role == "method" and not m.params and m.result is not None \
+                    and m.result.tag in ("object", "value", "item", "plain") and m.result.qt_class in wrappers:
+                results.add(m.result.qt_class)
+    lines += [f'#include "vorn/qt/{n}.h"' for n in sorted(chosen | results)]
+    lines += ["", "// Deprecated members are getters too.", '#pragma GCC diagnostic push',
+              '#pragma GCC diagnostic ignored "-Wdeprecated-declarations"', "", "namespace vorn::test {", "",
+              "template <class Wrapper>", "struct GeneratedGetter {",
+              "  const char* name;", "  std::function<void(const Wrapper&)> call;", "};", ""]
+    for name in sorted(chosen):
+        members = []
+        for m in wrappers[name].members:
+            if not is_served(m) or m.role != "method" or m.params or m.result is None or m.result.tag == "void":
+                continue
+            try:
+                result_type(m.result, wrappers)
+            except NotInClient:
+                continue
+            if m.cpp_name not in per_class[name][1] or m.cpp_name in [n for n, _ in members]:
+                continue
+            members.append((m.cpp_name, m.wire))
+        lines.append(f"inline std::vector<GeneratedGetter<vorn::{name}>> gettersOf{name}() {{")
+        lines.append("  return {")
+        for cpp, wire in members:
+            lines.append(f'      {{"{wire}", [](const vorn::{name}& o) {{ (void)o.{cpp}(); }}}},')
+        lines += ["  };", "}", ""]
+    lines += ["}  // namespace vorn::test", "", "#pragma GCC diagnostic pop", ""]
+    return "\n".join(lines)
+
+
 def emit(classes):
     wrappers = covered(classes)
     _NAMES.clear()
     _OWN.clear()
     per_class = {}
+    plain = sorted(n for n in wrappers if n in policy.PLAIN_VALUES)
     for name in sorted(wrappers):
-        members, names = client_members(wrappers[name], wrappers)
+        members, names = ([], set()) if name in policy.PLAIN_VALUES else client_members(wrappers[name], wrappers)
         per_class[name] = (members, names)
         _OWN[name] = names
     files = {}
     for name in sorted(wrappers):
         members, names = per_class[name]
-        files[f"include/vorn/qt/{name}.h"] = header(wrappers[name], members, names, wrappers)
-    names = sorted(wrappers)
+        if name in policy.PLAIN_VALUES:
+            files[f"include/vorn/qt/{name}.h"] = plain_header(wrappers[name])
+        else:
+            files[f"include/vorn/qt/{name}.h"] = header(wrappers[name], members, names, wrappers)
+    files["toolkit/generated/plain_values.h"] = plain_conversions(plain)
+    files["tests/host/generated_getters.h"] = getter_list(wrappers, per_class)
+    names = sorted(n for n in wrappers if n not in policy.PLAIN_VALUES)
     size = (len(names) + GROUPS - 1) // GROUPS
     for g in range(GROUPS):
         group = names[g * size:(g + 1) * size]
@@ -367,7 +534,7 @@ def emit(classes):
             for m in per_class[name][0]:
                 includes |= m.uses
         lines = [BANNER, f"// The typed API's definitions, piece {g + 1} of {GROUPS}.",
-                 '#include "callbacks/callable.h"']
+                 '#include "callbacks/callable.h"', '#include "toolkit/generated/plain_values.h"']
         lines += [f'#include "vorn/qt/{n}.h"' for n in sorted(includes)]
         lines += ["", "namespace vorn {", ""]
         for name in group:

@@ -5,12 +5,16 @@ it may name, each with its argument kinds and result kind, as JSON.
 A kind is a short text: "bool", "int", "float", "string", "bytes",
 "stringlist", "variant", "absent", "void", "enum:v1,v2,..." (the declared
 values), "flags:mask", "object:wire", "item:wire", "value:wire" (an "?"
-after object or item: null is accepted) and "list:kind"; a signal's Connect
+after object or item: null is accepted), "ints:n" and "floats:n" (a plain
+value's array of n numbers), "keys" (a key sequence's text, or a value
+object of "gui.QKeySequence") and "list:kind"; a signal's Connect
 takes "callback". A class lists the rows of the members it declares, and
 under "inherited" the wire names it serves from each base that declares
 them (whose own rows hold their kinds)."""
 
 import json
+
+from . import policy
 
 
 def kind_text(kind):
@@ -26,6 +30,9 @@ def kind_text(kind):
         return f"{t}:{kind.wire_class}" + ("?" if kind.nullable else "")
     if t == "value":
         return f"value:{kind.wire_class}"
+    if t == "plain":
+        number, fields = policy.PLAIN_VALUES[kind.qt_class]
+        return f"{'ints' if number == 'int' else 'floats'}:{len(fields)}"
     if t == "list":
         return "list:" + kind_text(kind.element)
     return t

@@ -3,9 +3,11 @@
 A Kind says how one parameter or result is read from JSON on the host and
 written back: scalars, enums and QFlags as numbers, QString as text,
 QByteArray as Base64 text, lists as arrays, QVariant as any JSON value,
-QObject pointers as ObjectReferences, value classes as handles of value
-objects in the host's table and items (policy.ITEM_ROOTS) as handles of
-the host's own items.
+QObject pointers as ObjectReferences, the small geometry classes
+(policy.PLAIN_VALUES) as plain arrays of their numbers, QKeySequence results
+as their portable text, other value classes as handles of value objects in
+the host's table and items (policy.ITEM_ROOTS) as handles of the host's own
+items.
 """
 
 from dataclasses import dataclass
@@ -26,7 +28,7 @@ FLOAT_TYPES = {TK.FLOAT: "float", TK.DOUBLE: "double"}
 
 @dataclass(frozen=True)
 class Kind:
-    tag: str               # void bool int float enum flags string bytes stringlist list variant object value item absent
+    tag: str               # void bool int float enum flags string bytes stringlist list variant object value plain keys item absent
     cpp: str               # the C++ type a local of this kind has ("int", "QFlags<Qt::AlignmentFlag>")
     wire_class: str = ""   # object and value: the class's wire name
     qt_class: str = ""     # object and value: the Qt class name
@@ -163,10 +165,15 @@ class KindReader:
             raise Unsupported("unregistered class " + name)
         if info.restricted:
             raise Unsupported("restricted class " + name)
+        if info.is_plain:
+            return Kind("plain", name, info.wire, name)
         if not info.is_value:
             raise Unsupported("class " + name + " is not a copyable value")
         if name in policy.UNCHECKED_POINTING_VALUES:
             raise Unsupported("a value that points into another object without a sound check (" + name + ")")
+        if name == "QKeySequence":
+            # Answered as its text; given as a text or a value object.
+            return Kind("keys", name, info.wire, name)
         return Kind("value", name, info.wire, name)
 
     def _element(self, t):
@@ -175,7 +182,7 @@ class KindReader:
             k = self._pointer(c.get_pointee(), True)
         else:
             k = self._by_value(c, True)
-        if k.tag in ("bool", "int", "float", "enum", "string", "object", "value", "item"):
+        if k.tag in ("bool", "int", "float", "enum", "string", "object", "value", "plain", "keys", "item"):
             return k
         raise Unsupported("list of " + c.spelling)
 

@@ -54,6 +54,7 @@ class ClassInfo:
     kind_bases: List[str] = field(default_factory=list)  # registered direct bases of any access, as spelled
     is_qobject: bool = False
     is_value: bool = False
+    is_plain: bool = False  # a geometry value that travels as an array (policy.PLAIN_VALUES)
     is_item: bool = False  # a heap object Qt may delete, followed by the host's subclass
     item_root: str = ""    # an item's family root (policy.ITEM_ROOTS)
     is_abstract: bool = False
@@ -126,7 +127,8 @@ def collect_classes(unit, qt_include):
             assert len(roots) == 1, (info.name, roots)
             info.is_item, info.item_root = True, roots[0]
     for info in classes.values():
-        info.is_value = not info.is_item and _is_value_class(info, classes)
+        info.is_plain = info.name in policy.PLAIN_VALUES
+        info.is_value = not info.is_item and not info.is_plain and _is_value_class(info, classes)
     return classes
 
 
@@ -250,9 +252,12 @@ def _skip_reason(info, cursor, member, reader):
         return "restricted class"
     if _is_deleted(cursor):
         return "deleted"
+    if info.is_plain:
+        return "a plain value: travels as an array of its numbers, without a handle"
     if info.name in policy.UNCHECKED_POINTING_VALUES:
         return "points into another object without a sound check: " + policy.UNCHECKED_POINTING_VALUES[info.name]
-    reason = policy.member_refusal(info.name, member.cpp_name, member.role)
+    reason = "" if (info.name, member.cpp_name) in policy.HAND_WRITTEN_MEMBERS else \
+        policy.member_refusal(info.name, member.cpp_name, member.role)
     if reason:
         return reason
     if member.role == "constructor":
@@ -347,7 +352,7 @@ def _mentioned(member):
     kinds = [p.kind for p in member.params] + ([member.result] if member.result else [])
     for k in kinds:
         while k is not None:
-            if k.tag in ("object", "value", "item"):
+            if k.tag in ("object", "value", "plain", "keys", "item"):
                 yield k.qt_class
             k = k.element
 

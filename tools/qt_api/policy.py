@@ -25,6 +25,23 @@ RESTRICTED_CLASSES = [
 # all the same: a dialog object could be pointed at any directory.
 RESTRICTED_OBJECTS = ["QFileDialog"]
 
+# The small geometry values that Qt passes by value: they travel as plain
+# JSON arrays of their numbers, both ways, and have no handle in the host
+# (the program holds them as plain C++ values). Class -> (number type, the
+# numbers in wire order, as the names of Qt's accessors).
+PLAIN_VALUES = {
+    "QSize": ("int", ("width", "height")),
+    "QSizeF": ("qreal", ("width", "height")),
+    "QPoint": ("int", ("x", "y")),
+    "QPointF": ("qreal", ("x", "y")),
+    "QRect": ("int", ("x", "y", "width", "height")),
+    "QRectF": ("qreal", ("x", "y", "width", "height")),
+    "QMargins": ("int", ("left", "top", "right", "bottom")),
+    "QMarginsF": ("qreal", ("left", "top", "right", "bottom")),
+    "QLine": ("int", ("x1", "y1", "x2", "y2")),
+    "QLineF": ("qreal", ("x1", "y1", "x2", "y2")),
+}
+
 # Bases that are neither QObjects, value classes nor items, whose members are
 # served through the QObjects and value objects derived from them (a widget's
 # or a pixmap's QPaintDevice metrics, a window's QSurface); they have no
@@ -123,6 +140,42 @@ AFTER_CONSTRUCTION = {
        for transition in ("QEventTransition", "QMouseEventTransition", "QKeyEventTransition")},
 }
 
+# Members that the host serves with code of its own
+# (host/operations/hand_written_members.h) instead of a generated call; the
+# generator points their entries of the dispatch at these functions, which
+# read the arguments, check them and answer as the program's first
+# operations always have: (class, member) -> (function, why).
+HAND_WRITTEN_MEMBERS = {
+    ("QWidget", "setLayout"): (
+        "setLayoutChecked", "refuses a layout that holds the widget or one of its ancestors (a parent cycle)"),
+    ("QMainWindow", "setCentralWidget"): (
+        "setCentralWidgetChecked", "refuses the window or an ancestor, and takes a replaced central widget out "
+                                   "first, so that Qt does not delete a widget the program holds"),
+    ("QBoxLayout", "addWidget"): (
+        "addWidgetChecked", "refuses the layout's own widget or an ancestor, and follows the widget"),
+    ("QBoxLayout", "addLayout"): (
+        "addLayoutChecked", "refuses the layout itself, an ancestor, or a layout holding the layout's widget"),
+    ("QDialog", "exec"): (
+        "execWithoutBlocking", "answers when the dialog finishes, instead of blocking the GUI thread in Qt's modal loop"),
+}
+
+# Members that only Qt's meta-object system can serve, each with the reason
+# the generated call cannot: (class, wire name) -> (argument count, why).
+# Their entries of the dispatch, in the class and in every class derived
+# from it, go to the host's meta-object call (host/operations/
+# generic_operation.h), which reads the property or calls the slot of that
+# name.
+META_OBJECT_MEMBERS = {
+    ("QCoreApplication", "ApplicationName"): (
+        0, "a static member, read through the application object as its property"),
+    ("QLabel", "Pixmap"): (
+        0, "Qt's member answers a pointer into the label, which the host cannot follow; "
+           "the property answers a copy, as a pixmap value object"),
+    ("QColorDialog", "Done"): (
+        1, "QColorDialog redeclares QDialog's public slot done() as protected; the slot "
+           "stays public to the meta-object system"),
+}
+
 # Members refused by name, as (class or "*", member): they write files, load
 # code, run the application's own event loop or a modal loop that the host
 # serves differently, or destroy the host.
@@ -152,11 +205,6 @@ REFUSED_MEMBERS = {
     ("QObject", "thread"): "threads",
     ("QObject", "setParent"): "may close a parent cycle, which hangs Qt",
     ("QWidget", "setParent"): "may close a parent cycle, which hangs Qt",
-    ("QWidget", "setLayout"): "served by the hand-checked table operation",
-    ("QMainWindow", "setCentralWidget"): "served by the hand-checked table operation",
-    ("QBoxLayout", "addWidget"): "served by the hand-checked table operation",
-    ("QBoxLayout", "addLayout"): "served by the hand-checked table operation",
-    ("QLayout", "contentsMargins"): "served by the table operation, as [left, top, right, bottom]",
     ("QObject", "dumpObjectTree"): "writes to the host's output",
     ("QObject", "dumpObjectInfo"): "writes to the host's output",
     ("QWidget", "grabKeyboard"): "takes the desktop's keyboard",

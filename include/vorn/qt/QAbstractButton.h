@@ -6,13 +6,13 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QButtonGroup;
 class QIcon;
 class QKeySequence;
-class QSize;
 
 class QAbstractButton : public QWidget {
  public:
@@ -26,7 +26,7 @@ class QAbstractButton : public QWidget {
   QIcon icon() const;
   QSize iconSize() const;
   void setShortcut(const QKeySequence& key) const;
-  QKeySequence shortcut() const;
+  std::string shortcut() const;
   void setCheckable(bool a0) const;
   bool isCheckable() const;
   bool isChecked() const;
@@ -41,7 +41,7 @@ class QAbstractButton : public QWidget {
   void setAutoExclusive(bool a0) const;
   bool autoExclusive() const;
   QButtonGroup group() const;
-  void setIconSize(const QSize& size) const;
+  void setIconSize(QSize size) const;
   void animateClick(int msec) const;
   void click() const;
   void toggle() const;

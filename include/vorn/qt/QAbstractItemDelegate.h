@@ -6,13 +6,13 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QAbstractItemModel;
 class QFontMetrics;
 class QModelIndex;
-class QSize;
 class QStyleOptionViewItem;
 class QWidget;
 

@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QMimeData;
 class QModelIndex;
-class QSize;
 
 class QAbstractItemModel : public QObject {
  public:

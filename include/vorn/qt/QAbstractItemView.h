@@ -6,6 +6,9 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractScrollArea.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
@@ -13,9 +16,6 @@ class QAbstractItemDelegate;
 class QAbstractItemModel;
 class QItemSelectionModel;
 class QModelIndex;
-class QPoint;
-class QRect;
-class QSize;
 class QWidget;
 
 class QAbstractItemView : public QAbstractScrollArea {
@@ -62,14 +62,14 @@ class QAbstractItemView : public QAbstractScrollArea {
   std::int64_t defaultDropAction() const;
   void setAlternatingRowColors(bool enable) const;
   bool alternatingRowColors() const;
-  void setIconSize(const QSize& size) const;
+  void setIconSize(QSize size) const;
   QSize iconSize() const;
   void setTextElideMode(Enum mode) const;
   std::int64_t textElideMode() const;
   void keyboardSearch(std::string_view search) const;
   QRect visualRect(const QModelIndex& index) const;
   void scrollTo(const QModelIndex& index, Enum hint) const;
-  QModelIndex indexAt(const QPoint& point) const;
+  QModelIndex indexAt(QPoint point) const;
   QSize sizeHintForIndex(const QModelIndex& index) const;
   int sizeHintForRow(int row) const;
   int sizeHintForColumn(int column) const;
@@ -112,9 +112,9 @@ class QAbstractItemView : public QAbstractScrollArea {
   void connectViewportEntered(std::function<void()> handler) const;
   void disconnectViewportEntered() const;
   void viewportEntered() const;  ///< signal: vorn::connect names it
-  void connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const;
+  void connectIconSizeChanged(std::function<void(QSize)> handler) const;
   void disconnectIconSizeChanged() const;
-  void iconSizeChanged(const QSize&) const;  ///< signal: vorn::connect names it
+  void iconSizeChanged(QSize) const;  ///< signal: vorn::connect names it
  protected:
   QAbstractItemView() = default;
 };

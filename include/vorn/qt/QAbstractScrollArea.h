@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QFrame.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QScrollBar;
-class QSize;
 class QWidget;
 
 class QAbstractScrollArea : public QFrame {

@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
+#include "vorn/qt/QSizeF.h"
 
 namespace vorn {
 
-class QPointF;
-class QRectF;
-class QSizeF;
 class QTextBlock;
 class QTextDocument;
 class QTextFormat;
@@ -23,11 +23,11 @@ class QAbstractTextDocumentLayout : public QObject {
   explicit QAbstractTextDocumentLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractTextDocumentLayout(const Proxy<qt::QAbstractTextDocumentLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractTextDocumentLayout> typedProxy() const { return Proxy<qt::QAbstractTextDocumentLayout>::wrap(remoteProxy()); }
-  int hitTest(const QPointF& point, Enum accuracy) const;
-  std::string anchorAt(const QPointF& pos) const;
-  std::string imageAt(const QPointF& pos) const;
-  QTextFormat formatAt(const QPointF& pos) const;
-  QTextBlock blockWithMarkerAt(const QPointF& pos) const;
+  int hitTest(QPointF point, Enum accuracy) const;
+  std::string anchorAt(QPointF pos) const;
+  std::string imageAt(QPointF pos) const;
+  QTextFormat formatAt(QPointF pos) const;
+  QTextBlock blockWithMarkerAt(QPointF pos) const;
   int pageCount() const;
   QSizeF documentSize() const;
   QRectF frameBoundingRect(const QTextFrame* frame) const;
@@ -35,15 +35,15 @@ class QAbstractTextDocumentLayout : public QObject {
   QTextDocument document() const;
   void registerHandler(int objectType, const QObject* component) const;
   void unregisterHandler(int objectType, const QObject* component) const;
-  void connectUpdate(std::function<void(Proxy<qt::QRectF>)> handler) const;
+  void connectUpdate(std::function<void(QRectF)> handler) const;
   void disconnectUpdate() const;
-  void update(const QRectF&) const;  ///< signal: vorn::connect names it
+  void update(QRectF) const;  ///< signal: vorn::connect names it
   void connectUpdateBlock(std::function<void(Proxy<qt::QTextBlock>)> handler) const;
   void disconnectUpdateBlock() const;
   void updateBlock(const QTextBlock&) const;  ///< signal: vorn::connect names it
-  void connectDocumentSizeChanged(std::function<void(Proxy<qt::QSizeF>)> handler) const;
+  void connectDocumentSizeChanged(std::function<void(QSizeF)> handler) const;
   void disconnectDocumentSizeChanged() const;
-  void documentSizeChanged(const QSizeF&) const;  ///< signal: vorn::connect names it
+  void documentSizeChanged(QSizeF) const;  ///< signal: vorn::connect names it
   void connectPageCountChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectPageCountChanged() const;
   void pageCountChanged(int) const;  ///< signal: vorn::connect names it

@@ -46,7 +46,7 @@ class QAction : public QObject {
   void setSeparator(bool b) const;
   bool isSeparator() const;
   void setShortcut(const QKeySequence& shortcut) const;
-  QKeySequence shortcut() const;
+  std::string shortcut() const;
   void setShortcuts(const Array& shortcuts) const;
   void setShortcuts(Enum a0) const;
   Array shortcuts() const;

@@ -6,6 +6,8 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGuiApplication.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
@@ -14,8 +16,6 @@ class QFont;
 class QFontMetrics;
 class QIcon;
 class QPalette;
-class QPoint;
-class QSize;
 class QStyle;
 class QWidget;
 
@@ -44,9 +44,9 @@ class QApplication : public QGuiApplication {
   static QWidget focusWidget();
   static QWidget activeWindow();
   static void setActiveWindow(const QWidget* act);
-  static QWidget widgetAt(const QPoint& p);
+  static QWidget widgetAt(QPoint p);
   static QWidget widgetAt(int x, int y);
-  static QWidget topLevelAt(const QPoint& p);
+  static QWidget topLevelAt(QPoint p);
   static QWidget topLevelAt(int x, int y);
   static void beep();
   static void alert(const QWidget* widget, int duration);
@@ -58,7 +58,7 @@ class QApplication : public QGuiApplication {
   static int keyboardInputInterval();
   static void setWheelScrollLines(int a0);
   static int wheelScrollLines();
-  static void setGlobalStrut(const QSize& a0);
+  static void setGlobalStrut(QSize a0);
   static QSize globalStrut();
   static void setStartDragTime(int ms);
   static int startDragTime();

@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QPixmap.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QImage;
 class QMatrix;
-class QSize;
 class QTransform;
 
 class QBitmap : public QPixmap {
@@ -23,7 +23,7 @@ class QBitmap : public QPixmap {
   static QBitmap create();
   static QBitmap create(const QPixmap& a0);
   static QBitmap create(int w, int h);
-  static QBitmap create(const QSize& a0);
+  static QBitmap create(QSize a0);
   static QBitmap create(std::string_view fileName, std::nullptr_t format);
   void clear() const;
   static QBitmap fromImage(const QImage& image, Enum flags);

@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QLayout.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QLayoutItem;
-class QRect;
-class QSize;
 class QSpacerItem;
 class QWidget;
 
@@ -27,6 +27,8 @@ class QBoxLayout : public QLayout {
   void addSpacing(int size) const;
   void addStretch(int stretch) const;
   void addSpacerItem(const QSpacerItem* spacerItem) const;
+  void addWidget(const QWidget* a0, int stretch, Enum alignment) const;
+  void addLayout(const QLayout* layout, int stretch) const;
   void addStrut(int a0) const;
   void addItem(const QLayoutItem* a0) const;
   void insertSpacing(int index, int size) const;
@@ -52,8 +54,7 @@ class QBoxLayout : public QLayout {
   QLayoutItem itemAt(int a0) const;
   QLayoutItem takeAt(int a0) const;
   int count() const;
-  void setGeometry(const QRect& a0) const;
-  void addWidget() const = delete;  // hidden by QBoxLayout::addWidget
+  void setGeometry(QRect a0) const;
  protected:
   QBoxLayout() = default;
 };

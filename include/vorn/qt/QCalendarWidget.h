@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QCalendar;
 class QDate;
-class QSize;
 class QTextCharFormat;
 
 class QCalendarWidget : public QWidget {

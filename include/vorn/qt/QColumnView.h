@@ -6,15 +6,15 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractItemView.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QAbstractItemModel;
 class QItemSelectionModel;
 class QModelIndex;
-class QPoint;
-class QRect;
-class QSize;
 class QWidget;
 
 class QColumnView : public QAbstractItemView {
@@ -27,7 +27,7 @@ class QColumnView : public QAbstractItemView {
   void disconnectUpdatePreviewWidget() const;
   void updatePreviewWidget(const QModelIndex&) const;  ///< signal: vorn::connect names it
   static QColumnView create(const QWidget* parent);
-  QModelIndex indexAt(const QPoint& point) const;
+  QModelIndex indexAt(QPoint point) const;
   void scrollTo(const QModelIndex& index, Enum hint) const;
   QSize sizeHint() const;
   QRect visualRect(const QModelIndex& index) const;

@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
@@ -16,7 +17,6 @@ class QCompleter;
 class QIcon;
 class QLineEdit;
 class QModelIndex;
-class QSize;
 class QValidator;
 
 class QComboBox : public QWidget {
@@ -48,7 +48,7 @@ class QComboBox : public QWidget {
   int minimumContentsLength() const;
   void setMinimumContentsLength(int characters) const;
   QSize iconSize() const;
-  void setIconSize(const QSize& size) const;
+  void setIconSize(QSize size) const;
   void setPlaceholderText(std::string_view placeholderText) const;
   std::string placeholderText() const;
   bool isEditable() const;

@@ -6,13 +6,13 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QRect.h"
 
 namespace vorn {
 
 class QAbstractItemModel;
 class QAbstractItemView;
 class QModelIndex;
-class QRect;
 class QWidget;
 
 class QCompleter : public QObject {
@@ -53,7 +53,7 @@ class QCompleter : public QObject {
   QAbstractItemModel completionModel() const;
   std::string completionPrefix() const;
   void setCompletionPrefix(std::string_view prefix) const;
-  void complete(const QRect& rect) const;
+  void complete(QRect rect) const;
   void setWrapAround(bool wrap) const;
   std::string pathFromIndex(const QModelIndex& index) const;
   std::vector<std::string> splitPath(std::string_view path) const;

@@ -5,12 +5,12 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QPoint.h"
 
 namespace vorn {
 
 class QBitmap;
 class QPixmap;
-class QPoint;
 class QScreen;
 
 class QCursor : public virtual RemoteObject {

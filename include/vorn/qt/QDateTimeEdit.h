@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractSpinBox.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
@@ -13,7 +14,6 @@ class QCalendar;
 class QCalendarWidget;
 class QDate;
 class QDateTime;
-class QSize;
 class QTime;
 class QWidget;
 

@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
 
 namespace vorn {
 
-class QPoint;
-class QRect;
 
 class QDesktopWidget : public QWidget {
  public:
@@ -26,12 +26,12 @@ class QDesktopWidget : public QWidget {
   [[deprecated("deprecated in Qt 5")]] int numScreens() const;
   [[deprecated("deprecated in Qt 5")]] int screenCount() const;
   [[deprecated("deprecated in Qt 5")]] int primaryScreen() const;
-  [[deprecated("deprecated in Qt 5")]] int screenNumber(const QPoint& a0) const;
+  [[deprecated("deprecated in Qt 5")]] int screenNumber(QPoint a0) const;
   [[deprecated("deprecated in Qt 5")]] QWidget screen(int screen) const;
   [[deprecated("deprecated in Qt 5")]] QRect screenGeometry(int screen) const;
-  [[deprecated("deprecated in Qt 5")]] QRect screenGeometry(const QPoint& point) const;
+  [[deprecated("deprecated in Qt 5")]] QRect screenGeometry(QPoint point) const;
   [[deprecated("deprecated in Qt 5")]] QRect availableGeometry(int screen) const;
-  [[deprecated("deprecated in Qt 5")]] QRect availableGeometry(const QPoint& point) const;
+  [[deprecated("deprecated in Qt 5")]] QRect availableGeometry(QPoint point) const;
   [[deprecated("deprecated in Qt 5")]] void connectResized(std::function<void(std::int64_t)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectResized() const;
   [[deprecated("deprecated in Qt 5")]] void resized(int) const;  ///< signal: vorn::connect names it

@@ -6,10 +6,10 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
-class QSize;
 
 class QDialog : public QWidget {
  public:
@@ -40,6 +40,7 @@ class QDialog : public QWidget {
   void disconnectRejected() const;
   void rejected() const;  ///< signal: vorn::connect names it
   void open() const;
+  int exec() const;
   void done(int a0) const;
   void accept() const;
   void reject() const;

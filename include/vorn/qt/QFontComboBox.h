@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QComboBox.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QFont;
-class QSize;
 class QWidget;
 
 class QFontComboBox : public QComboBox {

@@ -5,12 +5,12 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QFont;
-class QRect;
-class QSize;
 
 class QFontMetrics : public virtual RemoteObject {
  public:
@@ -36,7 +36,7 @@ class QFontMetrics : public virtual RemoteObject {
   int horizontalAdvance(std::string_view a0, int len) const;
   [[deprecated("deprecated in Qt 5")]] int charWidth(std::string_view str, int pos) const;
   QRect boundingRect(std::string_view text) const;
-  QRect boundingRect(const QRect& r, int flags, std::string_view text, int tabstops, std::nullptr_t tabarray) const;
+  QRect boundingRect(QRect r, int flags, std::string_view text, int tabstops, std::nullptr_t tabarray) const;
   QRect boundingRect(int x, int y, int w, int h, int flags, std::string_view text, int tabstops, std::nullptr_t tabarray) const;
   QSize size(int flags, std::string_view str, int tabstops, std::nullptr_t tabarray) const;
   QRect tightBoundingRect(std::string_view text) const;

@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QLayout.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QLayoutItem;
-class QRect;
-class QSize;
 class QWidget;
 
 class QFormLayout : public QLayout {
@@ -59,7 +59,7 @@ class QFormLayout : public QLayout {
   void addItem(const QLayoutItem* item) const;
   QLayoutItem itemAt(int index) const;
   QLayoutItem takeAt(int index) const;
-  void setGeometry(const QRect& rect) const;
+  void setGeometry(QRect rect) const;
   QSize minimumSize() const;
   QSize sizeHint() const;
   void invalidate() const;

@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
-class QRect;
-class QSize;
 
 class QFrame : public QWidget {
  public:
@@ -32,7 +32,7 @@ class QFrame : public QWidget {
   int midLineWidth() const;
   void setMidLineWidth(int a0) const;
   QRect frameRect() const;
-  void setFrameRect(const QRect& a0) const;
+  void setFrameRect(QRect a0) const;
  protected:
   QFrame() = default;
 };

@@ -6,10 +6,10 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QPointF.h"
 
 namespace vorn {
 
-class QPointF;
 
 class QGesture : public QObject {
  public:
@@ -21,7 +21,7 @@ class QGesture : public QObject {
   std::int64_t gestureType() const;
   std::int64_t state() const;
   QPointF hotSpot() const;
-  void setHotSpot(const QPointF& value) const;
+  void setHotSpot(QPointF value) const;
   bool hasHotSpot() const;
   void unsetHotSpot() const;
   void setGestureCancelPolicy(Enum policy) const;

@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QEvent.h"
+#include "vorn/qt/QPointF.h"
 
 namespace vorn {
 
 class QGesture;
-class QPointF;
 class QWidget;
 
 class QGestureEvent : public QEvent {
@@ -33,7 +33,7 @@ class QGestureEvent : public QEvent {
   bool isAccepted(Enum a0) const;
   void setWidget(const QWidget* widget) const;
   QWidget widget() const;
-  QPointF mapToGraphicsScene(const QPointF& gesturePoint) const;
+  QPointF mapToGraphicsScene(QPointF gesturePoint) const;
   /// "DestroyQGestureEvent": the host drops the value object.
   void destroy() const;
  protected:

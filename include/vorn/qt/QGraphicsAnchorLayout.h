@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsLayout.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
 class QGraphicsAnchor;
 class QGraphicsLayoutItem;
-class QRectF;
 
 class QGraphicsAnchorLayout : public QGraphicsLayout {
  public:
@@ -30,7 +30,7 @@ class QGraphicsAnchorLayout : public QGraphicsLayout {
   double horizontalSpacing() const;
   double verticalSpacing() const;
   void removeAt(int index) const;
-  void setGeometry(const QRectF& rect) const;
+  void setGeometry(QRectF rect) const;
   int count() const;
   QGraphicsLayoutItem itemAt(int index) const;
   void invalidate() const;

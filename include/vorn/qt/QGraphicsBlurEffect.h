@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsEffect.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
 class QObject;
-class QRectF;
 
 class QGraphicsBlurEffect : public QGraphicsEffect {
  public:
@@ -19,7 +19,7 @@ class QGraphicsBlurEffect : public QGraphicsEffect {
   QGraphicsBlurEffect(const Proxy<qt::QGraphicsBlurEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsBlurEffect> typedProxy() const { return Proxy<qt::QGraphicsBlurEffect>::wrap(remoteProxy()); }
   static QGraphicsBlurEffect create(const QObject* parent);
-  QRectF boundingRectFor(const QRectF& rect) const;
+  QRectF boundingRectFor(QRectF rect) const;
   double blurRadius() const;
   std::int64_t blurHints() const;
   void setBlurRadius(double blurRadius) const;

@@ -6,13 +6,13 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsEffect.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
 class QColor;
 class QObject;
-class QPointF;
-class QRectF;
 
 class QGraphicsDropShadowEffect : public QGraphicsEffect {
  public:
@@ -21,22 +21,22 @@ class QGraphicsDropShadowEffect : public QGraphicsEffect {
   QGraphicsDropShadowEffect(const Proxy<qt::QGraphicsDropShadowEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsDropShadowEffect> typedProxy() const { return Proxy<qt::QGraphicsDropShadowEffect>::wrap(remoteProxy()); }
   static QGraphicsDropShadowEffect create(const QObject* parent);
-  QRectF boundingRectFor(const QRectF& rect) const;
+  QRectF boundingRectFor(QRectF rect) const;
   QPointF offset() const;
   double xOffset() const;
   double yOffset() const;
   double blurRadius() const;
   QColor color() const;
-  void setOffset(const QPointF& ofs) const;
+  void setOffset(QPointF ofs) const;
   void setOffset(double dx, double dy) const;
   void setOffset(double d) const;
   void setXOffset(double dx) const;
   void setYOffset(double dy) const;
   void setBlurRadius(double blurRadius) const;
   void setColor(const QColor& color) const;
-  void connectOffsetChanged(std::function<void(Proxy<qt::QPointF>)> handler) const;
+  void connectOffsetChanged(std::function<void(QPointF)> handler) const;
   void disconnectOffsetChanged() const;
-  void offsetChanged(const QPointF&) const;  ///< signal: vorn::connect names it
+  void offsetChanged(QPointF) const;  ///< signal: vorn::connect names it
   void connectBlurRadiusChanged(std::function<void(double)> handler) const;
   void disconnectBlurRadiusChanged() const;
   void blurRadiusChanged(double) const;  ///< signal: vorn::connect names it

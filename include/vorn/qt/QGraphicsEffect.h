@@ -6,10 +6,10 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
-class QRectF;
 
 class QGraphicsEffect : public QObject {
  public:
@@ -17,7 +17,7 @@ class QGraphicsEffect : public QObject {
   explicit QGraphicsEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsEffect(const Proxy<qt::QGraphicsEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsEffect> typedProxy() const { return Proxy<qt::QGraphicsEffect>::wrap(remoteProxy()); }
-  QRectF boundingRectFor(const QRectF& sourceRect) const;
+  QRectF boundingRectFor(QRectF sourceRect) const;
   QRectF boundingRect() const;
   bool isEnabled() const;
   void setEnabled(bool enable) const;

@@ -6,13 +6,13 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractGraphicsShapeItem.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
 class QGraphicsItem;
 class QPainterPath;
-class QPointF;
-class QRectF;
 
 class QGraphicsEllipseItem : public QAbstractGraphicsShapeItem {
  public:
@@ -21,10 +21,10 @@ class QGraphicsEllipseItem : public QAbstractGraphicsShapeItem {
   QGraphicsEllipseItem(const Proxy<qt::QGraphicsEllipseItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsEllipseItem> typedProxy() const { return Proxy<qt::QGraphicsEllipseItem>::wrap(remoteProxy()); }
   static QGraphicsEllipseItem create(const QGraphicsItem* parent);
-  static QGraphicsEllipseItem create(const QRectF& rect, const QGraphicsItem* parent);
+  static QGraphicsEllipseItem create(QRectF rect, const QGraphicsItem* parent);
   static QGraphicsEllipseItem create(double x, double y, double w, double h, const QGraphicsItem* parent);
   QRectF rect() const;
-  void setRect(const QRectF& rect) const;
+  void setRect(QRectF rect) const;
   void setRect(double x, double y, double w, double h) const;
   int startAngle() const;
   void setStartAngle(int angle) const;
@@ -32,7 +32,7 @@ class QGraphicsEllipseItem : public QAbstractGraphicsShapeItem {
   void setSpanAngle(int angle) const;
   QRectF boundingRect() const;
   QPainterPath shape() const;
-  bool contains(const QPointF& point) const;
+  bool contains(QPointF point) const;
   bool isObscuredBy(const QGraphicsItem* item) const;
   QPainterPath opaqueArea() const;
   int type() const;

@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsLayout.h"
+#include "vorn/qt/QRectF.h"
+#include "vorn/qt/QSizeF.h"
 
 namespace vorn {
 
 class QGraphicsLayoutItem;
-class QRectF;
-class QSizeF;
 
 class QGraphicsGridLayout : public QGraphicsLayout {
  public:
@@ -63,8 +63,8 @@ class QGraphicsGridLayout : public QGraphicsLayout {
   void removeAt(int index) const;
   void removeItem(const QGraphicsLayoutItem* item) const;
   void invalidate() const;
-  void setGeometry(const QRectF& rect) const;
-  QSizeF sizeHint(Enum which, const QSizeF& constraint) const;
+  void setGeometry(QRectF rect) const;
+  QSizeF sizeHint(Enum which, QSizeF constraint) const;
   /// "DestroyQGraphicsGridLayout": the host deletes the item.
   void destroy() const;
  protected:

@@ -5,6 +5,9 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
@@ -16,11 +19,8 @@ class QGraphicsScene;
 class QGraphicsWidget;
 class QMatrix;
 class QPainterPath;
-class QPointF;
 class QPolygonF;
-class QRectF;
 class QRegion;
-class QSize;
 class QTransform;
 
 class QGraphicsItem : public virtual RemoteObject {
@@ -49,7 +49,7 @@ class QGraphicsItem : public virtual RemoteObject {
   void setFlag(Enum flag, bool enabled) const;
   void setFlags(Enum flags) const;
   std::int64_t cacheMode() const;
-  void setCacheMode(Enum mode, const QSize& cacheSize) const;
+  void setCacheMode(Enum mode, QSize cacheSize) const;
   std::int64_t panelModality() const;
   void setPanelModality(Enum panelModality) const;
   bool isBlockedByModalPanel(std::nullptr_t blockingPanel) const;
@@ -104,10 +104,10 @@ class QGraphicsItem : public virtual RemoteObject {
   double y() const;
   void setY(double y) const;
   QPointF scenePos() const;
-  void setPos(const QPointF& pos) const;
+  void setPos(QPointF pos) const;
   void setPos(double x, double y) const;
   void moveBy(double dx, double dy) const;
-  void ensureVisible(const QRectF& rect, int xmargin, int ymargin) const;
+  void ensureVisible(QRectF rect, int xmargin, int ymargin) const;
   void ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const;
   [[deprecated("deprecated in Qt 5")]] QMatrix matrix() const;
   [[deprecated("deprecated in Qt 5")]] QMatrix sceneMatrix() const;
@@ -126,7 +126,7 @@ class QGraphicsItem : public virtual RemoteObject {
   Array transformations() const;
   void setTransformations(const Array& transformations) const;
   QPointF transformOriginPoint() const;
-  void setTransformOriginPoint(const QPointF& origin) const;
+  void setTransformOriginPoint(QPointF origin) const;
   void setTransformOriginPoint(double ax, double ay) const;
   void advance(int phase) const;
   double zValue() const;
@@ -138,44 +138,44 @@ class QGraphicsItem : public virtual RemoteObject {
   QPainterPath shape() const;
   bool isClipped() const;
   QPainterPath clipPath() const;
-  bool contains(const QPointF& point) const;
+  bool contains(QPointF point) const;
   bool collidesWithItem(const QGraphicsItem* other, Enum mode) const;
   bool collidesWithPath(const QPainterPath& path, Enum mode) const;
   Array collidingItems(Enum mode) const;
-  bool isObscured(const QRectF& rect) const;
+  bool isObscured(QRectF rect) const;
   bool isObscured(double x, double y, double w, double h) const;
   bool isObscuredBy(const QGraphicsItem* item) const;
   QPainterPath opaqueArea() const;
   QRegion boundingRegion(const QTransform& itemToDeviceTransform) const;
   double boundingRegionGranularity() const;
   void setBoundingRegionGranularity(double granularity) const;
-  void update(const QRectF& rect) const;
+  void update(QRectF rect) const;
   void update(double x, double y, double width, double height) const;
-  void scroll(double dx, double dy, const QRectF& rect) const;
-  QPointF mapToItem(const QGraphicsItem* item, const QPointF& point) const;
-  QPointF mapToParent(const QPointF& point) const;
-  QPointF mapToScene(const QPointF& point) const;
-  QPolygonF mapToItem(const QGraphicsItem* item, const QRectF& rect) const;
-  QPolygonF mapToParent(const QRectF& rect) const;
-  QPolygonF mapToScene(const QRectF& rect) const;
-  QRectF mapRectToItem(const QGraphicsItem* item, const QRectF& rect) const;
-  QRectF mapRectToParent(const QRectF& rect) const;
-  QRectF mapRectToScene(const QRectF& rect) const;
+  void scroll(double dx, double dy, QRectF rect) const;
+  QPointF mapToItem(const QGraphicsItem* item, QPointF point) const;
+  QPointF mapToParent(QPointF point) const;
+  QPointF mapToScene(QPointF point) const;
+  QPolygonF mapToItem(const QGraphicsItem* item, QRectF rect) const;
+  QPolygonF mapToParent(QRectF rect) const;
+  QPolygonF mapToScene(QRectF rect) const;
+  QRectF mapRectToItem(const QGraphicsItem* item, QRectF rect) const;
+  QRectF mapRectToParent(QRectF rect) const;
+  QRectF mapRectToScene(QRectF rect) const;
   QPolygonF mapToItem(const QGraphicsItem* item, const QPolygonF& polygon) const;
   QPolygonF mapToParent(const QPolygonF& polygon) const;
   QPolygonF mapToScene(const QPolygonF& polygon) const;
   QPainterPath mapToItem(const QGraphicsItem* item, const QPainterPath& path) const;
   QPainterPath mapToParent(const QPainterPath& path) const;
   QPainterPath mapToScene(const QPainterPath& path) const;
-  QPointF mapFromItem(const QGraphicsItem* item, const QPointF& point) const;
-  QPointF mapFromParent(const QPointF& point) const;
-  QPointF mapFromScene(const QPointF& point) const;
-  QPolygonF mapFromItem(const QGraphicsItem* item, const QRectF& rect) const;
-  QPolygonF mapFromParent(const QRectF& rect) const;
-  QPolygonF mapFromScene(const QRectF& rect) const;
-  QRectF mapRectFromItem(const QGraphicsItem* item, const QRectF& rect) const;
-  QRectF mapRectFromParent(const QRectF& rect) const;
-  QRectF mapRectFromScene(const QRectF& rect) const;
+  QPointF mapFromItem(const QGraphicsItem* item, QPointF point) const;
+  QPointF mapFromParent(QPointF point) const;
+  QPointF mapFromScene(QPointF point) const;
+  QPolygonF mapFromItem(const QGraphicsItem* item, QRectF rect) const;
+  QPolygonF mapFromParent(QRectF rect) const;
+  QPolygonF mapFromScene(QRectF rect) const;
+  QRectF mapRectFromItem(const QGraphicsItem* item, QRectF rect) const;
+  QRectF mapRectFromParent(QRectF rect) const;
+  QRectF mapRectFromScene(QRectF rect) const;
   QPolygonF mapFromItem(const QGraphicsItem* item, const QPolygonF& polygon) const;
   QPolygonF mapFromParent(const QPolygonF& polygon) const;
   QPolygonF mapFromScene(const QPolygonF& polygon) const;

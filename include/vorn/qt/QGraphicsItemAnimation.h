@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QPointF.h"
 
 namespace vorn {
 
 class QGraphicsItem;
 class QMatrix;
-class QPointF;
 class QTimeLine;
 class QTransform;
 
@@ -27,7 +27,7 @@ class QGraphicsItemAnimation : public QObject {
   QTimeLine timeLine() const;
   void setTimeLine(const QTimeLine* timeLine) const;
   QPointF posAt(double step) const;
-  void setPosAt(double step, const QPointF& pos) const;
+  void setPosAt(double step, QPointF pos) const;
   [[deprecated("deprecated in Qt 5")]] QMatrix matrixAt(double step) const;
   QTransform transformAt(double step) const;
   double rotationAt(double step) const;

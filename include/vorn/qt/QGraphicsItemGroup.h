@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsItem.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
 class QPainterPath;
-class QRectF;
 
 class QGraphicsItemGroup : public QGraphicsItem {
  public:

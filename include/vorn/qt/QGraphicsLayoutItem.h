@@ -5,12 +5,12 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QRectF.h"
+#include "vorn/qt/QSizeF.h"
 
 namespace vorn {
 
 class QGraphicsItem;
-class QRectF;
-class QSizeF;
 class QSizePolicy;
 
 class QGraphicsLayoutItem : public virtual RemoteObject {
@@ -22,31 +22,31 @@ class QGraphicsLayoutItem : public virtual RemoteObject {
   void setSizePolicy(const QSizePolicy& policy) const;
   void setSizePolicy(Enum hPolicy, Enum vPolicy, Enum controlType) const;
   QSizePolicy sizePolicy() const;
-  void setMinimumSize(const QSizeF& size) const;
+  void setMinimumSize(QSizeF size) const;
   void setMinimumSize(double w, double h) const;
   QSizeF minimumSize() const;
   void setMinimumWidth(double width) const;
   double minimumWidth() const;
   void setMinimumHeight(double height) const;
   double minimumHeight() const;
-  void setPreferredSize(const QSizeF& size) const;
+  void setPreferredSize(QSizeF size) const;
   void setPreferredSize(double w, double h) const;
   QSizeF preferredSize() const;
   void setPreferredWidth(double width) const;
   double preferredWidth() const;
   void setPreferredHeight(double height) const;
   double preferredHeight() const;
-  void setMaximumSize(const QSizeF& size) const;
+  void setMaximumSize(QSizeF size) const;
   void setMaximumSize(double w, double h) const;
   QSizeF maximumSize() const;
   void setMaximumWidth(double width) const;
   double maximumWidth() const;
   void setMaximumHeight(double height) const;
   double maximumHeight() const;
-  void setGeometry(const QRectF& rect) const;
+  void setGeometry(QRectF rect) const;
   QRectF geometry() const;
   QRectF contentsRect() const;
-  QSizeF effectiveSizeHint(Enum which, const QSizeF& constraint) const;
+  QSizeF effectiveSizeHint(Enum which, QSizeF constraint) const;
   void updateGeometry() const;
   QGraphicsLayoutItem parentLayoutItem() const;
   bool isLayout() const;

@@ -6,14 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsItem.h"
+#include "vorn/qt/QLineF.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
-class QLineF;
 class QPainterPath;
 class QPen;
-class QPointF;
-class QRectF;
 
 class QGraphicsLineItem : public QGraphicsItem {
  public:
@@ -22,16 +22,16 @@ class QGraphicsLineItem : public QGraphicsItem {
   QGraphicsLineItem(const Proxy<qt::QGraphicsLineItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLineItem> typedProxy() const { return Proxy<qt::QGraphicsLineItem>::wrap(remoteProxy()); }
   static QGraphicsLineItem create(const QGraphicsItem* parent);
-  static QGraphicsLineItem create(const QLineF& line, const QGraphicsItem* parent);
+  static QGraphicsLineItem create(QLineF line, const QGraphicsItem* parent);
   static QGraphicsLineItem create(double x1, double y1, double x2, double y2, const QGraphicsItem* parent);
   QPen pen() const;
   void setPen(const QPen& pen) const;
   QLineF line() const;
-  void setLine(const QLineF& line) const;
+  void setLine(QLineF line) const;
   void setLine(double x1, double y1, double x2, double y2) const;
   QRectF boundingRect() const;
   QPainterPath shape() const;
-  bool contains(const QPointF& point) const;
+  bool contains(QPointF point) const;
   bool isObscuredBy(const QGraphicsItem* item) const;
   QPainterPath opaqueArea() const;
   int type() const;

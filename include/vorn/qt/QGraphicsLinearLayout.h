@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsLayout.h"
+#include "vorn/qt/QRectF.h"
+#include "vorn/qt/QSizeF.h"
 
 namespace vorn {
 
 class QGraphicsLayoutItem;
-class QRectF;
-class QSizeF;
 
 class QGraphicsLinearLayout : public QGraphicsLayout {
  public:
@@ -37,11 +37,11 @@ class QGraphicsLinearLayout : public QGraphicsLayout {
   int stretchFactor(const QGraphicsLayoutItem* item) const;
   void setAlignment(const QGraphicsLayoutItem* item, Enum alignment) const;
   std::int64_t alignment(const QGraphicsLayoutItem* item) const;
-  void setGeometry(const QRectF& rect) const;
+  void setGeometry(QRectF rect) const;
   int count() const;
   QGraphicsLayoutItem itemAt(int index) const;
   void invalidate() const;
-  QSizeF sizeHint(Enum which, const QSizeF& constraint) const;
+  QSizeF sizeHint(Enum which, QSizeF constraint) const;
   void dump(int indent) const;
   /// "DestroyQGraphicsLinearLayout": the host deletes the item.
   void destroy() const;

@@ -6,13 +6,13 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractGraphicsShapeItem.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
 class QGraphicsItem;
 class QPainterPath;
-class QPointF;
-class QRectF;
 
 class QGraphicsPathItem : public QAbstractGraphicsShapeItem {
  public:
@@ -26,7 +26,7 @@ class QGraphicsPathItem : public QAbstractGraphicsShapeItem {
   void setPath(const QPainterPath& path) const;
   QRectF boundingRect() const;
   QPainterPath shape() const;
-  bool contains(const QPointF& point) const;
+  bool contains(QPointF point) const;
   bool isObscuredBy(const QGraphicsItem* item) const;
   QPainterPath opaqueArea() const;
   int type() const;

@@ -6,13 +6,13 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsItem.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
 class QPainterPath;
 class QPixmap;
-class QPointF;
-class QRectF;
 
 class QGraphicsPixmapItem : public QGraphicsItem {
  public:
@@ -27,11 +27,11 @@ class QGraphicsPixmapItem : public QGraphicsItem {
   std::int64_t transformationMode() const;
   void setTransformationMode(Enum mode) const;
   QPointF offset() const;
-  void setOffset(const QPointF& offset) const;
+  void setOffset(QPointF offset) const;
   void setOffset(double x, double y) const;
   QRectF boundingRect() const;
   QPainterPath shape() const;
-  bool contains(const QPointF& point) const;
+  bool contains(QPointF point) const;
   bool isObscuredBy(const QGraphicsItem* item) const;
   QPainterPath opaqueArea() const;
   int type() const;

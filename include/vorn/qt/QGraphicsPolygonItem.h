@@ -6,14 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractGraphicsShapeItem.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
 class QGraphicsItem;
 class QPainterPath;
-class QPointF;
 class QPolygonF;
-class QRectF;
 
 class QGraphicsPolygonItem : public QAbstractGraphicsShapeItem {
  public:
@@ -29,7 +29,7 @@ class QGraphicsPolygonItem : public QAbstractGraphicsShapeItem {
   void setFillRule(Enum rule) const;
   QRectF boundingRect() const;
   QPainterPath shape() const;
-  bool contains(const QPointF& point) const;
+  bool contains(QPointF point) const;
   bool isObscuredBy(const QGraphicsItem* item) const;
   QPainterPath opaqueArea() const;
   int type() const;

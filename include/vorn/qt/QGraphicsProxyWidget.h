@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsWidget.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
 class QGraphicsItem;
-class QRectF;
 class QWidget;
 
 class QGraphicsProxyWidget : public QGraphicsWidget {
@@ -23,7 +23,7 @@ class QGraphicsProxyWidget : public QGraphicsWidget {
   void setWidget(const QWidget* widget) const;
   QWidget widget() const;
   QRectF subWidgetRect(const QWidget* widget) const;
-  void setGeometry(const QRectF& rect) const;
+  void setGeometry(QRectF rect) const;
   int type() const;
   QGraphicsProxyWidget createProxyForChildWidget(const QWidget* child) const;
  protected:

@@ -6,13 +6,13 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractGraphicsShapeItem.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
 class QGraphicsItem;
 class QPainterPath;
-class QPointF;
-class QRectF;
 
 class QGraphicsRectItem : public QAbstractGraphicsShapeItem {
  public:
@@ -21,14 +21,14 @@ class QGraphicsRectItem : public QAbstractGraphicsShapeItem {
   QGraphicsRectItem(const Proxy<qt::QGraphicsRectItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsRectItem> typedProxy() const { return Proxy<qt::QGraphicsRectItem>::wrap(remoteProxy()); }
   static QGraphicsRectItem create(const QGraphicsItem* parent);
-  static QGraphicsRectItem create(const QRectF& rect, const QGraphicsItem* parent);
+  static QGraphicsRectItem create(QRectF rect, const QGraphicsItem* parent);
   static QGraphicsRectItem create(double x, double y, double w, double h, const QGraphicsItem* parent);
   QRectF rect() const;
-  void setRect(const QRectF& rect) const;
+  void setRect(QRectF rect) const;
   void setRect(double x, double y, double w, double h) const;
   QRectF boundingRect() const;
   QPainterPath shape() const;
-  bool contains(const QPointF& point) const;
+  bool contains(QPointF point) const;
   bool isObscuredBy(const QGraphicsItem* item) const;
   QPainterPath opaqueArea() const;
   int type() const;

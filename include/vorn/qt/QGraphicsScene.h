@@ -6,6 +6,9 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QLineF.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
@@ -22,14 +25,11 @@ class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 class QGraphicsTextItem;
 class QGraphicsWidget;
-class QLineF;
 class QPainterPath;
 class QPalette;
 class QPen;
 class QPixmap;
-class QPointF;
 class QPolygonF;
-class QRectF;
 class QStyle;
 class QTransform;
 class QWidget;
@@ -41,12 +41,12 @@ class QGraphicsScene : public QObject {
   QGraphicsScene(const Proxy<qt::QGraphicsScene>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsScene> typedProxy() const { return Proxy<qt::QGraphicsScene>::wrap(remoteProxy()); }
   static QGraphicsScene create(const QObject* parent);
-  static QGraphicsScene create(const QRectF& sceneRect, const QObject* parent);
+  static QGraphicsScene create(QRectF sceneRect, const QObject* parent);
   static QGraphicsScene create(double x, double y, double width, double height, const QObject* parent);
   QRectF sceneRect() const;
   double width() const;
   double height() const;
-  void setSceneRect(const QRectF& rect) const;
+  void setSceneRect(QRectF rect) const;
   void setSceneRect(double x, double y, double w, double h) const;
   std::int64_t itemIndexMethod() const;
   void setItemIndexMethod(Enum method) const;
@@ -56,12 +56,12 @@ class QGraphicsScene : public QObject {
   void setBspTreeDepth(int depth) const;
   QRectF itemsBoundingRect() const;
   Array items(Enum order) const;
-  Array items(const QPointF& pos, Enum mode, Enum order, const QTransform& deviceTransform) const;
-  Array items(const QRectF& rect, Enum mode, Enum order, const QTransform& deviceTransform) const;
+  Array items(QPointF pos, Enum mode, Enum order, const QTransform& deviceTransform) const;
+  Array items(QRectF rect, Enum mode, Enum order, const QTransform& deviceTransform) const;
   Array items(const QPolygonF& polygon, Enum mode, Enum order, const QTransform& deviceTransform) const;
   Array items(const QPainterPath& path, Enum mode, Enum order, const QTransform& deviceTransform) const;
   Array collidingItems(const QGraphicsItem* item, Enum mode) const;
-  QGraphicsItem itemAt(const QPointF& pos, const QTransform& deviceTransform) const;
+  QGraphicsItem itemAt(QPointF pos, const QTransform& deviceTransform) const;
   Array items(double x, double y, double w, double h, Enum mode, Enum order, const QTransform& deviceTransform) const;
   QGraphicsItem itemAt(double x, double y, const QTransform& deviceTransform) const;
   Array selectedItems() const;
@@ -70,12 +70,12 @@ class QGraphicsScene : public QObject {
   void setSelectionArea(const QPainterPath& path, Enum mode, const QTransform& deviceTransform) const;
   void setSelectionArea(const QPainterPath& path, Enum selectionOperation, Enum mode, const QTransform& deviceTransform) const;
   void addItem(const QGraphicsItem* item) const;
-  QGraphicsEllipseItem addEllipse(const QRectF& rect, const QPen& pen, const QBrush& brush) const;
-  QGraphicsLineItem addLine(const QLineF& line, const QPen& pen) const;
+  QGraphicsEllipseItem addEllipse(QRectF rect, const QPen& pen, const QBrush& brush) const;
+  QGraphicsLineItem addLine(QLineF line, const QPen& pen) const;
   QGraphicsPathItem addPath(const QPainterPath& path, const QPen& pen, const QBrush& brush) const;
   QGraphicsPixmapItem addPixmap(const QPixmap& pixmap) const;
   QGraphicsPolygonItem addPolygon(const QPolygonF& polygon, const QPen& pen, const QBrush& brush) const;
-  QGraphicsRectItem addRect(const QRectF& rect, const QPen& pen, const QBrush& brush) const;
+  QGraphicsRectItem addRect(QRectF rect, const QPen& pen, const QBrush& brush) const;
   QGraphicsTextItem addText(std::string_view text, const QFont& font) const;
   QGraphicsSimpleTextItem addSimpleText(std::string_view text, const QFont& font) const;
   QGraphicsProxyWidget addWidget(const QWidget* widget, Enum wFlags) const;
@@ -114,17 +114,17 @@ class QGraphicsScene : public QObject {
   void setMinimumRenderSize(double minSize) const;
   bool focusOnTouch() const;
   void setFocusOnTouch(bool enabled) const;
-  void update(const QRectF& rect) const;
-  void invalidate(const QRectF& rect, Enum layers) const;
+  void update(QRectF rect) const;
+  void invalidate(QRectF rect, Enum layers) const;
   void advance() const;
   void clearSelection() const;
   void clear() const;
   void connectChanged(std::function<void(Value)> handler) const;
   void disconnectChanged() const;
   void changed(const Array&) const;  ///< signal: vorn::connect names it
-  void connectSceneRectChanged(std::function<void(Proxy<qt::QRectF>)> handler) const;
+  void connectSceneRectChanged(std::function<void(QRectF)> handler) const;
   void disconnectSceneRectChanged() const;
-  void sceneRectChanged(const QRectF&) const;  ///< signal: vorn::connect names it
+  void sceneRectChanged(QRectF) const;  ///< signal: vorn::connect names it
   void connectSelectionChanged(std::function<void()> handler) const;
   void disconnectSelectionChanged() const;
   void selectionChanged() const;  ///< signal: vorn::connect names it

@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsSceneEvent.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QPointF.h"
 
 namespace vorn {
 
-class QPoint;
-class QPointF;
 
 class QGraphicsSceneContextMenuEvent : public QGraphicsSceneEvent {
  public:
@@ -20,11 +20,11 @@ class QGraphicsSceneContextMenuEvent : public QGraphicsSceneEvent {
   Proxy<qt::QGraphicsSceneContextMenuEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneContextMenuEvent>::wrap(remoteProxy()); }
   static QGraphicsSceneContextMenuEvent create(Enum type);
   QPointF pos() const;
-  void setPos(const QPointF& pos) const;
+  void setPos(QPointF pos) const;
   QPointF scenePos() const;
-  void setScenePos(const QPointF& pos) const;
+  void setScenePos(QPointF pos) const;
   QPoint screenPos() const;
-  void setScreenPos(const QPoint& pos) const;
+  void setScreenPos(QPoint pos) const;
   std::int64_t modifiers() const;
   void setModifiers(Enum modifiers) const;
   std::int64_t reason() const;

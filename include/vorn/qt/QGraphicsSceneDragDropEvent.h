@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsSceneEvent.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QPointF.h"
 
 namespace vorn {
 
 class QMimeData;
-class QPoint;
-class QPointF;
 class QWidget;
 
 class QGraphicsSceneDragDropEvent : public QGraphicsSceneEvent {
@@ -22,11 +22,11 @@ class QGraphicsSceneDragDropEvent : public QGraphicsSceneEvent {
   Proxy<qt::QGraphicsSceneDragDropEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneDragDropEvent>::wrap(remoteProxy()); }
   static QGraphicsSceneDragDropEvent create(Enum type);
   QPointF pos() const;
-  void setPos(const QPointF& pos) const;
+  void setPos(QPointF pos) const;
   QPointF scenePos() const;
-  void setScenePos(const QPointF& pos) const;
+  void setScenePos(QPointF pos) const;
   QPoint screenPos() const;
-  void setScreenPos(const QPoint& pos) const;
+  void setScreenPos(QPoint pos) const;
   std::int64_t buttons() const;
   void setButtons(Enum buttons) const;
   std::int64_t modifiers() const;

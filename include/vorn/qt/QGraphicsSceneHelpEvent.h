@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsSceneEvent.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QPointF.h"
 
 namespace vorn {
 
-class QPoint;
-class QPointF;
 
 class QGraphicsSceneHelpEvent : public QGraphicsSceneEvent {
  public:
@@ -20,9 +20,9 @@ class QGraphicsSceneHelpEvent : public QGraphicsSceneEvent {
   Proxy<qt::QGraphicsSceneHelpEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneHelpEvent>::wrap(remoteProxy()); }
   static QGraphicsSceneHelpEvent create(Enum type);
   QPointF scenePos() const;
-  void setScenePos(const QPointF& pos) const;
+  void setScenePos(QPointF pos) const;
   QPoint screenPos() const;
-  void setScreenPos(const QPoint& pos) const;
+  void setScreenPos(QPoint pos) const;
   /// "DestroyQGraphicsSceneHelpEvent": the host deletes the item.
   void destroy() const;
  protected:

@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsSceneEvent.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QPointF.h"
 
 namespace vorn {
 
-class QPoint;
-class QPointF;
 
 class QGraphicsSceneHoverEvent : public QGraphicsSceneEvent {
  public:
@@ -20,17 +20,17 @@ class QGraphicsSceneHoverEvent : public QGraphicsSceneEvent {
   Proxy<qt::QGraphicsSceneHoverEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneHoverEvent>::wrap(remoteProxy()); }
   static QGraphicsSceneHoverEvent create(Enum type);
   QPointF pos() const;
-  void setPos(const QPointF& pos) const;
+  void setPos(QPointF pos) const;
   QPointF scenePos() const;
-  void setScenePos(const QPointF& pos) const;
+  void setScenePos(QPointF pos) const;
   QPoint screenPos() const;
-  void setScreenPos(const QPoint& pos) const;
+  void setScreenPos(QPoint pos) const;
   QPointF lastPos() const;
-  void setLastPos(const QPointF& pos) const;
+  void setLastPos(QPointF pos) const;
   QPointF lastScenePos() const;
-  void setLastScenePos(const QPointF& pos) const;
+  void setLastScenePos(QPointF pos) const;
   QPoint lastScreenPos() const;
-  void setLastScreenPos(const QPoint& pos) const;
+  void setLastScreenPos(QPoint pos) const;
   std::int64_t modifiers() const;
   void setModifiers(Enum modifiers) const;
   /// "DestroyQGraphicsSceneHoverEvent": the host deletes the item.

@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsSceneEvent.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QPointF.h"
 
 namespace vorn {
 
-class QPoint;
-class QPointF;
 
 class QGraphicsSceneMouseEvent : public QGraphicsSceneEvent {
  public:
@@ -20,23 +20,23 @@ class QGraphicsSceneMouseEvent : public QGraphicsSceneEvent {
   Proxy<qt::QGraphicsSceneMouseEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneMouseEvent>::wrap(remoteProxy()); }
   static QGraphicsSceneMouseEvent create(Enum type);
   QPointF pos() const;
-  void setPos(const QPointF& pos) const;
+  void setPos(QPointF pos) const;
   QPointF scenePos() const;
-  void setScenePos(const QPointF& pos) const;
+  void setScenePos(QPointF pos) const;
   QPoint screenPos() const;
-  void setScreenPos(const QPoint& pos) const;
+  void setScreenPos(QPoint pos) const;
   QPointF buttonDownPos(Enum button) const;
-  void setButtonDownPos(Enum button, const QPointF& pos) const;
+  void setButtonDownPos(Enum button, QPointF pos) const;
   QPointF buttonDownScenePos(Enum button) const;
-  void setButtonDownScenePos(Enum button, const QPointF& pos) const;
+  void setButtonDownScenePos(Enum button, QPointF pos) const;
   QPoint buttonDownScreenPos(Enum button) const;
-  void setButtonDownScreenPos(Enum button, const QPoint& pos) const;
+  void setButtonDownScreenPos(Enum button, QPoint pos) const;
   QPointF lastPos() const;
-  void setLastPos(const QPointF& pos) const;
+  void setLastPos(QPointF pos) const;
   QPointF lastScenePos() const;
-  void setLastScenePos(const QPointF& pos) const;
+  void setLastScenePos(QPointF pos) const;
   QPoint lastScreenPos() const;
-  void setLastScreenPos(const QPoint& pos) const;
+  void setLastScreenPos(QPoint pos) const;
   std::int64_t buttons() const;
   void setButtons(Enum buttons) const;
   std::int64_t button() const;

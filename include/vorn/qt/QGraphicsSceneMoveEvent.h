@@ -6,10 +6,10 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsSceneEvent.h"
+#include "vorn/qt/QPointF.h"
 
 namespace vorn {
 
-class QPointF;
 
 class QGraphicsSceneMoveEvent : public QGraphicsSceneEvent {
  public:
@@ -19,9 +19,9 @@ class QGraphicsSceneMoveEvent : public QGraphicsSceneEvent {
   Proxy<qt::QGraphicsSceneMoveEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneMoveEvent>::wrap(remoteProxy()); }
   static QGraphicsSceneMoveEvent create();
   QPointF oldPos() const;
-  void setOldPos(const QPointF& pos) const;
+  void setOldPos(QPointF pos) const;
   QPointF newPos() const;
-  void setNewPos(const QPointF& pos) const;
+  void setNewPos(QPointF pos) const;
   /// "DestroyQGraphicsSceneMoveEvent": the host deletes the item.
   void destroy() const;
  protected:

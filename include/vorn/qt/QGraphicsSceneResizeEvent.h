@@ -6,10 +6,10 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsSceneEvent.h"
+#include "vorn/qt/QSizeF.h"
 
 namespace vorn {
 
-class QSizeF;
 
 class QGraphicsSceneResizeEvent : public QGraphicsSceneEvent {
  public:
@@ -19,9 +19,9 @@ class QGraphicsSceneResizeEvent : public QGraphicsSceneEvent {
   Proxy<qt::QGraphicsSceneResizeEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneResizeEvent>::wrap(remoteProxy()); }
   static QGraphicsSceneResizeEvent create();
   QSizeF oldSize() const;
-  void setOldSize(const QSizeF& size) const;
+  void setOldSize(QSizeF size) const;
   QSizeF newSize() const;
-  void setNewSize(const QSizeF& size) const;
+  void setNewSize(QSizeF size) const;
   /// "DestroyQGraphicsSceneResizeEvent": the host deletes the item.
   void destroy() const;
  protected:

@@ -6,14 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractGraphicsShapeItem.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
 class QFont;
 class QGraphicsItem;
 class QPainterPath;
-class QPointF;
-class QRectF;
 
 class QGraphicsSimpleTextItem : public QAbstractGraphicsShapeItem {
  public:
@@ -29,7 +29,7 @@ class QGraphicsSimpleTextItem : public QAbstractGraphicsShapeItem {
   QFont font() const;
   QRectF boundingRect() const;
   QPainterPath shape() const;
-  bool contains(const QPointF& point) const;
+  bool contains(QPointF point) const;
   bool isObscuredBy(const QGraphicsItem* item) const;
   QPainterPath opaqueArea() const;
   int type() const;

@@ -6,6 +6,8 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsObject.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
@@ -13,8 +15,6 @@ class QColor;
 class QFont;
 class QGraphicsItem;
 class QPainterPath;
-class QPointF;
-class QRectF;
 class QTextCursor;
 class QTextDocument;
 
@@ -36,7 +36,7 @@ class QGraphicsTextItem : public QGraphicsObject {
   QColor defaultTextColor() const;
   QRectF boundingRect() const;
   QPainterPath shape() const;
-  bool contains(const QPointF& point) const;
+  bool contains(QPointF point) const;
   bool isObscuredBy(const QGraphicsItem* item) const;
   QPainterPath opaqueArea() const;
   int type() const;

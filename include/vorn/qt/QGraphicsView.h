@@ -6,6 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractScrollArea.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QRectF.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
@@ -14,13 +19,8 @@ class QGraphicsItem;
 class QGraphicsScene;
 class QMatrix;
 class QPainterPath;
-class QPoint;
-class QPointF;
 class QPolygon;
 class QPolygonF;
-class QRect;
-class QRectF;
-class QSize;
 class QTransform;
 class QWidget;
 
@@ -60,7 +60,7 @@ class QGraphicsView : public QAbstractScrollArea {
   QGraphicsScene scene() const;
   void setScene(const QGraphicsScene* scene) const;
   QRectF sceneRect() const;
-  void setSceneRect(const QRectF& rect) const;
+  void setSceneRect(QRectF rect) const;
   void setSceneRect(double x, double y, double w, double h) const;
   [[deprecated("deprecated in Qt 5")]] QMatrix matrix() const;
   [[deprecated("deprecated in Qt 5")]] void setMatrix(const QMatrix& matrix, bool combine) const;
@@ -74,30 +74,30 @@ class QGraphicsView : public QAbstractScrollArea {
   void scale(double sx, double sy) const;
   void shear(double sh, double sv) const;
   void translate(double dx, double dy) const;
-  void centerOn(const QPointF& pos) const;
+  void centerOn(QPointF pos) const;
   void centerOn(double x, double y) const;
   void centerOn(const QGraphicsItem* item) const;
-  void ensureVisible(const QRectF& rect, int xmargin, int ymargin) const;
+  void ensureVisible(QRectF rect, int xmargin, int ymargin) const;
   void ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const;
   void ensureVisible(const QGraphicsItem* item, int xmargin, int ymargin) const;
-  void fitInView(const QRectF& rect, Enum aspectRadioMode) const;
+  void fitInView(QRectF rect, Enum aspectRadioMode) const;
   void fitInView(double x, double y, double w, double h, Enum aspectRadioMode) const;
   void fitInView(const QGraphicsItem* item, Enum aspectRadioMode) const;
   Array items() const;
-  Array items(const QPoint& pos) const;
+  Array items(QPoint pos) const;
   Array items(int x, int y) const;
-  Array items(const QRect& rect, Enum mode) const;
+  Array items(QRect rect, Enum mode) const;
   Array items(int x, int y, int w, int h, Enum mode) const;
   Array items(const QPolygon& polygon, Enum mode) const;
   Array items(const QPainterPath& path, Enum mode) const;
-  QGraphicsItem itemAt(const QPoint& pos) const;
+  QGraphicsItem itemAt(QPoint pos) const;
   QGraphicsItem itemAt(int x, int y) const;
-  QPointF mapToScene(const QPoint& point) const;
-  QPolygonF mapToScene(const QRect& rect) const;
+  QPointF mapToScene(QPoint point) const;
+  QPolygonF mapToScene(QRect rect) const;
   QPolygonF mapToScene(const QPolygon& polygon) const;
   QPainterPath mapToScene(const QPainterPath& path) const;
-  QPoint mapFromScene(const QPointF& point) const;
-  QPolygon mapFromScene(const QRectF& rect) const;
+  QPoint mapFromScene(QPointF point) const;
+  QPolygon mapFromScene(QRectF rect) const;
   QPolygon mapFromScene(const QPolygonF& polygon) const;
   QPainterPath mapFromScene(const QPainterPath& path) const;
   QPointF mapToScene(int x, int y) const;
@@ -110,11 +110,11 @@ class QGraphicsView : public QAbstractScrollArea {
   QBrush foregroundBrush() const;
   void setForegroundBrush(const QBrush& brush) const;
   void updateScene(const Array& rects) const;
-  void invalidateScene(const QRectF& rect, Enum layers) const;
-  void updateSceneRect(const QRectF& rect) const;
-  void connectRubberBandChanged(std::function<void(Proxy<qt::QRect>, Proxy<qt::QPointF>, Proxy<qt::QPointF>)> handler) const;
+  void invalidateScene(QRectF rect, Enum layers) const;
+  void updateSceneRect(QRectF rect) const;
+  void connectRubberBandChanged(std::function<void(QRect, QPointF, QPointF)> handler) const;
   void disconnectRubberBandChanged() const;
-  void rubberBandChanged(const QRect&, const QPointF&, const QPointF&) const;  ///< signal: vorn::connect names it
+  void rubberBandChanged(QRect, QPointF, QPointF) const;  ///< signal: vorn::connect names it
   void setupViewport() const = delete;  // hidden by QGraphicsView::setupViewport
  protected:
   QGraphicsView() = default;

@@ -7,6 +7,9 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsObject.h"
 #include "vorn/qt/QGraphicsLayoutItem.h"
+#include "vorn/qt/QMarginsF.h"
+#include "vorn/qt/QRectF.h"
+#include "vorn/qt/QSizeF.h"
 
 namespace vorn {
 
@@ -15,11 +18,8 @@ class QFont;
 class QGraphicsItem;
 class QGraphicsLayout;
 class QKeySequence;
-class QMarginsF;
 class QPainterPath;
 class QPalette;
-class QRectF;
-class QSizeF;
 class QStyle;
 
 class QGraphicsWidget : public QGraphicsObject, public QGraphicsLayoutItem {
@@ -43,16 +43,16 @@ class QGraphicsWidget : public QGraphicsObject, public QGraphicsLayoutItem {
   void setPalette(const QPalette& palette) const;
   bool autoFillBackground() const;
   void setAutoFillBackground(bool enabled) const;
-  void resize(const QSizeF& size) const;
+  void resize(QSizeF size) const;
   void resize(double w, double h) const;
   QSizeF size() const;
-  void setGeometry(const QRectF& rect) const;
+  void setGeometry(QRectF rect) const;
   void setGeometry(double x, double y, double w, double h) const;
   QRectF rect() const;
   void setContentsMargins(double left, double top, double right, double bottom) const;
-  void setContentsMargins(const QMarginsF& margins) const;
+  void setContentsMargins(QMarginsF margins) const;
   void setWindowFrameMargins(double left, double top, double right, double bottom) const;
-  void setWindowFrameMargins(const QMarginsF& margins) const;
+  void setWindowFrameMargins(QMarginsF margins) const;
   void unsetWindowFrameMargins() const;
   QRectF windowFrameGeometry() const;
   QRectF windowFrameRect() const;

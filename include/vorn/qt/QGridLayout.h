@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QLayout.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QLayoutItem;
-class QRect;
-class QSize;
 class QWidget;
 
 class QGridLayout : public QLayout {
@@ -58,7 +58,7 @@ class QGridLayout : public QLayout {
   QLayoutItem itemAtPosition(int row, int column) const;
   QLayoutItem takeAt(int index) const;
   int count() const;
-  void setGeometry(const QRect& a0) const;
+  void setGeometry(QRect a0) const;
   void addItem(const QLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Enum a5) const;
   void setDefaultPositioning(int n, Enum orient) const;
  protected:

@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QCoreApplication.h"
+#include "vorn/qt/QPoint.h"
 
 namespace vorn {
 
@@ -15,7 +16,6 @@ class QIcon;
 class QInputMethod;
 class QObject;
 class QPalette;
-class QPoint;
 class QScreen;
 class QStyleHints;
 class QWindow;
@@ -32,7 +32,7 @@ class QGuiApplication : public QCoreApplication {
   static std::string desktopFileName();
   static Array allWindows();
   static Array topLevelWindows();
-  static QWindow topLevelAt(const QPoint& pos);
+  static QWindow topLevelAt(QPoint pos);
   static void setWindowIcon(const QIcon& icon);
   static QIcon windowIcon();
   static std::string platformName();
@@ -41,7 +41,7 @@ class QGuiApplication : public QCoreApplication {
   static QObject focusObject();
   static QScreen primaryScreen();
   static Array screens();
-  static QScreen screenAt(const QPoint& point);
+  static QScreen screenAt(QPoint point);
   double devicePixelRatio() const;
   static void setOverrideCursor(const QCursor& a0);
   static void changeOverrideCursor(const QCursor& a0);

@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractItemView.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QAbstractItemModel;
-class QPoint;
-class QSize;
 class QWidget;
 
 class QHeaderView : public QAbstractItemView {
@@ -31,7 +31,7 @@ class QHeaderView : public QAbstractItemView {
   int visualIndexAt(int position) const;
   int logicalIndexAt(int position) const;
   int logicalIndexAt(int x, int y) const;
-  int logicalIndexAt(const QPoint& pos) const;
+  int logicalIndexAt(QPoint pos) const;
   int sectionSize(int logicalIndex) const;
   int sectionPosition(int logicalIndex) const;
   int sectionViewportPosition(int logicalIndex) const;

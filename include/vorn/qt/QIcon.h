@@ -5,11 +5,11 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QPixmap;
-class QSize;
 class QWindow;
 
 class QIcon : public virtual RemoteObject {
@@ -21,19 +21,19 @@ class QIcon : public virtual RemoteObject {
   static QIcon create();
   static QIcon create(const QPixmap& pixmap);
   static QIcon create(std::string_view fileName);
-  QPixmap pixmap(const QSize& size, Enum mode, Enum state) const;
+  QPixmap pixmap(QSize size, Enum mode, Enum state) const;
   QPixmap pixmap(int w, int h, Enum mode, Enum state) const;
   QPixmap pixmap(int extent, Enum mode, Enum state) const;
-  QPixmap pixmap(const QWindow* window, const QSize& size, Enum mode, Enum state) const;
-  QSize actualSize(const QSize& size, Enum mode, Enum state) const;
-  QSize actualSize(const QWindow* window, const QSize& size, Enum mode, Enum state) const;
+  QPixmap pixmap(const QWindow* window, QSize size, Enum mode, Enum state) const;
+  QSize actualSize(QSize size, Enum mode, Enum state) const;
+  QSize actualSize(const QWindow* window, QSize size, Enum mode, Enum state) const;
   std::string name() const;
   bool isNull() const;
   bool isDetached() const;
   void detach() const;
   long long cacheKey() const;
   void addPixmap(const QPixmap& pixmap, Enum mode, Enum state) const;
-  void addFile(std::string_view fileName, const QSize& size, Enum mode, Enum state) const;
+  void addFile(std::string_view fileName, QSize size, Enum mode, Enum state) const;
   Array availableSizes(Enum mode, Enum state) const;
   void setIsMask(bool isMask) const;
   bool isMask() const;

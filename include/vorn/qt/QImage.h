@@ -6,14 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QPaintDevice.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QColor;
 class QMatrix;
-class QPoint;
-class QRect;
-class QSize;
 class QTransform;
 
 class QImage : public QPaintDevice {
@@ -23,14 +23,14 @@ class QImage : public QPaintDevice {
   QImage(const Proxy<qt::QImage>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QImage> typedProxy() const { return Proxy<qt::QImage>::wrap(remoteProxy()); }
   static QImage create();
-  static QImage create(const QSize& size, Enum format);
+  static QImage create(QSize size, Enum format);
   static QImage create(int width, int height, Enum format);
   static QImage create(std::string_view fileName, std::nullptr_t format);
   bool isNull() const;
   int devType() const;
   void detach() const;
   bool isDetached() const;
-  QImage copy(const QRect& rect) const;
+  QImage copy(QRect rect) const;
   QImage copy(int x, int y, int w, int h) const;
   std::int64_t format() const;
   QImage convertToFormat(Enum f, Enum flags) const;
@@ -53,17 +53,17 @@ class QImage : public QPaintDevice {
   long long sizeInBytes() const;
   int bytesPerLine() const;
   bool valid(int x, int y) const;
-  bool valid(const QPoint& pt) const;
+  bool valid(QPoint pt) const;
   int pixelIndex(int x, int y) const;
-  int pixelIndex(const QPoint& pt) const;
+  int pixelIndex(QPoint pt) const;
   unsigned int pixel(int x, int y) const;
-  unsigned int pixel(const QPoint& pt) const;
+  unsigned int pixel(QPoint pt) const;
   void setPixel(int x, int y, unsigned int index_or_rgb) const;
-  void setPixel(const QPoint& pt, unsigned int index_or_rgb) const;
+  void setPixel(QPoint pt, unsigned int index_or_rgb) const;
   QColor pixelColor(int x, int y) const;
-  QColor pixelColor(const QPoint& pt) const;
+  QColor pixelColor(QPoint pt) const;
   void setPixelColor(int x, int y, const QColor& c) const;
-  void setPixelColor(const QPoint& pt, const QColor& c) const;
+  void setPixelColor(QPoint pt, const QColor& c) const;
   Array colorTable() const;
   void setColorTable(const Array& colors) const;
   double devicePixelRatio() const;
@@ -78,7 +78,7 @@ class QImage : public QPaintDevice {
   QImage createHeuristicMask(bool clipTight) const;
   QImage createMaskFromColor(unsigned int color, Enum mode) const;
   QImage scaled(int w, int h, Enum aspectMode, Enum mode) const;
-  QImage scaled(const QSize& s, Enum aspectMode, Enum mode) const;
+  QImage scaled(QSize s, Enum aspectMode, Enum mode) const;
   QImage scaledToWidth(int w, Enum mode) const;
   QImage scaledToHeight(int h, Enum mode) const;
   [[deprecated("deprecated in Qt 5")]] QImage transformed(const QMatrix& matrix, Enum mode) const;
@@ -97,7 +97,7 @@ class QImage : public QPaintDevice {
   void setDotsPerMeterX(int a0) const;
   void setDotsPerMeterY(int a0) const;
   QPoint offset() const;
-  void setOffset(const QPoint& a0) const;
+  void setOffset(QPoint a0) const;
   std::vector<std::string> textKeys() const;
   std::string text(std::string_view key) const;
   void setText(std::string_view key, std::string_view value) const;

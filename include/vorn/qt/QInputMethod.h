@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
 class QLocale;
-class QRectF;
 class QTransform;
 
 class QInputMethod : public QObject {
@@ -22,7 +22,7 @@ class QInputMethod : public QObject {
   QTransform inputItemTransform() const;
   void setInputItemTransform(const QTransform& transform) const;
   QRectF inputItemRectangle() const;
-  void setInputItemRectangle(const QRectF& rect) const;
+  void setInputItemRectangle(QRectF rect) const;
   QRectF cursorRectangle() const;
   QRectF anchorRectangle() const;
   QRectF keyboardRectangle() const;

@@ -22,11 +22,11 @@ class QKeySequence : public virtual RemoteObject {
   int count() const;
   bool isEmpty() const;
   std::string toString(Enum format) const;
-  static QKeySequence fromString(std::string_view str, Enum format);
+  static std::string fromString(std::string_view str, Enum format);
   static Array listFromString(std::string_view str, Enum format);
   static std::string listToString(const Array& list, Enum format);
   std::int64_t matches(const QKeySequence& seq) const;
-  static QKeySequence mnemonic(std::string_view text);
+  static std::string mnemonic(std::string_view text);
   static Array keyBindings(Enum key);
   bool isDetached() const;
   /// "DestroyQKeySequence": the host drops the value object.

@@ -19,13 +19,13 @@ class QKeySequenceEdit : public QWidget {
   Proxy<qt::QKeySequenceEdit> typedProxy() const { return Proxy<qt::QKeySequenceEdit>::wrap(remoteProxy()); }
   static QKeySequenceEdit create(const QWidget* parent);
   static QKeySequenceEdit create(const QKeySequence& keySequence, const QWidget* parent);
-  QKeySequence keySequence() const;
+  std::string keySequence() const;
   void setKeySequence(const QKeySequence& keySequence) const;
   void clear() const;
   void connectEditingFinished(std::function<void()> handler) const;
   void disconnectEditingFinished() const;
   void editingFinished() const;  ///< signal: vorn::connect names it
-  void connectKeySequenceChanged(std::function<void(Proxy<qt::QKeySequence>)> handler) const;
+  void connectKeySequenceChanged(std::function<void(std::string)> handler) const;
   void disconnectKeySequenceChanged() const;
   void keySequenceChanged(const QKeySequence&) const;  ///< signal: vorn::connect names it
  protected:

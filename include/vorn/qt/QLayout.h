@@ -7,12 +7,12 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QLayoutItem.h"
+#include "vorn/qt/QMargins.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
-class QMargins;
-class QRect;
-class QSize;
 class QWidget;
 
 class QLayout : public QObject, public QLayoutItem {
@@ -26,7 +26,8 @@ class QLayout : public QObject, public QLayoutItem {
   int spacing() const;
   void setSpacing(int a0) const;
   void setContentsMargins(int left, int top, int right, int bottom) const;
-  void setContentsMargins(const QMargins& margins) const;
+  void setContentsMargins(QMargins margins) const;
+  QMargins contentsMargins() const;
   QRect contentsRect() const;
   bool setAlignment(const QWidget* w, Enum alignment) const;
   bool setAlignment(const QLayout* l, Enum alignment) const;
@@ -46,7 +47,7 @@ class QLayout : public QObject, public QLayoutItem {
   std::int64_t expandingDirections() const;
   QSize minimumSize() const;
   QSize maximumSize() const;
-  void setGeometry(const QRect& a0) const;
+  void setGeometry(QRect a0) const;
   QLayoutItem itemAt(int index) const;
   QLayoutItem takeAt(int index) const;
   int indexOf(const QWidget* a0) const;
@@ -62,7 +63,7 @@ class QLayout : public QObject, public QLayoutItem {
   QLayout layout() const;
   void setEnabled(bool a0) const;
   bool isEnabled() const;
-  static QSize closestAcceptableSize(const QWidget* w, const QSize& s);
+  static QSize closestAcceptableSize(const QWidget* w, QSize s);
  protected:
   QLayout() = default;
 };

@@ -5,12 +5,12 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QLayout;
-class QRect;
-class QSize;
 class QSpacerItem;
 class QWidget;
 
@@ -24,7 +24,7 @@ class QLayoutItem : public virtual RemoteObject {
   QSize minimumSize() const;
   QSize maximumSize() const;
   std::int64_t expandingDirections() const;
-  void setGeometry(const QRect& a0) const;
+  void setGeometry(QRect a0) const;
   QRect geometry() const;
   bool isEmpty() const;
   bool hasHeightForWidth() const;

@@ -6,16 +6,16 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QMargins.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QAction;
 class QCompleter;
 class QIcon;
-class QMargins;
 class QMenu;
-class QPoint;
-class QSize;
 class QValidator;
 
 class QLineEdit : public QWidget {
@@ -48,7 +48,7 @@ class QLineEdit : public QWidget {
   QSize minimumSizeHint() const;
   int cursorPosition() const;
   void setCursorPosition(int a0) const;
-  int cursorPositionAt(const QPoint& pos) const;
+  int cursorPositionAt(QPoint pos) const;
   void setAlignment(Enum flag) const;
   std::int64_t alignment() const;
   void cursorForward(bool mark, int steps) const;
@@ -77,7 +77,7 @@ class QLineEdit : public QWidget {
   void setInputMask(std::string_view inputMask) const;
   bool hasAcceptableInput() const;
   void setTextMargins(int left, int top, int right, int bottom) const;
-  void setTextMargins(const QMargins& margins) const;
+  void setTextMargins(QMargins margins) const;
   QMargins textMargins() const;
   void addAction(const QAction* action, Enum position) const;
   QAction addAction(const QIcon& icon, Enum position) const;

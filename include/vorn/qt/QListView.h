@@ -6,13 +6,13 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractItemView.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QModelIndex;
-class QPoint;
-class QRect;
-class QSize;
 class QWidget;
 
 class QListView : public QAbstractItemView {
@@ -36,7 +36,7 @@ class QListView : public QAbstractItemView {
   int spacing() const;
   void setBatchSize(int batchSize) const;
   int batchSize() const;
-  void setGridSize(const QSize& size) const;
+  void setGridSize(QSize size) const;
   QSize gridSize() const;
   void setViewMode(Enum mode) const;
   std::int64_t viewMode() const;
@@ -55,7 +55,7 @@ class QListView : public QAbstractItemView {
   std::int64_t itemAlignment() const;
   QRect visualRect(const QModelIndex& index) const;
   void scrollTo(const QModelIndex& index, Enum hint) const;
-  QModelIndex indexAt(const QPoint& p) const;
+  QModelIndex indexAt(QPoint p) const;
   void doItemsLayout() const;
   void reset() const;
   void setRootIndex(const QModelIndex& index) const;

@@ -6,13 +6,13 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QListView.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
 
 namespace vorn {
 
 class QItemSelectionModel;
 class QListWidgetItem;
-class QPoint;
-class QRect;
 class QWidget;
 
 class QListWidget : public QListView {
@@ -39,7 +39,7 @@ class QListWidget : public QListView {
   int currentRow() const;
   void setCurrentRow(int row) const;
   void setCurrentRow(int row, Enum command) const;
-  QListWidgetItem itemAt(const QPoint& p) const;
+  QListWidgetItem itemAt(QPoint p) const;
   QListWidgetItem itemAt(int x, int y) const;
   QRect visualItemRect(const QListWidgetItem* item) const;
   void sortItems(Enum order) const;

@@ -5,6 +5,7 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
@@ -13,7 +14,6 @@ class QColor;
 class QFont;
 class QIcon;
 class QListWidget;
-class QSize;
 
 class QListWidgetItem : public virtual RemoteObject {
  public:
@@ -57,7 +57,7 @@ class QListWidgetItem : public virtual RemoteObject {
   std::int64_t checkState() const;
   void setCheckState(Enum state) const;
   QSize sizeHint() const;
-  void setSizeHint(const QSize& size) const;
+  void setSizeHint(QSize size) const;
   Value data(int role) const;
   void setData(int role, const Value& value) const;
   int type() const;

@@ -6,14 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QDockWidget;
 class QMenu;
 class QMenuBar;
-class QPoint;
-class QSize;
 class QStatusBar;
 class QToolBar;
 
@@ -25,7 +25,7 @@ class QMainWindow : public QWidget {
   Proxy<qt::QMainWindow> typedProxy() const { return Proxy<qt::QMainWindow>::wrap(remoteProxy()); }
   static QMainWindow create(const QWidget* parent, Enum flags);
   QSize iconSize() const;
-  void setIconSize(const QSize& iconSize) const;
+  void setIconSize(QSize iconSize) const;
   std::int64_t toolButtonStyle() const;
   void setToolButtonStyle(Enum toolButtonStyle) const;
   bool isAnimated() const;
@@ -38,7 +38,7 @@ class QMainWindow : public QWidget {
   void setTabPosition(Enum areas, Enum tabPosition) const;
   void setDockOptions(Enum options) const;
   std::int64_t dockOptions() const;
-  bool isSeparator(const QPoint& pos) const;
+  bool isSeparator(QPoint pos) const;
   QMenuBar menuBar() const;
   void setMenuBar(const QMenuBar* menubar) const;
   QWidget menuWidget() const;
@@ -46,6 +46,7 @@ class QMainWindow : public QWidget {
   QStatusBar statusBar() const;
   void setStatusBar(const QStatusBar* statusbar) const;
   QWidget centralWidget() const;
+  void setCentralWidget(const QWidget* widget) const;
   QWidget takeCentralWidget() const;
   void setCorner(Enum corner, Enum area) const;
   std::int64_t corner(Enum corner) const;
@@ -75,9 +76,9 @@ class QMainWindow : public QWidget {
   void setAnimated(bool enabled) const;
   void setDockNestingEnabled(bool enabled) const;
   void setUnifiedTitleAndToolBarOnMac(bool set) const;
-  void connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const;
+  void connectIconSizeChanged(std::function<void(QSize)> handler) const;
   void disconnectIconSizeChanged() const;
-  void iconSizeChanged(const QSize&) const;  ///< signal: vorn::connect names it
+  void iconSizeChanged(QSize) const;  ///< signal: vorn::connect names it
   void connectToolButtonStyleChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectToolButtonStyleChanged() const;
   void toolButtonStyleChanged(Enum) const;  ///< signal: vorn::connect names it

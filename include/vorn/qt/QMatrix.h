@@ -5,17 +5,17 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QLineF.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
-class QLineF;
 class QPainterPath;
-class QPoint;
-class QPointF;
 class QPolygon;
 class QPolygonF;
-class QRect;
-class QRectF;
 class QRegion;
 
 class QMatrix : public virtual RemoteObject {
@@ -34,16 +34,16 @@ class QMatrix : public virtual RemoteObject {
   double m22() const;
   double dx() const;
   double dy() const;
-  QRect mapRect(const QRect& a0) const;
-  QRectF mapRect(const QRectF& a0) const;
-  QPoint map(const QPoint& p) const;
-  QPointF map(const QPointF& p) const;
-  QLineF map(const QLineF& l) const;
+  QRect mapRect(QRect a0) const;
+  QRectF mapRect(QRectF a0) const;
+  QPoint map(QPoint p) const;
+  QPointF map(QPointF p) const;
+  QLineF map(QLineF l) const;
   QPolygonF map(const QPolygonF& a) const;
   QPolygon map(const QPolygon& a) const;
   QRegion map(const QRegion& r) const;
   QPainterPath map(const QPainterPath& p) const;
-  QPolygon mapToPolygon(const QRect& r) const;
+  QPolygon mapToPolygon(QRect r) const;
   void reset() const;
   bool isIdentity() const;
   QMatrix translate(double dx, double dy) const;

@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractScrollArea.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QBrush;
 class QMdiSubWindow;
-class QSize;
 class QWidget;
 
 class QMdiArea : public QAbstractScrollArea {

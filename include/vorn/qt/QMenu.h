@@ -6,14 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QAction;
 class QIcon;
-class QPoint;
-class QRect;
-class QSize;
 
 class QMenu : public QWidget {
  public:
@@ -41,16 +41,16 @@ class QMenu : public QWidget {
   bool isTearOffEnabled() const;
   bool isTearOffMenuVisible() const;
   void showTearOffMenu() const;
-  void showTearOffMenu(const QPoint& pos) const;
+  void showTearOffMenu(QPoint pos) const;
   void hideTearOffMenu() const;
   void setDefaultAction(const QAction* a0) const;
   QAction defaultAction() const;
   void setActiveAction(const QAction* act) const;
   QAction activeAction() const;
-  void popup(const QPoint& pos, const QAction* at) const;
+  void popup(QPoint pos, const QAction* at) const;
   QSize sizeHint() const;
   QRect actionGeometry(const QAction* a0) const;
-  QAction actionAt(const QPoint& a0) const;
+  QAction actionAt(QPoint a0) const;
   QAction menuAction() const;
   std::string title() const;
   void setTitle(std::string_view title) const;

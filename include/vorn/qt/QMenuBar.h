@@ -6,15 +6,15 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QAction;
 class QIcon;
 class QMenu;
-class QPoint;
-class QRect;
-class QSize;
 
 class QMenuBar : public QWidget {
  public:
@@ -39,7 +39,7 @@ class QMenuBar : public QWidget {
   QSize minimumSizeHint() const;
   int heightForWidth(int a0) const;
   QRect actionGeometry(const QAction* a0) const;
-  QAction actionAt(const QPoint& a0) const;
+  QAction actionAt(QPoint a0) const;
   void setCornerWidget(const QWidget* w, Enum corner) const;
   QWidget cornerWidget(Enum corner) const;
   bool isNativeMenuBar() const;

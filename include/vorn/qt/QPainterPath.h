@@ -5,14 +5,14 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
 class QFont;
 class QMatrix;
-class QPointF;
 class QPolygonF;
-class QRectF;
 class QRegion;
 class QTransform;
 
@@ -23,48 +23,48 @@ class QPainterPath : public virtual RemoteObject {
   QPainterPath(const Proxy<qt::QPainterPath>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPainterPath> typedProxy() const { return Proxy<qt::QPainterPath>::wrap(remoteProxy()); }
   static QPainterPath create();
-  static QPainterPath create(const QPointF& startPoint);
+  static QPainterPath create(QPointF startPoint);
   void clear() const;
   void reserve(int size) const;
   int capacity() const;
   void closeSubpath() const;
-  void moveTo(const QPointF& p) const;
+  void moveTo(QPointF p) const;
   void moveTo(double x, double y) const;
-  void lineTo(const QPointF& p) const;
+  void lineTo(QPointF p) const;
   void lineTo(double x, double y) const;
-  void arcMoveTo(const QRectF& rect, double angle) const;
+  void arcMoveTo(QRectF rect, double angle) const;
   void arcMoveTo(double x, double y, double w, double h, double angle) const;
-  void arcTo(const QRectF& rect, double startAngle, double arcLength) const;
+  void arcTo(QRectF rect, double startAngle, double arcLength) const;
   void arcTo(double x, double y, double w, double h, double startAngle, double arcLength) const;
-  void cubicTo(const QPointF& ctrlPt1, const QPointF& ctrlPt2, const QPointF& endPt) const;
+  void cubicTo(QPointF ctrlPt1, QPointF ctrlPt2, QPointF endPt) const;
   void cubicTo(double ctrlPt1x, double ctrlPt1y, double ctrlPt2x, double ctrlPt2y, double endPtx, double endPty) const;
-  void quadTo(const QPointF& ctrlPt, const QPointF& endPt) const;
+  void quadTo(QPointF ctrlPt, QPointF endPt) const;
   void quadTo(double ctrlPtx, double ctrlPty, double endPtx, double endPty) const;
   QPointF currentPosition() const;
-  void addRect(const QRectF& rect) const;
+  void addRect(QRectF rect) const;
   void addRect(double x, double y, double w, double h) const;
-  void addEllipse(const QRectF& rect) const;
+  void addEllipse(QRectF rect) const;
   void addEllipse(double x, double y, double w, double h) const;
-  void addEllipse(const QPointF& center, double rx, double ry) const;
+  void addEllipse(QPointF center, double rx, double ry) const;
   void addPolygon(const QPolygonF& polygon) const;
-  void addText(const QPointF& point, const QFont& f, std::string_view text) const;
+  void addText(QPointF point, const QFont& f, std::string_view text) const;
   void addText(double x, double y, const QFont& f, std::string_view text) const;
   void addPath(const QPainterPath& path) const;
   void addRegion(const QRegion& region) const;
-  void addRoundedRect(const QRectF& rect, double xRadius, double yRadius, Enum mode) const;
+  void addRoundedRect(QRectF rect, double xRadius, double yRadius, Enum mode) const;
   void addRoundedRect(double x, double y, double w, double h, double xRadius, double yRadius, Enum mode) const;
-  [[deprecated("deprecated in Qt 5")]] void addRoundRect(const QRectF& rect, int xRnd, int yRnd) const;
+  [[deprecated("deprecated in Qt 5")]] void addRoundRect(QRectF rect, int xRnd, int yRnd) const;
   [[deprecated("deprecated in Qt 5")]] void addRoundRect(double x, double y, double w, double h, int xRnd, int yRnd) const;
-  [[deprecated("deprecated in Qt 5")]] void addRoundRect(const QRectF& rect, int roundness) const;
+  [[deprecated("deprecated in Qt 5")]] void addRoundRect(QRectF rect, int roundness) const;
   [[deprecated("deprecated in Qt 5")]] void addRoundRect(double x, double y, double w, double h, int roundness) const;
   void connectPath(const QPainterPath& path) const;
-  bool contains(const QPointF& pt) const;
-  bool contains(const QRectF& rect) const;
-  bool intersects(const QRectF& rect) const;
+  bool contains(QPointF pt) const;
+  bool contains(QRectF rect) const;
+  bool intersects(QRectF rect) const;
   void translate(double dx, double dy) const;
-  void translate(const QPointF& offset) const;
+  void translate(QPointF offset) const;
   QPainterPath translated(double dx, double dy) const;
-  QPainterPath translated(const QPointF& offset) const;
+  QPainterPath translated(QPointF offset) const;
   QRectF boundingRect() const;
   QRectF controlPointRect() const;
   std::int64_t fillRule() const;

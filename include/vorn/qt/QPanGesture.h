@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGesture.h"
+#include "vorn/qt/QPointF.h"
 
 namespace vorn {
 
 class QObject;
-class QPointF;
 
 class QPanGesture : public QGesture {
  public:
@@ -23,8 +23,8 @@ class QPanGesture : public QGesture {
   QPointF offset() const;
   QPointF delta() const;
   double acceleration() const;
-  void setLastOffset(const QPointF& value) const;
-  void setOffset(const QPointF& value) const;
+  void setLastOffset(QPointF value) const;
+  void setOffset(QPointF value) const;
   void setAcceleration(double value) const;
  protected:
   QPanGesture() = default;

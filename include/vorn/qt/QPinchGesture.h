@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGesture.h"
+#include "vorn/qt/QPointF.h"
 
 namespace vorn {
 
 class QObject;
-class QPointF;
 
 class QPinchGesture : public QGesture {
  public:
@@ -26,9 +26,9 @@ class QPinchGesture : public QGesture {
   QPointF startCenterPoint() const;
   QPointF lastCenterPoint() const;
   QPointF centerPoint() const;
-  void setStartCenterPoint(const QPointF& value) const;
-  void setLastCenterPoint(const QPointF& value) const;
-  void setCenterPoint(const QPointF& value) const;
+  void setStartCenterPoint(QPointF value) const;
+  void setLastCenterPoint(QPointF value) const;
+  void setCenterPoint(QPointF value) const;
   double totalScaleFactor() const;
   double lastScaleFactor() const;
   double scaleFactor() const;

@@ -6,6 +6,8 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QPaintDevice.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
@@ -14,8 +16,6 @@ class QColor;
 class QImage;
 class QMatrix;
 class QObject;
-class QRect;
-class QSize;
 class QTransform;
 
 class QPixmap : public QPaintDevice {
@@ -26,7 +26,7 @@ class QPixmap : public QPaintDevice {
   Proxy<qt::QPixmap> typedProxy() const { return Proxy<qt::QPixmap>::wrap(remoteProxy()); }
   static QPixmap create();
   static QPixmap create(int w, int h);
-  static QPixmap create(const QSize& a0);
+  static QPixmap create(QSize a0);
   static QPixmap create(std::string_view fileName, std::nullptr_t format, Enum flags);
   bool isNull() const;
   int devType() const;
@@ -46,10 +46,10 @@ class QPixmap : public QPaintDevice {
   QBitmap createHeuristicMask(bool clipTight) const;
   QBitmap createMaskFromColor(const QColor& maskColor, Enum mode) const;
   [[deprecated("deprecated in Qt 5")]] static QPixmap grabWindow(unsigned long long a0, int x, int y, int w, int h);
-  [[deprecated("deprecated in Qt 5")]] static QPixmap grabWidget(const QObject* widget, const QRect& rect);
+  [[deprecated("deprecated in Qt 5")]] static QPixmap grabWidget(const QObject* widget, QRect rect);
   [[deprecated("deprecated in Qt 5")]] static QPixmap grabWidget(const QObject* widget, int x, int y, int w, int h);
   QPixmap scaled(int w, int h, Enum aspectMode, Enum mode) const;
-  QPixmap scaled(const QSize& s, Enum aspectMode, Enum mode) const;
+  QPixmap scaled(QSize s, Enum aspectMode, Enum mode) const;
   QPixmap scaledToWidth(int w, Enum mode) const;
   QPixmap scaledToHeight(int h, Enum mode) const;
   [[deprecated("deprecated in Qt 5")]] QPixmap transformed(const QMatrix& a0, Enum mode) const;
@@ -62,9 +62,9 @@ class QPixmap : public QPaintDevice {
   bool loadFromData(const Bytes& data, std::nullptr_t format, Enum flags) const;
   bool convertFromImage(const QImage& img, Enum flags) const;
   QPixmap copy(int x, int y, int width, int height) const;
-  QPixmap copy(const QRect& rect) const;
+  QPixmap copy(QRect rect) const;
   void scroll(int dx, int dy, int x, int y, int width, int height, std::nullptr_t exposed) const;
-  void scroll(int dx, int dy, const QRect& rect, std::nullptr_t exposed) const;
+  void scroll(int dx, int dy, QRect rect, std::nullptr_t exposed) const;
   long long cacheKey() const;
   bool isDetached() const;
   void detach() const;

@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractTextDocumentLayout.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
+#include "vorn/qt/QSizeF.h"
 
 namespace vorn {
 
-class QPointF;
-class QRectF;
-class QSizeF;
 class QTextBlock;
 class QTextDocument;
 class QTextFrame;
@@ -23,7 +23,7 @@ class QPlainTextDocumentLayout : public QAbstractTextDocumentLayout {
   QPlainTextDocumentLayout(const Proxy<qt::QPlainTextDocumentLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPlainTextDocumentLayout> typedProxy() const { return Proxy<qt::QPlainTextDocumentLayout>::wrap(remoteProxy()); }
   static QPlainTextDocumentLayout create(const QTextDocument* document);
-  int hitTest(const QPointF& a0, Enum a1) const;
+  int hitTest(QPointF a0, Enum a1) const;
   int pageCount() const;
   QSizeF documentSize() const;
   QRectF frameBoundingRect(const QTextFrame* a0) const;

@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractScrollArea.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
 
 namespace vorn {
 
 class QMenu;
-class QPoint;
-class QRect;
 class QRegExp;
 class QRegularExpression;
 class QTextCharFormat;
@@ -64,11 +64,11 @@ class QPlainTextEdit : public QAbstractScrollArea {
   void ensureCursorVisible() const;
   Value loadResource(int type, const QUrl& name) const;
   QMenu createStandardContextMenu() const;
-  QMenu createStandardContextMenu(const QPoint& position) const;
-  QTextCursor cursorForPosition(const QPoint& pos) const;
+  QMenu createStandardContextMenu(QPoint position) const;
+  QTextCursor cursorForPosition(QPoint pos) const;
   QRect cursorRect(const QTextCursor& cursor) const;
   QRect cursorRect() const;
-  std::string anchorAt(const QPoint& pos) const;
+  std::string anchorAt(QPoint pos) const;
   bool overwriteMode() const;
   void setOverwriteMode(bool overwrite) const;
   [[deprecated("deprecated in Qt 5")]] int tabStopWidth() const;
@@ -114,9 +114,9 @@ class QPlainTextEdit : public QAbstractScrollArea {
   void connectCursorPositionChanged(std::function<void()> handler) const;
   void disconnectCursorPositionChanged() const;
   void cursorPositionChanged() const;  ///< signal: vorn::connect names it
-  void connectUpdateRequest(std::function<void(Proxy<qt::QRect>, std::int64_t)> handler) const;
+  void connectUpdateRequest(std::function<void(QRect, std::int64_t)> handler) const;
   void disconnectUpdateRequest() const;
-  void updateRequest(const QRect&, int) const;  ///< signal: vorn::connect names it
+  void updateRequest(QRect, int) const;  ///< signal: vorn::connect names it
   void connectBlockCountChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectBlockCountChanged() const;
   void blockCountChanged(int) const;  ///< signal: vorn::connect names it

@@ -5,11 +5,11 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
 
 namespace vorn {
 
-class QPoint;
-class QRect;
 
 class QPolygon : public virtual RemoteObject {
  public:
@@ -20,17 +20,17 @@ class QPolygon : public virtual RemoteObject {
   static QPolygon create();
   static QPolygon create(int size);
   static QPolygon create(const Array& v);
-  static QPolygon create(const QRect& r, bool closed);
+  static QPolygon create(QRect r, bool closed);
   void translate(int dx, int dy) const;
-  void translate(const QPoint& offset) const;
+  void translate(QPoint offset) const;
   QPolygon translated(int dx, int dy) const;
-  QPolygon translated(const QPoint& offset) const;
+  QPolygon translated(QPoint offset) const;
   QRect boundingRect() const;
   QPoint point(int i) const;
   void setPoint(int index, int x, int y) const;
-  void setPoint(int index, const QPoint& p) const;
+  void setPoint(int index, QPoint p) const;
   void putPoints(int index, int nPoints, const QPolygon& from, int fromIndex) const;
-  bool containsPoint(const QPoint& pt, Enum fillRule) const;
+  bool containsPoint(QPoint pt, Enum fillRule) const;
   QPolygon united(const QPolygon& r) const;
   QPolygon intersected(const QPolygon& r) const;
   QPolygon subtracted(const QPolygon& r) const;

@@ -5,12 +5,12 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
-class QPointF;
 class QPolygon;
-class QRectF;
 
 class QPolygonF : public virtual RemoteObject {
  public:
@@ -21,16 +21,16 @@ class QPolygonF : public virtual RemoteObject {
   static QPolygonF create();
   static QPolygonF create(int size);
   static QPolygonF create(const Array& v);
-  static QPolygonF create(const QRectF& r);
+  static QPolygonF create(QRectF r);
   static QPolygonF create(const QPolygon& a);
   void translate(double dx, double dy) const;
-  void translate(const QPointF& offset) const;
+  void translate(QPointF offset) const;
   QPolygonF translated(double dx, double dy) const;
-  QPolygonF translated(const QPointF& offset) const;
+  QPolygonF translated(QPointF offset) const;
   QPolygon toPolygon() const;
   bool isClosed() const;
   QRectF boundingRect() const;
-  bool containsPoint(const QPointF& pt, Enum fillRule) const;
+  bool containsPoint(QPointF pt, Enum fillRule) const;
   QPolygonF united(const QPolygonF& r) const;
   QPolygonF intersected(const QPolygonF& r) const;
   QPolygonF subtracted(const QPolygonF& r) const;

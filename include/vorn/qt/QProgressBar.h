@@ -6,10 +6,10 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
-class QSize;
 
 class QProgressBar : public QWidget {
  public:

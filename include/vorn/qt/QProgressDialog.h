@@ -6,13 +6,13 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QDialog.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QSize;
 class QWidget;
 
 class QProgressDialog : public QDialog {

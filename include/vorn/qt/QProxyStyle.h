@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QCommonStyle.h"
+#include "vorn/qt/QRect.h"
 
 namespace vorn {
 
@@ -14,7 +15,6 @@ class QFontMetrics;
 class QIcon;
 class QPalette;
 class QPixmap;
-class QRect;
 class QStyle;
 class QWidget;
 
@@ -26,8 +26,8 @@ class QProxyStyle : public QCommonStyle {
   Proxy<qt::QProxyStyle> typedProxy() const { return Proxy<qt::QProxyStyle>::wrap(remoteProxy()); }
   QStyle baseStyle() const;
   void setBaseStyle(const QStyle* style) const;
-  QRect itemTextRect(const QFontMetrics& fm, const QRect& r, int flags, bool enabled, std::string_view text) const;
-  QRect itemPixmapRect(const QRect& r, int flags, const QPixmap& pixmap) const;
+  QRect itemTextRect(const QFontMetrics& fm, QRect r, int flags, bool enabled, std::string_view text) const;
+  QRect itemPixmapRect(QRect r, int flags, const QPixmap& pixmap) const;
   int styleHint(Enum hint, std::nullptr_t option, const QWidget* widget, std::nullptr_t returnData) const;
   int pixelMetric(Enum metric, std::nullptr_t option, const QWidget* widget) const;
   int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option, const QWidget* widget) const;

@@ -6,10 +6,10 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractButton.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
-class QSize;
 class QWidget;
 
 class QRadioButton : public QAbstractButton {

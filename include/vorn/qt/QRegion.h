@@ -5,13 +5,13 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
 
 namespace vorn {
 
 class QBitmap;
-class QPoint;
 class QPolygon;
-class QRect;
 
 class QRegion : public virtual RemoteObject {
  public:
@@ -21,25 +21,25 @@ class QRegion : public virtual RemoteObject {
   Proxy<qt::QRegion> typedProxy() const { return Proxy<qt::QRegion>::wrap(remoteProxy()); }
   static QRegion create();
   static QRegion create(int x, int y, int w, int h, Enum t);
-  static QRegion create(const QRect& r, Enum t);
+  static QRegion create(QRect r, Enum t);
   static QRegion create(const QPolygon& pa, Enum fillRule);
   static QRegion create(const QBitmap& bitmap);
   bool isEmpty() const;
   bool isNull() const;
-  bool contains(const QPoint& p) const;
-  bool contains(const QRect& r) const;
+  bool contains(QPoint p) const;
+  bool contains(QRect r) const;
   void translate(int dx, int dy) const;
-  void translate(const QPoint& p) const;
+  void translate(QPoint p) const;
   QRegion translated(int dx, int dy) const;
-  QRegion translated(const QPoint& p) const;
+  QRegion translated(QPoint p) const;
   QRegion united(const QRegion& r) const;
-  QRegion united(const QRect& r) const;
+  QRegion united(QRect r) const;
   QRegion intersected(const QRegion& r) const;
-  QRegion intersected(const QRect& r) const;
+  QRegion intersected(QRect r) const;
   QRegion subtracted(const QRegion& r) const;
   QRegion xored(const QRegion& r) const;
   bool intersects(const QRegion& r) const;
-  bool intersects(const QRect& r) const;
+  bool intersects(QRect r) const;
   QRect boundingRect() const;
   [[deprecated("deprecated in Qt 5")]] Array rects() const;
   int rectCount() const;

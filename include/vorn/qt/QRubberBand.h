@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
-class QPoint;
-class QRect;
-class QSize;
 
 class QRubberBand : public QWidget {
  public:
@@ -21,12 +21,12 @@ class QRubberBand : public QWidget {
   Proxy<qt::QRubberBand> typedProxy() const { return Proxy<qt::QRubberBand>::wrap(remoteProxy()); }
   static QRubberBand create(Enum a0, const QWidget* a1);
   std::int64_t shape() const;
-  void setGeometry(const QRect& r) const;
+  void setGeometry(QRect r) const;
   void setGeometry(int x, int y, int w, int h) const;
   void move(int x, int y) const;
-  void move(const QPoint& p) const;
+  void move(QPoint p) const;
   void resize(int w, int h) const;
-  void resize(const QSize& s) const;
+  void resize(QSize s) const;
  protected:
   QRubberBand() = default;
 };

@@ -6,14 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
+#include "vorn/qt/QSizeF.h"
 
 namespace vorn {
 
 class QPixmap;
-class QPoint;
-class QRect;
-class QSize;
-class QSizeF;
 class QTransform;
 
 class QScreen : public QObject {
@@ -40,7 +40,7 @@ class QScreen : public QObject {
   QSize availableSize() const;
   QRect availableGeometry() const;
   Array virtualSiblings() const;
-  QScreen virtualSiblingAt(const QPoint& point) const;
+  QScreen virtualSiblingAt(QPoint point) const;
   QSize virtualSize() const;
   QRect virtualGeometry() const;
   QSize availableVirtualSize() const;
@@ -51,30 +51,30 @@ class QScreen : public QObject {
   std::int64_t orientationUpdateMask() const;
   void setOrientationUpdateMask(Enum mask) const;
   int angleBetween(Enum a, Enum b) const;
-  QTransform transformBetween(Enum a, Enum b, const QRect& target) const;
-  QRect mapBetween(Enum a, Enum b, const QRect& rect) const;
+  QTransform transformBetween(Enum a, Enum b, QRect target) const;
+  QRect mapBetween(Enum a, Enum b, QRect rect) const;
   bool isPortrait(Enum orientation) const;
   bool isLandscape(Enum orientation) const;
   QPixmap grabWindow(unsigned long long window, int x, int y, int w, int h) const;
   double refreshRate() const;
-  void connectGeometryChanged(std::function<void(Proxy<qt::QRect>)> handler) const;
+  void connectGeometryChanged(std::function<void(QRect)> handler) const;
   void disconnectGeometryChanged() const;
-  void geometryChanged(const QRect&) const;  ///< signal: vorn::connect names it
-  void connectAvailableGeometryChanged(std::function<void(Proxy<qt::QRect>)> handler) const;
+  void geometryChanged(QRect) const;  ///< signal: vorn::connect names it
+  void connectAvailableGeometryChanged(std::function<void(QRect)> handler) const;
   void disconnectAvailableGeometryChanged() const;
-  void availableGeometryChanged(const QRect&) const;  ///< signal: vorn::connect names it
-  void connectPhysicalSizeChanged(std::function<void(Proxy<qt::QSizeF>)> handler) const;
+  void availableGeometryChanged(QRect) const;  ///< signal: vorn::connect names it
+  void connectPhysicalSizeChanged(std::function<void(QSizeF)> handler) const;
   void disconnectPhysicalSizeChanged() const;
-  void physicalSizeChanged(const QSizeF&) const;  ///< signal: vorn::connect names it
+  void physicalSizeChanged(QSizeF) const;  ///< signal: vorn::connect names it
   void connectPhysicalDotsPerInchChanged(std::function<void(double)> handler) const;
   void disconnectPhysicalDotsPerInchChanged() const;
   void physicalDotsPerInchChanged(double) const;  ///< signal: vorn::connect names it
   void connectLogicalDotsPerInchChanged(std::function<void(double)> handler) const;
   void disconnectLogicalDotsPerInchChanged() const;
   void logicalDotsPerInchChanged(double) const;  ///< signal: vorn::connect names it
-  void connectVirtualGeometryChanged(std::function<void(Proxy<qt::QRect>)> handler) const;
+  void connectVirtualGeometryChanged(std::function<void(QRect)> handler) const;
   void disconnectVirtualGeometryChanged() const;
-  void virtualGeometryChanged(const QRect&) const;  ///< signal: vorn::connect names it
+  void virtualGeometryChanged(QRect) const;  ///< signal: vorn::connect names it
   void connectPrimaryOrientationChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectPrimaryOrientationChanged() const;
   void primaryOrientationChanged(Enum) const;  ///< signal: vorn::connect names it

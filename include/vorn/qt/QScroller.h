@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
-class QPointF;
-class QRectF;
 class QScrollerProperties;
 
 class QScroller : public QObject {
@@ -27,7 +27,7 @@ class QScroller : public QObject {
   static Array activeScrollers();
   QObject target() const;
   std::int64_t state() const;
-  bool handleInput(Enum input, const QPointF& position, long long timestamp) const;
+  bool handleInput(Enum input, QPointF position, long long timestamp) const;
   void stop() const;
   QPointF velocity() const;
   QPointF finalPosition() const;
@@ -38,10 +38,10 @@ class QScroller : public QObject {
   void setSnapPositionsY(const Array& positions) const;
   void setSnapPositionsY(double first, double interval) const;
   void setScrollerProperties(const QScrollerProperties& prop) const;
-  void scrollTo(const QPointF& pos) const;
-  void scrollTo(const QPointF& pos, int scrollTime) const;
-  void ensureVisible(const QRectF& rect, double xmargin, double ymargin) const;
-  void ensureVisible(const QRectF& rect, double xmargin, double ymargin, int scrollTime) const;
+  void scrollTo(QPointF pos) const;
+  void scrollTo(QPointF pos, int scrollTime) const;
+  void ensureVisible(QRectF rect, double xmargin, double ymargin) const;
+  void ensureVisible(QRectF rect, double xmargin, double ymargin, int scrollTime) const;
   void resendPrepareEvent() const;
   void connectStateChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectStateChanged() const;

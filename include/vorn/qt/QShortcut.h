@@ -21,7 +21,7 @@ class QShortcut : public QObject {
   static QShortcut create(const QWidget* parent);
   static QShortcut create(const QKeySequence& key, const QWidget* parent, std::nullptr_t member, std::nullptr_t ambiguousMember, Enum shortcutContext);
   void setKey(const QKeySequence& key) const;
-  QKeySequence key() const;
+  std::string key() const;
   void setEnabled(bool enable) const;
   bool isEnabled() const;
   void setContext(Enum context) const;

@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QLayoutItem.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
-class QRect;
-class QSize;
 class QSizePolicy;
 
 class QSpacerItem : public QLayoutItem {
@@ -26,7 +26,7 @@ class QSpacerItem : public QLayoutItem {
   QSize maximumSize() const;
   std::int64_t expandingDirections() const;
   bool isEmpty() const;
-  void setGeometry(const QRect& a0) const;
+  void setGeometry(QRect a0) const;
   QRect geometry() const;
   QSpacerItem spacerItem() const;
   QSizePolicy sizePolicy() const;

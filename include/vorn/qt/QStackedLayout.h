@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QLayout.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QLayoutItem;
-class QRect;
-class QSize;
 class QWidget;
 
 class QStackedLayout : public QLayout {
@@ -36,7 +36,7 @@ class QStackedLayout : public QLayout {
   QSize minimumSize() const;
   QLayoutItem itemAt(int a0) const;
   QLayoutItem takeAt(int a0) const;
-  void setGeometry(const QRect& rect) const;
+  void setGeometry(QRect rect) const;
   bool hasHeightForWidth() const;
   int heightForWidth(int width) const;
   void connectWidgetRemoved(std::function<void(std::int64_t)> handler) const;

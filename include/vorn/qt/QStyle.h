@@ -6,6 +6,9 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
@@ -14,9 +17,6 @@ class QFontMetrics;
 class QIcon;
 class QPalette;
 class QPixmap;
-class QPoint;
-class QRect;
-class QSize;
 class QWidget;
 
 class QStyle : public QObject {
@@ -29,19 +29,19 @@ class QStyle : public QObject {
   void unpolish(const QWidget* widget) const;
   void polish(const QApplication* application) const;
   void unpolish(const QApplication* application) const;
-  QRect itemTextRect(const QFontMetrics& fm, const QRect& r, int flags, bool enabled, std::string_view text) const;
-  QRect itemPixmapRect(const QRect& r, int flags, const QPixmap& pixmap) const;
+  QRect itemTextRect(const QFontMetrics& fm, QRect r, int flags, bool enabled, std::string_view text) const;
+  QRect itemPixmapRect(QRect r, int flags, const QPixmap& pixmap) const;
   QPalette standardPalette() const;
   int pixelMetric(Enum metric, std::nullptr_t option, const QWidget* widget) const;
   int styleHint(Enum stylehint, std::nullptr_t opt, const QWidget* widget, std::nullptr_t returnData) const;
   QPixmap standardPixmap(Enum standardPixmap, std::nullptr_t opt, const QWidget* widget) const;
   QIcon standardIcon(Enum standardIcon, std::nullptr_t option, const QWidget* widget) const;
-  static QRect visualRect(Enum direction, const QRect& boundingRect, const QRect& logicalRect);
-  static QPoint visualPos(Enum direction, const QRect& boundingRect, const QPoint& logicalPos);
+  static QRect visualRect(Enum direction, QRect boundingRect, QRect logicalRect);
+  static QPoint visualPos(Enum direction, QRect boundingRect, QPoint logicalPos);
   static int sliderPositionFromValue(int min, int max, int val, int space, bool upsideDown);
   static int sliderValueFromPosition(int min, int max, int pos, int space, bool upsideDown);
   static std::int64_t visualAlignment(Enum direction, Enum alignment);
-  static QRect alignedRect(Enum direction, Enum alignment, const QSize& size, const QRect& rectangle);
+  static QRect alignedRect(Enum direction, Enum alignment, QSize size, QRect rectangle);
   int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option, const QWidget* widget) const;
   int combinedLayoutSpacing(Enum controls1, Enum controls2, Enum orientation, std::nullptr_t option, const QWidget* widget) const;
   QStyle proxy() const;

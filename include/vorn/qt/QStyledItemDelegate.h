@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractItemDelegate.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
@@ -13,7 +14,6 @@ class QAbstractItemModel;
 class QLocale;
 class QModelIndex;
 class QObject;
-class QSize;
 class QStyleOptionViewItem;
 class QWidget;
 

@@ -5,10 +5,10 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
-class QSize;
 class QSurfaceFormat;
 
 class QSurface : public virtual RemoteObject {

@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QRect.h"
 
 namespace vorn {
 
 class QIcon;
 class QMenu;
-class QRect;
 
 class QSystemTrayIcon : public QObject {
  public:

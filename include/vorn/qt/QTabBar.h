@@ -6,14 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QColor;
 class QIcon;
-class QPoint;
-class QRect;
-class QSize;
 
 class QTabBar : public QWidget {
  public:
@@ -49,7 +49,7 @@ class QTabBar : public QWidget {
   void setTabData(int index, const Value& data) const;
   Value tabData(int index) const;
   QRect tabRect(int index) const;
-  int tabAt(const QPoint& pos) const;
+  int tabAt(QPoint pos) const;
   int currentIndex() const;
   int count() const;
   QSize sizeHint() const;
@@ -57,7 +57,7 @@ class QTabBar : public QWidget {
   void setDrawBase(bool drawTheBase) const;
   bool drawBase() const;
   QSize iconSize() const;
-  void setIconSize(const QSize& size) const;
+  void setIconSize(QSize size) const;
   bool usesScrollButtons() const;
   void setUsesScrollButtons(bool useButtons) const;
   bool tabsClosable() const;

@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QIcon;
-class QSize;
 class QTabBar;
 
 class QTabWidget : public QWidget {
@@ -59,7 +59,7 @@ class QTabWidget : public QWidget {
   std::int64_t elideMode() const;
   void setElideMode(Enum mode) const;
   QSize iconSize() const;
-  void setIconSize(const QSize& size) const;
+  void setIconSize(QSize size) const;
   bool usesScrollButtons() const;
   void setUsesScrollButtons(bool useButtons) const;
   bool documentMode() const;

@@ -6,6 +6,8 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractItemView.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
 
 namespace vorn {
 
@@ -13,8 +15,6 @@ class QAbstractItemModel;
 class QHeaderView;
 class QItemSelectionModel;
 class QModelIndex;
-class QPoint;
-class QRect;
 class QWidget;
 
 class QTableView : public QAbstractItemView {
@@ -55,7 +55,7 @@ class QTableView : public QAbstractItemView {
   bool isCornerButtonEnabled() const;
   QRect visualRect(const QModelIndex& index) const;
   void scrollTo(const QModelIndex& index, Enum hint) const;
-  QModelIndex indexAt(const QPoint& p) const;
+  QModelIndex indexAt(QPoint p) const;
   void setSpan(int row, int column, int rowSpan, int columnSpan) const;
   int rowSpan(int row, int column) const;
   int columnSpan(int row, int column) const;

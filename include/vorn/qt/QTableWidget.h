@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QTableView.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
 
 namespace vorn {
 
-class QPoint;
-class QRect;
 class QTableWidgetItem;
 class QTableWidgetSelectionRange;
 class QWidget;
@@ -65,7 +65,7 @@ class QTableWidget : public QTableView {
   Array findItems(std::string_view text, Enum flags) const;
   int visualRow(int logicalRow) const;
   int visualColumn(int logicalColumn) const;
-  QTableWidgetItem itemAt(const QPoint& p) const;
+  QTableWidgetItem itemAt(QPoint p) const;
   QTableWidgetItem itemAt(int x, int y) const;
   QRect visualItemRect(const QTableWidgetItem* item) const;
   void scrollToItem(const QTableWidgetItem* item, Enum hint) const;

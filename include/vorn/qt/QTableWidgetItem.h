@@ -5,6 +5,7 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
@@ -12,7 +13,6 @@ class QBrush;
 class QColor;
 class QFont;
 class QIcon;
-class QSize;
 class QTableWidget;
 
 class QTableWidgetItem : public virtual RemoteObject {
@@ -57,7 +57,7 @@ class QTableWidgetItem : public virtual RemoteObject {
   std::int64_t checkState() const;
   void setCheckState(Enum state) const;
   QSize sizeHint() const;
-  void setSizeHint(const QSize& size) const;
+  void setSizeHint(QSize size) const;
   Value data(int role) const;
   void setData(int role, const Value& value) const;
   int type() const;

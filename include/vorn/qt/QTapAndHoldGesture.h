@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGesture.h"
+#include "vorn/qt/QPointF.h"
 
 namespace vorn {
 
 class QObject;
-class QPointF;
 
 class QTapAndHoldGesture : public QGesture {
  public:
@@ -20,7 +20,7 @@ class QTapAndHoldGesture : public QGesture {
   Proxy<qt::QTapAndHoldGesture> typedProxy() const { return Proxy<qt::QTapAndHoldGesture>::wrap(remoteProxy()); }
   static QTapAndHoldGesture create(const QObject* parent);
   QPointF position() const;
-  void setPosition(const QPointF& pos) const;
+  void setPosition(QPointF pos) const;
   static void setTimeout(int msecs);
   static int timeout();
  protected:

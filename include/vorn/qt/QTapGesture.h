@@ -6,11 +6,11 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGesture.h"
+#include "vorn/qt/QPointF.h"
 
 namespace vorn {
 
 class QObject;
-class QPointF;
 
 class QTapGesture : public QGesture {
  public:
@@ -20,7 +20,7 @@ class QTapGesture : public QGesture {
   Proxy<qt::QTapGesture> typedProxy() const { return Proxy<qt::QTapGesture>::wrap(remoteProxy()); }
   static QTapGesture create(const QObject* parent);
   QPointF position() const;
-  void setPosition(const QPointF& pos) const;
+  void setPosition(QPointF pos) const;
  protected:
   QTapGesture() = default;
 };

@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QSizeF.h"
 
 namespace vorn {
 
@@ -13,7 +14,6 @@ class QAbstractTextDocumentLayout;
 class QFont;
 class QRegExp;
 class QRegularExpression;
-class QSizeF;
 class QTextBlock;
 class QTextCursor;
 class QTextFormat;
@@ -66,7 +66,7 @@ class QTextDocument : public QObject {
   QTextBlock end() const;
   QTextBlock firstBlock() const;
   QTextBlock lastBlock() const;
-  void setPageSize(const QSizeF& size) const;
+  void setPageSize(QSizeF size) const;
   QSizeF pageSize() const;
   void setDefaultFont(const QFont& font) const;
   QFont defaultFont() const;

@@ -6,14 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractScrollArea.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
 
 namespace vorn {
 
 class QColor;
 class QFont;
 class QMenu;
-class QPoint;
-class QRect;
 class QRegExp;
 class QRegularExpression;
 class QTextCharFormat;
@@ -75,11 +75,11 @@ class QTextEdit : public QAbstractScrollArea {
   void ensureCursorVisible() const;
   Value loadResource(int type, const QUrl& name) const;
   QMenu createStandardContextMenu() const;
-  QMenu createStandardContextMenu(const QPoint& position) const;
-  QTextCursor cursorForPosition(const QPoint& pos) const;
+  QMenu createStandardContextMenu(QPoint position) const;
+  QTextCursor cursorForPosition(QPoint pos) const;
   QRect cursorRect(const QTextCursor& cursor) const;
   QRect cursorRect() const;
-  std::string anchorAt(const QPoint& pos) const;
+  std::string anchorAt(QPoint pos) const;
   bool overwriteMode() const;
   void setOverwriteMode(bool overwrite) const;
   [[deprecated("deprecated in Qt 5")]] int tabStopWidth() const;

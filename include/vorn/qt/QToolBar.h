@@ -6,14 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QAction;
 class QIcon;
-class QPoint;
-class QRect;
-class QSize;
 
 class QToolBar : public QWidget {
  public:
@@ -38,7 +38,7 @@ class QToolBar : public QWidget {
   QAction addWidget(const QWidget* widget) const;
   QAction insertWidget(const QAction* before, const QWidget* widget) const;
   QRect actionGeometry(const QAction* action) const;
-  QAction actionAt(const QPoint& p) const;
+  QAction actionAt(QPoint p) const;
   QAction actionAt(int x, int y) const;
   QAction toggleViewAction() const;
   QSize iconSize() const;
@@ -47,7 +47,7 @@ class QToolBar : public QWidget {
   bool isFloatable() const;
   void setFloatable(bool floatable) const;
   bool isFloating() const;
-  void setIconSize(const QSize& iconSize) const;
+  void setIconSize(QSize iconSize) const;
   void setToolButtonStyle(Enum toolButtonStyle) const;
   void connectActionTriggered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectActionTriggered() const;
@@ -61,9 +61,9 @@ class QToolBar : public QWidget {
   void connectOrientationChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectOrientationChanged() const;
   void orientationChanged(Enum) const;  ///< signal: vorn::connect names it
-  void connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const;
+  void connectIconSizeChanged(std::function<void(QSize)> handler) const;
   void disconnectIconSizeChanged() const;
-  void iconSizeChanged(const QSize&) const;  ///< signal: vorn::connect names it
+  void iconSizeChanged(QSize) const;  ///< signal: vorn::connect names it
   void connectToolButtonStyleChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectToolButtonStyleChanged() const;
   void toolButtonStyleChanged(Enum) const;  ///< signal: vorn::connect names it

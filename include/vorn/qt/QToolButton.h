@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractButton.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QAction;
 class QMenu;
-class QSize;
 class QWidget;
 
 class QToolButton : public QAbstractButton {

@@ -5,13 +5,13 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
 
 namespace vorn {
 
 class QFont;
 class QPalette;
-class QPoint;
-class QRect;
 class QWidget;
 
 class QToolTip : public virtual RemoteObject {
@@ -20,9 +20,9 @@ class QToolTip : public virtual RemoteObject {
   explicit QToolTip(const ObjectProxy& object) : RemoteObject(object) {}
   QToolTip(const Proxy<qt::QToolTip>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QToolTip> typedProxy() const { return Proxy<qt::QToolTip>::wrap(remoteProxy()); }
-  static void showText(const QPoint& pos, std::string_view text, const QWidget* w);
-  static void showText(const QPoint& pos, std::string_view text, const QWidget* w, const QRect& rect);
-  static void showText(const QPoint& pos, std::string_view text, const QWidget* w, const QRect& rect, int msecShowTime);
+  static void showText(QPoint pos, std::string_view text, const QWidget* w);
+  static void showText(QPoint pos, std::string_view text, const QWidget* w, QRect rect);
+  static void showText(QPoint pos, std::string_view text, const QWidget* w, QRect rect, int msecShowTime);
   static void hideText();
   static bool isVisible();
   static std::string text();

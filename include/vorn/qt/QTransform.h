@@ -5,18 +5,18 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QLineF.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QPointF.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QRectF.h"
 
 namespace vorn {
 
-class QLineF;
 class QMatrix;
 class QPainterPath;
-class QPoint;
-class QPointF;
 class QPolygon;
 class QPolygonF;
-class QRect;
-class QRectF;
 class QRegion;
 
 class QTransform : public virtual RemoteObject {
@@ -60,16 +60,16 @@ class QTransform : public virtual RemoteObject {
   QTransform rotate(double a, Enum axis) const;
   QTransform rotateRadians(double a, Enum axis) const;
   void reset() const;
-  QPoint map(const QPoint& p) const;
-  QPointF map(const QPointF& p) const;
-  QLineF map(const QLineF& l) const;
+  QPoint map(QPoint p) const;
+  QPointF map(QPointF p) const;
+  QLineF map(QLineF l) const;
   QPolygonF map(const QPolygonF& a) const;
   QPolygon map(const QPolygon& a) const;
   QRegion map(const QRegion& r) const;
   QPainterPath map(const QPainterPath& p) const;
-  QPolygon mapToPolygon(const QRect& r) const;
-  QRect mapRect(const QRect& a0) const;
-  QRectF mapRect(const QRectF& a0) const;
+  QPolygon mapToPolygon(QRect r) const;
+  QRect mapRect(QRect a0) const;
+  QRectF mapRect(QRectF a0) const;
   QMatrix toAffine() const;
   static QTransform fromTranslate(double dx, double dy);
   static QTransform fromScale(double dx, double dy);

@@ -6,6 +6,8 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractItemView.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
 
 namespace vorn {
 
@@ -13,8 +15,6 @@ class QAbstractItemModel;
 class QHeaderView;
 class QItemSelectionModel;
 class QModelIndex;
-class QPoint;
-class QRect;
 class QWidget;
 
 class QTreeView : public QAbstractItemView {
@@ -69,7 +69,7 @@ class QTreeView : public QAbstractItemView {
   void keyboardSearch(std::string_view search) const;
   QRect visualRect(const QModelIndex& index) const;
   void scrollTo(const QModelIndex& index, Enum hint) const;
-  QModelIndex indexAt(const QPoint& p) const;
+  QModelIndex indexAt(QPoint p) const;
   QModelIndex indexAbove(const QModelIndex& index) const;
   QModelIndex indexBelow(const QModelIndex& index) const;
   void doItemsLayout() const;

@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QTreeView.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
 
 namespace vorn {
 
 class QItemSelectionModel;
-class QPoint;
-class QRect;
 class QTreeWidgetItem;
 class QWidget;
 
@@ -42,7 +42,7 @@ class QTreeWidget : public QTreeView {
   void setCurrentItem(const QTreeWidgetItem* item) const;
   void setCurrentItem(const QTreeWidgetItem* item, int column) const;
   void setCurrentItem(const QTreeWidgetItem* item, int column, Enum command) const;
-  QTreeWidgetItem itemAt(const QPoint& p) const;
+  QTreeWidgetItem itemAt(QPoint p) const;
   QTreeWidgetItem itemAt(int x, int y) const;
   QRect visualItemRect(const QTreeWidgetItem* item) const;
   int sortColumn() const;

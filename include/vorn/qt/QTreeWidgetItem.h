@@ -5,6 +5,7 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
@@ -12,7 +13,6 @@ class QBrush;
 class QColor;
 class QFont;
 class QIcon;
-class QSize;
 class QTreeWidget;
 
 class QTreeWidgetItem : public virtual RemoteObject {
@@ -70,7 +70,7 @@ class QTreeWidgetItem : public virtual RemoteObject {
   std::int64_t checkState(int column) const;
   void setCheckState(int column, Enum state) const;
   QSize sizeHint(int column) const;
-  void setSizeHint(int column, const QSize& size) const;
+  void setSizeHint(int column, QSize size) const;
   Value data(int column, int role) const;
   void setData(int column, int role, const Value& value) const;
   QTreeWidgetItem parent() const;

@@ -5,11 +5,11 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QPointF.h"
 
 namespace vorn {
 
-class QPoint;
-class QPointF;
 
 class QVector3D : public virtual RemoteObject {
  public:
@@ -20,8 +20,8 @@ class QVector3D : public virtual RemoteObject {
   static QVector3D create();
   static QVector3D create(Enum a0);
   static QVector3D create(float xpos, float ypos, float zpos);
-  static QVector3D create(const QPoint& point);
-  static QVector3D create(const QPointF& point);
+  static QVector3D create(QPoint point);
+  static QVector3D create(QPointF point);
   bool isNull() const;
   double x() const;
   double y() const;

@@ -5,12 +5,12 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QPoint.h"
 
 namespace vorn {
 
 class QAction;
 class QObject;
-class QPoint;
 class QWidget;
 
 class QWhatsThis : public virtual RemoteObject {
@@ -22,7 +22,7 @@ class QWhatsThis : public virtual RemoteObject {
   static void enterWhatsThisMode();
   static bool inWhatsThisMode();
   static void leaveWhatsThisMode();
-  static void showText(const QPoint& pos, std::string_view text, const QWidget* w);
+  static void showText(QPoint pos, std::string_view text, const QWidget* w);
   static void hideText();
   static QAction createAction(const QObject* parent);
   /// "DestroyQWhatsThis": the host drops the value object.

@@ -7,6 +7,10 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QPaintDevice.h"
+#include "vorn/qt/QMargins.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
@@ -22,14 +26,10 @@ class QIcon;
 class QKeySequence;
 class QLayout;
 class QLocale;
-class QMargins;
 class QPalette;
 class QPixmap;
-class QPoint;
-class QRect;
 class QRegion;
 class QScreen;
-class QSize;
 class QSizePolicy;
 class QStyle;
 class QWindow;
@@ -76,30 +76,30 @@ class QWidget : public QObject, public QPaintDevice {
   int minimumHeight() const;
   int maximumWidth() const;
   int maximumHeight() const;
-  void setMinimumSize(const QSize& a0) const;
+  void setMinimumSize(QSize a0) const;
   void setMinimumSize(int minw, int minh) const;
-  void setMaximumSize(const QSize& a0) const;
+  void setMaximumSize(QSize a0) const;
   void setMaximumSize(int maxw, int maxh) const;
   void setMinimumWidth(int minw) const;
   void setMinimumHeight(int minh) const;
   void setMaximumWidth(int maxw) const;
   void setMaximumHeight(int maxh) const;
   QSize sizeIncrement() const;
-  void setSizeIncrement(const QSize& a0) const;
+  void setSizeIncrement(QSize a0) const;
   void setSizeIncrement(int w, int h) const;
   QSize baseSize() const;
-  void setBaseSize(const QSize& a0) const;
+  void setBaseSize(QSize a0) const;
   void setBaseSize(int basew, int baseh) const;
-  void setFixedSize(const QSize& a0) const;
+  void setFixedSize(QSize a0) const;
   void setFixedSize(int w, int h) const;
   void setFixedWidth(int w) const;
   void setFixedHeight(int h) const;
-  QPoint mapToGlobal(const QPoint& a0) const;
-  QPoint mapFromGlobal(const QPoint& a0) const;
-  QPoint mapToParent(const QPoint& a0) const;
-  QPoint mapFromParent(const QPoint& a0) const;
-  QPoint mapTo(const QWidget* a0, const QPoint& a1) const;
-  QPoint mapFrom(const QWidget* a0, const QPoint& a1) const;
+  QPoint mapToGlobal(QPoint a0) const;
+  QPoint mapFromGlobal(QPoint a0) const;
+  QPoint mapToParent(QPoint a0) const;
+  QPoint mapFromParent(QPoint a0) const;
+  QPoint mapTo(const QWidget* a0, QPoint a1) const;
+  QPoint mapFrom(const QWidget* a0, QPoint a1) const;
   QWidget window() const;
   QWidget nativeParentWidget() const;
   QWidget topLevelWidget() const;
@@ -125,7 +125,7 @@ class QWidget : public QObject, public QPaintDevice {
   void setMask(const QRegion& a0) const;
   QRegion mask() const;
   void clearMask() const;
-  QPixmap grab(const QRect& rectangle) const;
+  QPixmap grab(QRect rectangle) const;
   QGraphicsEffect graphicsEffect() const;
   void setGraphicsEffect(const QGraphicsEffect* effect) const;
   void grabGesture(Enum type, Enum flags) const;
@@ -192,10 +192,10 @@ class QWidget : public QObject, public QPaintDevice {
   void update() const;
   void repaint() const;
   void update(int x, int y, int w, int h) const;
-  void update(const QRect& a0) const;
+  void update(QRect a0) const;
   void update(const QRegion& a0) const;
   void repaint(int x, int y, int w, int h) const;
-  void repaint(const QRect& a0) const;
+  void repaint(QRect a0) const;
   void repaint(const QRegion& a0) const;
   void setVisible(bool visible) const;
   void setHidden(bool hidden) const;
@@ -210,11 +210,11 @@ class QWidget : public QObject, public QPaintDevice {
   void lower() const;
   void stackUnder(const QWidget* a0) const;
   void move(int x, int y) const;
-  void move(const QPoint& a0) const;
+  void move(QPoint a0) const;
   void resize(int w, int h) const;
-  void resize(const QSize& a0) const;
+  void resize(QSize a0) const;
   void setGeometry(int x, int y, int w, int h) const;
-  void setGeometry(const QRect& a0) const;
+  void setGeometry(QRect a0) const;
   Bytes saveGeometry() const;
   bool restoreGeometry(const Bytes& geometry) const;
   void adjustSize() const;
@@ -236,13 +236,14 @@ class QWidget : public QObject, public QPaintDevice {
   bool hasHeightForWidth() const;
   QRegion visibleRegion() const;
   void setContentsMargins(int left, int top, int right, int bottom) const;
-  void setContentsMargins(const QMargins& margins) const;
+  void setContentsMargins(QMargins margins) const;
   QMargins contentsMargins() const;
   QRect contentsRect() const;
   QLayout layout() const;
+  void setLayout(const QLayout* a0) const;
   void updateGeometry() const;
   void scroll(int dx, int dy) const;
-  void scroll(int dx, int dy, const QRect& a2) const;
+  void scroll(int dx, int dy, QRect a2) const;
   QWidget focusWidget() const;
   QWidget nextInFocusChain() const;
   QWidget previousInFocusChain() const;
@@ -261,7 +262,7 @@ class QWidget : public QObject, public QPaintDevice {
   void overrideWindowFlags(Enum type) const;
   std::int64_t windowType() const;
   QWidget childAt(int x, int y) const;
-  QWidget childAt(const QPoint& p) const;
+  QWidget childAt(QPoint p) const;
   void setAttribute(Enum a0, bool on) const;
   bool testAttribute(Enum a0) const;
   void ensurePolished() const;
@@ -279,9 +280,9 @@ class QWidget : public QObject, public QPaintDevice {
   void connectWindowIconTextChanged(std::function<void(std::string)> handler) const;
   void disconnectWindowIconTextChanged() const;
   void windowIconTextChanged(std::string_view) const;  ///< signal: vorn::connect names it
-  void connectCustomContextMenuRequested(std::function<void(Proxy<qt::QPoint>)> handler) const;
+  void connectCustomContextMenuRequested(std::function<void(QPoint)> handler) const;
   void disconnectCustomContextMenuRequested() const;
-  void customContextMenuRequested(const QPoint&) const;  ///< signal: vorn::connect names it
+  void customContextMenuRequested(QPoint) const;  ///< signal: vorn::connect names it
   Value inputMethodQuery(Enum a0) const;
   std::int64_t inputMethodHints() const;
   void setInputMethodHints(Enum hints) const;

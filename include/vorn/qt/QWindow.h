@@ -7,17 +7,17 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QSurface.h"
+#include "vorn/qt/QMargins.h"
+#include "vorn/qt/QPoint.h"
+#include "vorn/qt/QRect.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QCursor;
 class QIcon;
-class QMargins;
-class QPoint;
-class QRect;
 class QRegion;
 class QScreen;
-class QSize;
 class QSurfaceFormat;
 
 class QWindow : public QObject, public QSurface {
@@ -74,24 +74,24 @@ class QWindow : public QObject, public QSurface {
   QSize maximumSize() const;
   QSize baseSize() const;
   QSize sizeIncrement() const;
-  void setMinimumSize(const QSize& size) const;
-  void setMaximumSize(const QSize& size) const;
-  void setBaseSize(const QSize& size) const;
-  void setSizeIncrement(const QSize& size) const;
+  void setMinimumSize(QSize size) const;
+  void setMaximumSize(QSize size) const;
+  void setBaseSize(QSize size) const;
+  void setSizeIncrement(QSize size) const;
   QRect geometry() const;
   QMargins frameMargins() const;
   QRect frameGeometry() const;
   QPoint framePosition() const;
-  void setFramePosition(const QPoint& point) const;
+  void setFramePosition(QPoint point) const;
   int width() const;
   int height() const;
   int x() const;
   int y() const;
   QSize size() const;
   QPoint position() const;
-  void setPosition(const QPoint& pt) const;
+  void setPosition(QPoint pt) const;
   void setPosition(int posx, int posy) const;
-  void resize(const QSize& newSize) const;
+  void resize(QSize newSize) const;
   void resize(int w, int h) const;
   void setFilePath(std::string_view filePath) const;
   std::string filePath() const;
@@ -103,8 +103,8 @@ class QWindow : public QObject, public QSurface {
   QScreen screen() const;
   void setScreen(const QScreen* screen) const;
   QObject focusObject() const;
-  QPoint mapToGlobal(const QPoint& pos) const;
-  QPoint mapFromGlobal(const QPoint& pos) const;
+  QPoint mapToGlobal(QPoint pos) const;
+  QPoint mapFromGlobal(QPoint pos) const;
   QCursor cursor() const;
   void setCursor(const QCursor& a0) const;
   void unsetCursor() const;
@@ -127,7 +127,7 @@ class QWindow : public QObject, public QSurface {
   void setWidth(int arg) const;
   void setHeight(int arg) const;
   void setGeometry(int posx, int posy, int w, int h) const;
-  void setGeometry(const QRect& rect) const;
+  void setGeometry(QRect rect) const;
   void setMinimumWidth(int w) const;
   void setMinimumHeight(int h) const;
   void setMaximumWidth(int w) const;

@@ -6,12 +6,12 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QDialog.h"
+#include "vorn/qt/QSize.h"
 
 namespace vorn {
 
 class QAbstractButton;
 class QPixmap;
-class QSize;
 class QWidget;
 class QWizardPage;
 

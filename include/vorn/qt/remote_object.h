@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,8 +71,12 @@ ObjectProxy createObject(std::string_view operation, Array arguments, std::uint1
 
 /// An object argument: its proxy, or null for nullptr or a null wrapper.
 Value objectArgument(const RemoteObject* object);
-/// A value-object argument (QSize, QIcon, ...): its proxy.
+/// A value-object argument (QIcon, QFont, ...): its proxy.
 Value valueArgument(const RemoteObject& value);
+/// A plain value's array (QSize, QRect, ...): whole numbers, or any numbers
+/// for the F forms.
+Value integersArgument(std::initializer_list<std::int64_t> numbers);
+Value numbersArgument(std::initializer_list<double> numbers);
 
 // ---- answers ----------------------------------------------------------------
 // Each checks the decoded answer against the operation's rule.
@@ -83,6 +88,11 @@ std::string answerText(std::string_view operation, const Value& answer);
 /// A Base64 text, decoded.
 Bytes answerBytes(std::string_view operation, const Value& answer);
 std::vector<std::string> answerTexts(std::string_view operation, const Value& answer);
+/// A plain value's array of `count` numbers, each truncated toward zero
+/// (QSize, QRect, ...).
+std::vector<std::int64_t> answerIntegers(std::string_view operation, const Value& answer, std::size_t count);
+/// The same of any numbers (QSizeF, QRectF, ...).
+std::vector<double> answerNumbers(std::string_view operation, const Value& answer, std::size_t count);
 /// An array of anything (lists), or any value (QVariant), as decoded.
 Array answerArray(std::string_view operation, const Value& answer);
 /// An object of the kind at `kindIndex` or of a kind derived from it; null
