@@ -8,6 +8,7 @@
 
 #include "protocol/base64.h"
 #include "protocol/protocol_constants.h"
+#include "protocol/value_variant.h"
 #include "transport/call_host.h"
 #include "callbacks/callable.h"
 #include "callbacks/callback_registry.h"
@@ -131,7 +132,7 @@ std::optional<double> numberOf(const Value& value) {
         if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) return static_cast<double>(v);
         return std::nullopt;
       },
-      value.data);
+      variantOf(value));
 }
 
 std::string numbersRule(std::size_t count) { return "an array of " + std::to_string(count) + " numbers"; }

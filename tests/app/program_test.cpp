@@ -249,7 +249,9 @@ TEST(Program, StartsUpCountsClicksAndOutlivesItsHost) {
   ASSERT_EQ(setTextRequests.size(), 10u);
   for (std::size_t i = 0; i < setTextRequests.size(); ++i) {
     EXPECT_EQ(setTextRequests[i]->body.substr(labelPrefix.size()), "\"Clicked: " + std::to_string(i + 1) + "\"]");
-    if (i > 0) EXPECT_GT(setTextRequests[i]->requestPosition, setTextRequests[i - 1]->answerPosition) << i;
+    if (i > 0) {
+      EXPECT_GT(setTextRequests[i]->requestPosition, setTextRequests[i - 1]->answerPosition) << i;
+    }
   }
 
   // What the host writes on stderr comes out whole; its stdout is lost.

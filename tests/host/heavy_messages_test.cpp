@@ -465,11 +465,11 @@ TEST_F(HeavyMessagesTest, LegitimateShapesImagesAndMeasuresStillWork) {
   const auto turn = objectOf(call(methodCall(identity, "gui.QTransform", "Rotate", {90.0, 2})), "gui.QTransform");
   const auto turned = objectOf(call(methodCall(turn, "gui.QTransform", "Map7", {value(block, "gui.QRegion")})),
                                "gui.QRegion");
-  EXPECT_EQ(sidesOf(call(methodCall(turned, "gui.QRegion", "BoundingRect"))), json({-100, 0, 100, 100}));
+  EXPECT_EQ(call(methodCall(turned, "gui.QRegion", "BoundingRect")), json({-100, 0, 100, 100}));
   const auto mirror = make("gui.QTransform_FromScale", {-1.0, 1.0}, "gui.QTransform");
   const auto mirrored = objectOf(call(methodCall(mirror, "gui.QTransform", "Map7", {value(block, "gui.QRegion")})),
                                  "gui.QRegion");
-  EXPECT_EQ(sidesOf(call(methodCall(mirrored, "gui.QRegion", "BoundingRect"))), json({-100, 0, 100, 100}));
+  EXPECT_EQ(call(methodCall(mirrored, "gui.QRegion", "BoundingRect")), json({-100, 0, 100, 100}));
   // A text measured.
   const auto font = make("gui.NewQFont", {}, "gui.QFont");
   const auto metrics = make("gui.NewQFontMetrics", {value(font, "gui.QFont")}, "gui.QFontMetrics");
