@@ -513,13 +513,11 @@ TEST_F(FuzzFindingsTest, PathOperationsTakeOnlyCoordinatesTheirArithmeticHolds) 
     EXPECT_NE(line.find("within 1e+09 either way"), std::string::npos) << line;
   }
   // A polygon is clipped as a path, and bounded alike.
-  const auto origin = objectOf(call(staticCall("core.NewQPointF3", {0.0, 0.0})), "core.QPointF");
-  const auto nowhere = objectOf(call(staticCall("core.NewQPointF3", {1e300, 0.0})), "core.QPointF");
-  const auto above = objectOf(call(methodCall(nowhere, "core.QPointF", "Transposed")), "core.QPointF");
-  const auto polygon = objectOf(
-      call(staticCall("gui.NewQPolygonF3", {json::array({reference(origin, "core.QPointF"), reference(above, "core.QPointF"),
-                                                          reference(nowhere, "core.QPointF")})})),
-      "gui.QPolygonF");
+  const json origin = json::array({0.0, 0.0});
+  const json above = json::array({0.0, 1e300});
+  const json nowhere = json::array({1e300, 0.0});
+  const auto polygon =
+      objectOf(call(staticCall("gui.NewQPolygonF3", {json::array({origin, above, nowhere})})), "gui.QPolygonF");
   EXPECT_NE(expectRefused(methodCall(polygon, "gui.QPolygonF", "United", {reference(polygon, "gui.QPolygonF")}))
                 .find("the receiver: point 1 is at (0, 1e+300)"),
             std::string::npos);
@@ -531,8 +529,7 @@ TEST_F(FuzzFindingsTest, PathOperationsTakeOnlyCoordinatesTheirArithmeticHolds) 
   EXPECT_EQ(call(methodCall(far, P, "Length")), 40.0);
   const auto moved = call(methodCall(square, P, "Translated", {5.0, 5.0}));
   const auto both = objectOf(call(methodCall(square, P, "United", {moved})), P);
-  const auto bounds = objectOf(call(methodCall(both, P, "BoundingRect")), "core.QRectF");
-  EXPECT_EQ(call(methodCall(bounds, "core.QRectF", "Width")), 15.0);
+  EXPECT_EQ(call(methodCall(both, P, "BoundingRect")), json({0.0, 0.0, 15.0, 15.0}));
   EXPECT_EQ(call(methodCall(square, P, "Intersects2", {moved})), true);
   EXPECT_EQ(call(methodCall(far, P, "Intersects2", {reference(square, P)})), false);
   EXPECT_EQ(call(methodCall(square, P, "PercentAtLength", {20.0})), 0.5);
@@ -572,18 +569,18 @@ TEST_F(FuzzFindingsTest, AWhatsThisTextIsShownForNoPopup) {
   // The popup of the last text, given as the next one's widget, was deleted
   // by showing the next.
   const auto view = objectOf(call(staticCall("widgets.NewQTableView", {nullptr})), "widgets.QTableView");
-  const auto point = objectOf(call(staticCall("core.NewQPoint2", {10, 10})), "core.QPoint");
+  const json point = json::array({10, 10});
   ASSERT_EQ(call(staticCall("widgets.QWhatsThis_ShowText",
-                            {reference(point, "core.QPoint"), "first", reference(view, "widgets.QTableView")})),
+                            {point, "first", reference(view, "widgets.QTableView")})),
             nullptr);
   const json popup = call(staticCall("widgets.QApplication_ActivePopupWidget"));
   ASSERT_TRUE(popup.is_object()) << popup.dump();
   const std::string line =
-      expectRefused(staticCall("widgets.QWhatsThis_ShowText", {reference(point, "core.QPoint"), "second", popup}));
+      expectRefused(staticCall("widgets.QWhatsThis_ShowText", {point, "second", popup}));
   EXPECT_NE(line.find("the widget is a popup"), std::string::npos) << line;
   // For an ordinary widget the next text replaces the last.
   EXPECT_EQ(call(staticCall("widgets.QWhatsThis_ShowText",
-                            {reference(point, "core.QPoint"), "third", reference(view, "widgets.QTableView")})),
+                            {point, "third", reference(view, "widgets.QTableView")})),
             nullptr);
   expectServing();
 }
