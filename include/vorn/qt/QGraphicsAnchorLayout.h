@@ -19,7 +19,7 @@ class QGraphicsAnchorLayout : public QGraphicsLayout {
   explicit QGraphicsAnchorLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsAnchorLayout(const Proxy<qt::QGraphicsAnchorLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsAnchorLayout> typedProxy() const { return Proxy<qt::QGraphicsAnchorLayout>::wrap(remoteProxy()); }
-  static QGraphicsAnchorLayout create(const QGraphicsLayoutItem* parent);
+  static QGraphicsAnchorLayout create(const QGraphicsLayoutItem* parent = nullptr);
   QGraphicsAnchor addAnchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const;
   QGraphicsAnchor anchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const;
   void addCornerAnchors(const QGraphicsLayoutItem* firstItem, Enum firstCorner, const QGraphicsLayoutItem* secondItem, Enum secondCorner) const;
