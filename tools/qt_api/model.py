@@ -231,6 +231,10 @@ def _number_of(expr):
         if isinstance(left, int) and isinstance(right, int) and between == "|":
             return left | right
         return None
+    if kind == CK.CALL_EXPR and expr.spelling == "operator|" and len(children) == 3:
+        # Two enum values combined by the flags' overloaded operator.
+        left, right = _number_of(children[0]), _number_of(children[2])
+        return left | right if isinstance(left, int) and isinstance(right, int) else None
     if kind == CK.CALL_EXPR and expr.spelling.startswith("QFlags") or kind == CK.CALL_EXPR and not children:
         # A flags type constructed empty, or from one value.
         if not children:

@@ -53,7 +53,7 @@ class QAbstractItemModel : public QObject {
   std::int64_t flags(const QModelIndex& index) const;
   void sort(int column, Enum order = Enum{0}) const;
   QModelIndex buddy(const QModelIndex& index) const;
-  Array match(const QModelIndex& start, int role, const Value& value, int hits, Enum flags) const;
+  Array match(const QModelIndex& start, int role, const Value& value, int hits = 1, Enum flags = Enum{34}) const;
   QSize span(const QModelIndex& index) const;
   bool checkIndex(const QModelIndex& index, Enum options = Enum{0}) const;
   void connectDataChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>, Value)> handler) const;

@@ -39,8 +39,8 @@ class QComboBox : public QWidget {
   void setDuplicatesEnabled(bool enable) const;
   void setFrame(bool a0) const;
   bool hasFrame() const;
-  int findText(std::string_view text, Enum flags) const;
-  int findData(const Value& data, int role, Enum flags) const;
+  int findText(std::string_view text, Enum flags = Enum{16}) const;
+  int findData(const Value& data, int role = 256, Enum flags = Enum{16}) const;
   std::int64_t insertPolicy() const;
   void setInsertPolicy(Enum policy) const;
   std::int64_t sizeAdjustPolicy() const;

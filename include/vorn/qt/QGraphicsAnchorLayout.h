@@ -23,7 +23,7 @@ class QGraphicsAnchorLayout : public QGraphicsLayout {
   QGraphicsAnchor addAnchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const;
   QGraphicsAnchor anchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const;
   void addCornerAnchors(const QGraphicsLayoutItem* firstItem, Enum firstCorner, const QGraphicsLayoutItem* secondItem, Enum secondCorner) const;
-  void addAnchors(const QGraphicsLayoutItem* firstItem, const QGraphicsLayoutItem* secondItem, Enum orientations) const;
+  void addAnchors(const QGraphicsLayoutItem* firstItem, const QGraphicsLayoutItem* secondItem, Enum orientations = Enum{3}) const;
   void setHorizontalSpacing(double spacing) const;
   void setVerticalSpacing(double spacing) const;
   void setSpacing(double spacing) const;
