@@ -6,6 +6,9 @@ definitions in a few pieces under toolkit/generated/.
 The overload suffix stays on the wire: `label.setNum(2.5)` sends "SetNum2".
 A name that the Qt class redeclares hides the base's, as in C++; where none
 of the redeclared members is served, a deleted declaration does the hiding.
+Qt's default arguments are the declarations' defaults where the program's
+types can say them (the definitions send every argument, so a short call
+sends what the full call sends).
 """
 
 from . import policy
