@@ -24,7 +24,6 @@ using namespace qt_values;
 
 constexpr int kNoStretch = 0;
 constexpr int kStretch = 1;
-constexpr int kNoId = -1;  // QButtonGroup: give the button an id of its own
 constexpr int kSmallestText = 8;
 constexpr int kLargestText = 24;
 constexpr int kFirstTextSize = 11;
@@ -38,7 +37,7 @@ QVBoxLayout blockLayout(BlockKey key) { return QVBoxLayout(makeProxy<qt::QVBoxLa
 /// A new, empty block at the end of `column`; gives its layout. Inside a
 /// vorn::Batch it travels with the caller's other calls.
 QVBoxLayout addBlock(const QVBoxLayout& column) {
-  auto block = QWidget::create(nullptr, kWindowFlagsNone);
+  auto block = QWidget::create();
   auto layout = QVBoxLayout::create(&block);
   layout.setContentsMargins(0, 0, 0, 0);
   addWidget(column.typedProxy(), block.typedProxy(), kNoStretch, kAlignNone.value);
@@ -48,42 +47,42 @@ QVBoxLayout addBlock(const QVBoxLayout& column) {
 }  // namespace
 
 std::shared_ptr<TodoWindow> TodoWindow::build() {
-  auto window = QMainWindow::create(nullptr, kWindowFlagsNone);
+  auto window = QMainWindow::create();
   window.resize(480, 520);
-  auto central = QWidget::create(nullptr, kWindowFlagsNone);
+  auto central = QWidget::create();
   setCentralWidget(window.typedProxy(), central.typedProxy());
   auto column = QVBoxLayout::create(&central);
 
   auto inputRow = QHBoxLayout::create();
   addLayout(column.typedProxy(), inputRow.typedProxy(), kNoStretch);
-  auto input = QLineEdit::create(nullptr);
+  auto input = QLineEdit::create();
   input.setPlaceholderText("What needs doing?");
   addWidget(inputRow.typedProxy(), input.typedProxy(), kStretch, kAlignNone.value);
-  auto addButton = QPushButton::create("Add", nullptr);
+  auto addButton = QPushButton::create("Add");
   addButton.setEnabled(false);
   addWidget(inputRow.typedProxy(), addButton.typedProxy(), kNoStretch, kAlignNone.value);
 
   auto optionsRow = QHBoxLayout::create();
   addLayout(column.typedProxy(), optionsRow.typedProxy(), kNoStretch);
-  auto filter = QComboBox::create(nullptr);
+  auto filter = QComboBox::create();
   filter.addItems({"All", "Open", "Done"});
   addWidget(optionsRow.typedProxy(), filter.typedProxy(), kNoStretch, kAlignNone.value);
   optionsRow.addStretch(kStretch);
-  auto textSize = QSlider::create(kHorizontal, nullptr);
+  auto textSize = QSlider::create(kHorizontal);
   textSize.setRange(kSmallestText, kLargestText);
   textSize.setValue(kFirstTextSize);
   addWidget(optionsRow.typedProxy(), textSize.typedProxy(), kNoStretch, kAlignNone.value);
-  auto textSizeLabel = QLabel::create(pointsText(kFirstTextSize), nullptr, kWindowFlagsNone);
+  auto textSizeLabel = QLabel::create(pointsText(kFirstTextSize));
   addWidget(optionsRow.typedProxy(), textSizeLabel.typedProxy(), kNoStretch, kAlignNone.value);
 
   // The items stack at the top of the scroll area: their panel sits above a
   // stretch inside a page that the scroll area sizes.
-  auto scroll = QScrollArea::create(nullptr);
+  auto scroll = QScrollArea::create();
   scroll.setWidgetResizable(true);
   addWidget(column.typedProxy(), scroll.typedProxy(), kStretch, kAlignNone.value);
-  auto page = QWidget::create(nullptr, kWindowFlagsNone);
+  auto page = QWidget::create();
   auto pageLayout = QVBoxLayout::create(&page);
-  auto itemsPanel = QWidget::create(nullptr, kWindowFlagsNone);
+  auto itemsPanel = QWidget::create();
   auto itemsLayout = QVBoxLayout::create(&itemsPanel);
   addWidget(pageLayout.typedProxy(), itemsPanel.typedProxy(), kNoStretch, kAlignNone.value);
   pageLayout.addStretch(kStretch);
@@ -92,7 +91,7 @@ std::shared_ptr<TodoWindow> TodoWindow::build() {
   auto itemButtons = QButtonGroup::create(&window);
   itemButtons.setExclusive(false);
 
-  auto statusLabel = QLabel::create("", nullptr, kWindowFlagsNone);
+  auto statusLabel = QLabel::create("");
   window.statusBar().addWidget(&statusLabel, kStretch);
 
   auto tasks = window.menuBar().addMenu("&Tasks");
@@ -137,9 +136,9 @@ ItemKey TodoWindow::addItem(std::string_view text) {
     const Batch batch;
     const QVBoxLayout layout = place ? blockLayout(*place) : addBlock(widgets_.itemsLayout);
     // No parent: AddWidget makes the block its parent and shows it.
-    auto box = QCheckBox::create(text, nullptr);
+    auto box = QCheckBox::create(text);
     addWidget(layout.typedProxy(), box.typedProxy(), kNoStretch, kAlignNone.value);
-    widgets_.itemButtons.addButton(&box, kNoId);
+    widgets_.itemButtons.addButton(&box);
     item = box.remoteHandle();
     block = layout.remoteHandle();
   }

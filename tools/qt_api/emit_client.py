@@ -6,6 +6,9 @@ definitions in a few pieces under toolkit/generated/.
 The overload suffix stays on the wire: `label.setNum(2.5)` sends "SetNum2".
 A name that the Qt class redeclares hides the base's, as in C++; where none
 of the redeclared members is served, a deleted declaration does the hiding.
+Qt's default arguments are the declarations' defaults where the program's
+types can say them (the definitions send every argument, so a short call
+sends what the full call sends).
 """
 
 from . import policy
@@ -84,6 +87,63 @@ def param_type(kind, wrappers):
             return kind.qt_class
         return f"const {kind.qt_class}&" if t in ("value", "keys") else f"const {kind.qt_class}*"
     raise NotInClient(t)
+
+
+def default_text(param):
+    """The C++ default of a parameter in the program's types, or None."""
+    d = param.default
+    if d is None:
+        return None
+    t = param.kind.tag
+    if d.form == "null":
+        return "nullptr"
+    if d.form == "bool":
+        return "true" if d.value else "false"
+    if d.form == "number":
+        if t in ("enum", "flags"):
+            return f"Enum{{{d.value}}}"
+        if t == "float":
+            return repr(d.value)
+        if param.kind.cpp.startswith("unsigned"):
+            return f"{d.value}u" if d.value >= 0 else None
+        # The smallest int is no literal of its own in C++.
+        return f"({d.value + 1} - 1)" if d.value == -2**31 else str(d.value)
+    if d.form == "empty":
+        return f"{param.kind.qt_class}()" if t == "plain" else "{}"
+    return None
+
+
+def defaults_without_ambiguity(overloads):
+    """The defaults of one name's overloads, [(types, defaults)] in header
+    order, with those dropped that would make a call ambiguous: a call with k
+    arguments that two overloads both take, with the same k leading
+    parameter types in the program's API (two of Qt's enums are both Enum
+    here). Overloads that differ in a leading type keep their defaults as in
+    Qt, whose own headers declare them so. The later overload gives up its
+    defaults first."""
+    required = []
+    for types, defaults in overloads:
+        first = len(types)
+        while first > 0 and defaults[first - 1] is not None:
+            first -= 1
+        required.append(first)
+    changed = True
+    while changed:
+        changed = False
+        for a in range(len(overloads)):
+            for b in range(a + 1, len(overloads)):
+                ta, tb = overloads[a][0], overloads[b][0]
+                for k in range(max(required[a], required[b]), min(len(ta), len(tb)) + 1):
+                    if k == len(ta) and k == len(tb):
+                        continue  # both without defaults: C++ overloads as Qt declares them
+                    if ta[:k] != tb[:k]:
+                        continue
+                    loser = b if k < len(tb) else a
+                    required[loser] = k + 1
+                    changed = True
+                    break
+    return [[d if i >= req else None for i, d in enumerate(defaults)]
+            for (_, defaults), req in zip(overloads, required)]
 
 
 def argument_expr(kind, name):
@@ -208,6 +268,7 @@ class ClientMember:
         self.uses = uses
         self.member = member    # the model's member, for the connection tables
         self.pointer = pointer  # the C++ type of a pointer to it, for vorn::connect
+        self.overload = None    # (name, parameter types, names, defaults) of a call member
 
 
 def client_members(info, wrappers):
@@ -263,6 +324,7 @@ def client_members(info, wrappers):
         names.add(cname)
         pnames = parameter_names(m)
         plist = ", ".join(f"{t} {n}" for t, n in zip(params, pnames))
+        defaults = [default_text(p) for p in m.params]
         argv = ", ".join(argument_expr(p.kind, n) for p, n in zip(m.params, pnames))
         if m.role in ("constructor", "static"):
             call = f'callStatic("{m.wire}", {{{argv}}})'
@@ -284,10 +346,13 @@ def client_members(info, wrappers):
         # An optional out parameter is always null, so the definition leaves it unnamed.
         dlist = ", ".join(t if p.kind.tag == "absent" else f"{t} {n}"
                           for t, n, p in zip(params, pnames, m.params))
-        decl = [f"  {DEPRECATED if m.deprecated else ''}{qual}{rtype} {cname}({plist}){const};"]
+        decl = [f"  {DEPRECATED if m.deprecated else ''}{qual}{rtype} {cname}(", f"){const};"]
         definition = [f"{rtype} {info.name}::{cname}({dlist}){const} {{", body, "}"]
         pointer = f"{rtype} ({info.name}::*)({', '.join(params)}){const}" if m.role == "method" else None
-        out.append(ClientMember(decl, definition, set(mentioned(m)), m, pointer))
+        member = ClientMember(decl, definition, set(mentioned(m)), m, pointer)
+        member.overload = (cname, params, pnames, defaults)
+        out.append(member)
+    _declare_with_defaults(out)
     if any(m.role == "destroy" and is_served(m) for m in info.members):
         what = "deletes the item" if info.is_item else "drops the value object"
         out.append(ClientMember(["  /// \"Destroy" + info.name + "\": the host " + what + ".",
@@ -296,6 +361,28 @@ def client_members(info, wrappers):
                                 set()))
         names.add("destroy")
     return out, names
+
+
+def _declare_with_defaults(members):
+    """Writes each declaration's parameter list with Qt's defaults, those
+    that would make a call between two overloads of a name ambiguous left
+    out (definitions never repeat them)."""
+    by_name = {}
+    for member in members:
+        if member.overload:
+            by_name.setdefault(member.overload[0], []).append(member)
+    for group in by_name.values():
+        kept = defaults_without_ambiguity([(g.overload[1], g.overload[3]) for g in group])
+        for member, defaults in zip(group, kept):
+            # Only a trailing run of defaults is C++.
+            for i in range(len(defaults) - 1, -1, -1):
+                if defaults[i] is None:
+                    defaults[:i] = [None] * i
+                    break
+            _, params, pnames, _ = member.overload
+            plist = ", ".join(f"{t} {n}" + (f" = {d}" if d is not None else "")
+                              for t, n, d in zip(params, pnames, defaults))
+            member.decl = [member.decl[0] + plist + member.decl[1]]
 
 
 def _signal_member(info, m, wrappers, seen, names):

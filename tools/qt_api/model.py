@@ -20,10 +20,21 @@ CK = cindex.CursorKind
 ACCESS = cindex.AccessSpecifier
 
 
+@dataclass(frozen=True)
+class Default:
+    """A parameter's default argument as Qt's header gives it, reduced to
+    what the program's API can say: a number (literals and enum values, flags
+    combined), a bool, a null pointer, or the empty value of the parameter's
+    type (QString(), QSize(), QVariant(), Qt::WindowFlags() as 0 is a number)."""
+    form: str        # number, bool, null, empty
+    value: object = None
+
+
 @dataclass
 class Param:
     name: str
     kind: Kind
+    default: Optional[Default] = None  # None: Qt's parameter has no default the program's API can take
 
 
 @dataclass
@@ -183,6 +194,100 @@ def _has_null_default(arg_cursor):
     return default in (["nullptr"], ["0"], ["Q_NULLPTR"], ["NULL"])
 
 
+def _integer_literal(text):
+    text = text.rstrip("uUlL")
+    return int(text, 0) if not (len(text) > 1 and text[0] == "0" and text[1:].isdigit()) else int(text, 8)
+
+
+def _number_of(expr):
+    """The number an integer, floating or enumeration expression of a
+    default argument stands for, or None when it is anything else (a
+    variable, a function call with arguments, a macro's arithmetic)."""
+    kind = expr.kind
+    if kind == CK.INTEGER_LITERAL:
+        tokens = [t.spelling for t in expr.get_tokens()]
+        return _integer_literal(tokens[0]) if len(tokens) == 1 else None
+    if kind == CK.FLOATING_LITERAL:
+        tokens = [t.spelling for t in expr.get_tokens()]
+        return float(tokens[0].rstrip("fFlL")) if len(tokens) == 1 else None
+    if kind == CK.DECL_REF_EXPR:
+        target = expr.referenced
+        return target.enum_value if target is not None and target.kind == CK.ENUM_CONSTANT_DECL else None
+    children = [c for c in expr.get_children() if c.kind not in (CK.TYPE_REF, CK.NAMESPACE_REF, CK.TEMPLATE_REF)]
+    if kind == CK.UNARY_OPERATOR:
+        tokens = [t.spelling for t in expr.get_tokens()]
+        inner = _number_of(children[0]) if len(children) == 1 else None
+        if inner is None or not tokens:
+            return None
+        return -inner if tokens[0] == "-" else inner if tokens[0] == "+" else None
+    if kind == CK.BINARY_OPERATOR:
+        if len(children) != 2:
+            return None
+        left, right = _number_of(children[0]), _number_of(children[1])
+        # The operator is the token after the left operand's.
+        tokens = [t.spelling for t in expr.get_tokens()]
+        at = len(list(children[0].get_tokens()))
+        between = tokens[at] if at < len(tokens) else ""
+        if isinstance(left, int) and isinstance(right, int) and between == "|":
+            return left | right
+        return None
+    if kind == CK.CALL_EXPR and expr.spelling == "operator|" and len(children) == 3:
+        # Two enum values combined by the flags' overloaded operator.
+        left, right = _number_of(children[0]), _number_of(children[2])
+        return left | right if isinstance(left, int) and isinstance(right, int) else None
+    if kind == CK.CALL_EXPR and expr.spelling.startswith("QFlags") or kind == CK.CALL_EXPR and not children:
+        # A flags type constructed empty, or from one value.
+        if not children:
+            return 0
+        return _number_of(children[0]) if len(children) == 1 else None
+    if kind in (CK.UNEXPOSED_EXPR, CK.PAREN_EXPR, CK.CXX_FUNCTIONAL_CAST_EXPR, CK.CXX_STATIC_CAST_EXPR,
+                CK.CALL_EXPR):
+        return _number_of(children[0]) if len(children) == 1 else None
+    return None
+
+
+def _default_expression(arg_cursor):
+    """The expression cursor of a parameter's default argument, or None."""
+    tokens = [t.spelling for t in arg_cursor.get_tokens()]
+    if "=" not in tokens:
+        return None, []
+    exprs = [c for c in arg_cursor.get_children() if c.kind not in (CK.TYPE_REF, CK.NAMESPACE_REF, CK.TEMPLATE_REF)]
+    return (exprs[-1] if exprs else None), tokens[tokens.index("=") + 1:]
+
+
+# The types whose default-constructed value the program's API has as its
+# own empty value: an empty text, byte array, list or variant, a plain value.
+EMPTY_BY_TAG = {"string": {"QString"}, "bytes": {"QByteArray"}, "stringlist": {"QStringList"},
+                "variant": {"QVariant"}}
+
+
+def default_of(arg_cursor, kind):
+    """The parameter's default (Default) where it translates soundly into the
+    program's types, else None: the parameter stays required."""
+    expr, tokens = _default_expression(arg_cursor)
+    if not tokens:
+        return None
+    tag = kind.tag
+    if tag in ("object", "item", "absent"):
+        return Default("null") if tokens in (["nullptr"], ["0"], ["Q_NULLPTR"], ["NULL"]) else None
+    if tag == "bool":
+        return Default("bool", tokens == ["true"]) if tokens in (["true"], ["false"]) else None
+    empty_call = len(tokens) >= 3 and tokens[-2:] == ["(", ")"]
+    spelled = "".join(tokens[:-2]) if empty_call else ""
+    if tag in EMPTY_BY_TAG:
+        return Default("empty") if spelled in EMPTY_BY_TAG[tag] else None
+    if tag == "plain":
+        return Default("empty") if spelled == kind.qt_class else None
+    if tag == "list":
+        return Default("empty") if spelled.startswith(("QList<", "QVector<")) else None
+    if tag in ("int", "float", "enum", "flags") and expr is not None:
+        number = _number_of(expr)
+        if number is None or (tag != "float" and not isinstance(number, int)):
+            return None
+        return Default("number", float(number) if tag == "float" else number)
+    return None
+
+
 def collect_members(info, reader):
     """Fills info.members (public constructors, methods, statics, signals, in
     header order, generated or with a skip reason) and the name sets."""
@@ -293,7 +398,8 @@ def _skip_reason(info, cursor, member, reader):
                     raise Unsupported("void parameter")
             else:
                 kind = reader.parameter(t, _has_null_default(a))
-            member.params.append(Param(a.spelling or f"a{len(member.params)}", kind))
+            default = None if member.role == "signal" else default_of(a, kind)
+            member.params.append(Param(a.spelling or f"a{len(member.params)}", kind, default))
         if member.role == "constructor":
             tag = "object" if info.is_qobject else "item" if info.is_item else "value"
             member.result = Kind(tag, info.name, info.wire, info.name, item_root=info.item_root)

@@ -42,7 +42,7 @@ class QAbstractButton : public QWidget {
   bool autoExclusive() const;
   QButtonGroup group() const;
   void setIconSize(QSize size) const;
-  void animateClick(int msec) const;
+  void animateClick(int msec = 100) const;
   void click() const;
   void toggle() const;
   void setChecked(bool a0) const;

@@ -26,10 +26,10 @@ class QAbstractItemModel : public QObject {
   int rowCount(const QModelIndex& parent) const;
   int columnCount(const QModelIndex& parent) const;
   bool hasChildren(const QModelIndex& parent) const;
-  Value data(const QModelIndex& index, int role) const;
-  bool setData(const QModelIndex& index, const Value& value, int role) const;
-  Value headerData(int section, Enum orientation, int role) const;
-  bool setHeaderData(int section, Enum orientation, const Value& value, int role) const;
+  Value data(const QModelIndex& index, int role = 0) const;
+  bool setData(const QModelIndex& index, const Value& value, int role = 2) const;
+  Value headerData(int section, Enum orientation, int role = 0) const;
+  bool setHeaderData(int section, Enum orientation, const Value& value, int role = 2) const;
   std::vector<std::string> mimeTypes() const;
   QMimeData mimeData(const Array& indexes) const;
   bool canDropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const;
@@ -51,11 +51,11 @@ class QAbstractItemModel : public QObject {
   void fetchMore(const QModelIndex& parent) const;
   bool canFetchMore(const QModelIndex& parent) const;
   std::int64_t flags(const QModelIndex& index) const;
-  void sort(int column, Enum order) const;
+  void sort(int column, Enum order = Enum{0}) const;
   QModelIndex buddy(const QModelIndex& index) const;
-  Array match(const QModelIndex& start, int role, const Value& value, int hits, Enum flags) const;
+  Array match(const QModelIndex& start, int role, const Value& value, int hits = 1, Enum flags = Enum{34}) const;
   QSize span(const QModelIndex& index) const;
-  bool checkIndex(const QModelIndex& index, Enum options) const;
+  bool checkIndex(const QModelIndex& index, Enum options = Enum{0}) const;
   void connectDataChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>, Value)> handler) const;
   void disconnectDataChanged() const;
   void dataChanged(const QModelIndex&, const QModelIndex&, const Array&) const;  ///< signal: vorn::connect names it

@@ -68,7 +68,7 @@ class QAbstractItemView : public QAbstractScrollArea {
   std::int64_t textElideMode() const;
   void keyboardSearch(std::string_view search) const;
   QRect visualRect(const QModelIndex& index) const;
-  void scrollTo(const QModelIndex& index, Enum hint) const;
+  void scrollTo(const QModelIndex& index, Enum hint = Enum{0}) const;
   QModelIndex indexAt(QPoint point) const;
   QSize sizeHintForIndex(const QModelIndex& index) const;
   int sizeHintForRow(int row) const;

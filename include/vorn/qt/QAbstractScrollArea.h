@@ -19,7 +19,7 @@ class QAbstractScrollArea : public QFrame {
   explicit QAbstractScrollArea(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractScrollArea(const Proxy<qt::QAbstractScrollArea>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractScrollArea> typedProxy() const { return Proxy<qt::QAbstractScrollArea>::wrap(remoteProxy()); }
-  static QAbstractScrollArea create(const QWidget* parent);
+  static QAbstractScrollArea create(const QWidget* parent = nullptr);
   std::int64_t verticalScrollBarPolicy() const;
   void setVerticalScrollBarPolicy(Enum a0) const;
   QScrollBar verticalScrollBar() const;

@@ -16,7 +16,7 @@ class QAbstractSlider : public QWidget {
   explicit QAbstractSlider(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractSlider(const Proxy<qt::QAbstractSlider>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractSlider> typedProxy() const { return Proxy<qt::QAbstractSlider>::wrap(remoteProxy()); }
-  static QAbstractSlider create(const QWidget* parent);
+  static QAbstractSlider create(const QWidget* parent = nullptr);
   std::int64_t orientation() const;
   void setMinimum(int a0) const;
   int minimum() const;

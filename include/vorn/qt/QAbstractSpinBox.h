@@ -17,7 +17,7 @@ class QAbstractSpinBox : public QWidget {
   explicit QAbstractSpinBox(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractSpinBox(const Proxy<qt::QAbstractSpinBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractSpinBox> typedProxy() const { return Proxy<qt::QAbstractSpinBox>::wrap(remoteProxy()); }
-  static QAbstractSpinBox create(const QWidget* parent);
+  static QAbstractSpinBox create(const QWidget* parent = nullptr);
   std::int64_t buttonSymbols() const;
   void setButtonSymbols(Enum bs) const;
   void setCorrectionMode(Enum cm) const;

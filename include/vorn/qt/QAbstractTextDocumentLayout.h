@@ -34,7 +34,7 @@ class QAbstractTextDocumentLayout : public QObject {
   QRectF blockBoundingRect(const QTextBlock& block) const;
   QTextDocument document() const;
   void registerHandler(int objectType, const QObject* component) const;
-  void unregisterHandler(int objectType, const QObject* component) const;
+  void unregisterHandler(int objectType, const QObject* component = nullptr) const;
   void connectUpdate(std::function<void(QRectF)> handler) const;
   void disconnectUpdate() const;
   void update(QRectF) const;  ///< signal: vorn::connect names it

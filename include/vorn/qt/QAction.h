@@ -22,9 +22,9 @@ class QAction : public QObject {
   explicit QAction(const ObjectProxy& object) : RemoteObject(object) {}
   QAction(const Proxy<qt::QAction>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAction> typedProxy() const { return Proxy<qt::QAction>::wrap(remoteProxy()); }
-  static QAction create(const QObject* parent);
-  static QAction create(std::string_view text, const QObject* parent);
-  static QAction create(const QIcon& icon, std::string_view text, const QObject* parent);
+  static QAction create(const QObject* parent = nullptr);
+  static QAction create(std::string_view text, const QObject* parent = nullptr);
+  static QAction create(const QIcon& icon, std::string_view text, const QObject* parent = nullptr);
   void setActionGroup(const QActionGroup* group) const;
   QActionGroup actionGroup() const;
   void setIcon(const QIcon& icon) const;
@@ -64,7 +64,7 @@ class QAction : public QObject {
   bool isEnabled() const;
   bool isVisible() const;
   void activate(Enum event) const;
-  bool showStatusText(const QWidget* widget) const;
+  bool showStatusText(const QWidget* widget = nullptr) const;
   void setMenuRole(Enum menuRole) const;
   std::int64_t menuRole() const;
   void setIconVisibleInMenu(bool visible) const;

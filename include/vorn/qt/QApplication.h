@@ -29,10 +29,10 @@ class QApplication : public QGuiApplication {
   [[deprecated("deprecated in Qt 5")]] static int colorSpec();
   [[deprecated("deprecated in Qt 5")]] static void setColorSpec(int a0);
   static QPalette palette(const QWidget* a0);
-  static void setPalette(const QPalette& a0, std::nullptr_t className);
+  static void setPalette(const QPalette& a0, std::nullptr_t className = nullptr);
   static QFont font();
   static QFont font(const QWidget* a0);
-  static void setFont(const QFont& a0, std::nullptr_t className);
+  static void setFont(const QFont& a0, std::nullptr_t className = nullptr);
   static QFontMetrics fontMetrics();
   static void setWindowIcon(const QIcon& icon);
   static QIcon windowIcon();
@@ -49,7 +49,7 @@ class QApplication : public QGuiApplication {
   static QWidget topLevelAt(QPoint p);
   static QWidget topLevelAt(int x, int y);
   static void beep();
-  static void alert(const QWidget* widget, int duration);
+  static void alert(const QWidget* widget, int duration = 0);
   static void setCursorFlashTime(int a0);
   static int cursorFlashTime();
   static void setDoubleClickInterval(int a0);
@@ -65,7 +65,7 @@ class QApplication : public QGuiApplication {
   static void setStartDragDistance(int l);
   static int startDragDistance();
   static bool isEffectEnabled(Enum a0);
-  static void setEffectEnabled(Enum a0, bool enable);
+  static void setEffectEnabled(Enum a0, bool enable = true);
   void connectFocusChanged(std::function<void(Proxy<qt::QWidget>, Proxy<qt::QWidget>)> handler) const;
   void disconnectFocusChanged() const;
   void focusChanged(const QWidget*, const QWidget*) const;  ///< signal: vorn::connect names it

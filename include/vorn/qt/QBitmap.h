@@ -24,9 +24,9 @@ class QBitmap : public QPixmap {
   static QBitmap create(const QPixmap& a0);
   static QBitmap create(int w, int h);
   static QBitmap create(QSize a0);
-  static QBitmap create(std::string_view fileName, std::nullptr_t format);
+  static QBitmap create(std::string_view fileName, std::nullptr_t format = nullptr);
   void clear() const;
-  static QBitmap fromImage(const QImage& image, Enum flags);
+  static QBitmap fromImage(const QImage& image, Enum flags = Enum{0});
   [[deprecated("deprecated in Qt 5")]] QBitmap transformed(const QMatrix& a0) const;
   QBitmap transformed(const QTransform& matrix) const;
   /// "DestroyQBitmap": the host drops the value object.

@@ -21,21 +21,21 @@ class QBoxLayout : public QLayout {
   explicit QBoxLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QBoxLayout(const Proxy<qt::QBoxLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QBoxLayout> typedProxy() const { return Proxy<qt::QBoxLayout>::wrap(remoteProxy()); }
-  static QBoxLayout create(Enum a0, const QWidget* parent);
+  static QBoxLayout create(Enum a0, const QWidget* parent = nullptr);
   std::int64_t direction() const;
   void setDirection(Enum a0) const;
   void addSpacing(int size) const;
-  void addStretch(int stretch) const;
+  void addStretch(int stretch = 0) const;
   void addSpacerItem(const QSpacerItem* spacerItem) const;
-  void addWidget(const QWidget* a0, int stretch, Enum alignment) const;
-  void addLayout(const QLayout* layout, int stretch) const;
+  void addWidget(const QWidget* a0, int stretch = 0, Enum alignment = Enum{0}) const;
+  void addLayout(const QLayout* layout, int stretch = 0) const;
   void addStrut(int a0) const;
   void addItem(const QLayoutItem* a0) const;
   void insertSpacing(int index, int size) const;
-  void insertStretch(int index, int stretch) const;
+  void insertStretch(int index, int stretch = 0) const;
   void insertSpacerItem(int index, const QSpacerItem* spacerItem) const;
-  void insertWidget(int index, const QWidget* widget, int stretch, Enum alignment) const;
-  void insertLayout(int index, const QLayout* layout, int stretch) const;
+  void insertWidget(int index, const QWidget* widget, int stretch = 0, Enum alignment = Enum{0}) const;
+  void insertLayout(int index, const QLayout* layout, int stretch = 0) const;
   void insertItem(int index, const QLayoutItem* a1) const;
   int spacing() const;
   void setSpacing(int spacing) const;

@@ -22,7 +22,7 @@ class QBrush : public virtual RemoteObject {
   Proxy<qt::QBrush> typedProxy() const { return Proxy<qt::QBrush>::wrap(remoteProxy()); }
   static QBrush create();
   static QBrush create(Enum bs);
-  static QBrush create(const QColor& color, Enum bs);
+  static QBrush create(const QColor& color, Enum bs = Enum{1});
   static QBrush create(Enum color, Enum bs);
   static QBrush create(const QColor& color, const QPixmap& pixmap);
   static QBrush create(Enum color, const QPixmap& pixmap);

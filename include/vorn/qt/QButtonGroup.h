@@ -17,10 +17,10 @@ class QButtonGroup : public QObject {
   explicit QButtonGroup(const ObjectProxy& object) : RemoteObject(object) {}
   QButtonGroup(const Proxy<qt::QButtonGroup>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QButtonGroup> typedProxy() const { return Proxy<qt::QButtonGroup>::wrap(remoteProxy()); }
-  static QButtonGroup create(const QObject* parent);
+  static QButtonGroup create(const QObject* parent = nullptr);
   void setExclusive(bool a0) const;
   bool exclusive() const;
-  void addButton(const QAbstractButton* a0, int id) const;
+  void addButton(const QAbstractButton* a0, int id = -1) const;
   void removeButton(const QAbstractButton* a0) const;
   Array buttons() const;
   QAbstractButton checkedButton() const;

@@ -20,7 +20,7 @@ class QCalendar : public virtual RemoteObject {
   static QCalendar create();
   static QCalendar create(Enum system);
   bool isValid() const;
-  int daysInMonth(int month, int year) const;
+  int daysInMonth(int month, int year = (-2147483647 - 1)) const;
   int daysInYear(int year) const;
   int monthsInYear(int year) const;
   bool isDateValid(int year, int month, int day) const;
@@ -37,10 +37,10 @@ class QCalendar : public virtual RemoteObject {
   std::string name() const;
   QDate dateFromParts(int year, int month, int day) const;
   int dayOfWeek(const QDate& date) const;
-  std::string monthName(const QLocale& locale, int month, int year, Enum format) const;
-  std::string standaloneMonthName(const QLocale& locale, int month, int year, Enum format) const;
-  std::string weekDayName(const QLocale& locale, int day, Enum format) const;
-  std::string standaloneWeekDayName(const QLocale& locale, int day, Enum format) const;
+  std::string monthName(const QLocale& locale, int month, int year = (-2147483647 - 1), Enum format = Enum{0}) const;
+  std::string standaloneMonthName(const QLocale& locale, int month, int year = (-2147483647 - 1), Enum format = Enum{0}) const;
+  std::string weekDayName(const QLocale& locale, int day, Enum format = Enum{0}) const;
+  std::string standaloneWeekDayName(const QLocale& locale, int day, Enum format = Enum{0}) const;
   static std::vector<std::string> availableCalendars();
   /// "DestroyQCalendar": the host drops the value object.
   void destroy() const;

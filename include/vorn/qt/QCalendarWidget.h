@@ -20,7 +20,7 @@ class QCalendarWidget : public QWidget {
   explicit QCalendarWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QCalendarWidget(const Proxy<qt::QCalendarWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCalendarWidget> typedProxy() const { return Proxy<qt::QCalendarWidget>::wrap(remoteProxy()); }
-  static QCalendarWidget create(const QWidget* parent);
+  static QCalendarWidget create(const QWidget* parent = nullptr);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   QDate selectedDate() const;

@@ -18,11 +18,11 @@ class QCheckBox : public QAbstractButton {
   explicit QCheckBox(const ObjectProxy& object) : RemoteObject(object) {}
   QCheckBox(const Proxy<qt::QCheckBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCheckBox> typedProxy() const { return Proxy<qt::QCheckBox>::wrap(remoteProxy()); }
-  static QCheckBox create(const QWidget* parent);
-  static QCheckBox create(std::string_view text, const QWidget* parent);
+  static QCheckBox create(const QWidget* parent = nullptr);
+  static QCheckBox create(std::string_view text, const QWidget* parent = nullptr);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
-  void setTristate(bool y) const;
+  void setTristate(bool y = true) const;
   bool isTristate() const;
   std::int64_t checkState() const;
   void setCheckState(Enum state) const;

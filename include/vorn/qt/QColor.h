@@ -17,7 +17,7 @@ class QColor : public virtual RemoteObject {
   Proxy<qt::QColor> typedProxy() const { return Proxy<qt::QColor>::wrap(remoteProxy()); }
   static QColor create();
   static QColor create(Enum color);
-  static QColor create(int r, int g, int b, int a);
+  static QColor create(int r, int g, int b, int a = 255);
   static QColor create(unsigned int rgb);
   static QColor create(std::string_view name);
   bool isValid() const;
@@ -42,8 +42,8 @@ class QColor : public virtual RemoteObject {
   void setRedF(double red) const;
   void setGreenF(double green) const;
   void setBlueF(double blue) const;
-  void setRgb(int r, int g, int b, int a) const;
-  void setRgbF(double r, double g, double b, double a) const;
+  void setRgb(int r, int g, int b, int a = 255) const;
+  void setRgbF(double r, double g, double b, double a = 1.0) const;
   unsigned int rgba() const;
   void setRgba(unsigned int rgba) const;
   unsigned int rgb() const;
@@ -58,8 +58,8 @@ class QColor : public virtual RemoteObject {
   double hsvHueF() const;
   double hsvSaturationF() const;
   double valueF() const;
-  void setHsv(int h, int s, int v, int a) const;
-  void setHsvF(double h, double s, double v, double a) const;
+  void setHsv(int h, int s, int v, int a = 255) const;
+  void setHsvF(double h, double s, double v, double a = 1.0) const;
   int cyan() const;
   int magenta() const;
   int yellow() const;
@@ -68,16 +68,16 @@ class QColor : public virtual RemoteObject {
   double magentaF() const;
   double yellowF() const;
   double blackF() const;
-  void setCmyk(int c, int m, int y, int k, int a) const;
-  void setCmykF(double c, double m, double y, double k, double a) const;
+  void setCmyk(int c, int m, int y, int k, int a = 255) const;
+  void setCmykF(double c, double m, double y, double k, double a = 1.0) const;
   int hslHue() const;
   int hslSaturation() const;
   int lightness() const;
   double hslHueF() const;
   double hslSaturationF() const;
   double lightnessF() const;
-  void setHsl(int h, int s, int l, int a) const;
-  void setHslF(double h, double s, double l, double a) const;
+  void setHsl(int h, int s, int l, int a = 255) const;
+  void setHslF(double h, double s, double l, double a = 1.0) const;
   QColor toRgb() const;
   QColor toHsv() const;
   QColor toCmyk() const;
@@ -86,21 +86,21 @@ class QColor : public virtual RemoteObject {
   QColor convertTo(Enum colorSpec) const;
   static QColor fromRgb(unsigned int rgb);
   static QColor fromRgba(unsigned int rgba);
-  static QColor fromRgb(int r, int g, int b, int a);
-  static QColor fromRgbF(double r, double g, double b, double a);
+  static QColor fromRgb(int r, int g, int b, int a = 255);
+  static QColor fromRgbF(double r, double g, double b, double a = 1.0);
   static QColor fromRgba64(unsigned short r, unsigned short g, unsigned short b, unsigned short a);
-  static QColor fromHsv(int h, int s, int v, int a);
-  static QColor fromHsvF(double h, double s, double v, double a);
-  static QColor fromCmyk(int c, int m, int y, int k, int a);
-  static QColor fromCmykF(double c, double m, double y, double k, double a);
-  static QColor fromHsl(int h, int s, int l, int a);
-  static QColor fromHslF(double h, double s, double l, double a);
-  [[deprecated("deprecated in Qt 5")]] QColor light(int f) const;
-  [[deprecated("deprecated in Qt 5")]] QColor dark(int f) const;
-  QColor lighter(int f) const;
-  QColor darker(int f) const;
+  static QColor fromHsv(int h, int s, int v, int a = 255);
+  static QColor fromHsvF(double h, double s, double v, double a = 1.0);
+  static QColor fromCmyk(int c, int m, int y, int k, int a = 255);
+  static QColor fromCmykF(double c, double m, double y, double k, double a = 1.0);
+  static QColor fromHsl(int h, int s, int l, int a = 255);
+  static QColor fromHslF(double h, double s, double l, double a = 1.0);
+  [[deprecated("deprecated in Qt 5")]] QColor light(int f = 150) const;
+  [[deprecated("deprecated in Qt 5")]] QColor dark(int f = 200) const;
+  QColor lighter(int f = 150) const;
+  QColor darker(int f = 200) const;
   static bool isValidColor(std::string_view name);
-  static QColor create(Enum spec, unsigned short a1, unsigned short a2, unsigned short a3, unsigned short a4, unsigned short a5);
+  static QColor create(Enum spec, unsigned short a1, unsigned short a2, unsigned short a3, unsigned short a4, unsigned short a5 = 0u);
   /// "DestroyQColor": the host drops the value object.
   void destroy() const;
  protected:

@@ -18,18 +18,18 @@ class QColorDialog : public QDialog {
   explicit QColorDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QColorDialog(const Proxy<qt::QColorDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QColorDialog> typedProxy() const { return Proxy<qt::QColorDialog>::wrap(remoteProxy()); }
-  static QColorDialog create(const QWidget* parent);
-  static QColorDialog create(const QColor& initial, const QWidget* parent);
+  static QColorDialog create(const QWidget* parent = nullptr);
+  static QColorDialog create(const QColor& initial, const QWidget* parent = nullptr);
   void setCurrentColor(const QColor& color) const;
   QColor currentColor() const;
   QColor selectedColor() const;
-  void setOption(Enum option, bool on) const;
+  void setOption(Enum option, bool on = true) const;
   bool testOption(Enum option) const;
   void setOptions(Enum options) const;
   std::int64_t options() const;
   void setVisible(bool visible) const;
-  static QColor getColor(const QColor& initial, const QWidget* parent, std::string_view title, Enum options);
-  [[deprecated("deprecated in Qt 5")]] static unsigned int getRgba(unsigned int rgba, std::nullptr_t ok, const QWidget* parent);
+  static QColor getColor(const QColor& initial, const QWidget* parent = nullptr, std::string_view title = {}, Enum options = Enum{0});
+  [[deprecated("deprecated in Qt 5")]] static unsigned int getRgba(unsigned int rgba = 4294967295u, std::nullptr_t ok = nullptr, const QWidget* parent = nullptr);
   static int customCount();
   static QColor customColor(int index);
   static void setCustomColor(int index, const QColor& color);

@@ -16,7 +16,7 @@ class QColormap : public virtual RemoteObject {
   explicit QColormap(const ObjectProxy& object) : RemoteObject(object) {}
   QColormap(const Proxy<qt::QColormap>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QColormap> typedProxy() const { return Proxy<qt::QColormap>::wrap(remoteProxy()); }
-  static QColormap instance(int screen);
+  static QColormap instance(int screen = -1);
   std::int64_t mode() const;
   int depth() const;
   int size() const;

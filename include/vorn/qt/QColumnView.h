@@ -26,9 +26,9 @@ class QColumnView : public QAbstractItemView {
   void connectUpdatePreviewWidget(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectUpdatePreviewWidget() const;
   void updatePreviewWidget(const QModelIndex&) const;  ///< signal: vorn::connect names it
-  static QColumnView create(const QWidget* parent);
+  static QColumnView create(const QWidget* parent = nullptr);
   QModelIndex indexAt(QPoint point) const;
-  void scrollTo(const QModelIndex& index, Enum hint) const;
+  void scrollTo(const QModelIndex& index, Enum hint = Enum{0}) const;
   QSize sizeHint() const;
   QRect visualRect(const QModelIndex& index) const;
   void setModel(const QAbstractItemModel* model) const;

@@ -25,7 +25,7 @@ class QComboBox : public QWidget {
   explicit QComboBox(const ObjectProxy& object) : RemoteObject(object) {}
   QComboBox(const Proxy<qt::QComboBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QComboBox> typedProxy() const { return Proxy<qt::QComboBox>::wrap(remoteProxy()); }
-  static QComboBox create(const QWidget* parent);
+  static QComboBox create(const QWidget* parent = nullptr);
   int maxVisibleItems() const;
   void setMaxVisibleItems(int maxItems) const;
   int count() const;
@@ -39,8 +39,8 @@ class QComboBox : public QWidget {
   void setDuplicatesEnabled(bool enable) const;
   void setFrame(bool a0) const;
   bool hasFrame() const;
-  int findText(std::string_view text, Enum flags) const;
-  int findData(const Value& data, int role, Enum flags) const;
+  int findText(std::string_view text, Enum flags = Enum{16}) const;
+  int findData(const Value& data, int role = 256, Enum flags = Enum{16}) const;
   std::int64_t insertPolicy() const;
   void setInsertPolicy(Enum policy) const;
   std::int64_t sizeAdjustPolicy() const;
@@ -69,21 +69,21 @@ class QComboBox : public QWidget {
   void setModelColumn(int visibleColumn) const;
   int currentIndex() const;
   std::string currentText() const;
-  Value currentData(int role) const;
+  Value currentData(int role = 256) const;
   std::string itemText(int index) const;
   QIcon itemIcon(int index) const;
-  Value itemData(int index, int role) const;
-  void addItem(std::string_view text, const Value& userData) const;
-  void addItem(const QIcon& icon, std::string_view text, const Value& userData) const;
+  Value itemData(int index, int role = 256) const;
+  void addItem(std::string_view text, const Value& userData = {}) const;
+  void addItem(const QIcon& icon, std::string_view text, const Value& userData = {}) const;
   void addItems(const std::vector<std::string>& texts) const;
-  void insertItem(int index, std::string_view text, const Value& userData) const;
-  void insertItem(int index, const QIcon& icon, std::string_view text, const Value& userData) const;
+  void insertItem(int index, std::string_view text, const Value& userData = {}) const;
+  void insertItem(int index, const QIcon& icon, std::string_view text, const Value& userData = {}) const;
   void insertItems(int index, const std::vector<std::string>& texts) const;
   void insertSeparator(int index) const;
   void removeItem(int index) const;
   void setItemText(int index, std::string_view text) const;
   void setItemIcon(int index, const QIcon& icon) const;
-  void setItemData(int index, const Value& value, int role) const;
+  void setItemData(int index, const Value& value, int role = 256) const;
   QAbstractItemView view() const;
   void setView(const QAbstractItemView* itemView) const;
   QSize sizeHint() const;

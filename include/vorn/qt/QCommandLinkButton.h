@@ -17,9 +17,9 @@ class QCommandLinkButton : public QPushButton {
   explicit QCommandLinkButton(const ObjectProxy& object) : RemoteObject(object) {}
   QCommandLinkButton(const Proxy<qt::QCommandLinkButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCommandLinkButton> typedProxy() const { return Proxy<qt::QCommandLinkButton>::wrap(remoteProxy()); }
-  static QCommandLinkButton create(const QWidget* parent);
-  static QCommandLinkButton create(std::string_view text, const QWidget* parent);
-  static QCommandLinkButton create(std::string_view text, std::string_view description, const QWidget* parent);
+  static QCommandLinkButton create(const QWidget* parent = nullptr);
+  static QCommandLinkButton create(std::string_view text, const QWidget* parent = nullptr);
+  static QCommandLinkButton create(std::string_view text, std::string_view description, const QWidget* parent = nullptr);
   std::string description() const;
   void setDescription(std::string_view description) const;
   void heightForWidth() const = delete;  // hidden by QCommandLinkButton::heightForWidth

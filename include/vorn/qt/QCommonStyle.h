@@ -21,11 +21,11 @@ class QCommonStyle : public QStyle {
   QCommonStyle(const Proxy<qt::QCommonStyle>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCommonStyle> typedProxy() const { return Proxy<qt::QCommonStyle>::wrap(remoteProxy()); }
   static QCommonStyle create();
-  int pixelMetric(Enum m, std::nullptr_t opt, const QWidget* widget) const;
-  int styleHint(Enum sh, std::nullptr_t opt, const QWidget* w, std::nullptr_t shret) const;
-  QIcon standardIcon(Enum standardIcon, std::nullptr_t opt, const QWidget* widget) const;
-  QPixmap standardPixmap(Enum sp, std::nullptr_t opt, const QWidget* widget) const;
-  int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option, const QWidget* widget) const;
+  int pixelMetric(Enum m, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr) const;
+  int styleHint(Enum sh, std::nullptr_t opt = nullptr, const QWidget* w = nullptr, std::nullptr_t shret = nullptr) const;
+  QIcon standardIcon(Enum standardIcon, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr) const;
+  QPixmap standardPixmap(Enum sp, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr) const;
+  int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
   void polish(const QApplication* app) const;
   void polish(const QWidget* widget) const;
   void unpolish(const QWidget* widget) const;

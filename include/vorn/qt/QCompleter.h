@@ -21,9 +21,9 @@ class QCompleter : public QObject {
   explicit QCompleter(const ObjectProxy& object) : RemoteObject(object) {}
   QCompleter(const Proxy<qt::QCompleter>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCompleter> typedProxy() const { return Proxy<qt::QCompleter>::wrap(remoteProxy()); }
-  static QCompleter create(const QObject* parent);
-  static QCompleter create(const QAbstractItemModel* model, const QObject* parent);
-  static QCompleter create(const std::vector<std::string>& completions, const QObject* parent);
+  static QCompleter create(const QObject* parent = nullptr);
+  static QCompleter create(const QAbstractItemModel* model, const QObject* parent = nullptr);
+  static QCompleter create(const std::vector<std::string>& completions, const QObject* parent = nullptr);
   void setWidget(const QWidget* widget) const;
   QWidget widget() const;
   void setModel(const QAbstractItemModel* c) const;
@@ -53,7 +53,7 @@ class QCompleter : public QObject {
   QAbstractItemModel completionModel() const;
   std::string completionPrefix() const;
   void setCompletionPrefix(std::string_view prefix) const;
-  void complete(QRect rect) const;
+  void complete(QRect rect = QRect()) const;
   void setWrapAround(bool wrap) const;
   std::string pathFromIndex(const QModelIndex& index) const;
   std::vector<std::string> splitPath(std::string_view path) const;

@@ -17,7 +17,7 @@ class QCoreApplication : public QObject {
   QCoreApplication(const Proxy<qt::QCoreApplication>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCoreApplication> typedProxy() const { return Proxy<qt::QCoreApplication>::wrap(remoteProxy()); }
   static std::vector<std::string> arguments();
-  static void setAttribute(Enum attribute, bool on);
+  static void setAttribute(Enum attribute, bool on = true);
   static bool testAttribute(Enum attribute);
   static void setOrganizationDomain(std::string_view orgDomain);
   static std::string organizationDomain();
@@ -29,7 +29,7 @@ class QCoreApplication : public QObject {
   static std::string applicationVersion();
   static bool isSetuidAllowed();
   static QCoreApplication instance();
-  static void removePostedEvents(const QObject* receiver, int eventType);
+  static void removePostedEvents(const QObject* receiver, int eventType = 0);
   [[deprecated("deprecated in Qt 5")]] static bool hasPendingEvents();
   static bool startingUp();
   static bool closingDown();

@@ -21,8 +21,8 @@ class QCursor : public virtual RemoteObject {
   Proxy<qt::QCursor> typedProxy() const { return Proxy<qt::QCursor>::wrap(remoteProxy()); }
   static QCursor create();
   static QCursor create(Enum shape);
-  static QCursor create(const QBitmap& bitmap, const QBitmap& mask, int hotX, int hotY);
-  static QCursor create(const QPixmap& pixmap, int hotX, int hotY);
+  static QCursor create(const QBitmap& bitmap, const QBitmap& mask, int hotX = -1, int hotY = -1);
+  static QCursor create(const QPixmap& pixmap, int hotX = -1, int hotY = -1);
   std::int64_t shape() const;
   void setShape(Enum newShape) const;
   QBitmap bitmap(Enum a0) const;

@@ -20,7 +20,7 @@ class QDataWidgetMapper : public QObject {
   explicit QDataWidgetMapper(const ObjectProxy& object) : RemoteObject(object) {}
   QDataWidgetMapper(const Proxy<qt::QDataWidgetMapper>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDataWidgetMapper> typedProxy() const { return Proxy<qt::QDataWidgetMapper>::wrap(remoteProxy()); }
-  static QDataWidgetMapper create(const QObject* parent);
+  static QDataWidgetMapper create(const QObject* parent = nullptr);
   void setModel(const QAbstractItemModel* model) const;
   QAbstractItemModel model() const;
   void setItemDelegate(const QAbstractItemDelegate* delegate) const;

@@ -29,7 +29,7 @@ class QDate : public virtual RemoteObject {
   int dayOfYear() const;
   int daysInMonth() const;
   int daysInYear() const;
-  int weekNumber(std::nullptr_t yearNum) const;
+  int weekNumber(std::nullptr_t yearNum = nullptr) const;
   int year(const QCalendar& cal) const;
   int month(const QCalendar& cal) const;
   int day(const QCalendar& cal) const;
@@ -37,13 +37,13 @@ class QDate : public virtual RemoteObject {
   int dayOfYear(const QCalendar& cal) const;
   int daysInMonth(const QCalendar& cal) const;
   int daysInYear(const QCalendar& cal) const;
-  QDateTime startOfDay(Enum spec, int offsetSeconds) const;
-  QDateTime endOfDay(Enum spec, int offsetSeconds) const;
-  [[deprecated("deprecated in Qt 5")]] static std::string shortMonthName(int month, Enum type);
-  [[deprecated("deprecated in Qt 5")]] static std::string shortDayName(int weekday, Enum type);
-  [[deprecated("deprecated in Qt 5")]] static std::string longMonthName(int month, Enum type);
-  [[deprecated("deprecated in Qt 5")]] static std::string longDayName(int weekday, Enum type);
-  std::string toString(Enum format) const;
+  QDateTime startOfDay(Enum spec = Enum{0}, int offsetSeconds = 0) const;
+  QDateTime endOfDay(Enum spec = Enum{0}, int offsetSeconds = 0) const;
+  [[deprecated("deprecated in Qt 5")]] static std::string shortMonthName(int month, Enum type = Enum{0});
+  [[deprecated("deprecated in Qt 5")]] static std::string shortDayName(int weekday, Enum type = Enum{0});
+  [[deprecated("deprecated in Qt 5")]] static std::string longMonthName(int month, Enum type = Enum{0});
+  [[deprecated("deprecated in Qt 5")]] static std::string longDayName(int weekday, Enum type = Enum{0});
+  std::string toString(Enum format = Enum{0}) const;
   [[deprecated("deprecated in Qt 5")]] std::string toString(Enum format, const QCalendar& cal) const;
   std::string toString(std::string_view format) const;
   std::string toString(std::string_view format, const QCalendar& cal) const;
@@ -56,7 +56,7 @@ class QDate : public virtual RemoteObject {
   QDate addYears(int years, const QCalendar& cal) const;
   long long daysTo(const QDate& a0) const;
   static QDate currentDate();
-  static QDate fromString(std::string_view s, Enum f);
+  static QDate fromString(std::string_view s, Enum f = Enum{0});
   static QDate fromString(std::string_view s, std::string_view format);
   static QDate fromString(std::string_view s, std::string_view format, const QCalendar& cal);
   static bool isValid(int y, int m, int d);

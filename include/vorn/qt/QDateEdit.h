@@ -18,8 +18,8 @@ class QDateEdit : public QDateTimeEdit {
   explicit QDateEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QDateEdit(const Proxy<qt::QDateEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDateEdit> typedProxy() const { return Proxy<qt::QDateEdit>::wrap(remoteProxy()); }
-  static QDateEdit create(const QWidget* parent);
-  static QDateEdit create(const QDate& date, const QWidget* parent);
+  static QDateEdit create(const QWidget* parent = nullptr);
+  static QDateEdit create(const QDate& date, const QWidget* parent = nullptr);
   void connectUserDateChanged(std::function<void(Proxy<qt::QDate>)> handler) const;
   void disconnectUserDateChanged() const;
   void userDateChanged(const QDate&) const;  ///< signal: vorn::connect names it

@@ -20,7 +20,7 @@ class QDateTime : public virtual RemoteObject {
   Proxy<qt::QDateTime> typedProxy() const { return Proxy<qt::QDateTime>::wrap(remoteProxy()); }
   static QDateTime create();
   [[deprecated("deprecated in Qt 5")]] static QDateTime create(const QDate& a0);
-  static QDateTime create(const QDate& a0, const QTime& a1, Enum spec);
+  static QDateTime create(const QDate& a0, const QTime& a1, Enum spec = Enum{0});
   static QDateTime create(const QDate& date, const QTime& time, Enum spec, int offsetSeconds);
   bool isNull() const;
   bool isValid() const;
@@ -38,7 +38,7 @@ class QDateTime : public virtual RemoteObject {
   void setOffsetFromUtc(int offsetSeconds) const;
   void setMSecsSinceEpoch(long long msecs) const;
   void setSecsSinceEpoch(long long secs) const;
-  std::string toString(Enum format) const;
+  std::string toString(Enum format = Enum{0}) const;
   std::string toString(std::string_view format) const;
   std::string toString(std::string_view format, const QCalendar& cal) const;
   QDateTime addDays(long long days) const;
@@ -57,16 +57,16 @@ class QDateTime : public virtual RemoteObject {
   [[deprecated("deprecated in Qt 5")]] int utcOffset() const;
   static QDateTime currentDateTime();
   static QDateTime currentDateTimeUtc();
-  static QDateTime fromString(std::string_view s, Enum f);
+  static QDateTime fromString(std::string_view s, Enum f = Enum{0});
   static QDateTime fromString(std::string_view s, std::string_view format);
   static QDateTime fromString(std::string_view s, std::string_view format, const QCalendar& cal);
   unsigned int toTime_t() const;
   void setTime_t(unsigned int secsSince1Jan1970UTC) const;
   static QDateTime fromTime_t(unsigned int secsSince1Jan1970UTC);
-  static QDateTime fromTime_t(unsigned int secsSince1Jan1970UTC, Enum spec, int offsetFromUtc);
+  static QDateTime fromTime_t(unsigned int secsSince1Jan1970UTC, Enum spec, int offsetFromUtc = 0);
   static QDateTime fromMSecsSinceEpoch(long long msecs);
-  static QDateTime fromMSecsSinceEpoch(long long msecs, Enum spec, int offsetFromUtc);
-  static QDateTime fromSecsSinceEpoch(long long secs, Enum spe, int offsetFromUtc);
+  static QDateTime fromMSecsSinceEpoch(long long msecs, Enum spec, int offsetFromUtc = 0);
+  static QDateTime fromSecsSinceEpoch(long long secs, Enum spe = Enum{0}, int offsetFromUtc = 0);
   static long long currentMSecsSinceEpoch();
   static long long currentSecsSinceEpoch();
   /// "DestroyQDateTime": the host drops the value object.

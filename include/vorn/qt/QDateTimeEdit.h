@@ -23,10 +23,10 @@ class QDateTimeEdit : public QAbstractSpinBox {
   explicit QDateTimeEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QDateTimeEdit(const Proxy<qt::QDateTimeEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDateTimeEdit> typedProxy() const { return Proxy<qt::QDateTimeEdit>::wrap(remoteProxy()); }
-  static QDateTimeEdit create(const QWidget* parent);
-  static QDateTimeEdit create(const QDateTime& dt, const QWidget* parent);
-  static QDateTimeEdit create(const QDate& d, const QWidget* parent);
-  static QDateTimeEdit create(const QTime& t, const QWidget* parent);
+  static QDateTimeEdit create(const QWidget* parent = nullptr);
+  static QDateTimeEdit create(const QDateTime& dt, const QWidget* parent = nullptr);
+  static QDateTimeEdit create(const QDate& d, const QWidget* parent = nullptr);
+  static QDateTimeEdit create(const QTime& t, const QWidget* parent = nullptr);
   QDateTime dateTime() const;
   QDate date() const;
   QTime time() const;

@@ -19,7 +19,7 @@ class QDesktopWidget : public QWidget {
   QDesktopWidget(const Proxy<qt::QDesktopWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDesktopWidget> typedProxy() const { return Proxy<qt::QDesktopWidget>::wrap(remoteProxy()); }
   static QDesktopWidget create();
-  int screenNumber(const QWidget* widget) const;
+  int screenNumber(const QWidget* widget = nullptr) const;
   QRect screenGeometry(const QWidget* widget) const;
   QRect availableGeometry(const QWidget* widget) const;
   [[deprecated("deprecated in Qt 5")]] bool isVirtualDesktop() const;
@@ -27,10 +27,10 @@ class QDesktopWidget : public QWidget {
   [[deprecated("deprecated in Qt 5")]] int screenCount() const;
   [[deprecated("deprecated in Qt 5")]] int primaryScreen() const;
   [[deprecated("deprecated in Qt 5")]] int screenNumber(QPoint a0) const;
-  [[deprecated("deprecated in Qt 5")]] QWidget screen(int screen) const;
-  [[deprecated("deprecated in Qt 5")]] QRect screenGeometry(int screen) const;
+  [[deprecated("deprecated in Qt 5")]] QWidget screen(int screen = -1) const;
+  [[deprecated("deprecated in Qt 5")]] QRect screenGeometry(int screen = -1) const;
   [[deprecated("deprecated in Qt 5")]] QRect screenGeometry(QPoint point) const;
-  [[deprecated("deprecated in Qt 5")]] QRect availableGeometry(int screen) const;
+  [[deprecated("deprecated in Qt 5")]] QRect availableGeometry(int screen = -1) const;
   [[deprecated("deprecated in Qt 5")]] QRect availableGeometry(QPoint point) const;
   [[deprecated("deprecated in Qt 5")]] void connectResized(std::function<void(std::int64_t)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectResized() const;

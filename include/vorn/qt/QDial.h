@@ -18,7 +18,7 @@ class QDial : public QAbstractSlider {
   explicit QDial(const ObjectProxy& object) : RemoteObject(object) {}
   QDial(const Proxy<qt::QDial>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDial> typedProxy() const { return Proxy<qt::QDial>::wrap(remoteProxy()); }
-  static QDial create(const QWidget* parent);
+  static QDial create(const QWidget* parent = nullptr);
   bool wrapping() const;
   int notchSize() const;
   void setNotchTarget(double target) const;

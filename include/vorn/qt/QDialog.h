@@ -17,7 +17,7 @@ class QDialog : public QWidget {
   explicit QDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QDialog(const Proxy<qt::QDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDialog> typedProxy() const { return Proxy<qt::QDialog>::wrap(remoteProxy()); }
-  static QDialog create(const QWidget* parent, Enum f);
+  static QDialog create(const QWidget* parent = nullptr, Enum f = Enum{0});
   int result() const;
   void setVisible(bool visible) const;
   [[deprecated("deprecated in Qt 5")]] void setOrientation(Enum orientation) const;

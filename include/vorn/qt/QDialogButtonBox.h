@@ -18,9 +18,9 @@ class QDialogButtonBox : public QWidget {
   explicit QDialogButtonBox(const ObjectProxy& object) : RemoteObject(object) {}
   QDialogButtonBox(const Proxy<qt::QDialogButtonBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDialogButtonBox> typedProxy() const { return Proxy<qt::QDialogButtonBox>::wrap(remoteProxy()); }
-  static QDialogButtonBox create(const QWidget* parent);
-  static QDialogButtonBox create(Enum orientation, const QWidget* parent);
-  static QDialogButtonBox create(Enum buttons, Enum orientation, const QWidget* parent);
+  static QDialogButtonBox create(const QWidget* parent = nullptr);
+  static QDialogButtonBox create(Enum orientation, const QWidget* parent = nullptr);
+  static QDialogButtonBox create(Enum buttons, Enum orientation, const QWidget* parent = nullptr);
   void setOrientation(Enum orientation) const;
   std::int64_t orientation() const;
   void addButton(const QAbstractButton* button, Enum role) const;

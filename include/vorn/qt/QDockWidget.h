@@ -17,8 +17,8 @@ class QDockWidget : public QWidget {
   explicit QDockWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QDockWidget(const Proxy<qt::QDockWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDockWidget> typedProxy() const { return Proxy<qt::QDockWidget>::wrap(remoteProxy()); }
-  static QDockWidget create(std::string_view title, const QWidget* parent, Enum flags);
-  static QDockWidget create(const QWidget* parent, Enum flags);
+  static QDockWidget create(std::string_view title, const QWidget* parent = nullptr, Enum flags = Enum{0});
+  static QDockWidget create(const QWidget* parent = nullptr, Enum flags = Enum{0});
   QWidget widget() const;
   void setWidget(const QWidget* widget) const;
   void setFeatures(Enum features) const;

@@ -17,7 +17,7 @@ class QDoubleSpinBox : public QAbstractSpinBox {
   explicit QDoubleSpinBox(const ObjectProxy& object) : RemoteObject(object) {}
   QDoubleSpinBox(const Proxy<qt::QDoubleSpinBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDoubleSpinBox> typedProxy() const { return Proxy<qt::QDoubleSpinBox>::wrap(remoteProxy()); }
-  static QDoubleSpinBox create(const QWidget* parent);
+  static QDoubleSpinBox create(const QWidget* parent = nullptr);
   double value() const;
   std::string prefix() const;
   void setPrefix(std::string_view prefix) const;

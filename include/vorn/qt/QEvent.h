@@ -22,7 +22,7 @@ class QEvent : public virtual RemoteObject {
   bool isAccepted() const;
   void accept() const;
   void ignore() const;
-  static int registerEventType(int hint);
+  static int registerEventType(int hint = -1);
   /// "DestroyQEvent": the host drops the value object.
   void destroy() const;
  protected:

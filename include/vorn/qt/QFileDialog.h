@@ -21,7 +21,7 @@ class QFileDialog : public QDialog {
   QFileDialog(const Proxy<qt::QFileDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFileDialog> typedProxy() const { return Proxy<qt::QFileDialog>::wrap(remoteProxy()); }
   static QFileDialog create(const QWidget* parent, Enum f);
-  static QFileDialog create(const QWidget* parent, std::string_view caption, std::string_view directory, std::string_view filter);
+  static QFileDialog create(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view directory = {}, std::string_view filter = {});
   void setDirectory(std::string_view directory) const;
   void setDirectoryUrl(const QUrl& directory) const;
   QUrl directoryUrl() const;
@@ -70,7 +70,7 @@ class QFileDialog : public QDialog {
   std::vector<std::string> supportedSchemes() const;
   void setProxyModel(const QAbstractProxyModel* model) const;
   QAbstractProxyModel proxyModel() const;
-  void setOption(Enum option, bool on) const;
+  void setOption(Enum option, bool on = true) const;
   bool testOption(Enum option) const;
   void setOptions(Enum options) const;
   std::int64_t options() const;
@@ -102,15 +102,15 @@ class QFileDialog : public QDialog {
   void connectFilterSelected(std::function<void(std::string)> handler) const;
   void disconnectFilterSelected() const;
   void filterSelected(std::string_view) const;  ///< signal: vorn::connect names it
-  static std::string getOpenFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options);
-  static QUrl getOpenFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options, const std::vector<std::string>& supportedSchemes);
-  static std::string getSaveFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options);
-  static QUrl getSaveFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options, const std::vector<std::string>& supportedSchemes);
-  static std::string getExistingDirectory(const QWidget* parent, std::string_view caption, std::string_view dir, Enum options);
-  static QUrl getExistingDirectoryUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, Enum options, const std::vector<std::string>& supportedSchemes);
-  static std::vector<std::string> getOpenFileNames(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options);
-  static Array getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t selectedFilter, Enum options, const std::vector<std::string>& supportedSchemes);
-  static void saveFileContent(const Bytes& fileContent, std::string_view fileNameHint);
+  static std::string getOpenFileName(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, Enum options = Enum{0});
+  static QUrl getOpenFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, Enum options = Enum{0}, const std::vector<std::string>& supportedSchemes = {});
+  static std::string getSaveFileName(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, Enum options = Enum{0});
+  static QUrl getSaveFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, Enum options = Enum{0}, const std::vector<std::string>& supportedSchemes = {});
+  static std::string getExistingDirectory(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, Enum options = Enum{1});
+  static QUrl getExistingDirectoryUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, Enum options = Enum{1}, const std::vector<std::string>& supportedSchemes = {});
+  static std::vector<std::string> getOpenFileNames(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, Enum options = Enum{0});
+  static Array getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, Enum options = Enum{0}, const std::vector<std::string>& supportedSchemes = {});
+  static void saveFileContent(const Bytes& fileContent, std::string_view fileNameHint = {});
   void accept() const = delete;  // hidden by QFileDialog::accept
   void done() const = delete;  // hidden by QFileDialog::done
   void open() const = delete;  // hidden by QFileDialog::open

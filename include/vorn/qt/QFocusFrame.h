@@ -16,7 +16,7 @@ class QFocusFrame : public QWidget {
   explicit QFocusFrame(const ObjectProxy& object) : RemoteObject(object) {}
   QFocusFrame(const Proxy<qt::QFocusFrame>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFocusFrame> typedProxy() const { return Proxy<qt::QFocusFrame>::wrap(remoteProxy()); }
-  static QFocusFrame create(const QWidget* parent);
+  static QFocusFrame create(const QWidget* parent = nullptr);
   void setWidget(const QWidget* widget) const;
   QWidget widget() const;
  protected:

@@ -16,7 +16,7 @@ class QFont : public virtual RemoteObject {
   QFont(const Proxy<qt::QFont>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFont> typedProxy() const { return Proxy<qt::QFont>::wrap(remoteProxy()); }
   static QFont create();
-  static QFont create(std::string_view family, int pointSize, int weight, bool italic);
+  static QFont create(std::string_view family, int pointSize = -1, int weight = -1, bool italic = false);
   std::string family() const;
   void setFamily(std::string_view a0) const;
   std::vector<std::string> families() const;
@@ -49,7 +49,7 @@ class QFont : public virtual RemoteObject {
   void setKerning(bool a0) const;
   std::int64_t styleHint() const;
   std::int64_t styleStrategy() const;
-  void setStyleHint(Enum a0, Enum a1) const;
+  void setStyleHint(Enum a0, Enum a1 = Enum{1}) const;
   void setStyleStrategy(Enum s) const;
   int stretch() const;
   void setStretch(int a0) const;

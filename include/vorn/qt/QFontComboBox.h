@@ -19,7 +19,7 @@ class QFontComboBox : public QComboBox {
   explicit QFontComboBox(const ObjectProxy& object) : RemoteObject(object) {}
   QFontComboBox(const Proxy<qt::QFontComboBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFontComboBox> typedProxy() const { return Proxy<qt::QFontComboBox>::wrap(remoteProxy()); }
-  static QFontComboBox create(const QWidget* parent);
+  static QFontComboBox create(const QWidget* parent = nullptr);
   void setWritingSystem(Enum a0) const;
   std::int64_t writingSystem() const;
   void setFontFilters(Enum filters) const;

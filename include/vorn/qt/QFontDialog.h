@@ -18,12 +18,12 @@ class QFontDialog : public QDialog {
   explicit QFontDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QFontDialog(const Proxy<qt::QFontDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFontDialog> typedProxy() const { return Proxy<qt::QFontDialog>::wrap(remoteProxy()); }
-  static QFontDialog create(const QWidget* parent);
-  static QFontDialog create(const QFont& initial, const QWidget* parent);
+  static QFontDialog create(const QWidget* parent = nullptr);
+  static QFontDialog create(const QFont& initial, const QWidget* parent = nullptr);
   void setCurrentFont(const QFont& font) const;
   QFont currentFont() const;
   QFont selectedFont() const;
-  void setOption(Enum option, bool on) const;
+  void setOption(Enum option, bool on = true) const;
   bool testOption(Enum option) const;
   void setOptions(Enum options) const;
   std::int64_t options() const;

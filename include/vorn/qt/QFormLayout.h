@@ -20,7 +20,7 @@ class QFormLayout : public QLayout {
   explicit QFormLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QFormLayout(const Proxy<qt::QFormLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFormLayout> typedProxy() const { return Proxy<qt::QFormLayout>::wrap(remoteProxy()); }
-  static QFormLayout create(const QWidget* parent);
+  static QFormLayout create(const QWidget* parent = nullptr);
   void setFieldGrowthPolicy(Enum policy) const;
   std::int64_t fieldGrowthPolicy() const;
   void setRowWrapPolicy(Enum policy) const;

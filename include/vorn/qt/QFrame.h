@@ -18,7 +18,7 @@ class QFrame : public QWidget {
   explicit QFrame(const ObjectProxy& object) : RemoteObject(object) {}
   QFrame(const Proxy<qt::QFrame>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFrame> typedProxy() const { return Proxy<qt::QFrame>::wrap(remoteProxy()); }
-  static QFrame create(const QWidget* parent, Enum f);
+  static QFrame create(const QWidget* parent = nullptr, Enum f = Enum{0});
   int frameStyle() const;
   void setFrameStyle(int a0) const;
   int frameWidth() const;

@@ -17,7 +17,7 @@ class QGesture : public QObject {
   explicit QGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QGesture(const Proxy<qt::QGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGesture> typedProxy() const { return Proxy<qt::QGesture>::wrap(remoteProxy()); }
-  static QGesture create(const QObject* parent);
+  static QGesture create(const QObject* parent = nullptr);
   std::int64_t gestureType() const;
   std::int64_t state() const;
   QPointF hotSpot() const;

@@ -19,11 +19,11 @@ class QGraphicsAnchorLayout : public QGraphicsLayout {
   explicit QGraphicsAnchorLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsAnchorLayout(const Proxy<qt::QGraphicsAnchorLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsAnchorLayout> typedProxy() const { return Proxy<qt::QGraphicsAnchorLayout>::wrap(remoteProxy()); }
-  static QGraphicsAnchorLayout create(const QGraphicsLayoutItem* parent);
+  static QGraphicsAnchorLayout create(const QGraphicsLayoutItem* parent = nullptr);
   QGraphicsAnchor addAnchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const;
   QGraphicsAnchor anchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const;
   void addCornerAnchors(const QGraphicsLayoutItem* firstItem, Enum firstCorner, const QGraphicsLayoutItem* secondItem, Enum secondCorner) const;
-  void addAnchors(const QGraphicsLayoutItem* firstItem, const QGraphicsLayoutItem* secondItem, Enum orientations) const;
+  void addAnchors(const QGraphicsLayoutItem* firstItem, const QGraphicsLayoutItem* secondItem, Enum orientations = Enum{3}) const;
   void setHorizontalSpacing(double spacing) const;
   void setVerticalSpacing(double spacing) const;
   void setSpacing(double spacing) const;

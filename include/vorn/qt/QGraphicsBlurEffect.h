@@ -18,7 +18,7 @@ class QGraphicsBlurEffect : public QGraphicsEffect {
   explicit QGraphicsBlurEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsBlurEffect(const Proxy<qt::QGraphicsBlurEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsBlurEffect> typedProxy() const { return Proxy<qt::QGraphicsBlurEffect>::wrap(remoteProxy()); }
-  static QGraphicsBlurEffect create(const QObject* parent);
+  static QGraphicsBlurEffect create(const QObject* parent = nullptr);
   QRectF boundingRectFor(QRectF rect) const;
   double blurRadius() const;
   std::int64_t blurHints() const;

@@ -18,7 +18,7 @@ class QGraphicsColorizeEffect : public QGraphicsEffect {
   explicit QGraphicsColorizeEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsColorizeEffect(const Proxy<qt::QGraphicsColorizeEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsColorizeEffect> typedProxy() const { return Proxy<qt::QGraphicsColorizeEffect>::wrap(remoteProxy()); }
-  static QGraphicsColorizeEffect create(const QObject* parent);
+  static QGraphicsColorizeEffect create(const QObject* parent = nullptr);
   QColor color() const;
   double strength() const;
   void setColor(const QColor& c) const;

@@ -20,7 +20,7 @@ class QGraphicsDropShadowEffect : public QGraphicsEffect {
   explicit QGraphicsDropShadowEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsDropShadowEffect(const Proxy<qt::QGraphicsDropShadowEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsDropShadowEffect> typedProxy() const { return Proxy<qt::QGraphicsDropShadowEffect>::wrap(remoteProxy()); }
-  static QGraphicsDropShadowEffect create(const QObject* parent);
+  static QGraphicsDropShadowEffect create(const QObject* parent = nullptr);
   QRectF boundingRectFor(QRectF rect) const;
   QPointF offset() const;
   double xOffset() const;

@@ -20,9 +20,9 @@ class QGraphicsEllipseItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsEllipseItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsEllipseItem(const Proxy<qt::QGraphicsEllipseItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsEllipseItem> typedProxy() const { return Proxy<qt::QGraphicsEllipseItem>::wrap(remoteProxy()); }
-  static QGraphicsEllipseItem create(const QGraphicsItem* parent);
-  static QGraphicsEllipseItem create(QRectF rect, const QGraphicsItem* parent);
-  static QGraphicsEllipseItem create(double x, double y, double w, double h, const QGraphicsItem* parent);
+  static QGraphicsEllipseItem create(const QGraphicsItem* parent = nullptr);
+  static QGraphicsEllipseItem create(QRectF rect, const QGraphicsItem* parent = nullptr);
+  static QGraphicsEllipseItem create(double x, double y, double w, double h, const QGraphicsItem* parent = nullptr);
   QRectF rect() const;
   void setRect(QRectF rect) const;
   void setRect(double x, double y, double w, double h) const;

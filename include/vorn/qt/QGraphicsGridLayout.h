@@ -19,9 +19,9 @@ class QGraphicsGridLayout : public QGraphicsLayout {
   explicit QGraphicsGridLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsGridLayout(const Proxy<qt::QGraphicsGridLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsGridLayout> typedProxy() const { return Proxy<qt::QGraphicsGridLayout>::wrap(remoteProxy()); }
-  static QGraphicsGridLayout create(const QGraphicsLayoutItem* parent);
-  void addItem(const QGraphicsLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Enum alignment) const;
-  void addItem(const QGraphicsLayoutItem* item, int row, int column, Enum alignment) const;
+  static QGraphicsGridLayout create(const QGraphicsLayoutItem* parent = nullptr);
+  void addItem(const QGraphicsLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Enum alignment = Enum{0}) const;
+  void addItem(const QGraphicsLayoutItem* item, int row, int column, Enum alignment = Enum{0}) const;
   void setHorizontalSpacing(double spacing) const;
   double horizontalSpacing() const;
   void setVerticalSpacing(double spacing) const;
@@ -64,7 +64,7 @@ class QGraphicsGridLayout : public QGraphicsLayout {
   void removeItem(const QGraphicsLayoutItem* item) const;
   void invalidate() const;
   void setGeometry(QRectF rect) const;
-  QSizeF sizeHint(Enum which, QSizeF constraint) const;
+  QSizeF sizeHint(Enum which, QSizeF constraint = QSizeF()) const;
   /// "DestroyQGraphicsGridLayout": the host deletes the item.
   void destroy() const;
  protected:

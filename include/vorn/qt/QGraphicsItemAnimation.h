@@ -21,7 +21,7 @@ class QGraphicsItemAnimation : public QObject {
   explicit QGraphicsItemAnimation(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsItemAnimation(const Proxy<qt::QGraphicsItemAnimation>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsItemAnimation> typedProxy() const { return Proxy<qt::QGraphicsItemAnimation>::wrap(remoteProxy()); }
-  static QGraphicsItemAnimation create(const QObject* parent);
+  static QGraphicsItemAnimation create(const QObject* parent = nullptr);
   QGraphicsItem item() const;
   void setItem(const QGraphicsItem* item) const;
   QTimeLine timeLine() const;

@@ -18,7 +18,7 @@ class QGraphicsItemGroup : public QGraphicsItem {
   explicit QGraphicsItemGroup(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsItemGroup(const Proxy<qt::QGraphicsItemGroup>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsItemGroup> typedProxy() const { return Proxy<qt::QGraphicsItemGroup>::wrap(remoteProxy()); }
-  static QGraphicsItemGroup create(const QGraphicsItem* parent);
+  static QGraphicsItemGroup create(const QGraphicsItem* parent = nullptr);
   void addToGroup(const QGraphicsItem* item) const;
   void removeFromGroup(const QGraphicsItem* item) const;
   QRectF boundingRect() const;

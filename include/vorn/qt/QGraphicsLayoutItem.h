@@ -20,7 +20,7 @@ class QGraphicsLayoutItem : public virtual RemoteObject {
   QGraphicsLayoutItem(const Proxy<qt::QGraphicsLayoutItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLayoutItem> typedProxy() const { return Proxy<qt::QGraphicsLayoutItem>::wrap(remoteProxy()); }
   void setSizePolicy(const QSizePolicy& policy) const;
-  void setSizePolicy(Enum hPolicy, Enum vPolicy, Enum controlType) const;
+  void setSizePolicy(Enum hPolicy, Enum vPolicy, Enum controlType = Enum{1}) const;
   QSizePolicy sizePolicy() const;
   void setMinimumSize(QSizeF size) const;
   void setMinimumSize(double w, double h) const;
@@ -46,7 +46,7 @@ class QGraphicsLayoutItem : public virtual RemoteObject {
   void setGeometry(QRectF rect) const;
   QRectF geometry() const;
   QRectF contentsRect() const;
-  QSizeF effectiveSizeHint(Enum which, QSizeF constraint) const;
+  QSizeF effectiveSizeHint(Enum which, QSizeF constraint = QSizeF()) const;
   void updateGeometry() const;
   QGraphicsLayoutItem parentLayoutItem() const;
   bool isLayout() const;

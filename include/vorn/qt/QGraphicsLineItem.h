@@ -21,9 +21,9 @@ class QGraphicsLineItem : public QGraphicsItem {
   explicit QGraphicsLineItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsLineItem(const Proxy<qt::QGraphicsLineItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLineItem> typedProxy() const { return Proxy<qt::QGraphicsLineItem>::wrap(remoteProxy()); }
-  static QGraphicsLineItem create(const QGraphicsItem* parent);
-  static QGraphicsLineItem create(QLineF line, const QGraphicsItem* parent);
-  static QGraphicsLineItem create(double x1, double y1, double x2, double y2, const QGraphicsItem* parent);
+  static QGraphicsLineItem create(const QGraphicsItem* parent = nullptr);
+  static QGraphicsLineItem create(QLineF line, const QGraphicsItem* parent = nullptr);
+  static QGraphicsLineItem create(double x1, double y1, double x2, double y2, const QGraphicsItem* parent = nullptr);
   QPen pen() const;
   void setPen(const QPen& pen) const;
   QLineF line() const;

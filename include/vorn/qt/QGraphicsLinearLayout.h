@@ -19,14 +19,14 @@ class QGraphicsLinearLayout : public QGraphicsLayout {
   explicit QGraphicsLinearLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsLinearLayout(const Proxy<qt::QGraphicsLinearLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLinearLayout> typedProxy() const { return Proxy<qt::QGraphicsLinearLayout>::wrap(remoteProxy()); }
-  static QGraphicsLinearLayout create(const QGraphicsLayoutItem* parent);
-  static QGraphicsLinearLayout create(Enum orientation, const QGraphicsLayoutItem* parent);
+  static QGraphicsLinearLayout create(const QGraphicsLayoutItem* parent = nullptr);
+  static QGraphicsLinearLayout create(Enum orientation, const QGraphicsLayoutItem* parent = nullptr);
   void setOrientation(Enum orientation) const;
   std::int64_t orientation() const;
   void addItem(const QGraphicsLayoutItem* item) const;
-  void addStretch(int stretch) const;
+  void addStretch(int stretch = 1) const;
   void insertItem(int index, const QGraphicsLayoutItem* item) const;
-  void insertStretch(int index, int stretch) const;
+  void insertStretch(int index, int stretch = 1) const;
   void removeItem(const QGraphicsLayoutItem* item) const;
   void removeAt(int index) const;
   void setSpacing(double spacing) const;
@@ -41,8 +41,8 @@ class QGraphicsLinearLayout : public QGraphicsLayout {
   int count() const;
   QGraphicsLayoutItem itemAt(int index) const;
   void invalidate() const;
-  QSizeF sizeHint(Enum which, QSizeF constraint) const;
-  void dump(int indent) const;
+  QSizeF sizeHint(Enum which, QSizeF constraint = QSizeF()) const;
+  void dump(int indent = 0) const;
   /// "DestroyQGraphicsLinearLayout": the host deletes the item.
   void destroy() const;
  protected:

@@ -17,7 +17,7 @@ class QGraphicsObject : public QObject, public QGraphicsItem {
   explicit QGraphicsObject(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsObject(const Proxy<qt::QGraphicsObject>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsObject> typedProxy() const { return Proxy<qt::QGraphicsObject>::wrap(remoteProxy()); }
-  void grabGesture(Enum type, Enum flags) const;
+  void grabGesture(Enum type, Enum flags = Enum{0}) const;
   void ungrabGesture(Enum type) const;
   void connectParentChanged(std::function<void()> handler) const;
   void disconnectParentChanged() const;

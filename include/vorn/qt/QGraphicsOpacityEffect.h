@@ -18,7 +18,7 @@ class QGraphicsOpacityEffect : public QGraphicsEffect {
   explicit QGraphicsOpacityEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsOpacityEffect(const Proxy<qt::QGraphicsOpacityEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsOpacityEffect> typedProxy() const { return Proxy<qt::QGraphicsOpacityEffect>::wrap(remoteProxy()); }
-  static QGraphicsOpacityEffect create(const QObject* parent);
+  static QGraphicsOpacityEffect create(const QObject* parent = nullptr);
   double opacity() const;
   QBrush opacityMask() const;
   void setOpacity(double opacity) const;

@@ -20,8 +20,8 @@ class QGraphicsPathItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsPathItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsPathItem(const Proxy<qt::QGraphicsPathItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsPathItem> typedProxy() const { return Proxy<qt::QGraphicsPathItem>::wrap(remoteProxy()); }
-  static QGraphicsPathItem create(const QGraphicsItem* parent);
-  static QGraphicsPathItem create(const QPainterPath& path, const QGraphicsItem* parent);
+  static QGraphicsPathItem create(const QGraphicsItem* parent = nullptr);
+  static QGraphicsPathItem create(const QPainterPath& path, const QGraphicsItem* parent = nullptr);
   QPainterPath path() const;
   void setPath(const QPainterPath& path) const;
   QRectF boundingRect() const;

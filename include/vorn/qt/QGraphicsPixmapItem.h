@@ -20,8 +20,8 @@ class QGraphicsPixmapItem : public QGraphicsItem {
   explicit QGraphicsPixmapItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsPixmapItem(const Proxy<qt::QGraphicsPixmapItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsPixmapItem> typedProxy() const { return Proxy<qt::QGraphicsPixmapItem>::wrap(remoteProxy()); }
-  static QGraphicsPixmapItem create(const QGraphicsItem* parent);
-  static QGraphicsPixmapItem create(const QPixmap& pixmap, const QGraphicsItem* parent);
+  static QGraphicsPixmapItem create(const QGraphicsItem* parent = nullptr);
+  static QGraphicsPixmapItem create(const QPixmap& pixmap, const QGraphicsItem* parent = nullptr);
   QPixmap pixmap() const;
   void setPixmap(const QPixmap& pixmap) const;
   std::int64_t transformationMode() const;

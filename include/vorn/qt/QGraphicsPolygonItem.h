@@ -21,8 +21,8 @@ class QGraphicsPolygonItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsPolygonItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsPolygonItem(const Proxy<qt::QGraphicsPolygonItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsPolygonItem> typedProxy() const { return Proxy<qt::QGraphicsPolygonItem>::wrap(remoteProxy()); }
-  static QGraphicsPolygonItem create(const QGraphicsItem* parent);
-  static QGraphicsPolygonItem create(const QPolygonF& polygon, const QGraphicsItem* parent);
+  static QGraphicsPolygonItem create(const QGraphicsItem* parent = nullptr);
+  static QGraphicsPolygonItem create(const QPolygonF& polygon, const QGraphicsItem* parent = nullptr);
   QPolygonF polygon() const;
   void setPolygon(const QPolygonF& polygon) const;
   std::int64_t fillRule() const;

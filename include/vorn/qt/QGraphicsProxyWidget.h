@@ -19,7 +19,7 @@ class QGraphicsProxyWidget : public QGraphicsWidget {
   explicit QGraphicsProxyWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsProxyWidget(const Proxy<qt::QGraphicsProxyWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsProxyWidget> typedProxy() const { return Proxy<qt::QGraphicsProxyWidget>::wrap(remoteProxy()); }
-  static QGraphicsProxyWidget create(const QGraphicsItem* parent, Enum wFlags);
+  static QGraphicsProxyWidget create(const QGraphicsItem* parent = nullptr, Enum wFlags = Enum{0});
   void setWidget(const QWidget* widget) const;
   QWidget widget() const;
   QRectF subWidgetRect(const QWidget* widget) const;

@@ -20,9 +20,9 @@ class QGraphicsRectItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsRectItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsRectItem(const Proxy<qt::QGraphicsRectItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsRectItem> typedProxy() const { return Proxy<qt::QGraphicsRectItem>::wrap(remoteProxy()); }
-  static QGraphicsRectItem create(const QGraphicsItem* parent);
-  static QGraphicsRectItem create(QRectF rect, const QGraphicsItem* parent);
-  static QGraphicsRectItem create(double x, double y, double w, double h, const QGraphicsItem* parent);
+  static QGraphicsRectItem create(const QGraphicsItem* parent = nullptr);
+  static QGraphicsRectItem create(QRectF rect, const QGraphicsItem* parent = nullptr);
+  static QGraphicsRectItem create(double x, double y, double w, double h, const QGraphicsItem* parent = nullptr);
   QRectF rect() const;
   void setRect(QRectF rect) const;
   void setRect(double x, double y, double w, double h) const;

@@ -18,7 +18,7 @@ class QGraphicsRotation : public QGraphicsTransform {
   explicit QGraphicsRotation(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsRotation(const Proxy<qt::QGraphicsRotation>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsRotation> typedProxy() const { return Proxy<qt::QGraphicsRotation>::wrap(remoteProxy()); }
-  static QGraphicsRotation create(const QObject* parent);
+  static QGraphicsRotation create(const QObject* parent = nullptr);
   QVector3D origin() const;
   void setOrigin(const QVector3D& point) const;
   double angle() const;

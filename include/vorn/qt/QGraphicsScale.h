@@ -18,7 +18,7 @@ class QGraphicsScale : public QGraphicsTransform {
   explicit QGraphicsScale(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsScale(const Proxy<qt::QGraphicsScale>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsScale> typedProxy() const { return Proxy<qt::QGraphicsScale>::wrap(remoteProxy()); }
-  static QGraphicsScale create(const QObject* parent);
+  static QGraphicsScale create(const QObject* parent = nullptr);
   QVector3D origin() const;
   void setOrigin(const QVector3D& point) const;
   double xScale() const;

@@ -40,9 +40,9 @@ class QGraphicsScene : public QObject {
   explicit QGraphicsScene(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsScene(const Proxy<qt::QGraphicsScene>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsScene> typedProxy() const { return Proxy<qt::QGraphicsScene>::wrap(remoteProxy()); }
-  static QGraphicsScene create(const QObject* parent);
-  static QGraphicsScene create(QRectF sceneRect, const QObject* parent);
-  static QGraphicsScene create(double x, double y, double width, double height, const QObject* parent);
+  static QGraphicsScene create(const QObject* parent = nullptr);
+  static QGraphicsScene create(QRectF sceneRect, const QObject* parent = nullptr);
+  static QGraphicsScene create(double x, double y, double width, double height, const QObject* parent = nullptr);
   QRectF sceneRect() const;
   double width() const;
   double height() const;
@@ -55,12 +55,12 @@ class QGraphicsScene : public QObject {
   int bspTreeDepth() const;
   void setBspTreeDepth(int depth) const;
   QRectF itemsBoundingRect() const;
-  Array items(Enum order) const;
+  Array items(Enum order = Enum{1}) const;
   Array items(QPointF pos, Enum mode, Enum order, const QTransform& deviceTransform) const;
   Array items(QRectF rect, Enum mode, Enum order, const QTransform& deviceTransform) const;
   Array items(const QPolygonF& polygon, Enum mode, Enum order, const QTransform& deviceTransform) const;
   Array items(const QPainterPath& path, Enum mode, Enum order, const QTransform& deviceTransform) const;
-  Array collidingItems(const QGraphicsItem* item, Enum mode) const;
+  Array collidingItems(const QGraphicsItem* item, Enum mode = Enum{1}) const;
   QGraphicsItem itemAt(QPointF pos, const QTransform& deviceTransform) const;
   Array items(double x, double y, double w, double h, Enum mode, Enum order, const QTransform& deviceTransform) const;
   QGraphicsItem itemAt(double x, double y, const QTransform& deviceTransform) const;
@@ -78,15 +78,15 @@ class QGraphicsScene : public QObject {
   QGraphicsRectItem addRect(QRectF rect, const QPen& pen, const QBrush& brush) const;
   QGraphicsTextItem addText(std::string_view text, const QFont& font) const;
   QGraphicsSimpleTextItem addSimpleText(std::string_view text, const QFont& font) const;
-  QGraphicsProxyWidget addWidget(const QWidget* widget, Enum wFlags) const;
+  QGraphicsProxyWidget addWidget(const QWidget* widget, Enum wFlags = Enum{0}) const;
   QGraphicsEllipseItem addEllipse(double x, double y, double w, double h, const QPen& pen, const QBrush& brush) const;
   QGraphicsLineItem addLine(double x1, double y1, double x2, double y2, const QPen& pen) const;
   QGraphicsRectItem addRect(double x, double y, double w, double h, const QPen& pen, const QBrush& brush) const;
   void removeItem(const QGraphicsItem* item) const;
   QGraphicsItem focusItem() const;
-  void setFocusItem(const QGraphicsItem* item, Enum focusReason) const;
+  void setFocusItem(const QGraphicsItem* item, Enum focusReason = Enum{7}) const;
   bool hasFocus() const;
-  void setFocus(Enum focusReason) const;
+  void setFocus(Enum focusReason = Enum{7}) const;
   void clearFocus() const;
   void setStickyFocus(bool enabled) const;
   bool stickyFocus() const;
@@ -98,7 +98,7 @@ class QGraphicsScene : public QObject {
   Value inputMethodQuery(Enum query) const;
   Array views() const;
   void update(double x, double y, double w, double h) const;
-  void invalidate(double x, double y, double w, double h, Enum layers) const;
+  void invalidate(double x, double y, double w, double h, Enum layers = Enum{65535}) const;
   QStyle style() const;
   void setStyle(const QStyle* style) const;
   QFont font() const;
@@ -114,8 +114,8 @@ class QGraphicsScene : public QObject {
   void setMinimumRenderSize(double minSize) const;
   bool focusOnTouch() const;
   void setFocusOnTouch(bool enabled) const;
-  void update(QRectF rect) const;
-  void invalidate(QRectF rect, Enum layers) const;
+  void update(QRectF rect = QRectF()) const;
+  void invalidate(QRectF rect = QRectF(), Enum layers = Enum{65535}) const;
   void advance() const;
   void clearSelection() const;
   void clear() const;

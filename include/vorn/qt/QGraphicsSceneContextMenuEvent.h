@@ -18,7 +18,7 @@ class QGraphicsSceneContextMenuEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneContextMenuEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneContextMenuEvent(const Proxy<qt::QGraphicsSceneContextMenuEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneContextMenuEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneContextMenuEvent>::wrap(remoteProxy()); }
-  static QGraphicsSceneContextMenuEvent create(Enum type);
+  static QGraphicsSceneContextMenuEvent create(Enum type = Enum{0});
   QPointF pos() const;
   void setPos(QPointF pos) const;
   QPointF scenePos() const;

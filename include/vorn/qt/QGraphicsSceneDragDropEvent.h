@@ -20,7 +20,7 @@ class QGraphicsSceneDragDropEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneDragDropEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneDragDropEvent(const Proxy<qt::QGraphicsSceneDragDropEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneDragDropEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneDragDropEvent>::wrap(remoteProxy()); }
-  static QGraphicsSceneDragDropEvent create(Enum type);
+  static QGraphicsSceneDragDropEvent create(Enum type = Enum{0});
   QPointF pos() const;
   void setPos(QPointF pos) const;
   QPointF scenePos() const;

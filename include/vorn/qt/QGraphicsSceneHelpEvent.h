@@ -18,7 +18,7 @@ class QGraphicsSceneHelpEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneHelpEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneHelpEvent(const Proxy<qt::QGraphicsSceneHelpEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneHelpEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneHelpEvent>::wrap(remoteProxy()); }
-  static QGraphicsSceneHelpEvent create(Enum type);
+  static QGraphicsSceneHelpEvent create(Enum type = Enum{0});
   QPointF scenePos() const;
   void setScenePos(QPointF pos) const;
   QPoint screenPos() const;

@@ -18,7 +18,7 @@ class QGraphicsSceneHoverEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneHoverEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneHoverEvent(const Proxy<qt::QGraphicsSceneHoverEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneHoverEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneHoverEvent>::wrap(remoteProxy()); }
-  static QGraphicsSceneHoverEvent create(Enum type);
+  static QGraphicsSceneHoverEvent create(Enum type = Enum{0});
   QPointF pos() const;
   void setPos(QPointF pos) const;
   QPointF scenePos() const;

@@ -18,7 +18,7 @@ class QGraphicsSceneMouseEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneMouseEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneMouseEvent(const Proxy<qt::QGraphicsSceneMouseEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneMouseEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneMouseEvent>::wrap(remoteProxy()); }
-  static QGraphicsSceneMouseEvent create(Enum type);
+  static QGraphicsSceneMouseEvent create(Enum type = Enum{0});
   QPointF pos() const;
   void setPos(QPointF pos) const;
   QPointF scenePos() const;

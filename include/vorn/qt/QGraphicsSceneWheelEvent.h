@@ -18,7 +18,7 @@ class QGraphicsSceneWheelEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneWheelEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneWheelEvent(const Proxy<qt::QGraphicsSceneWheelEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneWheelEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneWheelEvent>::wrap(remoteProxy()); }
-  static QGraphicsSceneWheelEvent create(Enum type);
+  static QGraphicsSceneWheelEvent create(Enum type = Enum{0});
   QPointF pos() const;
   void setPos(QPointF pos) const;
   QPointF scenePos() const;

@@ -21,8 +21,8 @@ class QGraphicsSimpleTextItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsSimpleTextItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSimpleTextItem(const Proxy<qt::QGraphicsSimpleTextItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSimpleTextItem> typedProxy() const { return Proxy<qt::QGraphicsSimpleTextItem>::wrap(remoteProxy()); }
-  static QGraphicsSimpleTextItem create(const QGraphicsItem* parent);
-  static QGraphicsSimpleTextItem create(std::string_view text, const QGraphicsItem* parent);
+  static QGraphicsSimpleTextItem create(const QGraphicsItem* parent = nullptr);
+  static QGraphicsSimpleTextItem create(std::string_view text, const QGraphicsItem* parent = nullptr);
   void setText(std::string_view text) const;
   std::string text() const;
   void setFont(const QFont& font) const;

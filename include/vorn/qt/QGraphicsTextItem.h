@@ -24,8 +24,8 @@ class QGraphicsTextItem : public QGraphicsObject {
   explicit QGraphicsTextItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsTextItem(const Proxy<qt::QGraphicsTextItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsTextItem> typedProxy() const { return Proxy<qt::QGraphicsTextItem>::wrap(remoteProxy()); }
-  static QGraphicsTextItem create(const QGraphicsItem* parent);
-  static QGraphicsTextItem create(std::string_view text, const QGraphicsItem* parent);
+  static QGraphicsTextItem create(const QGraphicsItem* parent = nullptr);
+  static QGraphicsTextItem create(std::string_view text, const QGraphicsItem* parent = nullptr);
   std::string toHtml() const;
   void setHtml(std::string_view html) const;
   std::string toPlainText() const;

@@ -30,11 +30,11 @@ class QGraphicsView : public QAbstractScrollArea {
   explicit QGraphicsView(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsView(const Proxy<qt::QGraphicsView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsView> typedProxy() const { return Proxy<qt::QGraphicsView>::wrap(remoteProxy()); }
-  static QGraphicsView create(const QWidget* parent);
-  static QGraphicsView create(const QGraphicsScene* scene, const QWidget* parent);
+  static QGraphicsView create(const QWidget* parent = nullptr);
+  static QGraphicsView create(const QGraphicsScene* scene, const QWidget* parent = nullptr);
   QSize sizeHint() const;
   std::int64_t renderHints() const;
-  void setRenderHint(Enum hint, bool enabled) const;
+  void setRenderHint(Enum hint, bool enabled = true) const;
   void setRenderHints(Enum hints) const;
   std::int64_t alignment() const;
   void setAlignment(Enum alignment) const;
@@ -45,7 +45,7 @@ class QGraphicsView : public QAbstractScrollArea {
   std::int64_t viewportUpdateMode() const;
   void setViewportUpdateMode(Enum mode) const;
   std::int64_t optimizationFlags() const;
-  void setOptimizationFlag(Enum flag, bool enabled) const;
+  void setOptimizationFlag(Enum flag, bool enabled = true) const;
   void setOptimizationFlags(Enum flags) const;
   std::int64_t dragMode() const;
   void setDragMode(Enum mode) const;
@@ -63,12 +63,12 @@ class QGraphicsView : public QAbstractScrollArea {
   void setSceneRect(QRectF rect) const;
   void setSceneRect(double x, double y, double w, double h) const;
   [[deprecated("deprecated in Qt 5")]] QMatrix matrix() const;
-  [[deprecated("deprecated in Qt 5")]] void setMatrix(const QMatrix& matrix, bool combine) const;
+  [[deprecated("deprecated in Qt 5")]] void setMatrix(const QMatrix& matrix, bool combine = false) const;
   [[deprecated("deprecated in Qt 5")]] void resetMatrix() const;
   QTransform transform() const;
   QTransform viewportTransform() const;
   bool isTransformed() const;
-  void setTransform(const QTransform& matrix, bool combine) const;
+  void setTransform(const QTransform& matrix, bool combine = false) const;
   void resetTransform() const;
   void rotate(double angle) const;
   void scale(double sx, double sy) const;
@@ -77,19 +77,19 @@ class QGraphicsView : public QAbstractScrollArea {
   void centerOn(QPointF pos) const;
   void centerOn(double x, double y) const;
   void centerOn(const QGraphicsItem* item) const;
-  void ensureVisible(QRectF rect, int xmargin, int ymargin) const;
-  void ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const;
-  void ensureVisible(const QGraphicsItem* item, int xmargin, int ymargin) const;
-  void fitInView(QRectF rect, Enum aspectRadioMode) const;
-  void fitInView(double x, double y, double w, double h, Enum aspectRadioMode) const;
-  void fitInView(const QGraphicsItem* item, Enum aspectRadioMode) const;
+  void ensureVisible(QRectF rect, int xmargin = 50, int ymargin = 50) const;
+  void ensureVisible(double x, double y, double w, double h, int xmargin = 50, int ymargin = 50) const;
+  void ensureVisible(const QGraphicsItem* item, int xmargin = 50, int ymargin = 50) const;
+  void fitInView(QRectF rect, Enum aspectRadioMode = Enum{0}) const;
+  void fitInView(double x, double y, double w, double h, Enum aspectRadioMode = Enum{0}) const;
+  void fitInView(const QGraphicsItem* item, Enum aspectRadioMode = Enum{0}) const;
   Array items() const;
   Array items(QPoint pos) const;
   Array items(int x, int y) const;
-  Array items(QRect rect, Enum mode) const;
-  Array items(int x, int y, int w, int h, Enum mode) const;
-  Array items(const QPolygon& polygon, Enum mode) const;
-  Array items(const QPainterPath& path, Enum mode) const;
+  Array items(QRect rect, Enum mode = Enum{1}) const;
+  Array items(int x, int y, int w, int h, Enum mode = Enum{1}) const;
+  Array items(const QPolygon& polygon, Enum mode = Enum{1}) const;
+  Array items(const QPainterPath& path, Enum mode = Enum{1}) const;
   QGraphicsItem itemAt(QPoint pos) const;
   QGraphicsItem itemAt(int x, int y) const;
   QPointF mapToScene(QPoint point) const;
@@ -110,7 +110,7 @@ class QGraphicsView : public QAbstractScrollArea {
   QBrush foregroundBrush() const;
   void setForegroundBrush(const QBrush& brush) const;
   void updateScene(const Array& rects) const;
-  void invalidateScene(QRectF rect, Enum layers) const;
+  void invalidateScene(QRectF rect = QRectF(), Enum layers = Enum{65535}) const;
   void updateSceneRect(QRectF rect) const;
   void connectRubberBandChanged(std::function<void(QRect, QPointF, QPointF)> handler) const;
   void disconnectRubberBandChanged() const;

@@ -28,7 +28,7 @@ class QGraphicsWidget : public QGraphicsObject, public QGraphicsLayoutItem {
   explicit QGraphicsWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsWidget(const Proxy<qt::QGraphicsWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsWidget> typedProxy() const { return Proxy<qt::QGraphicsWidget>::wrap(remoteProxy()); }
-  static QGraphicsWidget create(const QGraphicsItem* parent, Enum wFlags);
+  static QGraphicsWidget create(const QGraphicsItem* parent = nullptr, Enum wFlags = Enum{0});
   QGraphicsLayout layout() const;
   void setLayout(const QGraphicsLayout* layout) const;
   void adjustSize() const;
@@ -66,17 +66,17 @@ class QGraphicsWidget : public QGraphicsObject, public QGraphicsLayoutItem {
   void setFocusPolicy(Enum policy) const;
   static void setTabOrder(const QGraphicsWidget* first, const QGraphicsWidget* second);
   QGraphicsWidget focusWidget() const;
-  int grabShortcut(const QKeySequence& sequence, Enum context) const;
+  int grabShortcut(const QKeySequence& sequence, Enum context = Enum{1}) const;
   void releaseShortcut(int id) const;
-  void setShortcutEnabled(int id, bool enabled) const;
-  void setShortcutAutoRepeat(int id, bool enabled) const;
+  void setShortcutEnabled(int id, bool enabled = true) const;
+  void setShortcutAutoRepeat(int id, bool enabled = true) const;
   void addAction(const QAction* action) const;
   void addActions(const Array& actions) const;
   void insertActions(const QAction* before, const Array& actions) const;
   void insertAction(const QAction* before, const QAction* action) const;
   void removeAction(const QAction* action) const;
   Array actions() const;
-  void setAttribute(Enum attribute, bool on) const;
+  void setAttribute(Enum attribute, bool on = true) const;
   bool testAttribute(Enum attribute) const;
   int type() const;
   QRectF boundingRect() const;

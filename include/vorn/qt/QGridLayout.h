@@ -48,10 +48,10 @@ class QGridLayout : public QLayout {
   std::int64_t expandingDirections() const;
   void invalidate() const;
   void addWidget(const QWidget* w) const;
-  void addWidget(const QWidget* a0, int row, int column, Enum a3) const;
-  void addWidget(const QWidget* a0, int row, int column, int rowSpan, int columnSpan, Enum a5) const;
-  void addLayout(const QLayout* a0, int row, int column, Enum a3) const;
-  void addLayout(const QLayout* a0, int row, int column, int rowSpan, int columnSpan, Enum a5) const;
+  void addWidget(const QWidget* a0, int row, int column, Enum a3 = Enum{0}) const;
+  void addWidget(const QWidget* a0, int row, int column, int rowSpan, int columnSpan, Enum a5 = Enum{0}) const;
+  void addLayout(const QLayout* a0, int row, int column, Enum a3 = Enum{0}) const;
+  void addLayout(const QLayout* a0, int row, int column, int rowSpan, int columnSpan, Enum a5 = Enum{0}) const;
   void setOriginCorner(Enum a0) const;
   std::int64_t originCorner() const;
   QLayoutItem itemAt(int index) const;
@@ -59,7 +59,7 @@ class QGridLayout : public QLayout {
   QLayoutItem takeAt(int index) const;
   int count() const;
   void setGeometry(QRect a0) const;
-  void addItem(const QLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Enum a5) const;
+  void addItem(const QLayoutItem* item, int row, int column, int rowSpan = 1, int columnSpan = 1, Enum a5 = Enum{0}) const;
   void setDefaultPositioning(int n, Enum orient) const;
  protected:
   QGridLayout() = default;

@@ -17,8 +17,8 @@ class QGroupBox : public QWidget {
   explicit QGroupBox(const ObjectProxy& object) : RemoteObject(object) {}
   QGroupBox(const Proxy<qt::QGroupBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGroupBox> typedProxy() const { return Proxy<qt::QGroupBox>::wrap(remoteProxy()); }
-  static QGroupBox create(const QWidget* parent);
-  static QGroupBox create(std::string_view title, const QWidget* parent);
+  static QGroupBox create(const QWidget* parent = nullptr);
+  static QGroupBox create(std::string_view title, const QWidget* parent = nullptr);
   std::string title() const;
   void setTitle(std::string_view title) const;
   std::int64_t alignment() const;

@@ -20,7 +20,7 @@ class QHeaderView : public QAbstractItemView {
   explicit QHeaderView(const ObjectProxy& object) : RemoteObject(object) {}
   QHeaderView(const Proxy<qt::QHeaderView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QHeaderView> typedProxy() const { return Proxy<qt::QHeaderView>::wrap(remoteProxy()); }
-  static QHeaderView create(Enum orientation, const QWidget* parent);
+  static QHeaderView create(Enum orientation, const QWidget* parent = nullptr);
   void setModel(const QAbstractItemModel* model) const;
   std::int64_t orientation() const;
   int offset() const;

@@ -18,12 +18,12 @@ class QInputDialog : public QDialog {
   explicit QInputDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QInputDialog(const Proxy<qt::QInputDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QInputDialog> typedProxy() const { return Proxy<qt::QInputDialog>::wrap(remoteProxy()); }
-  static QInputDialog create(const QWidget* parent, Enum flags);
+  static QInputDialog create(const QWidget* parent = nullptr, Enum flags = Enum{0});
   void setInputMode(Enum mode) const;
   std::int64_t inputMode() const;
   void setLabelText(std::string_view text) const;
   std::string labelText() const;
-  void setOption(Enum option, bool on) const;
+  void setOption(Enum option, bool on = true) const;
   bool testOption(Enum option) const;
   void setOptions(Enum options) const;
   std::int64_t options() const;
@@ -60,11 +60,11 @@ class QInputDialog : public QDialog {
   QSize minimumSizeHint() const;
   QSize sizeHint() const;
   void setVisible(bool visible) const;
-  static std::string getText(const QWidget* parent, std::string_view title, std::string_view label, Enum echo, std::string_view text, std::nullptr_t ok, Enum flags, Enum inputMethodHints);
-  static std::string getMultiLineText(const QWidget* parent, std::string_view title, std::string_view label, std::string_view text, std::nullptr_t ok, Enum flags, Enum inputMethodHints);
-  static std::string getItem(const QWidget* parent, std::string_view title, std::string_view label, const std::vector<std::string>& items, int current, bool editable, std::nullptr_t ok, Enum flags, Enum inputMethodHints);
-  static int getInt(const QWidget* parent, std::string_view title, std::string_view label, int value, int minValue, int maxValue, int step, std::nullptr_t ok, Enum flags);
-  static double getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value, double minValue, double maxValue, int decimals, std::nullptr_t ok, Enum flags);
+  static std::string getText(const QWidget* parent, std::string_view title, std::string_view label, Enum echo = Enum{0}, std::string_view text = {}, std::nullptr_t ok = nullptr, Enum flags = Enum{0}, Enum inputMethodHints = Enum{0});
+  static std::string getMultiLineText(const QWidget* parent, std::string_view title, std::string_view label, std::string_view text = {}, std::nullptr_t ok = nullptr, Enum flags = Enum{0}, Enum inputMethodHints = Enum{0});
+  static std::string getItem(const QWidget* parent, std::string_view title, std::string_view label, const std::vector<std::string>& items, int current = 0, bool editable = true, std::nullptr_t ok = nullptr, Enum flags = Enum{0}, Enum inputMethodHints = Enum{0});
+  static int getInt(const QWidget* parent, std::string_view title, std::string_view label, int value = 0, int minValue = -2147483647, int maxValue = 2147483647, int step = 1, std::nullptr_t ok = nullptr, Enum flags = Enum{0});
+  static double getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value = 0.0, double minValue = -2147483647.0, double maxValue = 2147483647.0, int decimals = 1, std::nullptr_t ok = nullptr, Enum flags = Enum{0});
   void setDoubleStep(double step) const;
   double doubleStep() const;
   void connectTextValueChanged(std::function<void(std::string)> handler) const;

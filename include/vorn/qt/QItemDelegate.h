@@ -22,7 +22,7 @@ class QItemDelegate : public QAbstractItemDelegate {
   explicit QItemDelegate(const ObjectProxy& object) : RemoteObject(object) {}
   QItemDelegate(const Proxy<qt::QItemDelegate>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QItemDelegate> typedProxy() const { return Proxy<qt::QItemDelegate>::wrap(remoteProxy()); }
-  static QItemDelegate create(const QObject* parent);
+  static QItemDelegate create(const QObject* parent = nullptr);
   bool hasClipping() const;
   void setClipping(bool clip) const;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const;

@@ -18,7 +18,7 @@ class QItemSelectionModel : public QObject {
   explicit QItemSelectionModel(const ObjectProxy& object) : RemoteObject(object) {}
   QItemSelectionModel(const Proxy<qt::QItemSelectionModel>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QItemSelectionModel> typedProxy() const { return Proxy<qt::QItemSelectionModel>::wrap(remoteProxy()); }
-  static QItemSelectionModel create(const QAbstractItemModel* model);
+  static QItemSelectionModel create(const QAbstractItemModel* model = nullptr);
   static QItemSelectionModel create(const QAbstractItemModel* model, const QObject* parent);
   QModelIndex currentIndex() const;
   bool isSelected(const QModelIndex& index) const;
@@ -28,8 +28,8 @@ class QItemSelectionModel : public QObject {
   bool columnIntersectsSelection(int column, const QModelIndex& parent) const;
   bool hasSelection() const;
   Array selectedIndexes() const;
-  Array selectedRows(int column) const;
-  Array selectedColumns(int row) const;
+  Array selectedRows(int column = 0) const;
+  Array selectedColumns(int row = 0) const;
   QAbstractItemModel model() const;
   void setModel(const QAbstractItemModel* model) const;
   void setCurrentIndex(const QModelIndex& index, Enum command) const;

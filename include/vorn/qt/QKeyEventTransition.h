@@ -18,8 +18,8 @@ class QKeyEventTransition : public QEventTransition {
   explicit QKeyEventTransition(const ObjectProxy& object) : RemoteObject(object) {}
   QKeyEventTransition(const Proxy<qt::QKeyEventTransition>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QKeyEventTransition> typedProxy() const { return Proxy<qt::QKeyEventTransition>::wrap(remoteProxy()); }
-  static QKeyEventTransition create(const QState* sourceState);
-  static QKeyEventTransition create(const QObject* object, Enum type, int key, const QState* sourceState);
+  static QKeyEventTransition create(const QState* sourceState = nullptr);
+  static QKeyEventTransition create(const QObject* object, Enum type, int key, const QState* sourceState = nullptr);
   int key() const;
   void setKey(int key) const;
   std::int64_t modifierMask() const;

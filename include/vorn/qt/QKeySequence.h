@@ -16,15 +16,15 @@ class QKeySequence : public virtual RemoteObject {
   QKeySequence(const Proxy<qt::QKeySequence>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QKeySequence> typedProxy() const { return Proxy<qt::QKeySequence>::wrap(remoteProxy()); }
   static QKeySequence create();
-  static QKeySequence create(std::string_view key, Enum format);
-  static QKeySequence create(int k1, int k2, int k3, int k4);
+  static QKeySequence create(std::string_view key, Enum format = Enum{0});
+  static QKeySequence create(int k1, int k2 = 0, int k3 = 0, int k4 = 0);
   static QKeySequence create(Enum key);
   int count() const;
   bool isEmpty() const;
-  std::string toString(Enum format) const;
-  static std::string fromString(std::string_view str, Enum format);
-  static Array listFromString(std::string_view str, Enum format);
-  static std::string listToString(const Array& list, Enum format);
+  std::string toString(Enum format = Enum{1}) const;
+  static std::string fromString(std::string_view str, Enum format = Enum{1});
+  static Array listFromString(std::string_view str, Enum format = Enum{1});
+  static std::string listToString(const Array& list, Enum format = Enum{1});
   std::int64_t matches(const QKeySequence& seq) const;
   static std::string mnemonic(std::string_view text);
   static Array keyBindings(Enum key);

@@ -17,8 +17,8 @@ class QKeySequenceEdit : public QWidget {
   explicit QKeySequenceEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QKeySequenceEdit(const Proxy<qt::QKeySequenceEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QKeySequenceEdit> typedProxy() const { return Proxy<qt::QKeySequenceEdit>::wrap(remoteProxy()); }
-  static QKeySequenceEdit create(const QWidget* parent);
-  static QKeySequenceEdit create(const QKeySequence& keySequence, const QWidget* parent);
+  static QKeySequenceEdit create(const QWidget* parent = nullptr);
+  static QKeySequenceEdit create(const QKeySequence& keySequence, const QWidget* parent = nullptr);
   std::string keySequence() const;
   void setKeySequence(const QKeySequence& keySequence) const;
   void clear() const;

@@ -18,8 +18,8 @@ class QLCDNumber : public QFrame {
   explicit QLCDNumber(const ObjectProxy& object) : RemoteObject(object) {}
   QLCDNumber(const Proxy<qt::QLCDNumber>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLCDNumber> typedProxy() const { return Proxy<qt::QLCDNumber>::wrap(remoteProxy()); }
-  static QLCDNumber create(const QWidget* parent);
-  static QLCDNumber create(unsigned int numDigits, const QWidget* parent);
+  static QLCDNumber create(const QWidget* parent = nullptr);
+  static QLCDNumber create(unsigned int numDigits, const QWidget* parent = nullptr);
   bool smallDecimalPoint() const;
   int digitCount() const;
   void setDigitCount(int nDigits) const;

@@ -19,8 +19,8 @@ class QLabel : public QFrame {
   explicit QLabel(const ObjectProxy& object) : RemoteObject(object) {}
   QLabel(const Proxy<qt::QLabel>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLabel> typedProxy() const { return Proxy<qt::QLabel>::wrap(remoteProxy()); }
-  static QLabel create(const QWidget* parent, Enum f);
-  static QLabel create(std::string_view text, const QWidget* parent, Enum f);
+  static QLabel create(const QWidget* parent = nullptr, Enum f = Enum{0});
+  static QLabel create(std::string_view text, const QWidget* parent = nullptr, Enum f = Enum{0});
   std::string text() const;
   QPixmap pixmap(Enum a0) const;
   std::int64_t textFormat() const;

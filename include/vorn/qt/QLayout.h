@@ -55,7 +55,7 @@ class QLayout : public QObject, public QLayoutItem {
   int count() const;
   bool isEmpty() const;
   std::int64_t controlTypes() const;
-  QLayoutItem replaceWidget(const QWidget* from, const QWidget* to, Enum options) const;
+  QLayoutItem replaceWidget(const QWidget* from, const QWidget* to, Enum options = Enum{1}) const;
   int totalHeightForWidth(int w) const;
   QSize totalMinimumSize() const;
   QSize totalMaximumSize() const;

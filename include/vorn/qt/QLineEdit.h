@@ -24,8 +24,8 @@ class QLineEdit : public QWidget {
   explicit QLineEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QLineEdit(const Proxy<qt::QLineEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLineEdit> typedProxy() const { return Proxy<qt::QLineEdit>::wrap(remoteProxy()); }
-  static QLineEdit create(const QWidget* parent);
-  static QLineEdit create(std::string_view a0, const QWidget* parent);
+  static QLineEdit create(const QWidget* parent = nullptr);
+  static QLineEdit create(std::string_view a0, const QWidget* parent = nullptr);
   std::string text() const;
   std::string displayText() const;
   std::string placeholderText() const;
@@ -51,8 +51,8 @@ class QLineEdit : public QWidget {
   int cursorPositionAt(QPoint pos) const;
   void setAlignment(Enum flag) const;
   std::int64_t alignment() const;
-  void cursorForward(bool mark, int steps) const;
-  void cursorBackward(bool mark, int steps) const;
+  void cursorForward(bool mark, int steps = 1) const;
+  void cursorBackward(bool mark, int steps = 1) const;
   void cursorWordForward(bool mark) const;
   void cursorWordBackward(bool mark) const;
   void backspace() const;

@@ -21,7 +21,7 @@ class QListView : public QAbstractItemView {
   explicit QListView(const ObjectProxy& object) : RemoteObject(object) {}
   QListView(const Proxy<qt::QListView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QListView> typedProxy() const { return Proxy<qt::QListView>::wrap(remoteProxy()); }
-  static QListView create(const QWidget* parent);
+  static QListView create(const QWidget* parent = nullptr);
   void setMovement(Enum movement) const;
   std::int64_t movement() const;
   void setFlow(Enum flow) const;
@@ -54,7 +54,7 @@ class QListView : public QAbstractItemView {
   void setItemAlignment(Enum alignment) const;
   std::int64_t itemAlignment() const;
   QRect visualRect(const QModelIndex& index) const;
-  void scrollTo(const QModelIndex& index, Enum hint) const;
+  void scrollTo(const QModelIndex& index, Enum hint = Enum{0}) const;
   QModelIndex indexAt(QPoint p) const;
   void doItemsLayout() const;
   void reset() const;

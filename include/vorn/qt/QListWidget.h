@@ -21,7 +21,7 @@ class QListWidget : public QListView {
   explicit QListWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QListWidget(const Proxy<qt::QListWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QListWidget> typedProxy() const { return Proxy<qt::QListWidget>::wrap(remoteProxy()); }
-  static QListWidget create(const QWidget* parent);
+  static QListWidget create(const QWidget* parent = nullptr);
   void setSelectionModel(const QItemSelectionModel* selectionModel) const;
   QListWidgetItem item(int row) const;
   int row(const QListWidgetItem* item) const;
@@ -42,7 +42,7 @@ class QListWidget : public QListView {
   QListWidgetItem itemAt(QPoint p) const;
   QListWidgetItem itemAt(int x, int y) const;
   QRect visualItemRect(const QListWidgetItem* item) const;
-  void sortItems(Enum order) const;
+  void sortItems(Enum order = Enum{0}) const;
   void setSortingEnabled(bool enable) const;
   bool isSortingEnabled() const;
   void editItem(const QListWidgetItem* item) const;
@@ -58,7 +58,7 @@ class QListWidget : public QListView {
   Array findItems(std::string_view text, Enum flags) const;
   [[deprecated("deprecated in Qt 5")]] bool isItemHidden(const QListWidgetItem* item) const;
   [[deprecated("deprecated in Qt 5")]] void setItemHidden(const QListWidgetItem* item, bool hide) const;
-  void scrollToItem(const QListWidgetItem* item, Enum hint) const;
+  void scrollToItem(const QListWidgetItem* item, Enum hint = Enum{0}) const;
   void clear() const;
   void connectItemPressed(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;
   void disconnectItemPressed() const;

@@ -21,9 +21,9 @@ class QListWidgetItem : public virtual RemoteObject {
   explicit QListWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
   QListWidgetItem(const Proxy<qt::QListWidgetItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QListWidgetItem> typedProxy() const { return Proxy<qt::QListWidgetItem>::wrap(remoteProxy()); }
-  static QListWidgetItem create(const QListWidget* listview, int type);
-  static QListWidgetItem create(std::string_view text, const QListWidget* listview, int type);
-  static QListWidgetItem create(const QIcon& icon, std::string_view text, const QListWidget* listview, int type);
+  static QListWidgetItem create(const QListWidget* listview = nullptr, int type = 0);
+  static QListWidgetItem create(std::string_view text, const QListWidget* listview = nullptr, int type = 0);
+  static QListWidgetItem create(const QIcon& icon, std::string_view text, const QListWidget* listview = nullptr, int type = 0);
   QListWidgetItem clone() const;
   QListWidget listWidget() const;
   void setSelected(bool select) const;

@@ -23,7 +23,7 @@ class QMainWindow : public QWidget {
   explicit QMainWindow(const ObjectProxy& object) : RemoteObject(object) {}
   QMainWindow(const Proxy<qt::QMainWindow>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMainWindow> typedProxy() const { return Proxy<qt::QMainWindow>::wrap(remoteProxy()); }
-  static QMainWindow create(const QWidget* parent, Enum flags);
+  static QMainWindow create(const QWidget* parent = nullptr, Enum flags = Enum{0});
   QSize iconSize() const;
   void setIconSize(QSize iconSize) const;
   std::int64_t toolButtonStyle() const;
@@ -50,7 +50,7 @@ class QMainWindow : public QWidget {
   QWidget takeCentralWidget() const;
   void setCorner(Enum corner, Enum area) const;
   std::int64_t corner(Enum corner) const;
-  void addToolBarBreak(Enum area) const;
+  void addToolBarBreak(Enum area = Enum{4}) const;
   void insertToolBarBreak(const QToolBar* before) const;
   void addToolBar(Enum area, const QToolBar* toolbar) const;
   void addToolBar(const QToolBar* toolbar) const;
@@ -70,8 +70,8 @@ class QMainWindow : public QWidget {
   bool restoreDockWidget(const QDockWidget* dockwidget) const;
   std::int64_t dockWidgetArea(const QDockWidget* dockwidget) const;
   void resizeDocks(const Array& docks, const Array& sizes, Enum orientation) const;
-  Bytes saveState(int version) const;
-  bool restoreState(const Bytes& state, int version) const;
+  Bytes saveState(int version = 0) const;
+  bool restoreState(const Bytes& state, int version = 0) const;
   QMenu createPopupMenu() const;
   void setAnimated(bool enabled) const;
   void setDockNestingEnabled(bool enabled) const;

@@ -52,7 +52,7 @@ class QMatrix : public virtual RemoteObject {
   QMatrix rotate(double a) const;
   bool isInvertible() const;
   double determinant() const;
-  QMatrix inverted(std::nullptr_t invertible) const;
+  QMatrix inverted(std::nullptr_t invertible = nullptr) const;
   /// "DestroyQMatrix": the host drops the value object.
   void destroy() const;
  protected:

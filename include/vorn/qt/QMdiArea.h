@@ -20,19 +20,19 @@ class QMdiArea : public QAbstractScrollArea {
   explicit QMdiArea(const ObjectProxy& object) : RemoteObject(object) {}
   QMdiArea(const Proxy<qt::QMdiArea>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMdiArea> typedProxy() const { return Proxy<qt::QMdiArea>::wrap(remoteProxy()); }
-  static QMdiArea create(const QWidget* parent);
+  static QMdiArea create(const QWidget* parent = nullptr);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   QMdiSubWindow currentSubWindow() const;
   QMdiSubWindow activeSubWindow() const;
-  Array subWindowList(Enum order) const;
-  QMdiSubWindow addSubWindow(const QWidget* widget, Enum flags) const;
+  Array subWindowList(Enum order = Enum{0}) const;
+  QMdiSubWindow addSubWindow(const QWidget* widget, Enum flags = Enum{0}) const;
   void removeSubWindow(const QWidget* widget) const;
   QBrush background() const;
   void setBackground(const QBrush& background) const;
   std::int64_t activationOrder() const;
   void setActivationOrder(Enum order) const;
-  void setOption(Enum option, bool on) const;
+  void setOption(Enum option, bool on = true) const;
   bool testOption(Enum opton) const;
   void setViewMode(Enum mode) const;
   std::int64_t viewMode() const;

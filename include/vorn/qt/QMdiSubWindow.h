@@ -19,7 +19,7 @@ class QMdiSubWindow : public QWidget {
   explicit QMdiSubWindow(const ObjectProxy& object) : RemoteObject(object) {}
   QMdiSubWindow(const Proxy<qt::QMdiSubWindow>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMdiSubWindow> typedProxy() const { return Proxy<qt::QMdiSubWindow>::wrap(remoteProxy()); }
-  static QMdiSubWindow create(const QWidget* parent, Enum flags);
+  static QMdiSubWindow create(const QWidget* parent = nullptr, Enum flags = Enum{0});
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   void setWidget(const QWidget* widget) const;
@@ -27,7 +27,7 @@ class QMdiSubWindow : public QWidget {
   QWidget maximizedButtonsWidget() const;
   QWidget maximizedSystemMenuIconWidget() const;
   bool isShaded() const;
-  void setOption(Enum option, bool on) const;
+  void setOption(Enum option, bool on = true) const;
   bool testOption(Enum a0) const;
   void setKeyboardSingleStep(int step) const;
   int keyboardSingleStep() const;

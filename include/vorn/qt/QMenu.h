@@ -21,8 +21,8 @@ class QMenu : public QWidget {
   explicit QMenu(const ObjectProxy& object) : RemoteObject(object) {}
   QMenu(const Proxy<qt::QMenu>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMenu> typedProxy() const { return Proxy<qt::QMenu>::wrap(remoteProxy()); }
-  static QMenu create(const QWidget* parent);
-  static QMenu create(std::string_view title, const QWidget* parent);
+  static QMenu create(const QWidget* parent = nullptr);
+  static QMenu create(std::string_view title, const QWidget* parent = nullptr);
   QAction addAction(std::string_view text) const;
   QAction addAction(const QIcon& icon, std::string_view text) const;
   QAction addMenu(const QMenu* menu) const;
@@ -47,7 +47,7 @@ class QMenu : public QWidget {
   QAction defaultAction() const;
   void setActiveAction(const QAction* act) const;
   QAction activeAction() const;
-  void popup(QPoint pos, const QAction* at) const;
+  void popup(QPoint pos, const QAction* at = nullptr) const;
   QSize sizeHint() const;
   QRect actionGeometry(const QAction* a0) const;
   QAction actionAt(QPoint a0) const;

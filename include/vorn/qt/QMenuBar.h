@@ -22,7 +22,7 @@ class QMenuBar : public QWidget {
   explicit QMenuBar(const ObjectProxy& object) : RemoteObject(object) {}
   QMenuBar(const Proxy<qt::QMenuBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMenuBar> typedProxy() const { return Proxy<qt::QMenuBar>::wrap(remoteProxy()); }
-  static QMenuBar create(const QWidget* parent);
+  static QMenuBar create(const QWidget* parent = nullptr);
   QAction addAction(std::string_view text) const;
   QAction addMenu(const QMenu* menu) const;
   QMenu addMenu(std::string_view title) const;
@@ -40,8 +40,8 @@ class QMenuBar : public QWidget {
   int heightForWidth(int a0) const;
   QRect actionGeometry(const QAction* a0) const;
   QAction actionAt(QPoint a0) const;
-  void setCornerWidget(const QWidget* w, Enum corner) const;
-  QWidget cornerWidget(Enum corner) const;
+  void setCornerWidget(const QWidget* w, Enum corner = Enum{1}) const;
+  QWidget cornerWidget(Enum corner = Enum{1}) const;
   bool isNativeMenuBar() const;
   void setNativeMenuBar(bool nativeMenuBar) const;
   void setVisible(bool visible) const;

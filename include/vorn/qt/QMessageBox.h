@@ -21,8 +21,8 @@ class QMessageBox : public QDialog {
   explicit QMessageBox(const ObjectProxy& object) : RemoteObject(object) {}
   QMessageBox(const Proxy<qt::QMessageBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMessageBox> typedProxy() const { return Proxy<qt::QMessageBox>::wrap(remoteProxy()); }
-  static QMessageBox create(const QWidget* parent);
-  static QMessageBox create(Enum icon, std::string_view title, std::string_view text, Enum buttons, const QWidget* parent, Enum flags);
+  static QMessageBox create(const QWidget* parent = nullptr);
+  static QMessageBox create(Enum icon, std::string_view title, std::string_view text, Enum buttons = Enum{0}, const QWidget* parent = nullptr, Enum flags = Enum{259});
   void addButton(const QAbstractButton* button, Enum role) const;
   QPushButton addButton(std::string_view text, Enum role) const;
   QPushButton addButton(Enum button) const;
@@ -52,21 +52,21 @@ class QMessageBox : public QDialog {
   std::int64_t textInteractionFlags() const;
   void setCheckBox(const QCheckBox* cb) const;
   QCheckBox checkBox() const;
-  static std::int64_t information(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton);
-  static std::int64_t question(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton);
-  static std::int64_t warning(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton);
-  static std::int64_t critical(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton);
+  static std::int64_t information(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons = Enum{1024}, Enum defaultButton = Enum{0});
+  static std::int64_t question(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons = Enum{81920}, Enum defaultButton = Enum{0});
+  static std::int64_t warning(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons = Enum{1024}, Enum defaultButton = Enum{0});
+  static std::int64_t critical(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons = Enum{1024}, Enum defaultButton = Enum{0});
   static void about(const QWidget* parent, std::string_view title, std::string_view text);
-  static void aboutQt(const QWidget* parent, std::string_view title);
-  static QMessageBox create(std::string_view title, std::string_view text, Enum icon, int button0, int button1, int button2, const QWidget* parent, Enum f);
-  static int information(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2);
-  static int information(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber);
-  static int question(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2);
-  static int question(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber);
-  static int warning(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2);
-  static int warning(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber);
-  static int critical(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2);
-  static int critical(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber);
+  static void aboutQt(const QWidget* parent, std::string_view title = {});
+  static QMessageBox create(std::string_view title, std::string_view text, Enum icon, int button0, int button1, int button2, const QWidget* parent = nullptr, Enum f = Enum{259});
+  static int information(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1 = 0, int button2 = 0);
+  static int information(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text = {}, std::string_view button2Text = {}, int defaultButtonNumber = 0, int escapeButtonNumber = -1);
+  static int question(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1 = 0, int button2 = 0);
+  static int question(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text = {}, std::string_view button2Text = {}, int defaultButtonNumber = 0, int escapeButtonNumber = -1);
+  static int warning(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2 = 0);
+  static int warning(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text = {}, std::string_view button2Text = {}, int defaultButtonNumber = 0, int escapeButtonNumber = -1);
+  static int critical(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2 = 0);
+  static int critical(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text = {}, std::string_view button2Text = {}, int defaultButtonNumber = 0, int escapeButtonNumber = -1);
   std::string buttonText(int button) const;
   void setButtonText(int button, std::string_view text) const;
   std::string informativeText() const;

@@ -25,7 +25,7 @@ class QModelIndex : public virtual RemoteObject {
   QModelIndex siblingAtColumn(int column) const;
   QModelIndex siblingAtRow(int row) const;
   [[deprecated("deprecated in Qt 5")]] QModelIndex child(int row, int column) const;
-  Value data(int role) const;
+  Value data(int role = 0) const;
   std::int64_t flags() const;
   QAbstractItemModel model() const;
   bool isValid() const;

@@ -19,8 +19,8 @@ class QMouseEventTransition : public QEventTransition {
   explicit QMouseEventTransition(const ObjectProxy& object) : RemoteObject(object) {}
   QMouseEventTransition(const Proxy<qt::QMouseEventTransition>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMouseEventTransition> typedProxy() const { return Proxy<qt::QMouseEventTransition>::wrap(remoteProxy()); }
-  static QMouseEventTransition create(const QState* sourceState);
-  static QMouseEventTransition create(const QObject* object, Enum type, Enum button, const QState* sourceState);
+  static QMouseEventTransition create(const QState* sourceState = nullptr);
+  static QMouseEventTransition create(const QObject* object, Enum type, Enum button, const QState* sourceState = nullptr);
   std::int64_t button() const;
   void setButton(Enum button) const;
   std::int64_t modifierMask() const;

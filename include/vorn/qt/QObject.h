@@ -15,14 +15,14 @@ class QObject : public virtual RemoteObject {
   explicit QObject(const ObjectProxy& object) : RemoteObject(object) {}
   QObject(const Proxy<qt::QObject>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QObject> typedProxy() const { return Proxy<qt::QObject>::wrap(remoteProxy()); }
-  static QObject create(const QObject* parent);
+  static QObject create(const QObject* parent = nullptr);
   std::string objectName() const;
   void setObjectName(std::string_view name) const;
   bool isWidgetType() const;
   bool isWindowType() const;
   bool signalsBlocked() const;
   bool blockSignals(bool b) const;
-  int startTimer(int interval, Enum timerType) const;
+  int startTimer(int interval, Enum timerType = Enum{1}) const;
   void killTimer(int id) const;
   Array children() const;
   void installEventFilter(const QObject* filterObj) const;

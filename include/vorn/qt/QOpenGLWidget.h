@@ -19,7 +19,7 @@ class QOpenGLWidget : public QWidget {
   explicit QOpenGLWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QOpenGLWidget(const Proxy<qt::QOpenGLWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QOpenGLWidget> typedProxy() const { return Proxy<qt::QOpenGLWidget>::wrap(remoteProxy()); }
-  static QOpenGLWidget create(const QWidget* parent, Enum f);
+  static QOpenGLWidget create(const QWidget* parent = nullptr, Enum f = Enum{0});
   void setUpdateBehavior(Enum updateBehavior) const;
   std::int64_t updateBehavior() const;
   void setFormat(const QSurfaceFormat& format) const;

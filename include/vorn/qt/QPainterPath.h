@@ -51,8 +51,8 @@ class QPainterPath : public virtual RemoteObject {
   void addText(double x, double y, const QFont& f, std::string_view text) const;
   void addPath(const QPainterPath& path) const;
   void addRegion(const QRegion& region) const;
-  void addRoundedRect(QRectF rect, double xRadius, double yRadius, Enum mode) const;
-  void addRoundedRect(double x, double y, double w, double h, double xRadius, double yRadius, Enum mode) const;
+  void addRoundedRect(QRectF rect, double xRadius, double yRadius, Enum mode = Enum{0}) const;
+  void addRoundedRect(double x, double y, double w, double h, double xRadius, double yRadius, Enum mode = Enum{0}) const;
   [[deprecated("deprecated in Qt 5")]] void addRoundRect(QRectF rect, int xRnd, int yRnd) const;
   [[deprecated("deprecated in Qt 5")]] void addRoundRect(double x, double y, double w, double h, int xRnd, int yRnd) const;
   [[deprecated("deprecated in Qt 5")]] void addRoundRect(QRectF rect, int roundness) const;

@@ -18,7 +18,7 @@ class QPanGesture : public QGesture {
   explicit QPanGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QPanGesture(const Proxy<qt::QPanGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPanGesture> typedProxy() const { return Proxy<qt::QPanGesture>::wrap(remoteProxy()); }
-  static QPanGesture create(const QObject* parent);
+  static QPanGesture create(const QObject* parent = nullptr);
   QPointF lastOffset() const;
   QPointF offset() const;
   QPointF delta() const;

@@ -20,7 +20,7 @@ class QPen : public virtual RemoteObject {
   static QPen create();
   static QPen create(Enum a0);
   static QPen create(const QColor& color);
-  static QPen create(const QBrush& brush, double width, Enum s, Enum c, Enum j);
+  static QPen create(const QBrush& brush, double width, Enum s = Enum{1}, Enum c = Enum{16}, Enum j = Enum{64});
   std::int64_t style() const;
   void setStyle(Enum a0) const;
   Array dashPattern() const;

@@ -18,7 +18,7 @@ class QPinchGesture : public QGesture {
   explicit QPinchGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QPinchGesture(const Proxy<qt::QPinchGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPinchGesture> typedProxy() const { return Proxy<qt::QPinchGesture>::wrap(remoteProxy()); }
-  static QPinchGesture create(const QObject* parent);
+  static QPinchGesture create(const QObject* parent = nullptr);
   std::int64_t totalChangeFlags() const;
   void setTotalChangeFlags(Enum value) const;
   std::int64_t changeFlags() const;

@@ -26,8 +26,8 @@ class QPlainTextEdit : public QAbstractScrollArea {
   explicit QPlainTextEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QPlainTextEdit(const Proxy<qt::QPlainTextEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPlainTextEdit> typedProxy() const { return Proxy<qt::QPlainTextEdit>::wrap(remoteProxy()); }
-  static QPlainTextEdit create(const QWidget* parent);
-  static QPlainTextEdit create(std::string_view text, const QWidget* parent);
+  static QPlainTextEdit create(const QWidget* parent = nullptr);
+  static QPlainTextEdit create(std::string_view text, const QWidget* parent = nullptr);
   void setDocument(const QTextDocument* document) const;
   QTextDocument document() const;
   void setPlaceholderText(std::string_view placeholderText) const;
@@ -57,9 +57,9 @@ class QPlainTextEdit : public QAbstractScrollArea {
   bool backgroundVisible() const;
   void setCenterOnScroll(bool enabled) const;
   bool centerOnScroll() const;
-  bool find(std::string_view exp, Enum options) const;
-  bool find(const QRegExp& exp, Enum options) const;
-  bool find(const QRegularExpression& exp, Enum options) const;
+  bool find(std::string_view exp, Enum options = Enum{0}) const;
+  bool find(const QRegExp& exp, Enum options = Enum{0}) const;
+  bool find(const QRegularExpression& exp, Enum options = Enum{0}) const;
   std::string toPlainText() const;
   void ensureCursorVisible() const;
   Value loadResource(int type, const QUrl& name) const;
@@ -77,7 +77,7 @@ class QPlainTextEdit : public QAbstractScrollArea {
   void setTabStopDistance(double distance) const;
   int cursorWidth() const;
   void setCursorWidth(int width) const;
-  void moveCursor(Enum operation, Enum mode) const;
+  void moveCursor(Enum operation, Enum mode = Enum{0}) const;
   bool canPaste() const;
   int blockCount() const;
   Value inputMethodQuery(Enum property) const;
@@ -94,8 +94,8 @@ class QPlainTextEdit : public QAbstractScrollArea {
   void appendPlainText(std::string_view text) const;
   void appendHtml(std::string_view html) const;
   void centerCursor() const;
-  void zoomIn(int range) const;
-  void zoomOut(int range) const;
+  void zoomIn(int range = 1) const;
+  void zoomOut(int range = 1) const;
   void connectTextChanged(std::function<void()> handler) const;
   void disconnectTextChanged() const;
   void textChanged() const;  ///< signal: vorn::connect names it

@@ -20,7 +20,7 @@ class QPolygon : public virtual RemoteObject {
   static QPolygon create();
   static QPolygon create(int size);
   static QPolygon create(const Array& v);
-  static QPolygon create(QRect r, bool closed);
+  static QPolygon create(QRect r, bool closed = false);
   void translate(int dx, int dy) const;
   void translate(QPoint offset) const;
   QPolygon translated(int dx, int dy) const;
@@ -29,7 +29,7 @@ class QPolygon : public virtual RemoteObject {
   QPoint point(int i) const;
   void setPoint(int index, int x, int y) const;
   void setPoint(int index, QPoint p) const;
-  void putPoints(int index, int nPoints, const QPolygon& from, int fromIndex) const;
+  void putPoints(int index, int nPoints, const QPolygon& from, int fromIndex = 0) const;
   bool containsPoint(QPoint pt, Enum fillRule) const;
   QPolygon united(const QPolygon& r) const;
   QPolygon intersected(const QPolygon& r) const;

@@ -17,7 +17,7 @@ class QProgressBar : public QWidget {
   explicit QProgressBar(const ObjectProxy& object) : RemoteObject(object) {}
   QProgressBar(const Proxy<qt::QProgressBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QProgressBar> typedProxy() const { return Proxy<qt::QProgressBar>::wrap(remoteProxy()); }
-  static QProgressBar create(const QWidget* parent);
+  static QProgressBar create(const QWidget* parent = nullptr);
   int minimum() const;
   int maximum() const;
   int value() const;

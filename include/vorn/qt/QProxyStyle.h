@@ -28,10 +28,10 @@ class QProxyStyle : public QCommonStyle {
   void setBaseStyle(const QStyle* style) const;
   QRect itemTextRect(const QFontMetrics& fm, QRect r, int flags, bool enabled, std::string_view text) const;
   QRect itemPixmapRect(QRect r, int flags, const QPixmap& pixmap) const;
-  int styleHint(Enum hint, std::nullptr_t option, const QWidget* widget, std::nullptr_t returnData) const;
-  int pixelMetric(Enum metric, std::nullptr_t option, const QWidget* widget) const;
-  int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option, const QWidget* widget) const;
-  QIcon standardIcon(Enum standardIcon, std::nullptr_t option, const QWidget* widget) const;
+  int styleHint(Enum hint, std::nullptr_t option = nullptr, const QWidget* widget = nullptr, std::nullptr_t returnData = nullptr) const;
+  int pixelMetric(Enum metric, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
+  int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
+  QIcon standardIcon(Enum standardIcon, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
   QPalette standardPalette() const;
   void polish(const QWidget* widget) const;
   void polish(const QApplication* app) const;

@@ -20,9 +20,9 @@ class QPushButton : public QAbstractButton {
   explicit QPushButton(const ObjectProxy& object) : RemoteObject(object) {}
   QPushButton(const Proxy<qt::QPushButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPushButton> typedProxy() const { return Proxy<qt::QPushButton>::wrap(remoteProxy()); }
-  static QPushButton create(const QWidget* parent);
-  static QPushButton create(std::string_view text, const QWidget* parent);
-  static QPushButton create(const QIcon& icon, std::string_view text, const QWidget* parent);
+  static QPushButton create(const QWidget* parent = nullptr);
+  static QPushButton create(std::string_view text, const QWidget* parent = nullptr);
+  static QPushButton create(const QIcon& icon, std::string_view text, const QWidget* parent = nullptr);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   bool autoDefault() const;

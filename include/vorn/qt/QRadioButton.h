@@ -18,8 +18,8 @@ class QRadioButton : public QAbstractButton {
   explicit QRadioButton(const ObjectProxy& object) : RemoteObject(object) {}
   QRadioButton(const Proxy<qt::QRadioButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRadioButton> typedProxy() const { return Proxy<qt::QRadioButton>::wrap(remoteProxy()); }
-  static QRadioButton create(const QWidget* parent);
-  static QRadioButton create(std::string_view text, const QWidget* parent);
+  static QRadioButton create(const QWidget* parent = nullptr);
+  static QRadioButton create(std::string_view text, const QWidget* parent = nullptr);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
  protected:

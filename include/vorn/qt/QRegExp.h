@@ -16,7 +16,7 @@ class QRegExp : public virtual RemoteObject {
   QRegExp(const Proxy<qt::QRegExp>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRegExp> typedProxy() const { return Proxy<qt::QRegExp>::wrap(remoteProxy()); }
   static QRegExp create();
-  static QRegExp create(std::string_view pattern, Enum cs, Enum syntax);
+  static QRegExp create(std::string_view pattern, Enum cs = Enum{1}, Enum syntax = Enum{0});
   bool isEmpty() const;
   bool isValid() const;
   std::string pattern() const;
@@ -28,13 +28,13 @@ class QRegExp : public virtual RemoteObject {
   bool isMinimal() const;
   void setMinimal(bool minimal) const;
   bool exactMatch(std::string_view str) const;
-  int indexIn(std::string_view str, int offset, Enum caretMode) const;
-  int lastIndexIn(std::string_view str, int offset, Enum caretMode) const;
+  int indexIn(std::string_view str, int offset = 0, Enum caretMode = Enum{0}) const;
+  int lastIndexIn(std::string_view str, int offset = -1, Enum caretMode = Enum{0}) const;
   int matchedLength() const;
   int captureCount() const;
   std::vector<std::string> capturedTexts() const;
-  std::string cap(int nth) const;
-  int pos(int nth) const;
+  std::string cap(int nth = 0) const;
+  int pos(int nth = 0) const;
   std::string errorString() const;
   static std::string escape(std::string_view str);
   /// "DestroyQRegExp": the host drops the value object.

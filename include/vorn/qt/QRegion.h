@@ -20,9 +20,9 @@ class QRegion : public virtual RemoteObject {
   QRegion(const Proxy<qt::QRegion>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRegion> typedProxy() const { return Proxy<qt::QRegion>::wrap(remoteProxy()); }
   static QRegion create();
-  static QRegion create(int x, int y, int w, int h, Enum t);
-  static QRegion create(QRect r, Enum t);
-  static QRegion create(const QPolygon& pa, Enum fillRule);
+  static QRegion create(int x, int y, int w, int h, Enum t = Enum{0});
+  static QRegion create(QRect r, Enum t = Enum{0});
+  static QRegion create(const QPolygon& pa, Enum fillRule = Enum{0});
   static QRegion create(const QBitmap& bitmap);
   bool isEmpty() const;
   bool isNull() const;

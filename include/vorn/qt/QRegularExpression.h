@@ -18,7 +18,7 @@ class QRegularExpression : public virtual RemoteObject {
   std::int64_t patternOptions() const;
   void setPatternOptions(Enum options) const;
   static QRegularExpression create();
-  static QRegularExpression create(std::string_view pattern, Enum options);
+  static QRegularExpression create(std::string_view pattern, Enum options = Enum{0});
   std::string pattern() const;
   void setPattern(std::string_view pattern) const;
   bool isValid() const;

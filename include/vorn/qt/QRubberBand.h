@@ -19,7 +19,7 @@ class QRubberBand : public QWidget {
   explicit QRubberBand(const ObjectProxy& object) : RemoteObject(object) {}
   QRubberBand(const Proxy<qt::QRubberBand>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRubberBand> typedProxy() const { return Proxy<qt::QRubberBand>::wrap(remoteProxy()); }
-  static QRubberBand create(Enum a0, const QWidget* a1);
+  static QRubberBand create(Enum a0, const QWidget* a1 = nullptr);
   std::int64_t shape() const;
   void setGeometry(QRect r) const;
   void setGeometry(int x, int y, int w, int h) const;

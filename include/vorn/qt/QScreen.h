@@ -55,7 +55,7 @@ class QScreen : public QObject {
   QRect mapBetween(Enum a, Enum b, QRect rect) const;
   bool isPortrait(Enum orientation) const;
   bool isLandscape(Enum orientation) const;
-  QPixmap grabWindow(unsigned long long window, int x, int y, int w, int h) const;
+  QPixmap grabWindow(unsigned long long window, int x = 0, int y = 0, int w = -1, int h = -1) const;
   double refreshRate() const;
   void connectGeometryChanged(std::function<void(QRect)> handler) const;
   void disconnectGeometryChanged() const;

@@ -18,7 +18,7 @@ class QScrollArea : public QAbstractScrollArea {
   explicit QScrollArea(const ObjectProxy& object) : RemoteObject(object) {}
   QScrollArea(const Proxy<qt::QScrollArea>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QScrollArea> typedProxy() const { return Proxy<qt::QScrollArea>::wrap(remoteProxy()); }
-  static QScrollArea create(const QWidget* parent);
+  static QScrollArea create(const QWidget* parent = nullptr);
   QWidget widget() const;
   void setWidget(const QWidget* widget) const;
   QWidget takeWidget() const;
@@ -28,8 +28,8 @@ class QScrollArea : public QAbstractScrollArea {
   bool focusNextPrevChild(bool next) const;
   std::int64_t alignment() const;
   void setAlignment(Enum a0) const;
-  void ensureVisible(int x, int y, int xmargin, int ymargin) const;
-  void ensureWidgetVisible(const QWidget* childWidget, int xmargin, int ymargin) const;
+  void ensureVisible(int x, int y, int xmargin = 50, int ymargin = 50) const;
+  void ensureWidgetVisible(const QWidget* childWidget, int xmargin = 50, int ymargin = 50) const;
  protected:
   QScrollArea() = default;
 };

@@ -18,8 +18,8 @@ class QScrollBar : public QAbstractSlider {
   explicit QScrollBar(const ObjectProxy& object) : RemoteObject(object) {}
   QScrollBar(const Proxy<qt::QScrollBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QScrollBar> typedProxy() const { return Proxy<qt::QScrollBar>::wrap(remoteProxy()); }
-  static QScrollBar create(const QWidget* parent);
-  static QScrollBar create(Enum a0, const QWidget* parent);
+  static QScrollBar create(const QWidget* parent = nullptr);
+  static QScrollBar create(Enum a0, const QWidget* parent = nullptr);
   QSize sizeHint() const;
  protected:
   QScrollBar() = default;

@@ -21,13 +21,13 @@ class QScroller : public QObject {
   Proxy<qt::QScroller> typedProxy() const { return Proxy<qt::QScroller>::wrap(remoteProxy()); }
   static bool hasScroller(const QObject* target);
   static QScroller scroller(const QObject* target);
-  static std::int64_t grabGesture(const QObject* target, Enum gestureType);
+  static std::int64_t grabGesture(const QObject* target, Enum gestureType = Enum{0});
   static std::int64_t grabbedGesture(const QObject* target);
   static void ungrabGesture(const QObject* target);
   static Array activeScrollers();
   QObject target() const;
   std::int64_t state() const;
-  bool handleInput(Enum input, QPointF position, long long timestamp) const;
+  bool handleInput(Enum input, QPointF position, long long timestamp = 0) const;
   void stop() const;
   QPointF velocity() const;
   QPointF finalPosition() const;

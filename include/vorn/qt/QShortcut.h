@@ -19,7 +19,7 @@ class QShortcut : public QObject {
   QShortcut(const Proxy<qt::QShortcut>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QShortcut> typedProxy() const { return Proxy<qt::QShortcut>::wrap(remoteProxy()); }
   static QShortcut create(const QWidget* parent);
-  static QShortcut create(const QKeySequence& key, const QWidget* parent, std::nullptr_t member, std::nullptr_t ambiguousMember, Enum shortcutContext);
+  static QShortcut create(const QKeySequence& key, const QWidget* parent, std::nullptr_t member = nullptr, std::nullptr_t ambiguousMember = nullptr, Enum shortcutContext = Enum{1});
   void setKey(const QKeySequence& key) const;
   std::string key() const;
   void setEnabled(bool enable) const;

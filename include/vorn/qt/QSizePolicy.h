@@ -16,7 +16,7 @@ class QSizePolicy : public virtual RemoteObject {
   QSizePolicy(const Proxy<qt::QSizePolicy>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSizePolicy> typedProxy() const { return Proxy<qt::QSizePolicy>::wrap(remoteProxy()); }
   static QSizePolicy create();
-  static QSizePolicy create(Enum horizontal, Enum vertical, Enum type);
+  static QSizePolicy create(Enum horizontal, Enum vertical, Enum type = Enum{1});
   std::int64_t horizontalPolicy() const;
   std::int64_t verticalPolicy() const;
   std::int64_t controlType() const;

@@ -18,8 +18,8 @@ class QSlider : public QAbstractSlider {
   explicit QSlider(const ObjectProxy& object) : RemoteObject(object) {}
   QSlider(const Proxy<qt::QSlider>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSlider> typedProxy() const { return Proxy<qt::QSlider>::wrap(remoteProxy()); }
-  static QSlider create(const QWidget* parent);
-  static QSlider create(Enum orientation, const QWidget* parent);
+  static QSlider create(const QWidget* parent = nullptr);
+  static QSlider create(Enum orientation, const QWidget* parent = nullptr);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   void setTickPosition(Enum position) const;

@@ -19,8 +19,8 @@ class QSpacerItem : public QLayoutItem {
   explicit QSpacerItem(const ObjectProxy& object) : RemoteObject(object) {}
   QSpacerItem(const Proxy<qt::QSpacerItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSpacerItem> typedProxy() const { return Proxy<qt::QSpacerItem>::wrap(remoteProxy()); }
-  static QSpacerItem create(int w, int h, Enum hData, Enum vData);
-  void changeSize(int w, int h, Enum hData, Enum vData) const;
+  static QSpacerItem create(int w, int h, Enum hData = Enum{1}, Enum vData = Enum{1});
+  void changeSize(int w, int h, Enum hData = Enum{1}, Enum vData = Enum{1}) const;
   QSize sizeHint() const;
   QSize minimumSize() const;
   QSize maximumSize() const;

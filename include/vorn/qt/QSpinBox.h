@@ -17,7 +17,7 @@ class QSpinBox : public QAbstractSpinBox {
   explicit QSpinBox(const ObjectProxy& object) : RemoteObject(object) {}
   QSpinBox(const Proxy<qt::QSpinBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSpinBox> typedProxy() const { return Proxy<qt::QSpinBox>::wrap(remoteProxy()); }
-  static QSpinBox create(const QWidget* parent);
+  static QSpinBox create(const QWidget* parent = nullptr);
   int value() const;
   std::string prefix() const;
   void setPrefix(std::string_view prefix) const;

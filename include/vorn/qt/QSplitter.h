@@ -19,8 +19,8 @@ class QSplitter : public QFrame {
   explicit QSplitter(const ObjectProxy& object) : RemoteObject(object) {}
   QSplitter(const Proxy<qt::QSplitter>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSplitter> typedProxy() const { return Proxy<qt::QSplitter>::wrap(remoteProxy()); }
-  static QSplitter create(const QWidget* parent);
-  static QSplitter create(Enum a0, const QWidget* parent);
+  static QSplitter create(const QWidget* parent = nullptr);
+  static QSplitter create(Enum a0, const QWidget* parent = nullptr);
   void addWidget(const QWidget* widget) const;
   void insertWidget(int index, const QWidget* widget) const;
   QWidget replaceWidget(int index, const QWidget* widget) const;
@@ -30,7 +30,7 @@ class QSplitter : public QFrame {
   bool childrenCollapsible() const;
   void setCollapsible(int index, bool a1) const;
   bool isCollapsible(int index) const;
-  void setOpaqueResize(bool opaque) const;
+  void setOpaqueResize(bool opaque = true) const;
   bool opaqueResize() const;
   void refresh() const;
   QSize sizeHint() const;

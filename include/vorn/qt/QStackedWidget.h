@@ -17,7 +17,7 @@ class QStackedWidget : public QFrame {
   explicit QStackedWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QStackedWidget(const Proxy<qt::QStackedWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStackedWidget> typedProxy() const { return Proxy<qt::QStackedWidget>::wrap(remoteProxy()); }
-  static QStackedWidget create(const QWidget* parent);
+  static QStackedWidget create(const QWidget* parent = nullptr);
   int addWidget(const QWidget* w) const;
   int insertWidget(int index, const QWidget* w) const;
   void removeWidget(const QWidget* w) const;

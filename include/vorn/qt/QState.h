@@ -17,8 +17,8 @@ class QState : public QAbstractState {
   explicit QState(const ObjectProxy& object) : RemoteObject(object) {}
   QState(const Proxy<qt::QState>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QState> typedProxy() const { return Proxy<qt::QState>::wrap(remoteProxy()); }
-  static QState create(const QState* parent);
-  static QState create(Enum childMode, const QState* parent);
+  static QState create(const QState* parent = nullptr);
+  static QState create(Enum childMode, const QState* parent = nullptr);
   QAbstractState errorState() const;
   void setErrorState(const QAbstractState* state) const;
   void addTransition(const QAbstractTransition* transition) const;

@@ -16,16 +16,16 @@ class QStatusBar : public QWidget {
   explicit QStatusBar(const ObjectProxy& object) : RemoteObject(object) {}
   QStatusBar(const Proxy<qt::QStatusBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStatusBar> typedProxy() const { return Proxy<qt::QStatusBar>::wrap(remoteProxy()); }
-  static QStatusBar create(const QWidget* parent);
-  void addWidget(const QWidget* widget, int stretch) const;
-  int insertWidget(int index, const QWidget* widget, int stretch) const;
-  void addPermanentWidget(const QWidget* widget, int stretch) const;
-  int insertPermanentWidget(int index, const QWidget* widget, int stretch) const;
+  static QStatusBar create(const QWidget* parent = nullptr);
+  void addWidget(const QWidget* widget, int stretch = 0) const;
+  int insertWidget(int index, const QWidget* widget, int stretch = 0) const;
+  void addPermanentWidget(const QWidget* widget, int stretch = 0) const;
+  int insertPermanentWidget(int index, const QWidget* widget, int stretch = 0) const;
   void removeWidget(const QWidget* widget) const;
   void setSizeGripEnabled(bool a0) const;
   bool isSizeGripEnabled() const;
   std::string currentMessage() const;
-  void showMessage(std::string_view text, int timeout) const;
+  void showMessage(std::string_view text, int timeout = 0) const;
   void clearMessage() const;
   void connectMessageChanged(std::function<void(std::string)> handler) const;
   void disconnectMessageChanged() const;

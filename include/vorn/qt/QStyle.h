@@ -32,18 +32,18 @@ class QStyle : public QObject {
   QRect itemTextRect(const QFontMetrics& fm, QRect r, int flags, bool enabled, std::string_view text) const;
   QRect itemPixmapRect(QRect r, int flags, const QPixmap& pixmap) const;
   QPalette standardPalette() const;
-  int pixelMetric(Enum metric, std::nullptr_t option, const QWidget* widget) const;
-  int styleHint(Enum stylehint, std::nullptr_t opt, const QWidget* widget, std::nullptr_t returnData) const;
-  QPixmap standardPixmap(Enum standardPixmap, std::nullptr_t opt, const QWidget* widget) const;
-  QIcon standardIcon(Enum standardIcon, std::nullptr_t option, const QWidget* widget) const;
+  int pixelMetric(Enum metric, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
+  int styleHint(Enum stylehint, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr, std::nullptr_t returnData = nullptr) const;
+  QPixmap standardPixmap(Enum standardPixmap, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr) const;
+  QIcon standardIcon(Enum standardIcon, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
   static QRect visualRect(Enum direction, QRect boundingRect, QRect logicalRect);
   static QPoint visualPos(Enum direction, QRect boundingRect, QPoint logicalPos);
-  static int sliderPositionFromValue(int min, int max, int val, int space, bool upsideDown);
-  static int sliderValueFromPosition(int min, int max, int pos, int space, bool upsideDown);
+  static int sliderPositionFromValue(int min, int max, int val, int space, bool upsideDown = false);
+  static int sliderValueFromPosition(int min, int max, int pos, int space, bool upsideDown = false);
   static std::int64_t visualAlignment(Enum direction, Enum alignment);
   static QRect alignedRect(Enum direction, Enum alignment, QSize size, QRect rectangle);
-  int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option, const QWidget* widget) const;
-  int combinedLayoutSpacing(Enum controls1, Enum controls2, Enum orientation, std::nullptr_t option, const QWidget* widget) const;
+  int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
+  int combinedLayoutSpacing(Enum controls1, Enum controls2, Enum orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
   QStyle proxy() const;
  protected:
   QStyle() = default;

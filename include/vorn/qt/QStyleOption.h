@@ -16,7 +16,7 @@ class QStyleOption : public virtual RemoteObject {
   explicit QStyleOption(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOption(const Proxy<qt::QStyleOption>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOption> typedProxy() const { return Proxy<qt::QStyleOption>::wrap(remoteProxy()); }
-  static QStyleOption create(int version, int type);
+  static QStyleOption create(int version = 1, int type = 0);
   void init(const QWidget* w) const;
   void initFrom(const QWidget* w) const;
   /// "DestroyQStyleOption": the host drops the value object.

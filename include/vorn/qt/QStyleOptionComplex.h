@@ -16,7 +16,7 @@ class QStyleOptionComplex : public QStyleOption {
   explicit QStyleOptionComplex(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionComplex(const Proxy<qt::QStyleOptionComplex>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionComplex> typedProxy() const { return Proxy<qt::QStyleOptionComplex>::wrap(remoteProxy()); }
-  static QStyleOptionComplex create(int version, int type);
+  static QStyleOptionComplex create(int version = 1, int type = 983040);
   /// "DestroyQStyleOptionComplex": the host drops the value object.
   void destroy() const;
  protected:

@@ -23,7 +23,7 @@ class QStyledItemDelegate : public QAbstractItemDelegate {
   explicit QStyledItemDelegate(const ObjectProxy& object) : RemoteObject(object) {}
   QStyledItemDelegate(const Proxy<qt::QStyledItemDelegate>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyledItemDelegate> typedProxy() const { return Proxy<qt::QStyledItemDelegate>::wrap(remoteProxy()); }
-  static QStyledItemDelegate create(const QObject* parent);
+  static QStyledItemDelegate create(const QObject* parent = nullptr);
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const;
   QWidget createEditor(const QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
   void setEditorData(const QWidget* editor, const QModelIndex& index) const;

@@ -17,7 +17,7 @@ class QSwipeGesture : public QGesture {
   explicit QSwipeGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QSwipeGesture(const Proxy<qt::QSwipeGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSwipeGesture> typedProxy() const { return Proxy<qt::QSwipeGesture>::wrap(remoteProxy()); }
-  static QSwipeGesture create(const QObject* parent);
+  static QSwipeGesture create(const QObject* parent = nullptr);
   std::int64_t horizontalDirection() const;
   std::int64_t verticalDirection() const;
   double swipeAngle() const;

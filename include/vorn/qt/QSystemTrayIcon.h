@@ -19,8 +19,8 @@ class QSystemTrayIcon : public QObject {
   explicit QSystemTrayIcon(const ObjectProxy& object) : RemoteObject(object) {}
   QSystemTrayIcon(const Proxy<qt::QSystemTrayIcon>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSystemTrayIcon> typedProxy() const { return Proxy<qt::QSystemTrayIcon>::wrap(remoteProxy()); }
-  static QSystemTrayIcon create(const QObject* parent);
-  static QSystemTrayIcon create(const QIcon& icon, const QObject* parent);
+  static QSystemTrayIcon create(const QObject* parent = nullptr);
+  static QSystemTrayIcon create(const QIcon& icon, const QObject* parent = nullptr);
   void setContextMenu(const QMenu* menu) const;
   QMenu contextMenu() const;
   QIcon icon() const;
@@ -34,8 +34,8 @@ class QSystemTrayIcon : public QObject {
   void setVisible(bool visible) const;
   void show() const;
   void hide() const;
-  void showMessage(std::string_view title, std::string_view msg, const QIcon& icon, int msecs) const;
-  void showMessage(std::string_view title, std::string_view msg, Enum icon, int msecs) const;
+  void showMessage(std::string_view title, std::string_view msg, const QIcon& icon, int msecs = 10000) const;
+  void showMessage(std::string_view title, std::string_view msg, Enum icon = Enum{1}, int msecs = 10000) const;
   void connectActivated(std::function<void(std::int64_t)> handler) const;
   void disconnectActivated() const;
   void activated(Enum) const;  ///< signal: vorn::connect names it

@@ -21,7 +21,7 @@ class QTabBar : public QWidget {
   explicit QTabBar(const ObjectProxy& object) : RemoteObject(object) {}
   QTabBar(const Proxy<qt::QTabBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTabBar> typedProxy() const { return Proxy<qt::QTabBar>::wrap(remoteProxy()); }
-  static QTabBar create(const QWidget* parent);
+  static QTabBar create(const QWidget* parent = nullptr);
   std::int64_t shape() const;
   void setShape(Enum shape) const;
   int addTab(std::string_view text) const;

@@ -19,7 +19,7 @@ class QTabWidget : public QWidget {
   explicit QTabWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QTabWidget(const Proxy<qt::QTabWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTabWidget> typedProxy() const { return Proxy<qt::QTabWidget>::wrap(remoteProxy()); }
-  static QTabWidget create(const QWidget* parent);
+  static QTabWidget create(const QWidget* parent = nullptr);
   int addTab(const QWidget* widget, std::string_view a1) const;
   int addTab(const QWidget* widget, const QIcon& icon, std::string_view label) const;
   int insertTab(int index, const QWidget* widget, std::string_view a2) const;
@@ -54,8 +54,8 @@ class QTabWidget : public QWidget {
   QSize minimumSizeHint() const;
   int heightForWidth(int width) const;
   bool hasHeightForWidth() const;
-  void setCornerWidget(const QWidget* w, Enum corner) const;
-  QWidget cornerWidget(Enum corner) const;
+  void setCornerWidget(const QWidget* w, Enum corner = Enum{1}) const;
+  QWidget cornerWidget(Enum corner = Enum{1}) const;
   std::int64_t elideMode() const;
   void setElideMode(Enum mode) const;
   QSize iconSize() const;

@@ -23,7 +23,7 @@ class QTableView : public QAbstractItemView {
   explicit QTableView(const ObjectProxy& object) : RemoteObject(object) {}
   QTableView(const Proxy<qt::QTableView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTableView> typedProxy() const { return Proxy<qt::QTableView>::wrap(remoteProxy()); }
-  static QTableView create(const QWidget* parent);
+  static QTableView create(const QWidget* parent = nullptr);
   void setModel(const QAbstractItemModel* model) const;
   void setRootIndex(const QModelIndex& index) const;
   void setSelectionModel(const QItemSelectionModel* selectionModel) const;
@@ -54,7 +54,7 @@ class QTableView : public QAbstractItemView {
   void setCornerButtonEnabled(bool enable) const;
   bool isCornerButtonEnabled() const;
   QRect visualRect(const QModelIndex& index) const;
-  void scrollTo(const QModelIndex& index, Enum hint) const;
+  void scrollTo(const QModelIndex& index, Enum hint = Enum{0}) const;
   QModelIndex indexAt(QPoint p) const;
   void setSpan(int row, int column, int rowSpan, int columnSpan) const;
   int rowSpan(int row, int column) const;

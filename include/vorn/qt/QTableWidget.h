@@ -21,8 +21,8 @@ class QTableWidget : public QTableView {
   explicit QTableWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QTableWidget(const Proxy<qt::QTableWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTableWidget> typedProxy() const { return Proxy<qt::QTableWidget>::wrap(remoteProxy()); }
-  static QTableWidget create(const QWidget* parent);
-  static QTableWidget create(int rows, int columns, const QWidget* parent);
+  static QTableWidget create(const QWidget* parent = nullptr);
+  static QTableWidget create(int rows, int columns, const QWidget* parent = nullptr);
   void setRowCount(int rows) const;
   int rowCount() const;
   void setColumnCount(int columns) const;
@@ -47,7 +47,7 @@ class QTableWidget : public QTableView {
   void setCurrentItem(const QTableWidgetItem* item, Enum command) const;
   void setCurrentCell(int row, int column) const;
   void setCurrentCell(int row, int column, Enum command) const;
-  void sortItems(int column, Enum order) const;
+  void sortItems(int column, Enum order = Enum{0}) const;
   void setSortingEnabled(bool enable) const;
   bool isSortingEnabled() const;
   void editItem(const QTableWidgetItem* item) const;
@@ -68,7 +68,7 @@ class QTableWidget : public QTableView {
   QTableWidgetItem itemAt(QPoint p) const;
   QTableWidgetItem itemAt(int x, int y) const;
   QRect visualItemRect(const QTableWidgetItem* item) const;
-  void scrollToItem(const QTableWidgetItem* item, Enum hint) const;
+  void scrollToItem(const QTableWidgetItem* item, Enum hint = Enum{0}) const;
   void insertRow(int row) const;
   void insertColumn(int column) const;
   void removeRow(int row) const;

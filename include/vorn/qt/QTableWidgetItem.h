@@ -21,9 +21,9 @@ class QTableWidgetItem : public virtual RemoteObject {
   explicit QTableWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
   QTableWidgetItem(const Proxy<qt::QTableWidgetItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTableWidgetItem> typedProxy() const { return Proxy<qt::QTableWidgetItem>::wrap(remoteProxy()); }
-  static QTableWidgetItem create(int type);
-  static QTableWidgetItem create(std::string_view text, int type);
-  static QTableWidgetItem create(const QIcon& icon, std::string_view text, int type);
+  static QTableWidgetItem create(int type = 0);
+  static QTableWidgetItem create(std::string_view text, int type = 0);
+  static QTableWidgetItem create(const QIcon& icon, std::string_view text, int type = 0);
   QTableWidgetItem clone() const;
   QTableWidget tableWidget() const;
   int row() const;

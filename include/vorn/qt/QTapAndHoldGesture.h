@@ -18,7 +18,7 @@ class QTapAndHoldGesture : public QGesture {
   explicit QTapAndHoldGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QTapAndHoldGesture(const Proxy<qt::QTapAndHoldGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTapAndHoldGesture> typedProxy() const { return Proxy<qt::QTapAndHoldGesture>::wrap(remoteProxy()); }
-  static QTapAndHoldGesture create(const QObject* parent);
+  static QTapAndHoldGesture create(const QObject* parent = nullptr);
   QPointF position() const;
   void setPosition(QPointF pos) const;
   static void setTimeout(int msecs);

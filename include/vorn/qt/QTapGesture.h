@@ -18,7 +18,7 @@ class QTapGesture : public QGesture {
   explicit QTapGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QTapGesture(const Proxy<qt::QTapGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTapGesture> typedProxy() const { return Proxy<qt::QTapGesture>::wrap(remoteProxy()); }
-  static QTapGesture create(const QObject* parent);
+  static QTapGesture create(const QObject* parent = nullptr);
   QPointF position() const;
   void setPosition(QPointF pos) const;
  protected:

@@ -56,7 +56,7 @@ class QTextCharFormat : public QTextFormat {
   bool fontFixedPitch() const;
   void setFontStretch(int factor) const;
   int fontStretch() const;
-  void setFontStyleHint(Enum hint, Enum strategy) const;
+  void setFontStyleHint(Enum hint, Enum strategy = Enum{1}) const;
   void setFontStyleStrategy(Enum strategy) const;
   std::int64_t fontStyleHint() const;
   std::int64_t fontStyleStrategy() const;

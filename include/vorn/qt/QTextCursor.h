@@ -25,13 +25,13 @@ class QTextCursor : public virtual RemoteObject {
   static QTextCursor create(const QTextFrame* frame);
   static QTextCursor create(const QTextBlock& block);
   bool isNull() const;
-  void setPosition(int pos, Enum mode) const;
+  void setPosition(int pos, Enum mode = Enum{0}) const;
   int position() const;
   int positionInBlock() const;
   int anchor() const;
   void insertText(std::string_view text) const;
   void insertText(std::string_view text, const QTextCharFormat& format) const;
-  bool movePosition(Enum op, Enum a1, int n) const;
+  bool movePosition(Enum op, Enum a1 = Enum{0}, int n = 1) const;
   bool visualNavigation() const;
   void setVisualNavigation(bool b) const;
   void setVerticalMovementX(int x) const;
@@ -63,7 +63,7 @@ class QTextCursor : public virtual RemoteObject {
   QTextFrame currentFrame() const;
   void insertHtml(std::string_view html) const;
   void insertImage(std::string_view name) const;
-  void insertImage(const QImage& image, std::string_view name) const;
+  void insertImage(const QImage& image, std::string_view name = {}) const;
   void beginEditBlock() const;
   void joinPreviousEditBlock() const;
   void endEditBlock() const;

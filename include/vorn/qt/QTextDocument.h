@@ -27,9 +27,9 @@ class QTextDocument : public QObject {
   explicit QTextDocument(const ObjectProxy& object) : RemoteObject(object) {}
   QTextDocument(const Proxy<qt::QTextDocument>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTextDocument> typedProxy() const { return Proxy<qt::QTextDocument>::wrap(remoteProxy()); }
-  static QTextDocument create(const QObject* parent);
-  static QTextDocument create(std::string_view text, const QObject* parent);
-  QTextDocument clone(const QObject* parent) const;
+  static QTextDocument create(const QObject* parent = nullptr);
+  static QTextDocument create(std::string_view text, const QObject* parent = nullptr);
+  QTextDocument clone(const QObject* parent = nullptr) const;
   bool isEmpty() const;
   void clear() const;
   void setUndoRedoEnabled(bool enable) const;
@@ -43,19 +43,19 @@ class QTextDocument : public QObject {
   QAbstractTextDocumentLayout documentLayout() const;
   void setMetaInformation(Enum info, std::string_view a1) const;
   std::string metaInformation(Enum info) const;
-  std::string toHtml(const Bytes& encoding) const;
+  std::string toHtml(const Bytes& encoding = {}) const;
   void setHtml(std::string_view html) const;
-  std::string toMarkdown(Enum features) const;
-  void setMarkdown(std::string_view markdown, Enum features) const;
+  std::string toMarkdown(Enum features = Enum{3852}) const;
+  void setMarkdown(std::string_view markdown, Enum features = Enum{3852}) const;
   std::string toRawText() const;
   std::string toPlainText() const;
   void setPlainText(std::string_view text) const;
-  QTextCursor find(std::string_view subString, int from, Enum options) const;
-  QTextCursor find(std::string_view subString, const QTextCursor& cursor, Enum options) const;
-  QTextCursor find(const QRegExp& expr, int from, Enum options) const;
-  QTextCursor find(const QRegExp& expr, const QTextCursor& cursor, Enum options) const;
-  QTextCursor find(const QRegularExpression& expr, int from, Enum options) const;
-  QTextCursor find(const QRegularExpression& expr, const QTextCursor& cursor, Enum options) const;
+  QTextCursor find(std::string_view subString, int from = 0, Enum options = Enum{0}) const;
+  QTextCursor find(std::string_view subString, const QTextCursor& cursor, Enum options = Enum{0}) const;
+  QTextCursor find(const QRegExp& expr, int from = 0, Enum options = Enum{0}) const;
+  QTextCursor find(const QRegExp& expr, const QTextCursor& cursor, Enum options = Enum{0}) const;
+  QTextCursor find(const QRegularExpression& expr, int from = 0, Enum options = Enum{0}) const;
+  QTextCursor find(const QRegularExpression& expr, const QTextCursor& cursor, Enum options = Enum{0}) const;
   QTextFrame frameAt(int pos) const;
   QTextFrame rootFrame() const;
   QTextObject objectForFormat(const QTextFormat& a0) const;
@@ -92,7 +92,7 @@ class QTextDocument : public QObject {
   int characterCount() const;
   void setDefaultStyleSheet(std::string_view sheet) const;
   std::string defaultStyleSheet() const;
-  void clearUndoRedoStacks(Enum historyToClear) const;
+  void clearUndoRedoStacks(Enum historyToClear = Enum{3}) const;
   int maximumBlockCount() const;
   void setMaximumBlockCount(int maximum) const;
   QUrl baseUrl() const;
@@ -131,7 +131,7 @@ class QTextDocument : public QObject {
   void documentLayoutChanged() const;  ///< signal: vorn::connect names it
   void undo() const;
   void redo() const;
-  void setModified(bool m) const;
+  void setModified(bool m = true) const;
  protected:
   QTextDocument() = default;
 };

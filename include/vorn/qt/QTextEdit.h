@@ -28,8 +28,8 @@ class QTextEdit : public QAbstractScrollArea {
   explicit QTextEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QTextEdit(const Proxy<qt::QTextEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTextEdit> typedProxy() const { return Proxy<qt::QTextEdit>::wrap(remoteProxy()); }
-  static QTextEdit create(const QWidget* parent);
-  static QTextEdit create(std::string_view text, const QWidget* parent);
+  static QTextEdit create(const QWidget* parent = nullptr);
+  static QTextEdit create(std::string_view text, const QWidget* parent = nullptr);
   void setDocument(const QTextDocument* document) const;
   QTextDocument document() const;
   void setPlaceholderText(std::string_view placeholderText) const;
@@ -66,12 +66,12 @@ class QTextEdit : public QAbstractScrollArea {
   void setLineWrapColumnOrWidth(int w) const;
   std::int64_t wordWrapMode() const;
   void setWordWrapMode(Enum policy) const;
-  bool find(std::string_view exp, Enum options) const;
-  bool find(const QRegExp& exp, Enum options) const;
-  bool find(const QRegularExpression& exp, Enum options) const;
+  bool find(std::string_view exp, Enum options = Enum{0}) const;
+  bool find(const QRegExp& exp, Enum options = Enum{0}) const;
+  bool find(const QRegularExpression& exp, Enum options = Enum{0}) const;
   std::string toPlainText() const;
   std::string toHtml() const;
-  std::string toMarkdown(Enum features) const;
+  std::string toMarkdown(Enum features = Enum{3852}) const;
   void ensureCursorVisible() const;
   Value loadResource(int type, const QUrl& name) const;
   QMenu createStandardContextMenu() const;
@@ -90,7 +90,7 @@ class QTextEdit : public QAbstractScrollArea {
   void setCursorWidth(int width) const;
   bool acceptRichText() const;
   void setAcceptRichText(bool accept) const;
-  void moveCursor(Enum operation, Enum mode) const;
+  void moveCursor(Enum operation, Enum mode = Enum{0}) const;
   bool canPaste() const;
   Value inputMethodQuery(Enum property) const;
   Value inputMethodQuery(Enum query, const Value& argument) const;
@@ -118,8 +118,8 @@ class QTextEdit : public QAbstractScrollArea {
   void insertHtml(std::string_view text) const;
   void append(std::string_view text) const;
   void scrollToAnchor(std::string_view name) const;
-  void zoomIn(int range) const;
-  void zoomOut(int range) const;
+  void zoomIn(int range = 1) const;
+  void zoomOut(int range = 1) const;
   void connectTextChanged(std::function<void()> handler) const;
   void disconnectTextChanged() const;
   void textChanged() const;  ///< signal: vorn::connect names it

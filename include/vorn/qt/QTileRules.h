@@ -16,7 +16,7 @@ class QTileRules : public virtual RemoteObject {
   QTileRules(const Proxy<qt::QTileRules>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTileRules> typedProxy() const { return Proxy<qt::QTileRules>::wrap(remoteProxy()); }
   static QTileRules create(Enum horizontalRule, Enum verticalRule);
-  static QTileRules create(Enum rule);
+  static QTileRules create(Enum rule = Enum{0});
   /// "DestroyQTileRules": the host drops the value object.
   void destroy() const;
  protected:

@@ -16,16 +16,16 @@ class QTime : public virtual RemoteObject {
   QTime(const Proxy<qt::QTime>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTime> typedProxy() const { return Proxy<qt::QTime>::wrap(remoteProxy()); }
   static QTime create();
-  static QTime create(int h, int m, int s, int ms);
+  static QTime create(int h, int m, int s = 0, int ms = 0);
   bool isNull() const;
   bool isValid() const;
   int hour() const;
   int minute() const;
   int second() const;
   int msec() const;
-  std::string toString(Enum f) const;
+  std::string toString(Enum f = Enum{0}) const;
   std::string toString(std::string_view format) const;
-  bool setHMS(int h, int m, int s, int ms) const;
+  bool setHMS(int h, int m, int s, int ms = 0) const;
   QTime addSecs(int secs) const;
   int secsTo(const QTime& a0) const;
   QTime addMSecs(int ms) const;
@@ -33,9 +33,9 @@ class QTime : public virtual RemoteObject {
   static QTime fromMSecsSinceStartOfDay(int msecs);
   int msecsSinceStartOfDay() const;
   static QTime currentTime();
-  static QTime fromString(std::string_view s, Enum f);
+  static QTime fromString(std::string_view s, Enum f = Enum{0});
   static QTime fromString(std::string_view s, std::string_view format);
-  static bool isValid(int h, int m, int s, int ms);
+  static bool isValid(int h, int m, int s, int ms = 0);
   [[deprecated("deprecated in Qt 5")]] void start() const;
   [[deprecated("deprecated in Qt 5")]] int restart() const;
   [[deprecated("deprecated in Qt 5")]] int elapsed() const;

@@ -16,7 +16,7 @@ class QTimeLine : public QObject {
   explicit QTimeLine(const ObjectProxy& object) : RemoteObject(object) {}
   QTimeLine(const Proxy<qt::QTimeLine>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTimeLine> typedProxy() const { return Proxy<qt::QTimeLine>::wrap(remoteProxy()); }
-  static QTimeLine create(int duration, const QObject* parent);
+  static QTimeLine create(int duration = 1000, const QObject* parent = nullptr);
   std::int64_t state() const;
   int loopCount() const;
   void setLoopCount(int count) const;

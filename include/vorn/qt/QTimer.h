@@ -16,7 +16,7 @@ class QTimer : public QObject {
   explicit QTimer(const ObjectProxy& object) : RemoteObject(object) {}
   QTimer(const Proxy<qt::QTimer>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTimer> typedProxy() const { return Proxy<qt::QTimer>::wrap(remoteProxy()); }
-  static QTimer create(const QObject* parent);
+  static QTimer create(const QObject* parent = nullptr);
   bool isActive() const;
   int timerId() const;
   void setInterval(int msec) const;

@@ -21,8 +21,8 @@ class QToolBar : public QWidget {
   explicit QToolBar(const ObjectProxy& object) : RemoteObject(object) {}
   QToolBar(const Proxy<qt::QToolBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QToolBar> typedProxy() const { return Proxy<qt::QToolBar>::wrap(remoteProxy()); }
-  static QToolBar create(std::string_view title, const QWidget* parent);
-  static QToolBar create(const QWidget* parent);
+  static QToolBar create(std::string_view title, const QWidget* parent = nullptr);
+  static QToolBar create(const QWidget* parent = nullptr);
   void setMovable(bool movable) const;
   bool isMovable() const;
   void setAllowedAreas(Enum areas) const;

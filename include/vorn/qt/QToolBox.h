@@ -18,7 +18,7 @@ class QToolBox : public QFrame {
   explicit QToolBox(const ObjectProxy& object) : RemoteObject(object) {}
   QToolBox(const Proxy<qt::QToolBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QToolBox> typedProxy() const { return Proxy<qt::QToolBox>::wrap(remoteProxy()); }
-  static QToolBox create(const QWidget* parent, Enum f);
+  static QToolBox create(const QWidget* parent = nullptr, Enum f = Enum{0});
   int addItem(const QWidget* widget, std::string_view text) const;
   int addItem(const QWidget* widget, const QIcon& icon, std::string_view text) const;
   int insertItem(int index, const QWidget* widget, std::string_view text) const;

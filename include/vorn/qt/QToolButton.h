@@ -20,7 +20,7 @@ class QToolButton : public QAbstractButton {
   explicit QToolButton(const ObjectProxy& object) : RemoteObject(object) {}
   QToolButton(const Proxy<qt::QToolButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QToolButton> typedProxy() const { return Proxy<qt::QToolButton>::wrap(remoteProxy()); }
-  static QToolButton create(const QWidget* parent);
+  static QToolButton create(const QWidget* parent = nullptr);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   std::int64_t toolButtonStyle() const;

@@ -20,7 +20,7 @@ class QToolTip : public virtual RemoteObject {
   explicit QToolTip(const ObjectProxy& object) : RemoteObject(object) {}
   QToolTip(const Proxy<qt::QToolTip>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QToolTip> typedProxy() const { return Proxy<qt::QToolTip>::wrap(remoteProxy()); }
-  static void showText(QPoint pos, std::string_view text, const QWidget* w);
+  static void showText(QPoint pos, std::string_view text, const QWidget* w = nullptr);
   static void showText(QPoint pos, std::string_view text, const QWidget* w, QRect rect);
   static void showText(QPoint pos, std::string_view text, const QWidget* w, QRect rect, int msecShowTime);
   static void hideText();

@@ -27,7 +27,7 @@ class QTransform : public virtual RemoteObject {
   Proxy<qt::QTransform> typedProxy() const { return Proxy<qt::QTransform>::wrap(remoteProxy()); }
   static QTransform create(Enum a0);
   static QTransform create();
-  static QTransform create(double h11, double h12, double h13, double h21, double h22, double h23, double h31, double h32, double h33);
+  static QTransform create(double h11, double h12, double h13, double h21, double h22, double h23, double h31, double h32, double h33 = 1.0);
   static QTransform create(double h11, double h12, double h21, double h22, double dx, double dy);
   static QTransform create(const QMatrix& mtx);
   bool isAffine() const;
@@ -51,14 +51,14 @@ class QTransform : public virtual RemoteObject {
   double dx() const;
   double dy() const;
   void setMatrix(double m11, double m12, double m13, double m21, double m22, double m23, double m31, double m32, double m33) const;
-  QTransform inverted(std::nullptr_t invertible) const;
+  QTransform inverted(std::nullptr_t invertible = nullptr) const;
   QTransform adjoint() const;
   QTransform transposed() const;
   QTransform translate(double dx, double dy) const;
   QTransform scale(double sx, double sy) const;
   QTransform shear(double sh, double sv) const;
-  QTransform rotate(double a, Enum axis) const;
-  QTransform rotateRadians(double a, Enum axis) const;
+  QTransform rotate(double a, Enum axis = Enum{2}) const;
+  QTransform rotateRadians(double a, Enum axis = Enum{2}) const;
   void reset() const;
   QPoint map(QPoint p) const;
   QPointF map(QPointF p) const;

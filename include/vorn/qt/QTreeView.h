@@ -23,7 +23,7 @@ class QTreeView : public QAbstractItemView {
   explicit QTreeView(const ObjectProxy& object) : RemoteObject(object) {}
   QTreeView(const Proxy<qt::QTreeView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTreeView> typedProxy() const { return Proxy<qt::QTreeView>::wrap(remoteProxy()); }
-  static QTreeView create(const QWidget* parent);
+  static QTreeView create(const QWidget* parent = nullptr);
   void setModel(const QAbstractItemModel* model) const;
   void setRootIndex(const QModelIndex& index) const;
   void setSelectionModel(const QItemSelectionModel* selectionModel) const;
@@ -68,13 +68,13 @@ class QTreeView : public QAbstractItemView {
   int treePosition() const;
   void keyboardSearch(std::string_view search) const;
   QRect visualRect(const QModelIndex& index) const;
-  void scrollTo(const QModelIndex& index, Enum hint) const;
+  void scrollTo(const QModelIndex& index, Enum hint = Enum{0}) const;
   QModelIndex indexAt(QPoint p) const;
   QModelIndex indexAbove(const QModelIndex& index) const;
   QModelIndex indexBelow(const QModelIndex& index) const;
   void doItemsLayout() const;
   void reset() const;
-  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const Array& roles) const;
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const Array& roles = {}) const;
   void selectAll() const;
   void connectExpanded(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectExpanded() const;
@@ -90,7 +90,7 @@ class QTreeView : public QAbstractItemView {
   [[deprecated("deprecated in Qt 5")]] void sortByColumn(int column) const;
   void sortByColumn(int column, Enum order) const;
   void expandAll() const;
-  void expandRecursively(const QModelIndex& index, int depth) const;
+  void expandRecursively(const QModelIndex& index, int depth = -1) const;
   void collapseAll() const;
   void expandToDepth(int depth) const;
   void sizeHintForColumn() const = delete;  // hidden by QTreeView::sizeHintForColumn

@@ -21,7 +21,7 @@ class QTreeWidget : public QTreeView {
   explicit QTreeWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QTreeWidget(const Proxy<qt::QTreeWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTreeWidget> typedProxy() const { return Proxy<qt::QTreeWidget>::wrap(remoteProxy()); }
-  static QTreeWidget create(const QWidget* parent);
+  static QTreeWidget create(const QWidget* parent = nullptr);
   int columnCount() const;
   void setColumnCount(int columns) const;
   QTreeWidgetItem invisibleRootItem() const;
@@ -47,17 +47,17 @@ class QTreeWidget : public QTreeView {
   QRect visualItemRect(const QTreeWidgetItem* item) const;
   int sortColumn() const;
   void sortItems(int column, Enum order) const;
-  void editItem(const QTreeWidgetItem* item, int column) const;
-  void openPersistentEditor(const QTreeWidgetItem* item, int column) const;
-  void closePersistentEditor(const QTreeWidgetItem* item, int column) const;
-  bool isPersistentEditorOpen(const QTreeWidgetItem* item, int column) const;
+  void editItem(const QTreeWidgetItem* item, int column = 0) const;
+  void openPersistentEditor(const QTreeWidgetItem* item, int column = 0) const;
+  void closePersistentEditor(const QTreeWidgetItem* item, int column = 0) const;
+  bool isPersistentEditorOpen(const QTreeWidgetItem* item, int column = 0) const;
   QWidget itemWidget(const QTreeWidgetItem* item, int column) const;
   void setItemWidget(const QTreeWidgetItem* item, int column, const QWidget* widget) const;
   void removeItemWidget(const QTreeWidgetItem* item, int column) const;
   [[deprecated("deprecated in Qt 5")]] bool isItemSelected(const QTreeWidgetItem* item) const;
   [[deprecated("deprecated in Qt 5")]] void setItemSelected(const QTreeWidgetItem* item, bool select) const;
   Array selectedItems() const;
-  Array findItems(std::string_view text, Enum flags, int column) const;
+  Array findItems(std::string_view text, Enum flags, int column = 0) const;
   [[deprecated("deprecated in Qt 5")]] bool isItemHidden(const QTreeWidgetItem* item) const;
   [[deprecated("deprecated in Qt 5")]] void setItemHidden(const QTreeWidgetItem* item, bool hide) const;
   [[deprecated("deprecated in Qt 5")]] bool isItemExpanded(const QTreeWidgetItem* item) const;
@@ -67,7 +67,7 @@ class QTreeWidget : public QTreeView {
   QTreeWidgetItem itemAbove(const QTreeWidgetItem* item) const;
   QTreeWidgetItem itemBelow(const QTreeWidgetItem* item) const;
   void setSelectionModel(const QItemSelectionModel* selectionModel) const;
-  void scrollToItem(const QTreeWidgetItem* item, Enum hint) const;
+  void scrollToItem(const QTreeWidgetItem* item, Enum hint = Enum{0}) const;
   void expandItem(const QTreeWidgetItem* item) const;
   void collapseItem(const QTreeWidgetItem* item) const;
   void clear() const;

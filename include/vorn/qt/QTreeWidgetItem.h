@@ -21,14 +21,14 @@ class QTreeWidgetItem : public virtual RemoteObject {
   explicit QTreeWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
   QTreeWidgetItem(const Proxy<qt::QTreeWidgetItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTreeWidgetItem> typedProxy() const { return Proxy<qt::QTreeWidgetItem>::wrap(remoteProxy()); }
-  static QTreeWidgetItem create(int type);
-  static QTreeWidgetItem create(const std::vector<std::string>& strings, int type);
-  static QTreeWidgetItem create(const QTreeWidget* treeview, int type);
-  static QTreeWidgetItem create(const QTreeWidget* treeview, const std::vector<std::string>& strings, int type);
-  static QTreeWidgetItem create(const QTreeWidget* treeview, const QTreeWidgetItem* after, int type);
-  static QTreeWidgetItem create(const QTreeWidgetItem* parent, int type);
-  static QTreeWidgetItem create(const QTreeWidgetItem* parent, const std::vector<std::string>& strings, int type);
-  static QTreeWidgetItem create(const QTreeWidgetItem* parent, const QTreeWidgetItem* after, int type);
+  static QTreeWidgetItem create(int type = 0);
+  static QTreeWidgetItem create(const std::vector<std::string>& strings, int type = 0);
+  static QTreeWidgetItem create(const QTreeWidget* treeview, int type = 0);
+  static QTreeWidgetItem create(const QTreeWidget* treeview, const std::vector<std::string>& strings, int type = 0);
+  static QTreeWidgetItem create(const QTreeWidget* treeview, const QTreeWidgetItem* after, int type = 0);
+  static QTreeWidgetItem create(const QTreeWidgetItem* parent, int type = 0);
+  static QTreeWidgetItem create(const QTreeWidgetItem* parent, const std::vector<std::string>& strings, int type = 0);
+  static QTreeWidgetItem create(const QTreeWidgetItem* parent, const QTreeWidgetItem* after, int type = 0);
   QTreeWidgetItem clone() const;
   QTreeWidget treeWidget() const;
   void setSelected(bool select) const;

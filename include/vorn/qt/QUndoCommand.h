@@ -15,8 +15,8 @@ class QUndoCommand : public virtual RemoteObject {
   explicit QUndoCommand(const ObjectProxy& object) : RemoteObject(object) {}
   QUndoCommand(const Proxy<qt::QUndoCommand>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QUndoCommand> typedProxy() const { return Proxy<qt::QUndoCommand>::wrap(remoteProxy()); }
-  static QUndoCommand create(const QUndoCommand* parent);
-  static QUndoCommand create(std::string_view text, const QUndoCommand* parent);
+  static QUndoCommand create(const QUndoCommand* parent = nullptr);
+  static QUndoCommand create(std::string_view text, const QUndoCommand* parent = nullptr);
   void undo() const;
   void redo() const;
   std::string text() const;

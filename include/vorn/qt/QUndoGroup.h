@@ -18,13 +18,13 @@ class QUndoGroup : public QObject {
   explicit QUndoGroup(const ObjectProxy& object) : RemoteObject(object) {}
   QUndoGroup(const Proxy<qt::QUndoGroup>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QUndoGroup> typedProxy() const { return Proxy<qt::QUndoGroup>::wrap(remoteProxy()); }
-  static QUndoGroup create(const QObject* parent);
+  static QUndoGroup create(const QObject* parent = nullptr);
   void addStack(const QUndoStack* stack) const;
   void removeStack(const QUndoStack* stack) const;
   Array stacks() const;
   QUndoStack activeStack() const;
-  QAction createUndoAction(const QObject* parent, std::string_view prefix) const;
-  QAction createRedoAction(const QObject* parent, std::string_view prefix) const;
+  QAction createUndoAction(const QObject* parent, std::string_view prefix = {}) const;
+  QAction createRedoAction(const QObject* parent, std::string_view prefix = {}) const;
   bool canUndo() const;
   bool canRedo() const;
   std::string undoText() const;

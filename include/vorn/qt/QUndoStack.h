@@ -18,7 +18,7 @@ class QUndoStack : public QObject {
   explicit QUndoStack(const ObjectProxy& object) : RemoteObject(object) {}
   QUndoStack(const Proxy<qt::QUndoStack>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QUndoStack> typedProxy() const { return Proxy<qt::QUndoStack>::wrap(remoteProxy()); }
-  static QUndoStack create(const QObject* parent);
+  static QUndoStack create(const QObject* parent = nullptr);
   void clear() const;
   void push(const QUndoCommand* cmd) const;
   bool canUndo() const;
@@ -28,8 +28,8 @@ class QUndoStack : public QObject {
   int count() const;
   int index() const;
   std::string text(int idx) const;
-  QAction createUndoAction(const QObject* parent, std::string_view prefix) const;
-  QAction createRedoAction(const QObject* parent, std::string_view prefix) const;
+  QAction createUndoAction(const QObject* parent, std::string_view prefix = {}) const;
+  QAction createRedoAction(const QObject* parent, std::string_view prefix = {}) const;
   bool isActive() const;
   bool isClean() const;
   int cleanIndex() const;
@@ -43,7 +43,7 @@ class QUndoStack : public QObject {
   void setIndex(int idx) const;
   void undo() const;
   void redo() const;
-  void setActive(bool active) const;
+  void setActive(bool active = true) const;
   void connectIndexChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectIndexChanged() const;
   void indexChanged(int) const;  ///< signal: vorn::connect names it

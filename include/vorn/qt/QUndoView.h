@@ -20,9 +20,9 @@ class QUndoView : public QListView {
   explicit QUndoView(const ObjectProxy& object) : RemoteObject(object) {}
   QUndoView(const Proxy<qt::QUndoView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QUndoView> typedProxy() const { return Proxy<qt::QUndoView>::wrap(remoteProxy()); }
-  static QUndoView create(const QWidget* parent);
-  static QUndoView create(const QUndoStack* stack, const QWidget* parent);
-  static QUndoView create(const QUndoGroup* group, const QWidget* parent);
+  static QUndoView create(const QWidget* parent = nullptr);
+  static QUndoView create(const QUndoStack* stack, const QWidget* parent = nullptr);
+  static QUndoView create(const QUndoGroup* group, const QWidget* parent = nullptr);
   QUndoStack stack() const;
   QUndoGroup group() const;
   void setEmptyLabel(std::string_view label) const;

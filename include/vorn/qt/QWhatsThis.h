@@ -22,9 +22,9 @@ class QWhatsThis : public virtual RemoteObject {
   static void enterWhatsThisMode();
   static bool inWhatsThisMode();
   static void leaveWhatsThisMode();
-  static void showText(QPoint pos, std::string_view text, const QWidget* w);
+  static void showText(QPoint pos, std::string_view text, const QWidget* w = nullptr);
   static void hideText();
-  static QAction createAction(const QObject* parent);
+  static QAction createAction(const QObject* parent = nullptr);
   /// "DestroyQWhatsThis": the host drops the value object.
   void destroy() const;
  protected:

@@ -40,7 +40,7 @@ class QWidget : public QObject, public QPaintDevice {
   explicit QWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QWidget(const Proxy<qt::QWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWidget> typedProxy() const { return Proxy<qt::QWidget>::wrap(remoteProxy()); }
-  static QWidget create(const QWidget* parent, Enum f);
+  static QWidget create(const QWidget* parent = nullptr, Enum f = Enum{0});
   int devType() const;
   void createWinId() const;
   unsigned long long internalWinId() const;
@@ -128,7 +128,7 @@ class QWidget : public QObject, public QPaintDevice {
   QPixmap grab(QRect rectangle) const;
   QGraphicsEffect graphicsEffect() const;
   void setGraphicsEffect(const QGraphicsEffect* effect) const;
-  void grabGesture(Enum type, Enum flags) const;
+  void grabGesture(Enum type, Enum flags = Enum{0}) const;
   void ungrabGesture(Enum type) const;
   void setWindowTitle(std::string_view a0) const;
   void setStyleSheet(std::string_view styleSheet) const;
@@ -180,10 +180,10 @@ class QWidget : public QObject, public QPaintDevice {
   void setContextMenuPolicy(Enum policy) const;
   void releaseMouse() const;
   void releaseKeyboard() const;
-  int grabShortcut(const QKeySequence& key, Enum context) const;
+  int grabShortcut(const QKeySequence& key, Enum context = Enum{1}) const;
   void releaseShortcut(int id) const;
-  void setShortcutEnabled(int id, bool enable) const;
-  void setShortcutAutoRepeat(int id, bool enable) const;
+  void setShortcutEnabled(int id, bool enable = true) const;
+  void setShortcutAutoRepeat(int id, bool enable = true) const;
   static QWidget mouseGrabber();
   static QWidget keyboardGrabber();
   bool updatesEnabled() const;
@@ -258,12 +258,12 @@ class QWidget : public QObject, public QPaintDevice {
   QWidget parentWidget() const;
   void setWindowFlags(Enum type) const;
   std::int64_t windowFlags() const;
-  void setWindowFlag(Enum a0, bool on) const;
+  void setWindowFlag(Enum a0, bool on = true) const;
   void overrideWindowFlags(Enum type) const;
   std::int64_t windowType() const;
   QWidget childAt(int x, int y) const;
   QWidget childAt(QPoint p) const;
-  void setAttribute(Enum a0, bool on) const;
+  void setAttribute(Enum a0, bool on = true) const;
   bool testAttribute(Enum a0) const;
   void ensurePolished() const;
   bool isAncestorOf(const QWidget* child) const;

@@ -47,7 +47,7 @@ class QWindow : public QObject, public QSurface {
   QSurfaceFormat requestedFormat() const;
   void setFlags(Enum flags) const;
   std::int64_t flags() const;
-  void setFlag(Enum a0, bool on) const;
+  void setFlag(Enum a0, bool on = true) const;
   std::int64_t type() const;
   std::string title() const;
   void setOpacity(double level) const;
@@ -64,7 +64,7 @@ class QWindow : public QObject, public QSurface {
   void setWindowStates(Enum states) const;
   void setTransientParent(const QWindow* parent) const;
   QWindow transientParent() const;
-  bool isAncestorOf(const QWindow* child, Enum mode) const;
+  bool isAncestorOf(const QWindow* child, Enum mode = Enum{1}) const;
   bool isExposed() const;
   int minimumWidth() const;
   int minimumHeight() const;

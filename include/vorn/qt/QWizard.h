@@ -21,7 +21,7 @@ class QWizard : public QDialog {
   explicit QWizard(const ObjectProxy& object) : RemoteObject(object) {}
   QWizard(const Proxy<qt::QWizard>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWizard> typedProxy() const { return Proxy<qt::QWizard>::wrap(remoteProxy()); }
-  static QWizard create(const QWidget* parent, Enum flags);
+  static QWizard create(const QWidget* parent = nullptr, Enum flags = Enum{0});
   int addPage(const QWizardPage* page) const;
   void setPage(int id, const QWizardPage* page) const;
   void removePage(int id) const;
@@ -40,7 +40,7 @@ class QWizard : public QDialog {
   Value field(std::string_view name) const;
   void setWizardStyle(Enum style) const;
   std::int64_t wizardStyle() const;
-  void setOption(Enum option, bool on) const;
+  void setOption(Enum option, bool on = true) const;
   bool testOption(Enum option) const;
   void setOptions(Enum options) const;
   std::int64_t options() const;

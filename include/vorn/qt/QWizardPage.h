@@ -17,7 +17,7 @@ class QWizardPage : public QWidget {
   explicit QWizardPage(const ObjectProxy& object) : RemoteObject(object) {}
   QWizardPage(const Proxy<qt::QWizardPage>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWizardPage> typedProxy() const { return Proxy<qt::QWizardPage>::wrap(remoteProxy()); }
-  static QWizardPage create(const QWidget* parent);
+  static QWizardPage create(const QWidget* parent = nullptr);
   void setTitle(std::string_view title) const;
   std::string title() const;
   void setSubTitle(std::string_view subTitle) const;
