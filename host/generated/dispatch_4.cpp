@@ -2078,6 +2078,7 @@ nlohmann::json QHeaderView_SetSectionResizeMode2(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
   const auto a1 = readEnum<QHeaderView::ResizeMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  checkIndex(a0, self->count(), "logicalIndex");
   self->setSectionResizeMode(a0, a1);
   return nullptr;
 }

@@ -634,5 +634,27 @@ TEST_F(FuzzFindingsTest, LayoutCellsAndSpacingSlotsTakeNoNegativeIndex) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AHeaderSetsTheModeOnlyOfASectionItHas) {
+  // Without a model a header has no sections; Qt wrote the mode at visual
+  // index -1, before its list of sections.
+  const std::string H = "widgets.QHeaderView";
+  const auto bare = objectOf(call(staticCall("widgets.NewQHeaderView", {1, nullptr})), H);
+  const std::string line = expectRefused(methodCall(bare, H, "SetSectionResizeMode2", {0, 0}));
+  EXPECT_NE(line.find("logicalIndex"), std::string::npos) << line;
+  EXPECT_NE(line.find("nothing to index"), std::string::npos) << line;
+  expectServing();
+
+  // The header of a table with three columns sets each of them, and no more.
+  const auto table = objectOf(call(staticCall("widgets.NewQTableWidget2", {2, 3, nullptr})), "widgets.QTableWidget");
+  const auto header = objectOf(call(methodCall(table, "widgets.QTableWidget", "HorizontalHeader")), H);
+  EXPECT_EQ(call(methodCall(header, H, "SetSectionResizeMode2", {2, 3})), nullptr);  // ResizeToContents
+  EXPECT_EQ(call(methodCall(header, H, "SectionResizeMode", {2})), 3);
+  EXPECT_NE(expectRefused(methodCall(header, H, "SetSectionResizeMode2", {3, 1})).find("out of range 0..2"),
+            std::string::npos);
+  EXPECT_NE(expectRefused(methodCall(header, H, "SetSectionResizeMode2", {-1, 1})).find("out of range 0..2"),
+            std::string::npos);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -436,6 +436,9 @@ CHECKED_INTEGERS = {
        for name in ("setColumnSpacing", "setColumnStretchFactor", "setColumnMinimumWidth",
                     "setColumnPreferredWidth", "setColumnMaximumWidth", "setColumnFixedWidth",
                     "setColumnAlignment")},
+    # A section's mode is written at its visual index, which is -1 for a
+    # section the header does not have (one without a model has none).
+    ("QHeaderView", "setSectionResizeMode"): {"logicalIndex": ("index", "self->count()")},
     # Item views that allocate a cell per row and column asked for.
     ("QTableWidget", "QTableWidget"): {"columns": ("count", "kMaxCells"),
                                        "rows": ("count", "kMaxCells / std::max(1, {columns})")},
