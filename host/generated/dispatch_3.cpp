@@ -4147,13 +4147,14 @@ nlohmann::json QGraphicsLinearLayout_SetItemSpacing(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
-  checkAtMost(a0, kMaxLayoutLines, "index");
+  checkIndex(a0, kMaxLayoutLines, "index");
   self->setItemSpacing(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsLinearLayout_ItemSpacing(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
+  checkIndex(a0, kMaxLayoutLines, "index");
   return nlohmann::json(static_cast<double>(self->itemSpacing(a0)));
 }
 nlohmann::json QGraphicsLinearLayout_SetStretchFactor(GeneratedCall& c) {

@@ -832,8 +832,8 @@ nlohmann::json QGridLayout_AddWidget2(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "row");
   const auto a2 = readInt<int>(c.arg(2), "column");
   const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
+  checkIndex(a1, kMaxLayoutLines, "row");
+  checkIndex(a2, kMaxLayoutLines, "column");
   self->addWidget(a0, a1, a2, a3);
   followLayoutWidget(self, a0);
   return nullptr;
@@ -847,8 +847,8 @@ nlohmann::json QGridLayout_AddWidget3(GeneratedCall& c) {
   const auto a3 = readInt<int>(c.arg(3), "rowSpan");
   const auto a4 = readInt<int>(c.arg(4), "columnSpan");
   const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
+  checkIndex(a1, kMaxLayoutLines, "row");
+  checkIndex(a2, kMaxLayoutLines, "column");
   checkAtMost(a3, kMaxLayoutLines, "rowSpan");
   checkAtMost(a4, kMaxLayoutLines, "columnSpan");
   self->addWidget(a0, a1, a2, a3, a4, a5);
@@ -863,8 +863,8 @@ nlohmann::json QGridLayout_AddLayout(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "row");
   const auto a2 = readInt<int>(c.arg(2), "column");
   const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
+  checkIndex(a1, kMaxLayoutLines, "row");
+  checkIndex(a2, kMaxLayoutLines, "column");
   self->addLayout(a0, a1, a2, a3);
   return nullptr;
 }
@@ -878,8 +878,8 @@ nlohmann::json QGridLayout_AddLayout2(GeneratedCall& c) {
   const auto a3 = readInt<int>(c.arg(3), "rowSpan");
   const auto a4 = readInt<int>(c.arg(4), "columnSpan");
   const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
+  checkIndex(a1, kMaxLayoutLines, "row");
+  checkIndex(a2, kMaxLayoutLines, "column");
   checkAtMost(a3, kMaxLayoutLines, "rowSpan");
   checkAtMost(a4, kMaxLayoutLines, "columnSpan");
   self->addLayout(a0, a1, a2, a3, a4, a5);
@@ -930,8 +930,8 @@ nlohmann::json QGridLayout_AddItem(GeneratedCall& c) {
   const auto a3 = readInt<int>(c.arg(3), "rowSpan");
   const auto a4 = readInt<int>(c.arg(4), "columnSpan");
   const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
-  checkAtMost(a1, kMaxLayoutLines, "row");
-  checkAtMost(a2, kMaxLayoutLines, "column");
+  checkIndex(a1, kMaxLayoutLines, "row");
+  checkIndex(a2, kMaxLayoutLines, "column");
   checkAtMost(a3, kMaxLayoutLines, "rowSpan");
   checkAtMost(a4, kMaxLayoutLines, "columnSpan");
   self->addItem(a0, a1, a2, a3, a4, a5);
@@ -2078,6 +2078,7 @@ nlohmann::json QHeaderView_SetSectionResizeMode2(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
   const auto a1 = readEnum<QHeaderView::ResizeMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  checkIndex(a0, self->count(), "logicalIndex");
   self->setSectionResizeMode(a0, a1);
   return nullptr;
 }

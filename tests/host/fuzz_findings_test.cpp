@@ -585,5 +585,73 @@ TEST_F(FuzzFindingsTest, AWhatsThisTextIsShownForNoPopup) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, LayoutCellsAndSpacingSlotsTakeNoNegativeIndex) {
+  // Qt kept a negative cell or spacing slot as given and wrote before the
+  // grid's lines when the layout was next set up.
+  const auto window = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const auto grid = objectOf(call(staticCall("widgets.NewQGridLayout", {reference(window, "widgets.QWidget")})),
+                             "widgets.QGridLayout");
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel2", {"x", nullptr, 0})), "widgets.QLabel");
+  const auto inner = objectOf(call(staticCall("widgets.NewQVBoxLayout")), "widgets.QVBoxLayout");
+  const auto linear = objectOf(call(staticCall("widgets.NewQGraphicsLinearLayout", {nullptr})),
+                               "widgets.QGraphicsLinearLayout");
+  const json labelRef = reference(label, "widgets.QWidget");
+  const json innerRef = reference(inner, "widgets.QLayout");
+  struct Case {
+    json message;
+    std::string parameter;
+  };
+  const std::vector<Case> cases = {
+      {methodCall(grid, "widgets.QGridLayout", "AddWidget2", {labelRef, -1, 0, 0}), "row"},
+      {methodCall(grid, "widgets.QGridLayout", "AddWidget3", {labelRef, 0, -1, 1, 1, 0}), "column"},
+      {methodCall(grid, "widgets.QGridLayout", "AddLayout", {innerRef, -1, -1, 0}), "row"},
+      {methodCall(grid, "widgets.QGridLayout", "AddLayout2", {innerRef, 0, -5, 1, 1, 0}), "column"},
+      {methodCall(linear, "widgets.QGraphicsLinearLayout", "SetItemSpacing", {-1, -1e6}), "index"},
+      {methodCall(linear, "widgets.QGraphicsLinearLayout", "ItemSpacing", {-1}), "index"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.dump());
+    const std::string line = expectRefused(c.message);
+    EXPECT_NE(line.find(c.parameter), std::string::npos) << line;
+    EXPECT_NE(line.find("out of range"), std::string::npos) << line;
+    expectServing();
+  }
+  ASSERT_EQ(call(methodCall(window, "widgets.QWidget", "Show")), nullptr);
+  ASSERT_EQ(call(methodCall(window, "widgets.QWidget", "AdjustSize")), nullptr);
+  EXPECT_EQ(call(methodCall(grid, "widgets.QGridLayout", "Count")), 0);
+
+  // Cells at or past the grid's edge, and a negative span to the edge, go in.
+  EXPECT_EQ(call(methodCall(grid, "widgets.QGridLayout", "AddWidget3", {labelRef, 2, 1, -1, -1, 0})), nullptr);
+  EXPECT_EQ(call(methodCall(grid, "widgets.QGridLayout", "AddLayout", {innerRef, 0, 0, 0})), nullptr);
+  EXPECT_EQ(call(methodCall(grid, "widgets.QGridLayout", "Count")), 2);
+  EXPECT_EQ(call(methodCall(grid, "widgets.QGridLayout", "RowCount")), 3);
+  ASSERT_EQ(call(methodCall(window, "widgets.QWidget", "AdjustSize")), nullptr);
+  EXPECT_EQ(call(methodCall(linear, "widgets.QGraphicsLinearLayout", "SetItemSpacing", {3, 7.5})), nullptr);
+  EXPECT_EQ(call(methodCall(linear, "widgets.QGraphicsLinearLayout", "ItemSpacing", {3})), 7.5);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AHeaderSetsTheModeOnlyOfASectionItHas) {
+  // Without a model a header has no sections; Qt wrote the mode at visual
+  // index -1, before its list of sections.
+  const std::string H = "widgets.QHeaderView";
+  const auto bare = objectOf(call(staticCall("widgets.NewQHeaderView", {1, nullptr})), H);
+  const std::string line = expectRefused(methodCall(bare, H, "SetSectionResizeMode2", {0, 0}));
+  EXPECT_NE(line.find("logicalIndex"), std::string::npos) << line;
+  EXPECT_NE(line.find("nothing to index"), std::string::npos) << line;
+  expectServing();
+
+  // The header of a table with three columns sets each of them, and no more.
+  const auto table = objectOf(call(staticCall("widgets.NewQTableWidget2", {2, 3, nullptr})), "widgets.QTableWidget");
+  const auto header = objectOf(call(methodCall(table, "widgets.QTableWidget", "HorizontalHeader")), H);
+  EXPECT_EQ(call(methodCall(header, H, "SetSectionResizeMode2", {2, 3})), nullptr);  // ResizeToContents
+  EXPECT_EQ(call(methodCall(header, H, "SectionResizeMode", {2})), 3);
+  EXPECT_NE(expectRefused(methodCall(header, H, "SetSectionResizeMode2", {3, 1})).find("out of range 0..2"),
+            std::string::npos);
+  EXPECT_NE(expectRefused(methodCall(header, H, "SetSectionResizeMode2", {-1, 1})).find("out of range 0..2"),
+            std::string::npos);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

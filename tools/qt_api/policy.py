@@ -383,7 +383,9 @@ UNCHECKED_POINTING_VALUES = {
 # it. A rule is (kind, bound):
 #   "index"    0 <= value < bound
 #   "count"    0 <= value <= bound
-#   "at most"  value <= bound (Qt itself ignores negative values there)
+#   "at most"  value <= bound, only where Qt itself ignores a negative value
+#              or reads it as "all" (a span, a count); an index or a position
+#              that Qt stores as given takes "index" or "count"
 #   "within"   -bound <= value <= bound (a count of steps either way)
 # A bound is a C++ expression over `self` (the receiver) and the member's
 # parameters as {name}; the k* caps are in host/operations/argument_checks.h.
@@ -410,19 +412,19 @@ CHECKED_INTEGERS = {
     ("QGridLayout", "setRowMinimumHeight"): {"row": ("index", "kMaxLayoutLines")},
     ("QGridLayout", "setColumnMinimumWidth"): {"column": ("index", "kMaxLayoutLines")},
     ("QGridLayout", "setDefaultPositioning"): {"n": ("at most", "kMaxLayoutLines")},
-    ("QGridLayout", "addWidget"): {"row": ("at most", "kMaxLayoutLines"), "column": ("at most", "kMaxLayoutLines"),
-                                   "rowSpan": ("at most", "kMaxLayoutLines"),
-                                   "columnSpan": ("at most", "kMaxLayoutLines")},
-    ("QGridLayout", "addLayout"): {"row": ("at most", "kMaxLayoutLines"), "column": ("at most", "kMaxLayoutLines"),
-                                   "rowSpan": ("at most", "kMaxLayoutLines"),
-                                   "columnSpan": ("at most", "kMaxLayoutLines")},
-    ("QGridLayout", "addItem"): {"row": ("at most", "kMaxLayoutLines"), "column": ("at most", "kMaxLayoutLines"),
-                                 "rowSpan": ("at most", "kMaxLayoutLines"),
-                                 "columnSpan": ("at most", "kMaxLayoutLines")},
+    # A negative cell is kept as given and indexes before the grid's lines
+    # when the layout is next set up; a negative span reaches to the edge.
+    **{("QGridLayout", name): {"row": ("index", "kMaxLayoutLines"), "column": ("index", "kMaxLayoutLines"),
+                               "rowSpan": ("at most", "kMaxLayoutLines"),
+                               "columnSpan": ("at most", "kMaxLayoutLines")}
+       for name in ("addWidget", "addLayout", "addItem")},
     ("QFormLayout", "setWidget"): {"row": ("at most", "kMaxLayoutLines")},
     ("QFormLayout", "setLayout"): {"row": ("at most", "kMaxLayoutLines")},
     ("QFormLayout", "setItem"): {"row": ("at most", "kMaxLayoutLines")},
-    ("QGraphicsLinearLayout", "setItemSpacing"): {"index": ("at most", "kMaxLayoutLines")},
+    # The spacing after an item is a slot of a list that grows to the index
+    # asked; a negative one is written and read before the list.
+    ("QGraphicsLinearLayout", "setItemSpacing"): {"index": ("index", "kMaxLayoutLines")},
+    ("QGraphicsLinearLayout", "itemSpacing"): {"index": ("index", "kMaxLayoutLines")},
     ("QGraphicsGridLayout", "addItem"): {"row": ("index", "kMaxGraphicsGridLines"),
                                          "column": ("index", "kMaxGraphicsGridLines"),
                                          "rowSpan": ("count", "kMaxGraphicsGridLines"),
@@ -434,6 +436,9 @@ CHECKED_INTEGERS = {
        for name in ("setColumnSpacing", "setColumnStretchFactor", "setColumnMinimumWidth",
                     "setColumnPreferredWidth", "setColumnMaximumWidth", "setColumnFixedWidth",
                     "setColumnAlignment")},
+    # A section's mode is written at its visual index, which is -1 for a
+    # section the header does not have (one without a model has none).
+    ("QHeaderView", "setSectionResizeMode"): {"logicalIndex": ("index", "self->count()")},
     # Item views that allocate a cell per row and column asked for.
     ("QTableWidget", "QTableWidget"): {"columns": ("count", "kMaxCells"),
                                        "rows": ("count", "kMaxCells / std::max(1, {columns})")},
