@@ -1,6 +1,7 @@
 // uihost: the GUI host. Owns every widget, runs Qt 5 Widgets, and serves the
 // remote call protocol on 127.0.0.1:8000 until its last window closes or
 // its program is gone.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
   // it too, so connections are served from inside them.
   QSocketNotifier serving(server.readinessDescriptor(), QSocketNotifier::Read);
   QObject::connect(&serving, &QSocketNotifier::activated, [&server] { server.serveReady(); });
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                   [&server] { server.serveQueuedWork(); });
   const std::string unwatched = watchStderrHangUp([&app] {
     QMetaObject::invokeMethod(&app, [] {
       QApplication::closeAllWindows();

@@ -115,7 +115,16 @@ void HostHttpServer::serveReady() {
   // Asio's poll allows. A context that ran out of work stops, and is only
   // restarted then (never under a poll that is still running).
   if (context_->stopped()) context_->restart();
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(pollDepth_);
   context_->poll();
+}
+
+void HostHttpServer::serveQueuedWork() {
+  if (pollDepth_ > 0) serveReady();
 }
 
 void HostHttpServer::acceptNext() {

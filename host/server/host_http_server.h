@@ -67,6 +67,13 @@ class HostHttpServer {
   /// blocking. The serving thread only; may be called again from inside a
   /// dispatch (a nested event loop).
   void serveReady();
+  /// Runs what is already queued when called from inside serveReady() (a
+  /// dispatch that runs a nested event loop), and nothing otherwise: call it
+  /// each time the serving thread's event loop is about to sleep. A read
+  /// started inside a dispatch can complete at once, leaving its handler
+  /// queued with no descriptor to announce it; without this, a nested loop
+  /// would sleep on it (a ReturnMessage that had already arrived, say).
+  void serveQueuedWork();
   /// Stops accepting, serves for up to `millis` until the answers already
   /// given are written out. Requests still pending stay unanswered. The
   /// serving thread, outside serveReady().
@@ -87,6 +94,7 @@ class HostHttpServer {
   /// Spaces out retries when accepting fails (no descriptor left, say).
   std::unique_ptr<boost::asio::steady_timer> acceptRetry_;
   bool acceptFailing_ = false;  // a failure has been reported, none since
+  int pollDepth_ = 0;           // serveReady() calls under way on the stack
 };
 
 }  // namespace vorn::uihost
