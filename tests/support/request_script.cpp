@@ -25,8 +25,10 @@ FakeAnswer RequestScript::answer(RecordedRequest request) {
     } else {
       respond = responder_;
     }
+    // Under the lock: a waiter that sees the request may destroy the script
+    // at once, and must not do so while this thread is still notifying.
+    arrived_.notify_all();
   }
-  arrived_.notify_all();
   if (respond) answer = respond(request);
   return answer;
 }
