@@ -4,7 +4,9 @@ Qt's, each flags typedef is found over its enum, and the emitted headers
 declare them under Qt's names in the wrappers' scopes."""
 
 import os
+import subprocess
 import sys
+import tempfile
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -109,6 +111,45 @@ class EmittedEnums(unittest.TestCase):
         unnamed = kinds.Kind("enum", "QTextEdit::ExtraSelection::Unnamed")
         self.assertEqual(emit_enums.default_text(unnamed, 1), "Enum{1}")
         self.assertIsNone(emit_enums.client_type(unnamed))
+
+
+class AgainstQt(unittest.TestCase):
+    def test_every_emitted_value_is_qts_in_the_compiler(self):
+        """One unit with Qt's headers and the emitted enum headers: each
+        value and each underlying type equals Qt's, as the compiler sees them."""
+        emitted = {p: t for p, t in FILES.items() if p == "include/vorn/qt/Qt.h" or p.endswith("Enums.h")}
+        checks = ["#include <type_traits>", "#include <QtWidgets/QtWidgets>"]
+        checks += [f'#include "{p[len("include/"):]}"' for p in sorted(emitted)]
+        scopes = {p[len("include/vorn/qt/"):-len("Enums.h")] for p in emitted if p.endswith("Enums.h")} | {"Qt"}
+        count = 0
+        for info in enums.TABLE.values():
+            if info.scope not in scopes:
+                continue
+            ours = "vorn::" + emit_enums.enum_type(info)
+            theirs = "::" + info.qt_name
+            checks.append(f"static_assert(std::is_same_v<std::underlying_type_t<{ours}>, "
+                          f"std::underlying_type_t<{theirs}>>);")
+            inner = f"{info.name}::" if info.scoped else ""
+            for name, _ in info.constants:
+                ours_value = f"vorn::{emit_enums.scope_prefix(info)}{inner}{name}"
+                checks.append(f"static_assert(static_cast<long long>({ours_value}) == "
+                              f"static_cast<long long>({theirs}::{name}));")
+                count += 1
+        self.assertGreater(count, 4000)
+        qt = headers.DEFAULT_QT_INCLUDE
+        with tempfile.TemporaryDirectory() as work:
+            for path, text in emitted.items():
+                os.makedirs(os.path.dirname(os.path.join(work, path)), exist_ok=True)
+                with open(os.path.join(work, path), "w", encoding="utf-8") as fh:
+                    fh.write(text)
+            unit = os.path.join(work, "values.cpp")
+            with open(unit, "w", encoding="utf-8") as fh:
+                fh.write("\n".join(checks) + "\n")
+            command = [os.environ.get("CXX", "c++"), "-std=c++20", "-fsyntax-only", "-fPIC", "-w",
+                       "-I" + os.path.join(work, "include"), "-I" + os.path.join(ROOT, "include"),
+                       "-I" + qt] + ["-I" + os.path.join(qt, d) for d in headers.MODULE_DIRS] + [unit]
+            done = subprocess.run(command, capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr[:3000])
 
 
 if __name__ == "__main__":
