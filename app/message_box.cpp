@@ -1,12 +1,10 @@
 #include "message_box.h"
 
-#include "vorn/qt_enums.h"
+#include "vorn/qt/QIcon.h"
 #include "vorn/vorn.h"
 
 namespace vorn {
 namespace {
-
-using namespace qt_enums;
 
 constexpr std::int64_t kNoStretch = 0;
 constexpr std::int64_t kDialogWidth = 300;
@@ -39,30 +37,30 @@ void fitToDialogWidth(const Proxy<qt::QLabel>& messageLabel, const Proxy<qt::QVB
 }  // namespace
 
 Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent) {
-  auto dialog = newQDialog(parent, kWindowFlagsNone);
+  auto dialog = newQDialog(parent, Qt::Widget);
   setWindowTitle(dialog, "Custom Message");
   setFixedSize(dialog, kDialogWidth, kDialogHeight);
   auto dialogLayout = newQVBoxLayout();
 
-  auto iconLabel = newQLabel({}, kWindowFlagsNone);
+  auto iconLabel = newQLabel({}, Qt::Widget);
   auto icon = newQIcon(kIconPath);
-  auto iconPixmap = pixmap(icon, 64, 64, kIconModeNormal, kIconStateOff);
+  auto iconPixmap = pixmap(icon, 64, 64, QIcon::Normal, QIcon::Off);
   setPixmap(iconLabel, iconPixmap);
-  setAlignment(iconLabel, kAlignCenter);
-  addWidget(dialogLayout, iconLabel, kNoStretch, kAlignCenter);
+  setAlignment(iconLabel, Qt::AlignCenter);
+  addWidget(dialogLayout, iconLabel, kNoStretch, Qt::AlignCenter);
 
-  auto messageLabel = newQLabel(kMessage, {}, kWindowFlagsNone);
-  setAlignment(messageLabel, kAlignCenter);
+  auto messageLabel = newQLabel(kMessage, {}, Qt::Widget);
+  setAlignment(messageLabel, Qt::AlignCenter);
   setStyleSheet(messageLabel, kMessageStyle);
   // At 16 px the message is wider than the dialog: it takes two lines.
   setWordWrap(messageLabel, true);
-  addWidget(dialogLayout, messageLabel, kNoStretch, kAlignCenter);
+  addWidget(dialogLayout, messageLabel, kNoStretch, Qt::AlignCenter);
 
   auto buttonRow = newQHBoxLayout();
   auto closeButton = newQPushButton("Close", {});
   setStyleSheet(closeButton, kCloseButtonStyle);
   connectClicked(closeButton, makeCloseHandler(dialog));
-  addWidget(buttonRow, closeButton, kNoStretch, kAlignCenter);
+  addWidget(buttonRow, closeButton, kNoStretch, Qt::AlignCenter);
   addLayout(dialogLayout, buttonRow, kNoStretch);
   setLayout(dialog, dialogLayout);
   // Wrapped and centred, the label asks for a narrow width of Qt's choosing

@@ -21,7 +21,6 @@
 #include "vorn/qt/QLabel.h"
 #include "vorn/qt/QLineEdit.h"
 #include "vorn/qt/QWidget.h"
-#include "vorn/qt_enums.h"
 
 namespace {
 
@@ -30,14 +29,14 @@ std::unique_ptr<vorn::test::ChildProcess> gHost;
 
 // Builds and shows the form; gives its window so the caller can delete it.
 vorn::QWidget buildForm(int rows) {
-  const vorn::Enum noFlags{vorn::qt_enums::kWindowFlagsNone};
+  const vorn::Qt::WindowFlags noFlags = vorn::Qt::Widget;
   auto window = vorn::QWidget::create(nullptr, noFlags);
   auto grid = vorn::QGridLayout::create(&window);
   for (int row = 0; row < rows; ++row) {
     auto label = vorn::QLabel::create("Field " + std::to_string(row), nullptr, noFlags);
     auto edit = vorn::QLineEdit::create(nullptr);
-    grid.addWidget(&label, row, 0, vorn::Enum{0});
-    grid.addWidget(&edit, row, 1, vorn::Enum{0});
+    grid.addWidget(&label, row, 0, vorn::Qt::Alignment());
+    grid.addWidget(&edit, row, 1, vorn::Qt::Alignment());
   }
   window.show();
   return window;

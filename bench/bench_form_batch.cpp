@@ -36,20 +36,19 @@ bool startHost() {
   if (!host) return false;
   vorn::setHostToken(vorn::test::testHostToken());
   // The host ends with its last window: one stays open while the forms come and go.
-  vorn::QWidget::create(nullptr, vorn::Enum{0}).show();
+  vorn::QWidget::create(nullptr, vorn::Qt::Widget).show();
   return true;
 }
 
 /// Builds the form of `rows` rows and shows it; gives its window.
 vorn::QWidget buildForm(int rows) {
-  using vorn::Enum;
-  auto window = vorn::QWidget::create(nullptr, Enum{0});
+  auto window = vorn::QWidget::create(nullptr, vorn::Qt::Widget);
   auto grid = vorn::QGridLayout::create(&window);
   for (int row = 0; row < rows; ++row) {
-    auto label = vorn::QLabel::create("Field " + std::to_string(row), nullptr, Enum{0});
+    auto label = vorn::QLabel::create("Field " + std::to_string(row), nullptr, vorn::Qt::Widget);
     auto edit = vorn::QLineEdit::create(nullptr);
-    grid.addWidget(&label, row, 0, Enum{0});
-    grid.addWidget(&edit, row, 1, Enum{0});
+    grid.addWidget(&label, row, 0, vorn::Qt::Alignment());
+    grid.addWidget(&edit, row, 1, vorn::Qt::Alignment());
   }
   window.show();
   return window;

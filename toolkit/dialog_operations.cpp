@@ -7,9 +7,9 @@
 
 namespace vorn {
 
-Proxy<qt::QDialog> newQDialog(Proxy<qt::QWidget> parent, std::int64_t flags) {
+Proxy<qt::QDialog> newQDialog(Proxy<qt::QWidget> parent, Qt::WindowFlags flags) {
   const QWidget parentWidget(parent.object());
-  return expectExactObject<qt::QDialog>("widgets.NewQDialog", QDialog::create(&parentWidget, Enum{flags}));
+  return expectExactObject<qt::QDialog>("widgets.NewQDialog", QDialog::create(&parentWidget, flags));
 }
 
 std::int64_t exec(Proxy<qt::QDialog> dialog) {

@@ -11,10 +11,10 @@ Proxy<qt::QIcon> newQIcon(std::string_view fileName) {
 }
 
 Proxy<qt::QPixmap> pixmap(Proxy<qt::QIcon> icon, std::int64_t width, std::int64_t height,
-                           std::int64_t mode, std::int64_t state) {
+                           QIconEnums::Mode mode, QIconEnums::State state) {
   constexpr std::string_view method = "Pixmap2";
   return expectObject<qt::QPixmap>(
-      method, callHost(methodCall(icon.object(), method, {width, height, Enum{mode}, Enum{state}})));
+      method, callHost(methodCall(icon.object(), method, {width, height, Enum{static_cast<std::int64_t>(mode)}, Enum{static_cast<std::int64_t>(state)}})));
 }
 
 }  // namespace vorn

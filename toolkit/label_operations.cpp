@@ -8,22 +8,22 @@
 
 namespace vorn {
 
-Proxy<qt::QLabel> newQLabel(Proxy<qt::QWidget> parent, std::int64_t flags) {
+Proxy<qt::QLabel> newQLabel(Proxy<qt::QWidget> parent, Qt::WindowFlags flags) {
   const QWidget parentWidget(parent.object());
-  return expectExactObject<qt::QLabel>("widgets.NewQLabel", QLabel::create(&parentWidget, Enum{flags}));
+  return expectExactObject<qt::QLabel>("widgets.NewQLabel", QLabel::create(&parentWidget, flags));
 }
 
-Proxy<qt::QLabel> newQLabel(std::string_view text, Proxy<qt::QWidget> parent, std::int64_t flags) {
+Proxy<qt::QLabel> newQLabel(std::string_view text, Proxy<qt::QWidget> parent, Qt::WindowFlags flags) {
   const QWidget parentWidget(parent.object());
-  return expectExactObject<qt::QLabel>("widgets.NewQLabel2", QLabel::create(text, &parentWidget, Enum{flags}));
+  return expectExactObject<qt::QLabel>("widgets.NewQLabel2", QLabel::create(text, &parentWidget, flags));
 }
 
 void setText(Proxy<qt::QLabel> label, std::string_view text) {
   QLabel(label.object()).setText(text);
 }
 
-void setAlignment(Proxy<qt::QLabel> label, std::int64_t alignment) {
-  QLabel(label.object()).setAlignment(Enum{alignment});
+void setAlignment(Proxy<qt::QLabel> label, Qt::Alignment alignment) {
+  QLabel(label.object()).setAlignment(alignment);
 }
 
 void setPixmap(Proxy<qt::QLabel> label, Proxy<qt::QPixmap> pixmap) {

@@ -16,8 +16,8 @@ Proxy<qt::QHBoxLayout> newQHBoxLayout() {
 }
 
 void addWidget(Proxy<qt::QBoxLayout> layout, Proxy<qt::QWidget> widget, std::int64_t stretch,
-               std::int64_t alignment) {
-  sendToHost(methodCall(layout.object(), "AddWidget", {widget, stretch, Enum{alignment}}));
+               Qt::Alignment alignment) {
+  sendToHost(methodCall(layout.object(), "AddWidget", {widget, stretch, Enum{static_cast<std::int64_t>(alignment.toInt())}}));
 }
 
 void addLayout(Proxy<qt::QBoxLayout> layout, Proxy<qt::QLayout> nested, std::int64_t stretch) {

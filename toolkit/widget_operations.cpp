@@ -7,9 +7,9 @@
 
 namespace vorn {
 
-Proxy<qt::QWidget> newQWidget(Proxy<qt::QWidget> parent, std::int64_t flags) {
+Proxy<qt::QWidget> newQWidget(Proxy<qt::QWidget> parent, Qt::WindowFlags flags) {
   const QWidget parentWidget(parent.object());
-  return expectExactObject<qt::QWidget>("widgets.NewQWidget", QWidget::create(&parentWidget, Enum{flags}));
+  return expectExactObject<qt::QWidget>("widgets.NewQWidget", QWidget::create(&parentWidget, flags));
 }
 
 Proxy<qt::QPushButton> newQPushButton(std::string_view text, Proxy<qt::QWidget> parent) {

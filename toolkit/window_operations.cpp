@@ -10,9 +10,9 @@
 
 namespace vorn {
 
-Proxy<qt::QMainWindow> newQMainWindow(Proxy<qt::QWidget> parent, std::int64_t flags) {
+Proxy<qt::QMainWindow> newQMainWindow(Proxy<qt::QWidget> parent, Qt::WindowFlags flags) {
   const QWidget parentWidget(parent.object());
-  return expectExactObject<qt::QMainWindow>("widgets.NewQMainWindow", QMainWindow::create(&parentWidget, Enum{flags}));
+  return expectExactObject<qt::QMainWindow>("widgets.NewQMainWindow", QMainWindow::create(&parentWidget, flags));
 }
 
 void setCentralWidget(Proxy<qt::QMainWindow> window, Proxy<qt::QWidget> widget) {

@@ -30,7 +30,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from qt_api import (emit_client, emit_coverage, emit_fuzz_dictionary, emit_fuzz_table,  # noqa: E402
-                    emit_host, emit_registry, headers, model)
+                    emit_host, emit_registry, enums, headers, model)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -71,6 +71,7 @@ def remove_stale(out_dir, files):
 
 def build_model(qt_include):
     unit = headers.parse(qt_include)
+    enums.register(unit)  # the enums' names, for the typed API
     return model.build(unit, qt_include)
 
 

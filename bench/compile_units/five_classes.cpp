@@ -10,8 +10,8 @@
 
 int main() {
   using namespace vorn;
-  auto window = QMainWindow::create(nullptr, Enum{0});
-  auto label = QLabel::create("Clicked: 0", &window, Enum{0});
+  auto window = QMainWindow::create(nullptr, Qt::Widget);
+  auto label = QLabel::create("Clicked: 0", &window, Qt::Widget);
   auto button = QPushButton::create("Click Me!", &window);
   auto edit = QLineEdit::create(&window);
   auto combo = QComboBox::create(&window);

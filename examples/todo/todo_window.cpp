@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "qt_values.h"
 #include "vorn/vorn.h"
 #include "todo_texts.h"
 #include "vorn/qt/QCheckBox.h"
@@ -19,8 +18,6 @@
 
 namespace vorn::todo {
 namespace {
-
-using namespace qt_values;
 
 constexpr int kNoStretch = 0;
 constexpr int kStretch = 1;
@@ -40,7 +37,7 @@ QVBoxLayout addBlock(const QVBoxLayout& column) {
   auto block = QWidget::create();
   auto layout = QVBoxLayout::create(&block);
   layout.setContentsMargins(0, 0, 0, 0);
-  addWidget(column.typedProxy(), block.typedProxy(), kNoStretch, kAlignNone.value);
+  addWidget(column.typedProxy(), block.typedProxy(), kNoStretch, Qt::Alignment());
   return layout;
 }
 
@@ -57,34 +54,34 @@ std::shared_ptr<TodoWindow> TodoWindow::build() {
   addLayout(column.typedProxy(), inputRow.typedProxy(), kNoStretch);
   auto input = QLineEdit::create();
   input.setPlaceholderText("What needs doing?");
-  addWidget(inputRow.typedProxy(), input.typedProxy(), kStretch, kAlignNone.value);
+  addWidget(inputRow.typedProxy(), input.typedProxy(), kStretch, Qt::Alignment());
   auto addButton = QPushButton::create("Add");
   addButton.setEnabled(false);
-  addWidget(inputRow.typedProxy(), addButton.typedProxy(), kNoStretch, kAlignNone.value);
+  addWidget(inputRow.typedProxy(), addButton.typedProxy(), kNoStretch, Qt::Alignment());
 
   auto optionsRow = QHBoxLayout::create();
   addLayout(column.typedProxy(), optionsRow.typedProxy(), kNoStretch);
   auto filter = QComboBox::create();
   filter.addItems({"All", "Open", "Done"});
-  addWidget(optionsRow.typedProxy(), filter.typedProxy(), kNoStretch, kAlignNone.value);
+  addWidget(optionsRow.typedProxy(), filter.typedProxy(), kNoStretch, Qt::Alignment());
   optionsRow.addStretch(kStretch);
-  auto textSize = QSlider::create(kHorizontal);
+  auto textSize = QSlider::create(Qt::Horizontal);
   textSize.setRange(kSmallestText, kLargestText);
   textSize.setValue(kFirstTextSize);
-  addWidget(optionsRow.typedProxy(), textSize.typedProxy(), kNoStretch, kAlignNone.value);
+  addWidget(optionsRow.typedProxy(), textSize.typedProxy(), kNoStretch, Qt::Alignment());
   auto textSizeLabel = QLabel::create(pointsText(kFirstTextSize));
-  addWidget(optionsRow.typedProxy(), textSizeLabel.typedProxy(), kNoStretch, kAlignNone.value);
+  addWidget(optionsRow.typedProxy(), textSizeLabel.typedProxy(), kNoStretch, Qt::Alignment());
 
   // The items stack at the top of the scroll area: their panel sits above a
   // stretch inside a page that the scroll area sizes.
   auto scroll = QScrollArea::create();
   scroll.setWidgetResizable(true);
-  addWidget(column.typedProxy(), scroll.typedProxy(), kStretch, kAlignNone.value);
+  addWidget(column.typedProxy(), scroll.typedProxy(), kStretch, Qt::Alignment());
   auto page = QWidget::create();
   auto pageLayout = QVBoxLayout::create(&page);
   auto itemsPanel = QWidget::create();
   auto itemsLayout = QVBoxLayout::create(&itemsPanel);
-  addWidget(pageLayout.typedProxy(), itemsPanel.typedProxy(), kNoStretch, kAlignNone.value);
+  addWidget(pageLayout.typedProxy(), itemsPanel.typedProxy(), kNoStretch, Qt::Alignment());
   pageLayout.addStretch(kStretch);
   scroll.setWidget(&page);
 
@@ -96,7 +93,7 @@ std::shared_ptr<TodoWindow> TodoWindow::build() {
 
   auto tasks = window.menuBar().addMenu("&Tasks");
   auto clearDone = tasks.addAction("Clear &done");
-  auto keys = QKeySequence::create(kClearDoneKeys, kPortableText);
+  auto keys = QKeySequence::create(kClearDoneKeys, QKeySequence::PortableText);
   // SetShortcut is the meta-object property, which wants a text; the list
   // form takes the key sequence itself.
   clearDone.setShortcuts(Array{Value(keys.remoteProxy())});
@@ -137,7 +134,7 @@ ItemKey TodoWindow::addItem(std::string_view text) {
     const QVBoxLayout layout = place ? blockLayout(*place) : addBlock(widgets_.itemsLayout);
     // No parent: AddWidget makes the block its parent and shows it.
     auto box = QCheckBox::create(text);
-    addWidget(layout.typedProxy(), box.typedProxy(), kNoStretch, kAlignNone.value);
+    addWidget(layout.typedProxy(), box.typedProxy(), kNoStretch, Qt::Alignment());
     widgets_.itemButtons.addButton(&box);
     item = box.remoteHandle();
     block = layout.remoteHandle();
@@ -158,13 +155,13 @@ void TodoWindow::addFromInput() {
 void TodoWindow::askToClearDone() {
   const std::size_t done = list_.counts().done;
   if (done == 0) return;
-  auto box = QMessageBox::create(kQuestionIcon, "Clear done", clearQuestion(done), kYesOrNo,
-                                 &widgets_.window, kWindowFlagsNone);
-  box.setDefaultButton(kYesButton);
-  box.setWindowModality(kApplicationModal);
+  auto box = QMessageBox::create(QMessageBox::Question, "Clear done", clearQuestion(done), QMessageBox::Yes | QMessageBox::No,
+                                 &widgets_.window, Qt::Widget);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setWindowModality(Qt::ApplicationModal);
   auto self = shared_from_this();
   box.connectFinished([self, box](std::int64_t answer) {
-    if (answer == kYes) self->removeDone();
+    if (answer == QMessageBox::Yes) self->removeDone();
     box.deleteLater();
   });
   box.show();

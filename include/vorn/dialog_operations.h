@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "vorn/proxy_classes.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 /// "widgets.NewQDialog" (parent or null, window flags).
-Proxy<qt::QDialog> newQDialog(Proxy<qt::QWidget> parent, std::int64_t flags);
+Proxy<qt::QDialog> newQDialog(Proxy<qt::QWidget> parent, Qt::WindowFlags flags);
 /// "Exec": runs the dialog modally in the host and gives its result code, the
 /// answer's number truncated toward zero. Blocks for as long as the dialog is
 /// open; callbacks the host nests in the answer run on this thread meanwhile.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "vorn/proxy_classes.h"
+#include "vorn/qt/QIconEnums.h"
 
 namespace vorn {
 
@@ -14,6 +15,6 @@ namespace vorn {
 Proxy<qt::QIcon> newQIcon(std::string_view fileName);
 /// "Pixmap2" (width, height, mode, state): the icon rendered as a pixmap.
 Proxy<qt::QPixmap> pixmap(Proxy<qt::QIcon> icon, std::int64_t width, std::int64_t height,
-                           std::int64_t mode, std::int64_t state);
+                           QIconEnums::Mode mode, QIconEnums::State state);
 
 }  // namespace vorn

@@ -8,20 +8,21 @@
 #include <string_view>
 
 #include "vorn/proxy_classes.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 /// "widgets.NewQLabel" (parent or null, window flags).
-Proxy<qt::QLabel> newQLabel(Proxy<qt::QWidget> parent, std::int64_t flags);
+Proxy<qt::QLabel> newQLabel(Proxy<qt::QWidget> parent, Qt::WindowFlags flags);
 /// "widgets.NewQLabel2" (text, parent or null, window flags).
-Proxy<qt::QLabel> newQLabel(std::string_view text, Proxy<qt::QWidget> parent, std::int64_t flags);
+Proxy<qt::QLabel> newQLabel(std::string_view text, Proxy<qt::QWidget> parent, Qt::WindowFlags flags);
 
 // Answer rule none: these return normally whatever comes back.
 
 /// "SetText" (text).
 void setText(Proxy<qt::QLabel> label, std::string_view text);
 /// "SetAlignment" (alignment flags, e.g. 132 for centred).
-void setAlignment(Proxy<qt::QLabel> label, std::int64_t alignment);
+void setAlignment(Proxy<qt::QLabel> label, Qt::Alignment alignment);
 /// "SetPixmap" (pixmap).
 void setPixmap(Proxy<qt::QLabel> label, Proxy<qt::QPixmap> pixmap);
 /// "SetWordWrap" (true or false): whether the text breaks at word boundaries

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "vorn/proxy_classes.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -29,7 +30,7 @@ Proxy<qt::QHBoxLayout> newQHBoxLayout();
 
 /// "AddWidget" (widget, stretch, alignment flags).
 void addWidget(Proxy<qt::QBoxLayout> layout, Proxy<qt::QWidget> widget, std::int64_t stretch,
-               std::int64_t alignment);
+               Qt::Alignment alignment);
 /// "AddLayout" (layout, stretch); no alignment element.
 void addLayout(Proxy<qt::QBoxLayout> layout, Proxy<qt::QLayout> nested, std::int64_t stretch);
 

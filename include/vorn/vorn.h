@@ -16,7 +16,6 @@
 #include "vorn/layout_operations.h"
 #include "vorn/proxy.h"
 #include "vorn/proxy_classes.h"
-#include "vorn/qt_enums.h"
 #include "vorn/signal_operations.h"
 #include "vorn/status.h"
 #include "vorn/widget_operations.h"

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "vorn/proxy_classes.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -19,7 +20,7 @@ struct Size {
 };
 
 /// "widgets.NewQWidget" (parent or null, window flags).
-Proxy<qt::QWidget> newQWidget(Proxy<qt::QWidget> parent, std::int64_t flags);
+Proxy<qt::QWidget> newQWidget(Proxy<qt::QWidget> parent, Qt::WindowFlags flags);
 /// "widgets.NewQPushButton2" (text, parent or null); no flags element.
 Proxy<qt::QPushButton> newQPushButton(std::string_view text, Proxy<qt::QWidget> parent);
 

@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "vorn/proxy_classes.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 /// "widgets.NewQMainWindow" (parent or null, window flags).
-Proxy<qt::QMainWindow> newQMainWindow(Proxy<qt::QWidget> parent, std::int64_t flags);
+Proxy<qt::QMainWindow> newQMainWindow(Proxy<qt::QWidget> parent, Qt::WindowFlags flags);
 /// "SetCentralWidget" (widget); answer rule none.
 void setCentralWidget(Proxy<qt::QMainWindow> window, Proxy<qt::QWidget> widget);
 /// "MenuBar": the window's own menu bar.

@@ -81,8 +81,8 @@ TEST_F(BatchScope, GathersUnreadCallsAndConstructorsAndSendsThemAsOneRequestWhen
   std::optional<QWidget> parent;
   {
     const Batch batch;
-    parent = QWidget::create(nullptr, Enum{0});
-    made = QLabel::create("x", &*parent, Enum{0});
+    parent = QWidget::create(nullptr, Qt::Widget);
+    made = QLabel::create("x", &*parent, Qt::Widget);
     made->setText("a");
     made->setMinimumWidth(5);
     parent->show();
@@ -112,7 +112,7 @@ TEST_F(BatchScope, GathersUnreadCallsAndConstructorsAndSendsThemAsOneRequestWhen
 TEST_F(BatchScope, ACallThatNeedsItsAnswerTakesEverythingGatheredWithItAndAnEmptyScopeSendsNothing) {
   {
     const Batch batch;
-    const auto label = QLabel::create("x", nullptr, Enum{0});
+    const auto label = QLabel::create("x", nullptr, Qt::Widget);
     label.setText("a");
     EXPECT_EQ(label.text(), "text");
     ASSERT_EQ(host_.requests().size(), 1u);
@@ -215,7 +215,7 @@ TEST_F(BatchScope, ARefusedBatchSaysSoOnceAndItsProxiesAbandonTheOperationsThatU
   std::optional<QLabel> made;
   {
     const Batch batch;
-    made = QLabel::create("x", nullptr, Enum{0});
+    made = QLabel::create("x", nullptr, Qt::Widget);
     made->setText("a");
   }
   const QLabel& label = *made;
@@ -232,8 +232,8 @@ TEST_F(BatchScope, ARefusedBatchSaysSoOnceAndItsProxiesAbandonTheOperationsThatU
   std::optional<QLabel> wrong, right;
   {
     const Batch batch;
-    wrong = QLabel::create("x", nullptr, Enum{0});
-    right = QLabel::create("y", nullptr, Enum{0});
+    wrong = QLabel::create("x", nullptr, Qt::Widget);
+    right = QLabel::create("y", nullptr, Qt::Widget);
   }
   EXPECT_EQ(right->remoteHandle(), 6u);
   EXPECT_THROW((void)wrong->remoteHandle(), OperationAbandoned);

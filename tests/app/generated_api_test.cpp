@@ -57,7 +57,7 @@ TEST_F(GeneratedApi, WrappersSendTheWireNamesWithTheReceiversOwnClass) {
       {[&] { button.setText("go"); }, R"(["",7,"widgets.QPushButton","SetText","go"])"},  // QAbstractButton's
       {[&] { label.setNum(2); }, R"(["",8,"widgets.QLabel","SetNum",2])"},
       {[&] { label.setNum(2.5); }, R"(["",8,"widgets.QLabel","SetNum2",2.5])"},
-      {[&] { label.setAlignment(Enum{132}); }, R"(["",8,"widgets.QLabel","SetAlignment",132])"},
+      {[&] { label.setAlignment(Qt::AlignCenter); }, R"(["",8,"widgets.QLabel","SetAlignment",132])"},
       {[&] { label.setBuddy(&button); },
        R"(["",8,"widgets.QLabel","SetBuddy",{"___className":"widgets.QPushButton","___pointer":7}])"},
       {[&] { label.setBuddy(none); }, R"(["",8,"widgets.QLabel","SetBuddy",null])"},
@@ -69,7 +69,7 @@ TEST_F(GeneratedApi, WrappersSendTheWireNamesWithTheReceiversOwnClass) {
       {[&] { label.setFont(font); },
        R"(["",8,"widgets.QLabel","SetFont",{"___className":"gui.QFont","___pointer":9}])"},
       {[&] { label.setMinimumSize(3, 4); }, R"(["",8,"widgets.QLabel","SetMinimumSize2",3,4])"},
-      {[&] { QLabel::create("t", none, Enum{0}); }, R"(["","","widgets.NewQLabel2","","t",null,0])"},
+      {[&] { QLabel::create("t", none, Qt::Widget); }, R"(["","","widgets.NewQLabel2","","t",null,0])"},
       {[&] { QCoreApplication::setApplicationName("x"); },
        R"(["","","core.QCoreApplication_SetApplicationName","","x"])"},
       {[&] { font.destroy(); }, R"(["",9,"gui.QFont","DestroyQFont"])"},
@@ -80,7 +80,7 @@ TEST_F(GeneratedApi, WrappersSendTheWireNamesWithTheReceiversOwnClass) {
       {[&] { rect.setPos(1.5, 2); }, R"(["",31,"widgets.QGraphicsRectItem","SetPos2",1.5,2])"},
       {[&] { rect.destroy(); }, R"(["",31,"widgets.QGraphicsRectItem","DestroyQGraphicsRectItem"])"},
       // An optional out parameter is always null.
-      {[&] { QFileDialog::getOpenFileName(none, "Open", "", "*.txt", nullptr, Enum{0}); },
+      {[&] { QFileDialog::getOpenFileName(none, "Open", "", "*.txt", nullptr, QFileDialog::Options()); },
        R"(["","","widgets.QFileDialog_GetOpenFileName","",null,"Open","","*.txt",null,0])"},
   };
   for (const Case& c : cases) {

@@ -84,17 +84,17 @@ TEST_F(GeneratedDefaults, LeftOutArgumentsTravelAsQtsDefaults) {
       {[&] { combo.findText("x"); }, R"(["",7,"widgets.QComboBox","FindText","x",16])"},
       {[] { QMessageBox::information(nullptr, "Title", "Text"); },
        R"(["","","widgets.QMessageBox_Information","",null,"Title","Text",1024,0])"},
-      {[] { QMessageBox::create(Enum{4}, "Title", "Text"); },
+      {[] { QMessageBox::create(QMessageBox::Question, "Title", "Text"); },
        R"(["","","widgets.NewQMessageBox2","",4,"Title","Text",0,null,259])"},
       {[&] { scene.invalidate(); }, R"(["",10,"widgets.QGraphicsScene","Invalidate2",[0,0,0,0],65535])"},
       // bool, empty text, empty variant, null out parameter.
-      {[&] { label.setWindowFlag(Enum{1}); }, R"(["",6,"widgets.QLabel","SetWindowFlag",1,true])"},
+      {[&] { label.setWindowFlag(Qt::Window); }, R"(["",6,"widgets.QLabel","SetWindowFlag",1,true])"},
       {[] { QMessageBox::aboutQt(nullptr); }, R"(["","","widgets.QMessageBox_AboutQt","",null,""])"},
       {[&] { combo.addItem("x"); }, R"(["",7,"widgets.QComboBox","AddItem","x",null])"},
       {[] { QInputDialog::getInt(nullptr, "Title", "Count"); },
        R"(["","","widgets.QInputDialog_GetInt","",null,"Title","Count",0,-2147483647,2147483647,1,null,0])"},
       // Plain values: Qt's QSize() is the invalid -1 by -1.
-      {[&] { rect.setCacheMode(Enum{1}); }, R"(["",11,"widgets.QGraphicsRectItem","SetCacheMode",1,[-1,-1]])"},
+      {[&] { rect.setCacheMode(QGraphicsItem::ItemCoordinateCache); }, R"(["",11,"widgets.QGraphicsRectItem","SetCacheMode",1,[-1,-1]])"},
   };
   for (const Case& c : cases) EXPECT_EQ(sentBy(c.call), c.body);
 }
@@ -106,12 +106,12 @@ TEST_F(GeneratedDefaults, AShortCallSendsWhatTheFullCallSends) {
   const QWidget* noParent = nullptr;
   const std::vector<std::pair<std::function<void()>, std::function<void()>>> pairs = {
       {[&] { statusBar.showMessage("Ready"); }, [&] { statusBar.showMessage("Ready", 0); }},
-      {[] { QLabel::create("t"); }, [&] { QLabel::create("t", noParent, Enum{0}); }},
-      {[&] { combo.findData(Value(3)); }, [&] { combo.findData(Value(3), 256, Enum{16}); }},
+      {[] { QLabel::create("t"); }, [&] { QLabel::create("t", noParent, Qt::Widget); }},
+      {[&] { combo.findData(Value(3)); }, [&] { combo.findData(Value(3), 256, Qt::MatchExactly | Qt::MatchCaseSensitive); }},
       {[] { QInputDialog::getDouble(nullptr, "T", "L"); },
-       [&] { QInputDialog::getDouble(noParent, "T", "L", 0.0, -2147483647.0, 2147483647.0, 1, nullptr, Enum{0}); }},
+       [&] { QInputDialog::getDouble(noParent, "T", "L", 0.0, -2147483647.0, 2147483647.0, 1, nullptr, Qt::WindowFlags()); }},
       {[] { QInputDialog::getText(nullptr, "T", "L"); },
-       [&] { QInputDialog::getText(noParent, "T", "L", Enum{0}, "", nullptr, Enum{0}, Enum{0}); }},
+       [&] { QInputDialog::getText(noParent, "T", "L", QLineEditEnums::Normal, "", nullptr, Qt::WindowFlags(), Qt::ImhNone); }},
   };
   for (const auto& [shortCall, fullCall] : pairs) {
     const std::string sent = sentBy(shortCall);

@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr vorn::Enum kWindowFlagsNone{0};  ///< Qt::Widget
-constexpr vorn::Enum kHorizontal{0x1};     ///< Qt::Horizontal
-
 /// Each valueChanged(int) of `from` sets the value of `to`.
 template <class From, class To>
 void chain(const From& from, void (From::*valueChanged)(int) const, const To& to, bool inHost) {
@@ -39,18 +36,18 @@ int main(int argc, char** argv) {
   vorn::hostSettings().concurrentHandlers = wiring == "concurrent";
   try {
     (void)vorn::startApplication(argc, argv);
-    auto window = vorn::QWidget::create(nullptr, kWindowFlagsNone);
+    auto window = vorn::QWidget::create(nullptr, vorn::Qt::Widget);
     window.setWindowTitle(inHost ? "Chained in the host" : "Chained by handlers");
     auto column = vorn::QVBoxLayout::create(&window);
-    auto slider = vorn::QSlider::create(kHorizontal, nullptr);
-    auto scrollBar = vorn::QScrollBar::create(kHorizontal, nullptr);
+    auto slider = vorn::QSlider::create(vorn::Qt::Horizontal, nullptr);
+    auto scrollBar = vorn::QScrollBar::create(vorn::Qt::Horizontal, nullptr);
     auto dial = vorn::QDial::create(nullptr);
     auto spinBox = vorn::QSpinBox::create(nullptr);
     for (const vorn::QWidget* widget : {static_cast<const vorn::QWidget*>(&slider),
                                         static_cast<const vorn::QWidget*>(&scrollBar),
                                         static_cast<const vorn::QWidget*>(&dial),
                                         static_cast<const vorn::QWidget*>(&spinBox)}) {
-      vorn::addWidget(column.typedProxy(), widget->typedProxy(), 0, 0);
+      vorn::addWidget(column.typedProxy(), widget->typedProxy(), 0, vorn::Qt::Alignment());
     }
     // The abstract slider's signal, and the spin box's int overload, as
     // QOverload<int>::of picks it in Qt.

@@ -53,18 +53,18 @@ class GeneratedGettersTest : public HostSessionTest {
 TEST_F(GeneratedGettersTest, EveryGetterAnswersInTheFormItsWrapperReads) {
   // A shown window of its own keeps the host running whatever a getter
   // closes (QWidget::close is a getter too: it answers whether it closed).
-  auto keeper = vorn::QWidget::create(nullptr, Enum{0});
+  auto keeper = vorn::QWidget::create(nullptr, Qt::Widget);
   keeper.show();
 
-  auto window = vorn::QMainWindow::create(nullptr, Enum{0});
+  auto window = vorn::QMainWindow::create(nullptr, Qt::Widget);
   auto button = vorn::QPushButton::create("Go", &window);
-  auto label = vorn::QLabel::create("Text", &window, Enum{0});
+  auto label = vorn::QLabel::create("Text", &window, Qt::Widget);
   auto edit = vorn::QLineEdit::create("typed", &window);
   window.setCentralWidget(&button);
   window.show();
   EXPECT_EQ(window.centralWidget().remoteHandle(), button.remoteHandle());
 
-  const vorn::QWidget plain = vorn::QWidget::create(nullptr, Enum{0});
+  const vorn::QWidget plain = vorn::QWidget::create(nullptr, Qt::Widget);
   runWidget(plain, "QWidget");
   runWidget(button, "QPushButton");
   runAll(gettersOfQAbstractButton(), static_cast<const vorn::QAbstractButton&>(button), "QPushButton");

@@ -26,20 +26,22 @@ class ModelDefaults(unittest.TestCase):
     def test_translated_defaults(self):
         cases = [
             # (class, wire, the C++ defaults of its parameters; None: required)
-            ("QLabel", "widgets.NewQLabel2", [None, "nullptr", "Enum{0}"]),
+            ("QLabel", "widgets.NewQLabel2", [None, "nullptr", "Qt::WindowFlags()"]),
             ("QStatusBar", "ShowMessage", [None, "0"]),
-            ("QBoxLayout", "AddWidget", [None, "0", "Enum{0}"]),
+            ("QBoxLayout", "AddWidget", [None, "0", "Qt::Alignment()"]),
             # An enum value by name, flags combined by | and by QFlags' operator.
-            ("QMainWindow", "AddToolBarBreak", ["Enum{4}"]),
-            ("QComboBox", "FindText", [None, "Enum{16}"]),
-            ("QMessageBox", "widgets.NewQMessageBox2", [None, None, None, "Enum{0}", "nullptr", "Enum{259}"]),
-            ("QMessageBox", "widgets.QMessageBox_Question", [None, None, None, "Enum{81920}", "Enum{0}"]),
+            ("QMainWindow", "AddToolBarBreak", ["Qt::TopToolBarArea"]),
+            ("QComboBox", "FindText", [None, "Qt::MatchCaseSensitive"]),
+            ("QMessageBox", "widgets.NewQMessageBox2", [None, None, None, "QMessageBoxEnums::StandardButtons()", "nullptr",
+              "Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint"]),
+            ("QMessageBox", "widgets.QMessageBox_Question", [None, None, None, "QMessageBoxEnums::Yes | QMessageBoxEnums::No",
+              "QMessageBoxEnums::NoButton"]),
             # Negative and floating numbers, bools, empty texts and variants.
             ("QInputDialog", "widgets.QInputDialog_GetDouble",
-             [None, None, None, "0.0", "-2147483647.0", "2147483647.0", "1", "nullptr", "Enum{0}"]),
+             [None, None, None, "0.0", "-2147483647.0", "2147483647.0", "1", "nullptr", "Qt::WindowFlags()"]),
             ("QWidget", "SetWindowFlag", [None, "true"]),
             ("QComboBox", "AddItem", [None, "{}"]),
-            ("QGraphicsScene", "Invalidate2", ["QRectF()", "Enum{65535}"]),
+            ("QGraphicsScene", "Invalidate2", ["QRectF()", "QGraphicsSceneEnums::AllLayers"]),
         ]
         for qt_class, wire, expected in cases:
             with self.subTest(qt_class=qt_class, wire=wire):
@@ -82,9 +84,10 @@ class Ambiguity(unittest.TestCase):
     def test_overloads_with_distinct_leading_types_keep_qts_defaults(self):
         with open(os.path.join(ROOT, "include/vorn/qt/QLabel.h"), encoding="utf-8") as fh:
             text = fh.read()
-        self.assertIn("static QLabel create(const QWidget* parent = nullptr, Enum f = Enum{0});", text)
-        self.assertIn("static QLabel create(std::string_view text, const QWidget* parent = nullptr, Enum f = Enum{0});",
-                      text)
+        self.assertIn("static QLabel create(const QWidget* parent = nullptr, "
+                      "Qt::WindowFlags f = Qt::WindowFlags());", text)
+        self.assertIn("static QLabel create(std::string_view text, const QWidget* parent = nullptr, "
+                      "Qt::WindowFlags f = Qt::WindowFlags());", text)
 
 
 if __name__ == "__main__":

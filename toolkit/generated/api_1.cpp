@@ -217,8 +217,8 @@ void QAbstractItemDelegate::setModelData(const QWidget* editor, const QAbstractI
 void QAbstractItemDelegate::updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   remoteSend("UpdateEditorGeometry", {objectArgument(editor), valueArgument(option), valueArgument(index)});
 }
-std::string QAbstractItemDelegate::elidedText(const QFontMetrics& fontMetrics, int width, Enum mode, std::string_view text) {
-  return answerText("widgets.QAbstractItemDelegate_ElidedText", callStatic("widgets.QAbstractItemDelegate_ElidedText", {valueArgument(fontMetrics), Value(static_cast<std::int64_t>(width)), Value(mode), Value(text)}));
+std::string QAbstractItemDelegate::elidedText(const QFontMetrics& fontMetrics, int width, Qt::TextElideMode mode, std::string_view text) {
+  return answerText("widgets.QAbstractItemDelegate_ElidedText", callStatic("widgets.QAbstractItemDelegate_ElidedText", {valueArgument(fontMetrics), Value(static_cast<std::int64_t>(width)), Value(Enum{static_cast<std::int64_t>(mode)}), Value(text)}));
 }
 Array QAbstractItemDelegate::paintingRoles() const {
   return answerArray("PaintingRoles", remoteCall("PaintingRoles", {}));
@@ -232,7 +232,7 @@ void QAbstractItemDelegate::connectCloseEditor(std::function<void(Proxy<qt::QWid
   remoteConnect("ConnectCloseEditor", makeCallable([h = std::move(handler)](Proxy<qt::QWidget> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QAbstractItemDelegate::disconnectCloseEditor() const { remoteSend("DisconnectCloseEditor", {}); }
-void QAbstractItemDelegate::closeEditor(const QWidget*, Enum) const { refuseSignalCall("QAbstractItemDelegate", "closeEditor"); }
+void QAbstractItemDelegate::closeEditor(const QWidget*, QAbstractItemDelegateEnums::EndEditHint) const { refuseSignalCall("QAbstractItemDelegate", "closeEditor"); }
 void QAbstractItemDelegate::connectSizeHintChanged(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectSizeHintChanged", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
@@ -266,11 +266,11 @@ Value QAbstractItemModel::data(const QModelIndex& index, int role) const {
 bool QAbstractItemModel::setData(const QModelIndex& index, const Value& value, int role) const {
   return answerBool("SetData", remoteCall("SetData", {valueArgument(index), Value(value), Value(static_cast<std::int64_t>(role))}));
 }
-Value QAbstractItemModel::headerData(int section, Enum orientation, int role) const {
-  return remoteCall("HeaderData", {Value(static_cast<std::int64_t>(section)), Value(orientation), Value(static_cast<std::int64_t>(role))});
+Value QAbstractItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  return remoteCall("HeaderData", {Value(static_cast<std::int64_t>(section)), Value(Enum{static_cast<std::int64_t>(orientation)}), Value(static_cast<std::int64_t>(role))});
 }
-bool QAbstractItemModel::setHeaderData(int section, Enum orientation, const Value& value, int role) const {
-  return answerBool("SetHeaderData", remoteCall("SetHeaderData", {Value(static_cast<std::int64_t>(section)), Value(orientation), Value(value), Value(static_cast<std::int64_t>(role))}));
+bool QAbstractItemModel::setHeaderData(int section, Qt::Orientation orientation, const Value& value, int role) const {
+  return answerBool("SetHeaderData", remoteCall("SetHeaderData", {Value(static_cast<std::int64_t>(section)), Value(Enum{static_cast<std::int64_t>(orientation)}), Value(value), Value(static_cast<std::int64_t>(role))}));
 }
 std::vector<std::string> QAbstractItemModel::mimeTypes() const {
   return answerTexts("MimeTypes", remoteCall("MimeTypes", {}));
@@ -278,17 +278,17 @@ std::vector<std::string> QAbstractItemModel::mimeTypes() const {
 QMimeData QAbstractItemModel::mimeData(const Array& indexes) const {
   return QMimeData(answerObject("MimeData", remoteCall("MimeData", {Value(indexes)}), qt::QMimeData::kindIndex));
 }
-bool QAbstractItemModel::canDropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const {
-  return answerBool("CanDropMimeData", remoteCall("CanDropMimeData", {objectArgument(data), Value(action), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
+bool QAbstractItemModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const {
+  return answerBool("CanDropMimeData", remoteCall("CanDropMimeData", {objectArgument(data), Value(Enum{static_cast<std::int64_t>(action)}), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
 }
-bool QAbstractItemModel::dropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const {
-  return answerBool("DropMimeData", remoteCall("DropMimeData", {objectArgument(data), Value(action), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
+bool QAbstractItemModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const {
+  return answerBool("DropMimeData", remoteCall("DropMimeData", {objectArgument(data), Value(Enum{static_cast<std::int64_t>(action)}), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
 }
-std::int64_t QAbstractItemModel::supportedDropActions() const {
-  return answerInteger("SupportedDropActions", remoteCall("SupportedDropActions", {}));
+Qt::DropActions QAbstractItemModel::supportedDropActions() const {
+  return Qt::DropActions::fromInt(static_cast<Qt::DropActions::Int>(answerInteger("SupportedDropActions", remoteCall("SupportedDropActions", {}))));
 }
-std::int64_t QAbstractItemModel::supportedDragActions() const {
-  return answerInteger("SupportedDragActions", remoteCall("SupportedDragActions", {}));
+Qt::DropActions QAbstractItemModel::supportedDragActions() const {
+  return Qt::DropActions::fromInt(static_cast<Qt::DropActions::Int>(answerInteger("SupportedDragActions", remoteCall("SupportedDragActions", {}))));
 }
 bool QAbstractItemModel::insertRows(int row, int count, const QModelIndex& parent) const {
   return answerBool("InsertRows", remoteCall("InsertRows", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(count)), valueArgument(parent)}));
@@ -332,23 +332,23 @@ void QAbstractItemModel::fetchMore(const QModelIndex& parent) const {
 bool QAbstractItemModel::canFetchMore(const QModelIndex& parent) const {
   return answerBool("CanFetchMore", remoteCall("CanFetchMore", {valueArgument(parent)}));
 }
-std::int64_t QAbstractItemModel::flags(const QModelIndex& index) const {
-  return answerInteger("Flags", remoteCall("Flags", {valueArgument(index)}));
+Qt::ItemFlags QAbstractItemModel::flags(const QModelIndex& index) const {
+  return Qt::ItemFlags::fromInt(static_cast<Qt::ItemFlags::Int>(answerInteger("Flags", remoteCall("Flags", {valueArgument(index)}))));
 }
-void QAbstractItemModel::sort(int column, Enum order) const {
-  remoteSend("Sort", {Value(static_cast<std::int64_t>(column)), Value(order)});
+void QAbstractItemModel::sort(int column, Qt::SortOrder order) const {
+  remoteSend("Sort", {Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(order)})});
 }
 QModelIndex QAbstractItemModel::buddy(const QModelIndex& index) const {
   return QModelIndex(answerObject("Buddy", remoteCall("Buddy", {valueArgument(index)}), qt::QModelIndex::kindIndex));
 }
-Array QAbstractItemModel::match(const QModelIndex& start, int role, const Value& value, int hits, Enum flags) const {
-  return answerArray("Match", remoteCall("Match", {valueArgument(start), Value(static_cast<std::int64_t>(role)), Value(value), Value(static_cast<std::int64_t>(hits)), Value(flags)}));
+Array QAbstractItemModel::match(const QModelIndex& start, int role, const Value& value, int hits, Qt::MatchFlags flags) const {
+  return answerArray("Match", remoteCall("Match", {valueArgument(start), Value(static_cast<std::int64_t>(role)), Value(value), Value(static_cast<std::int64_t>(hits)), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}));
 }
 QSize QAbstractItemModel::span(const QModelIndex& index) const {
   return answerQSize("Span", remoteCall("Span", {valueArgument(index)}));
 }
-bool QAbstractItemModel::checkIndex(const QModelIndex& index, Enum options) const {
-  return answerBool("CheckIndex", remoteCall("CheckIndex", {valueArgument(index), Value(options)}));
+bool QAbstractItemModel::checkIndex(const QModelIndex& index, QAbstractItemModelEnums::CheckIndexOptions options) const {
+  return answerBool("CheckIndex", remoteCall("CheckIndex", {valueArgument(index), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
 void QAbstractItemModel::connectDataChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>, Value)> handler) const {
   remoteConnect("ConnectDataChanged", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, Proxy<qt::QModelIndex> a1, Value a2) { runHandler([&] { h(a0, a1, a2); }); }));
@@ -359,17 +359,17 @@ void QAbstractItemModel::connectHeaderDataChanged(std::function<void(std::int64_
   remoteConnect("ConnectHeaderDataChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QAbstractItemModel::disconnectHeaderDataChanged() const { remoteSend("DisconnectHeaderDataChanged", {}); }
-void QAbstractItemModel::headerDataChanged(Enum, int, int) const { refuseSignalCall("QAbstractItemModel", "headerDataChanged"); }
+void QAbstractItemModel::headerDataChanged(Qt::Orientation, int, int) const { refuseSignalCall("QAbstractItemModel", "headerDataChanged"); }
 void QAbstractItemModel::connectLayoutChanged(std::function<void(Value, std::int64_t)> handler) const {
   remoteConnect("ConnectLayoutChanged", makeCallable([h = std::move(handler)](Value a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QAbstractItemModel::disconnectLayoutChanged() const { remoteSend("DisconnectLayoutChanged", {}); }
-void QAbstractItemModel::layoutChanged(const Array&, Enum) const { refuseSignalCall("QAbstractItemModel", "layoutChanged"); }
+void QAbstractItemModel::layoutChanged(const Array&, QAbstractItemModelEnums::LayoutChangeHint) const { refuseSignalCall("QAbstractItemModel", "layoutChanged"); }
 void QAbstractItemModel::connectLayoutAboutToBeChanged(std::function<void(Value, std::int64_t)> handler) const {
   remoteConnect("ConnectLayoutAboutToBeChanged", makeCallable([h = std::move(handler)](Value a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QAbstractItemModel::disconnectLayoutAboutToBeChanged() const { remoteSend("DisconnectLayoutAboutToBeChanged", {}); }
-void QAbstractItemModel::layoutAboutToBeChanged(const Array&, Enum) const { refuseSignalCall("QAbstractItemModel", "layoutAboutToBeChanged"); }
+void QAbstractItemModel::layoutAboutToBeChanged(const Array&, QAbstractItemModelEnums::LayoutChangeHint) const { refuseSignalCall("QAbstractItemModel", "layoutAboutToBeChanged"); }
 void QAbstractItemModel::connectRowsAboutToBeInserted(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectRowsAboutToBeInserted", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
@@ -465,17 +465,17 @@ void QAbstractItemView::setItemDelegate(const QAbstractItemDelegate* delegate) c
 QAbstractItemDelegate QAbstractItemView::itemDelegate() const {
   return QAbstractItemDelegate(answerObject("ItemDelegate", remoteCall("ItemDelegate", {}), qt::QAbstractItemDelegate::kindIndex));
 }
-void QAbstractItemView::setSelectionMode(Enum mode) const {
-  remoteSend("SetSelectionMode", {Value(mode)});
+void QAbstractItemView::setSelectionMode(QAbstractItemViewEnums::SelectionMode mode) const {
+  remoteSend("SetSelectionMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QAbstractItemView::selectionMode() const {
-  return answerInteger("SelectionMode", remoteCall("SelectionMode", {}));
+QAbstractItemViewEnums::SelectionMode QAbstractItemView::selectionMode() const {
+  return static_cast<QAbstractItemViewEnums::SelectionMode>(answerInteger("SelectionMode", remoteCall("SelectionMode", {})));
 }
-void QAbstractItemView::setSelectionBehavior(Enum behavior) const {
-  remoteSend("SetSelectionBehavior", {Value(behavior)});
+void QAbstractItemView::setSelectionBehavior(QAbstractItemViewEnums::SelectionBehavior behavior) const {
+  remoteSend("SetSelectionBehavior", {Value(Enum{static_cast<std::int64_t>(behavior)})});
 }
-std::int64_t QAbstractItemView::selectionBehavior() const {
-  return answerInteger("SelectionBehavior", remoteCall("SelectionBehavior", {}));
+QAbstractItemViewEnums::SelectionBehavior QAbstractItemView::selectionBehavior() const {
+  return static_cast<QAbstractItemViewEnums::SelectionBehavior>(answerInteger("SelectionBehavior", remoteCall("SelectionBehavior", {})));
 }
 QModelIndex QAbstractItemView::currentIndex() const {
   return QModelIndex(answerObject("CurrentIndex", remoteCall("CurrentIndex", {}), qt::QModelIndex::kindIndex));
@@ -483,26 +483,26 @@ QModelIndex QAbstractItemView::currentIndex() const {
 QModelIndex QAbstractItemView::rootIndex() const {
   return QModelIndex(answerObject("RootIndex", remoteCall("RootIndex", {}), qt::QModelIndex::kindIndex));
 }
-void QAbstractItemView::setEditTriggers(Enum triggers) const {
-  remoteSend("SetEditTriggers", {Value(triggers)});
+void QAbstractItemView::setEditTriggers(QAbstractItemViewEnums::EditTriggers triggers) const {
+  remoteSend("SetEditTriggers", {Value(Enum{static_cast<std::int64_t>(triggers.toInt())})});
 }
-std::int64_t QAbstractItemView::editTriggers() const {
-  return answerInteger("EditTriggers", remoteCall("EditTriggers", {}));
+QAbstractItemViewEnums::EditTriggers QAbstractItemView::editTriggers() const {
+  return QAbstractItemViewEnums::EditTriggers::fromInt(static_cast<QAbstractItemViewEnums::EditTriggers::Int>(answerInteger("EditTriggers", remoteCall("EditTriggers", {}))));
 }
-void QAbstractItemView::setVerticalScrollMode(Enum mode) const {
-  remoteSend("SetVerticalScrollMode", {Value(mode)});
+void QAbstractItemView::setVerticalScrollMode(QAbstractItemViewEnums::ScrollMode mode) const {
+  remoteSend("SetVerticalScrollMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QAbstractItemView::verticalScrollMode() const {
-  return answerInteger("VerticalScrollMode", remoteCall("VerticalScrollMode", {}));
+QAbstractItemViewEnums::ScrollMode QAbstractItemView::verticalScrollMode() const {
+  return static_cast<QAbstractItemViewEnums::ScrollMode>(answerInteger("VerticalScrollMode", remoteCall("VerticalScrollMode", {})));
 }
 void QAbstractItemView::resetVerticalScrollMode() const {
   remoteSend("ResetVerticalScrollMode", {});
 }
-void QAbstractItemView::setHorizontalScrollMode(Enum mode) const {
-  remoteSend("SetHorizontalScrollMode", {Value(mode)});
+void QAbstractItemView::setHorizontalScrollMode(QAbstractItemViewEnums::ScrollMode mode) const {
+  remoteSend("SetHorizontalScrollMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QAbstractItemView::horizontalScrollMode() const {
-  return answerInteger("HorizontalScrollMode", remoteCall("HorizontalScrollMode", {}));
+QAbstractItemViewEnums::ScrollMode QAbstractItemView::horizontalScrollMode() const {
+  return static_cast<QAbstractItemViewEnums::ScrollMode>(answerInteger("HorizontalScrollMode", remoteCall("HorizontalScrollMode", {})));
 }
 void QAbstractItemView::resetHorizontalScrollMode() const {
   remoteSend("ResetHorizontalScrollMode", {});
@@ -543,17 +543,17 @@ void QAbstractItemView::setDragDropOverwriteMode(bool overwrite) const {
 bool QAbstractItemView::dragDropOverwriteMode() const {
   return answerBool("DragDropOverwriteMode", remoteCall("DragDropOverwriteMode", {}));
 }
-void QAbstractItemView::setDragDropMode(Enum behavior) const {
-  remoteSend("SetDragDropMode", {Value(behavior)});
+void QAbstractItemView::setDragDropMode(QAbstractItemViewEnums::DragDropMode behavior) const {
+  remoteSend("SetDragDropMode", {Value(Enum{static_cast<std::int64_t>(behavior)})});
 }
-std::int64_t QAbstractItemView::dragDropMode() const {
-  return answerInteger("DragDropMode", remoteCall("DragDropMode", {}));
+QAbstractItemViewEnums::DragDropMode QAbstractItemView::dragDropMode() const {
+  return static_cast<QAbstractItemViewEnums::DragDropMode>(answerInteger("DragDropMode", remoteCall("DragDropMode", {})));
 }
-void QAbstractItemView::setDefaultDropAction(Enum dropAction) const {
-  remoteSend("SetDefaultDropAction", {Value(dropAction)});
+void QAbstractItemView::setDefaultDropAction(Qt::DropAction dropAction) const {
+  remoteSend("SetDefaultDropAction", {Value(Enum{static_cast<std::int64_t>(dropAction)})});
 }
-std::int64_t QAbstractItemView::defaultDropAction() const {
-  return answerInteger("DefaultDropAction", remoteCall("DefaultDropAction", {}));
+Qt::DropAction QAbstractItemView::defaultDropAction() const {
+  return static_cast<Qt::DropAction>(answerInteger("DefaultDropAction", remoteCall("DefaultDropAction", {})));
 }
 void QAbstractItemView::setAlternatingRowColors(bool enable) const {
   remoteSend("SetAlternatingRowColors", {Value(enable)});
@@ -567,11 +567,11 @@ void QAbstractItemView::setIconSize(QSize size) const {
 QSize QAbstractItemView::iconSize() const {
   return answerQSize("IconSize", remoteCall("IconSize", {}));
 }
-void QAbstractItemView::setTextElideMode(Enum mode) const {
-  remoteSend("SetTextElideMode", {Value(mode)});
+void QAbstractItemView::setTextElideMode(Qt::TextElideMode mode) const {
+  remoteSend("SetTextElideMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QAbstractItemView::textElideMode() const {
-  return answerInteger("TextElideMode", remoteCall("TextElideMode", {}));
+Qt::TextElideMode QAbstractItemView::textElideMode() const {
+  return static_cast<Qt::TextElideMode>(answerInteger("TextElideMode", remoteCall("TextElideMode", {})));
 }
 void QAbstractItemView::keyboardSearch(std::string_view search) const {
   remoteSend("KeyboardSearch", {Value(search)});
@@ -579,8 +579,8 @@ void QAbstractItemView::keyboardSearch(std::string_view search) const {
 QRect QAbstractItemView::visualRect(const QModelIndex& index) const {
   return answerQRect("VisualRect", remoteCall("VisualRect", {valueArgument(index)}));
 }
-void QAbstractItemView::scrollTo(const QModelIndex& index, Enum hint) const {
-  remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
+void QAbstractItemView::scrollTo(const QModelIndex& index, QAbstractItemViewEnums::ScrollHint hint) const {
+  remoteSend("ScrollTo", {valueArgument(index), Value(Enum{static_cast<std::int64_t>(hint)})});
 }
 QModelIndex QAbstractItemView::indexAt(QPoint point) const {
   return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(point)}), qt::QModelIndex::kindIndex));
@@ -624,8 +624,8 @@ QAbstractItemDelegate QAbstractItemView::itemDelegateForColumn(int column) const
 QAbstractItemDelegate QAbstractItemView::itemDelegate(const QModelIndex& index) const {
   return QAbstractItemDelegate(answerObject("ItemDelegate2", remoteCall("ItemDelegate2", {valueArgument(index)}), qt::QAbstractItemDelegate::kindIndex));
 }
-Value QAbstractItemView::inputMethodQuery(Enum query) const {
-  return remoteCall("InputMethodQuery", {Value(query)});
+Value QAbstractItemView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  return remoteCall("InputMethodQuery", {Value(Enum{static_cast<std::int64_t>(query)})});
 }
 void QAbstractItemView::reset() const {
   remoteSend("Reset", {});
@@ -714,17 +714,17 @@ void QAbstractProxyModel::revert() const {
 Value QAbstractProxyModel::data(const QModelIndex& proxyIndex, int role) const {
   return remoteCall("Data", {valueArgument(proxyIndex), Value(static_cast<std::int64_t>(role))});
 }
-Value QAbstractProxyModel::headerData(int section, Enum orientation, int role) const {
-  return remoteCall("HeaderData", {Value(static_cast<std::int64_t>(section)), Value(orientation), Value(static_cast<std::int64_t>(role))});
+Value QAbstractProxyModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  return remoteCall("HeaderData", {Value(static_cast<std::int64_t>(section)), Value(Enum{static_cast<std::int64_t>(orientation)}), Value(static_cast<std::int64_t>(role))});
 }
-std::int64_t QAbstractProxyModel::flags(const QModelIndex& index) const {
-  return answerInteger("Flags", remoteCall("Flags", {valueArgument(index)}));
+Qt::ItemFlags QAbstractProxyModel::flags(const QModelIndex& index) const {
+  return Qt::ItemFlags::fromInt(static_cast<Qt::ItemFlags::Int>(answerInteger("Flags", remoteCall("Flags", {valueArgument(index)}))));
 }
 bool QAbstractProxyModel::setData(const QModelIndex& index, const Value& value, int role) const {
   return answerBool("SetData", remoteCall("SetData", {valueArgument(index), Value(value), Value(static_cast<std::int64_t>(role))}));
 }
-bool QAbstractProxyModel::setHeaderData(int section, Enum orientation, const Value& value, int role) const {
-  return answerBool("SetHeaderData", remoteCall("SetHeaderData", {Value(static_cast<std::int64_t>(section)), Value(orientation), Value(value), Value(static_cast<std::int64_t>(role))}));
+bool QAbstractProxyModel::setHeaderData(int section, Qt::Orientation orientation, const Value& value, int role) const {
+  return answerBool("SetHeaderData", remoteCall("SetHeaderData", {Value(static_cast<std::int64_t>(section)), Value(Enum{static_cast<std::int64_t>(orientation)}), Value(value), Value(static_cast<std::int64_t>(role))}));
 }
 QModelIndex QAbstractProxyModel::buddy(const QModelIndex& index) const {
   return QModelIndex(answerObject("Buddy", remoteCall("Buddy", {valueArgument(index)}), qt::QModelIndex::kindIndex));
@@ -735,8 +735,8 @@ bool QAbstractProxyModel::canFetchMore(const QModelIndex& parent) const {
 void QAbstractProxyModel::fetchMore(const QModelIndex& parent) const {
   remoteSend("FetchMore", {valueArgument(parent)});
 }
-void QAbstractProxyModel::sort(int column, Enum order) const {
-  remoteSend("Sort", {Value(static_cast<std::int64_t>(column)), Value(order)});
+void QAbstractProxyModel::sort(int column, Qt::SortOrder order) const {
+  remoteSend("Sort", {Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(order)})});
 }
 QSize QAbstractProxyModel::span(const QModelIndex& index) const {
   return answerQSize("Span", remoteCall("Span", {valueArgument(index)}));
@@ -750,20 +750,20 @@ QModelIndex QAbstractProxyModel::sibling(int row, int column, const QModelIndex&
 QMimeData QAbstractProxyModel::mimeData(const Array& indexes) const {
   return QMimeData(answerObject("MimeData", remoteCall("MimeData", {Value(indexes)}), qt::QMimeData::kindIndex));
 }
-bool QAbstractProxyModel::canDropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const {
-  return answerBool("CanDropMimeData", remoteCall("CanDropMimeData", {objectArgument(data), Value(action), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
+bool QAbstractProxyModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const {
+  return answerBool("CanDropMimeData", remoteCall("CanDropMimeData", {objectArgument(data), Value(Enum{static_cast<std::int64_t>(action)}), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
 }
-bool QAbstractProxyModel::dropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const {
-  return answerBool("DropMimeData", remoteCall("DropMimeData", {objectArgument(data), Value(action), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
+bool QAbstractProxyModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const {
+  return answerBool("DropMimeData", remoteCall("DropMimeData", {objectArgument(data), Value(Enum{static_cast<std::int64_t>(action)}), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
 }
 std::vector<std::string> QAbstractProxyModel::mimeTypes() const {
   return answerTexts("MimeTypes", remoteCall("MimeTypes", {}));
 }
-std::int64_t QAbstractProxyModel::supportedDragActions() const {
-  return answerInteger("SupportedDragActions", remoteCall("SupportedDragActions", {}));
+Qt::DropActions QAbstractProxyModel::supportedDragActions() const {
+  return Qt::DropActions::fromInt(static_cast<Qt::DropActions::Int>(answerInteger("SupportedDragActions", remoteCall("SupportedDragActions", {}))));
 }
-std::int64_t QAbstractProxyModel::supportedDropActions() const {
-  return answerInteger("SupportedDropActions", remoteCall("SupportedDropActions", {}));
+Qt::DropActions QAbstractProxyModel::supportedDropActions() const {
+  return Qt::DropActions::fromInt(static_cast<Qt::DropActions::Int>(answerInteger("SupportedDropActions", remoteCall("SupportedDropActions", {}))));
 }
 void QAbstractProxyModel::connectSourceModelChanged(std::function<void()> handler) const {
   remoteConnect("ConnectSourceModelChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -774,11 +774,11 @@ void QAbstractProxyModel::sourceModelChanged() const { refuseSignalCall("QAbstra
 QAbstractScrollArea QAbstractScrollArea::create(const QWidget* parent) {
   return QAbstractScrollArea(createObject("widgets.NewQAbstractScrollArea", {objectArgument(parent)}, qt::QAbstractScrollArea::kindIndex));
 }
-std::int64_t QAbstractScrollArea::verticalScrollBarPolicy() const {
-  return answerInteger("VerticalScrollBarPolicy", remoteCall("VerticalScrollBarPolicy", {}));
+Qt::ScrollBarPolicy QAbstractScrollArea::verticalScrollBarPolicy() const {
+  return static_cast<Qt::ScrollBarPolicy>(answerInteger("VerticalScrollBarPolicy", remoteCall("VerticalScrollBarPolicy", {})));
 }
-void QAbstractScrollArea::setVerticalScrollBarPolicy(Enum a0) const {
-  remoteSend("SetVerticalScrollBarPolicy", {Value(a0)});
+void QAbstractScrollArea::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy a0) const {
+  remoteSend("SetVerticalScrollBarPolicy", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 QScrollBar QAbstractScrollArea::verticalScrollBar() const {
   return QScrollBar(answerObject("VerticalScrollBar", remoteCall("VerticalScrollBar", {}), qt::QScrollBar::kindIndex));
@@ -786,11 +786,11 @@ QScrollBar QAbstractScrollArea::verticalScrollBar() const {
 void QAbstractScrollArea::setVerticalScrollBar(const QScrollBar* scrollbar) const {
   remoteSend("SetVerticalScrollBar", {objectArgument(scrollbar)});
 }
-std::int64_t QAbstractScrollArea::horizontalScrollBarPolicy() const {
-  return answerInteger("HorizontalScrollBarPolicy", remoteCall("HorizontalScrollBarPolicy", {}));
+Qt::ScrollBarPolicy QAbstractScrollArea::horizontalScrollBarPolicy() const {
+  return static_cast<Qt::ScrollBarPolicy>(answerInteger("HorizontalScrollBarPolicy", remoteCall("HorizontalScrollBarPolicy", {})));
 }
-void QAbstractScrollArea::setHorizontalScrollBarPolicy(Enum a0) const {
-  remoteSend("SetHorizontalScrollBarPolicy", {Value(a0)});
+void QAbstractScrollArea::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy a0) const {
+  remoteSend("SetHorizontalScrollBarPolicy", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 QScrollBar QAbstractScrollArea::horizontalScrollBar() const {
   return QScrollBar(answerObject("HorizontalScrollBar", remoteCall("HorizontalScrollBar", {}), qt::QScrollBar::kindIndex));
@@ -804,11 +804,11 @@ QWidget QAbstractScrollArea::cornerWidget() const {
 void QAbstractScrollArea::setCornerWidget(const QWidget* widget) const {
   remoteSend("SetCornerWidget", {objectArgument(widget)});
 }
-void QAbstractScrollArea::addScrollBarWidget(const QWidget* widget, Enum alignment) const {
-  remoteSend("AddScrollBarWidget", {objectArgument(widget), Value(alignment)});
+void QAbstractScrollArea::addScrollBarWidget(const QWidget* widget, Qt::Alignment alignment) const {
+  remoteSend("AddScrollBarWidget", {objectArgument(widget), Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
-Array QAbstractScrollArea::scrollBarWidgets(Enum alignment) const {
-  return answerArray("ScrollBarWidgets", remoteCall("ScrollBarWidgets", {Value(alignment)}));
+Array QAbstractScrollArea::scrollBarWidgets(Qt::Alignment alignment) const {
+  return answerArray("ScrollBarWidgets", remoteCall("ScrollBarWidgets", {Value(Enum{static_cast<std::int64_t>(alignment.toInt())})}));
 }
 QWidget QAbstractScrollArea::viewport() const {
   return QWidget(answerObject("Viewport", remoteCall("Viewport", {}), qt::QWidget::kindIndex));
@@ -828,18 +828,18 @@ QSize QAbstractScrollArea::sizeHint() const {
 void QAbstractScrollArea::setupViewport(const QWidget* viewport) const {
   remoteSend("SetupViewport", {objectArgument(viewport)});
 }
-std::int64_t QAbstractScrollArea::sizeAdjustPolicy() const {
-  return answerInteger("SizeAdjustPolicy", remoteCall("SizeAdjustPolicy", {}));
+QAbstractScrollAreaEnums::SizeAdjustPolicy QAbstractScrollArea::sizeAdjustPolicy() const {
+  return static_cast<QAbstractScrollAreaEnums::SizeAdjustPolicy>(answerInteger("SizeAdjustPolicy", remoteCall("SizeAdjustPolicy", {})));
 }
-void QAbstractScrollArea::setSizeAdjustPolicy(Enum policy) const {
-  remoteSend("SetSizeAdjustPolicy", {Value(policy)});
+void QAbstractScrollArea::setSizeAdjustPolicy(QAbstractScrollAreaEnums::SizeAdjustPolicy policy) const {
+  remoteSend("SetSizeAdjustPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
 
 QAbstractSlider QAbstractSlider::create(const QWidget* parent) {
   return QAbstractSlider(createObject("widgets.NewQAbstractSlider", {objectArgument(parent)}, qt::QAbstractSlider::kindIndex));
 }
-std::int64_t QAbstractSlider::orientation() const {
-  return answerInteger("Orientation", remoteCall("Orientation", {}));
+Qt::Orientation QAbstractSlider::orientation() const {
+  return static_cast<Qt::Orientation>(answerInteger("Orientation", remoteCall("Orientation", {})));
 }
 void QAbstractSlider::setMinimum(int a0) const {
   remoteSend("SetMinimum", {Value(static_cast<std::int64_t>(a0))});
@@ -898,14 +898,14 @@ bool QAbstractSlider::invertedControls() const {
 int QAbstractSlider::value() const {
   return static_cast<int>(answerInteger("Value", remoteCall("Value", {})));
 }
-void QAbstractSlider::triggerAction(Enum action) const {
-  remoteSend("TriggerAction", {Value(action)});
+void QAbstractSlider::triggerAction(QAbstractSliderEnums::SliderAction action) const {
+  remoteSend("TriggerAction", {Value(Enum{static_cast<std::int64_t>(action)})});
 }
 void QAbstractSlider::setValue(int a0) const {
   remoteSend("SetValue", {Value(static_cast<std::int64_t>(a0))});
 }
-void QAbstractSlider::setOrientation(Enum a0) const {
-  remoteSend("SetOrientation", {Value(a0)});
+void QAbstractSlider::setOrientation(Qt::Orientation a0) const {
+  remoteSend("SetOrientation", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 void QAbstractSlider::setRange(int min, int max) const {
   remoteSend("SetRange", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max))});
@@ -944,17 +944,17 @@ void QAbstractSlider::actionTriggered(int) const { refuseSignalCall("QAbstractSl
 QAbstractSpinBox QAbstractSpinBox::create(const QWidget* parent) {
   return QAbstractSpinBox(createObject("widgets.NewQAbstractSpinBox", {objectArgument(parent)}, qt::QAbstractSpinBox::kindIndex));
 }
-std::int64_t QAbstractSpinBox::buttonSymbols() const {
-  return answerInteger("ButtonSymbols", remoteCall("ButtonSymbols", {}));
+QAbstractSpinBoxEnums::ButtonSymbols QAbstractSpinBox::buttonSymbols() const {
+  return static_cast<QAbstractSpinBoxEnums::ButtonSymbols>(answerInteger("ButtonSymbols", remoteCall("ButtonSymbols", {})));
 }
-void QAbstractSpinBox::setButtonSymbols(Enum bs) const {
-  remoteSend("SetButtonSymbols", {Value(bs)});
+void QAbstractSpinBox::setButtonSymbols(QAbstractSpinBoxEnums::ButtonSymbols bs) const {
+  remoteSend("SetButtonSymbols", {Value(Enum{static_cast<std::int64_t>(bs)})});
 }
-void QAbstractSpinBox::setCorrectionMode(Enum cm) const {
-  remoteSend("SetCorrectionMode", {Value(cm)});
+void QAbstractSpinBox::setCorrectionMode(QAbstractSpinBoxEnums::CorrectionMode cm) const {
+  remoteSend("SetCorrectionMode", {Value(Enum{static_cast<std::int64_t>(cm)})});
 }
-std::int64_t QAbstractSpinBox::correctionMode() const {
-  return answerInteger("CorrectionMode", remoteCall("CorrectionMode", {}));
+QAbstractSpinBoxEnums::CorrectionMode QAbstractSpinBox::correctionMode() const {
+  return static_cast<QAbstractSpinBoxEnums::CorrectionMode>(answerInteger("CorrectionMode", remoteCall("CorrectionMode", {})));
 }
 bool QAbstractSpinBox::hasAcceptableInput() const {
   return answerBool("HasAcceptableInput", remoteCall("HasAcceptableInput", {}));
@@ -986,11 +986,11 @@ void QAbstractSpinBox::setKeyboardTracking(bool kt) const {
 bool QAbstractSpinBox::keyboardTracking() const {
   return answerBool("KeyboardTracking", remoteCall("KeyboardTracking", {}));
 }
-void QAbstractSpinBox::setAlignment(Enum flag) const {
-  remoteSend("SetAlignment", {Value(flag)});
+void QAbstractSpinBox::setAlignment(Qt::Alignment flag) const {
+  remoteSend("SetAlignment", {Value(Enum{static_cast<std::int64_t>(flag.toInt())})});
 }
-std::int64_t QAbstractSpinBox::alignment() const {
-  return answerInteger("Alignment", remoteCall("Alignment", {}));
+Qt::Alignment QAbstractSpinBox::alignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {}))));
 }
 void QAbstractSpinBox::setFrame(bool a0) const {
   remoteSend("SetFrame", {Value(a0)});
@@ -1019,8 +1019,8 @@ QSize QAbstractSpinBox::minimumSizeHint() const {
 void QAbstractSpinBox::interpretText() const {
   remoteSend("InterpretText", {});
 }
-Value QAbstractSpinBox::inputMethodQuery(Enum a0) const {
-  return remoteCall("InputMethodQuery", {Value(a0)});
+Value QAbstractSpinBox::inputMethodQuery(Qt::InputMethodQuery a0) const {
+  return remoteCall("InputMethodQuery", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 void QAbstractSpinBox::stepBy(int steps) const {
   remoteSend("StepBy", {Value(static_cast<std::int64_t>(steps))});
@@ -1065,8 +1065,8 @@ void QAbstractState::connectActiveChanged(std::function<void(bool)> handler) con
 void QAbstractState::disconnectActiveChanged() const { remoteSend("DisconnectActiveChanged", {}); }
 void QAbstractState::activeChanged(bool) const { refuseSignalCall("QAbstractState", "activeChanged"); }
 
-int QAbstractTextDocumentLayout::hitTest(QPointF point, Enum accuracy) const {
-  return static_cast<int>(answerInteger("HitTest", remoteCall("HitTest", {plainArgument(point), Value(accuracy)})));
+int QAbstractTextDocumentLayout::hitTest(QPointF point, Qt::HitTestAccuracy accuracy) const {
+  return static_cast<int>(answerInteger("HitTest", remoteCall("HitTest", {plainArgument(point), Value(Enum{static_cast<std::int64_t>(accuracy)})})));
 }
 std::string QAbstractTextDocumentLayout::anchorAt(QPointF pos) const {
   return answerText("AnchorAt", remoteCall("AnchorAt", {plainArgument(pos)}));
@@ -1137,11 +1137,11 @@ Array QAbstractTransition::targetStates() const {
 void QAbstractTransition::setTargetStates(const Array& targets) const {
   remoteSend("SetTargetStates", {Value(targets)});
 }
-std::int64_t QAbstractTransition::transitionType() const {
-  return answerInteger("TransitionType", remoteCall("TransitionType", {}));
+QAbstractTransitionEnums::TransitionType QAbstractTransition::transitionType() const {
+  return static_cast<QAbstractTransitionEnums::TransitionType>(answerInteger("TransitionType", remoteCall("TransitionType", {})));
 }
-void QAbstractTransition::setTransitionType(Enum type) const {
-  remoteSend("SetTransitionType", {Value(type)});
+void QAbstractTransition::setTransitionType(QAbstractTransitionEnums::TransitionType type) const {
+  remoteSend("SetTransitionType", {Value(Enum{static_cast<std::int64_t>(type)})});
 }
 Array QAbstractTransition::animations() const {
   return answerArray("Animations", remoteCall("Animations", {}));
@@ -1253,11 +1253,11 @@ void QAction::setWhatsThis(std::string_view what) const {
 std::string QAction::whatsThis() const {
   return answerText("WhatsThis", remoteCall("WhatsThis", {}));
 }
-void QAction::setPriority(Enum priority) const {
-  remoteSend("SetPriority", {Value(priority)});
+void QAction::setPriority(QActionEnums::Priority priority) const {
+  remoteSend("SetPriority", {Value(Enum{static_cast<std::int64_t>(priority)})});
 }
-std::int64_t QAction::priority() const {
-  return answerInteger("Priority", remoteCall("Priority", {}));
+QActionEnums::Priority QAction::priority() const {
+  return static_cast<QActionEnums::Priority>(answerInteger("Priority", remoteCall("Priority", {})));
 }
 QMenu QAction::menu() const {
   return QMenu(answerObject("Menu", remoteCall("Menu", {}), qt::QMenu::kindIndex));
@@ -1280,17 +1280,17 @@ std::string QAction::shortcut() const {
 void QAction::setShortcuts(const Array& shortcuts) const {
   remoteSend("SetShortcuts", {Value(shortcuts)});
 }
-void QAction::setShortcuts(Enum a0) const {
-  remoteSend("SetShortcuts2", {Value(a0)});
+void QAction::setShortcuts(QKeySequenceEnums::StandardKey a0) const {
+  remoteSend("SetShortcuts2", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 Array QAction::shortcuts() const {
   return answerArray("Shortcuts", remoteCall("Shortcuts", {}));
 }
-void QAction::setShortcutContext(Enum context) const {
-  remoteSend("SetShortcutContext", {Value(context)});
+void QAction::setShortcutContext(Qt::ShortcutContext context) const {
+  remoteSend("SetShortcutContext", {Value(Enum{static_cast<std::int64_t>(context)})});
 }
-std::int64_t QAction::shortcutContext() const {
-  return answerInteger("ShortcutContext", remoteCall("ShortcutContext", {}));
+Qt::ShortcutContext QAction::shortcutContext() const {
+  return static_cast<Qt::ShortcutContext>(answerInteger("ShortcutContext", remoteCall("ShortcutContext", {})));
 }
 void QAction::setAutoRepeat(bool a0) const {
   remoteSend("SetAutoRepeat", {Value(a0)});
@@ -1325,17 +1325,17 @@ bool QAction::isEnabled() const {
 bool QAction::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
 }
-void QAction::activate(Enum event) const {
-  remoteSend("Activate", {Value(event)});
+void QAction::activate(QActionEnums::ActionEvent event) const {
+  remoteSend("Activate", {Value(Enum{static_cast<std::int64_t>(event)})});
 }
 bool QAction::showStatusText(const QWidget* widget) const {
   return answerBool("ShowStatusText", remoteCall("ShowStatusText", {objectArgument(widget)}));
 }
-void QAction::setMenuRole(Enum menuRole) const {
-  remoteSend("SetMenuRole", {Value(menuRole)});
+void QAction::setMenuRole(QActionEnums::MenuRole menuRole) const {
+  remoteSend("SetMenuRole", {Value(Enum{static_cast<std::int64_t>(menuRole)})});
 }
-std::int64_t QAction::menuRole() const {
-  return answerInteger("MenuRole", remoteCall("MenuRole", {}));
+QActionEnums::MenuRole QAction::menuRole() const {
+  return static_cast<QActionEnums::MenuRole>(answerInteger("MenuRole", remoteCall("MenuRole", {})));
 }
 void QAction::setIconVisibleInMenu(bool visible) const {
   remoteSend("SetIconVisibleInMenu", {Value(visible)});
@@ -1430,8 +1430,8 @@ bool QActionGroup::isEnabled() const {
 bool QActionGroup::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
 }
-std::int64_t QActionGroup::exclusionPolicy() const {
-  return answerInteger("ExclusionPolicy", remoteCall("ExclusionPolicy", {}));
+QActionGroupEnums::ExclusionPolicy QActionGroup::exclusionPolicy() const {
+  return static_cast<QActionGroupEnums::ExclusionPolicy>(answerInteger("ExclusionPolicy", remoteCall("ExclusionPolicy", {})));
 }
 void QActionGroup::setEnabled(bool a0) const {
   remoteSend("SetEnabled", {Value(a0)});
@@ -1445,8 +1445,8 @@ void QActionGroup::setVisible(bool a0) const {
 void QActionGroup::setExclusive(bool a0) const {
   remoteSend("SetExclusive", {Value(a0)});
 }
-void QActionGroup::setExclusionPolicy(Enum policy) const {
-  remoteSend("SetExclusionPolicy", {Value(policy)});
+void QActionGroup::setExclusionPolicy(QActionGroupEnums::ExclusionPolicy policy) const {
+  remoteSend("SetExclusionPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
 void QActionGroup::connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
@@ -1576,11 +1576,11 @@ void QApplication::setStartDragDistance(int l) {
 int QApplication::startDragDistance() {
   return static_cast<int>(answerInteger("widgets.QApplication_StartDragDistance", callStatic("widgets.QApplication_StartDragDistance", {})));
 }
-bool QApplication::isEffectEnabled(Enum a0) {
-  return answerBool("widgets.QApplication_IsEffectEnabled", callStatic("widgets.QApplication_IsEffectEnabled", {Value(a0)}));
+bool QApplication::isEffectEnabled(Qt::UIEffect a0) {
+  return answerBool("widgets.QApplication_IsEffectEnabled", callStatic("widgets.QApplication_IsEffectEnabled", {Value(Enum{static_cast<std::int64_t>(a0)})}));
 }
-void QApplication::setEffectEnabled(Enum a0, bool enable) {
-  sendStatic("widgets.QApplication_SetEffectEnabled", {Value(a0), Value(enable)});
+void QApplication::setEffectEnabled(Qt::UIEffect a0, bool enable) {
+  sendStatic("widgets.QApplication_SetEffectEnabled", {Value(Enum{static_cast<std::int64_t>(a0)}), Value(enable)});
 }
 void QApplication::connectFocusChanged(std::function<void(Proxy<qt::QWidget>, Proxy<qt::QWidget>)> handler) const {
   remoteConnect("ConnectFocusChanged", makeCallable([h = std::move(handler)](Proxy<qt::QWidget> a0, Proxy<qt::QWidget> a1) { runHandler([&] { h(a0, a1); }); }));
@@ -1624,8 +1624,8 @@ QBitmap QBitmap::create(std::string_view fileName, std::nullptr_t) {
 void QBitmap::clear() const {
   remoteSend("Clear", {});
 }
-QBitmap QBitmap::fromImage(const QImage& image, Enum flags) {
-  return QBitmap(answerObject("gui.QBitmap_FromImage", callStatic("gui.QBitmap_FromImage", {valueArgument(image), Value(flags)}), qt::QBitmap::kindIndex));
+QBitmap QBitmap::fromImage(const QImage& image, Qt::ImageConversionFlags flags) {
+  return QBitmap(answerObject("gui.QBitmap_FromImage", callStatic("gui.QBitmap_FromImage", {valueArgument(image), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QBitmap::kindIndex));
 }
 QBitmap QBitmap::transformed(const QMatrix& a0) const {
   return QBitmap(answerObject("Transformed", remoteCall("Transformed", {valueArgument(a0)}), qt::QBitmap::kindIndex));
@@ -1635,14 +1635,14 @@ QBitmap QBitmap::transformed(const QTransform& matrix) const {
 }
 void QBitmap::destroy() const { remoteSend("DestroyQBitmap", {}); }
 
-QBoxLayout QBoxLayout::create(Enum a0, const QWidget* parent) {
-  return QBoxLayout(createObject("widgets.NewQBoxLayout", {Value(a0), objectArgument(parent)}, qt::QBoxLayout::kindIndex));
+QBoxLayout QBoxLayout::create(QBoxLayoutEnums::Direction a0, const QWidget* parent) {
+  return QBoxLayout(createObject("widgets.NewQBoxLayout", {Value(Enum{static_cast<std::int64_t>(a0)}), objectArgument(parent)}, qt::QBoxLayout::kindIndex));
 }
-std::int64_t QBoxLayout::direction() const {
-  return answerInteger("Direction", remoteCall("Direction", {}));
+QBoxLayoutEnums::Direction QBoxLayout::direction() const {
+  return static_cast<QBoxLayoutEnums::Direction>(answerInteger("Direction", remoteCall("Direction", {})));
 }
-void QBoxLayout::setDirection(Enum a0) const {
-  remoteSend("SetDirection", {Value(a0)});
+void QBoxLayout::setDirection(QBoxLayoutEnums::Direction a0) const {
+  remoteSend("SetDirection", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 void QBoxLayout::addSpacing(int size) const {
   remoteSend("AddSpacing", {Value(static_cast<std::int64_t>(size))});
@@ -1653,8 +1653,8 @@ void QBoxLayout::addStretch(int stretch) const {
 void QBoxLayout::addSpacerItem(const QSpacerItem* spacerItem) const {
   remoteSend("AddSpacerItem", {objectArgument(spacerItem)});
 }
-void QBoxLayout::addWidget(const QWidget* a0, int stretch, Enum alignment) const {
-  remoteSend("AddWidget", {objectArgument(a0), Value(static_cast<std::int64_t>(stretch)), Value(alignment)});
+void QBoxLayout::addWidget(const QWidget* a0, int stretch, Qt::Alignment alignment) const {
+  remoteSend("AddWidget", {objectArgument(a0), Value(static_cast<std::int64_t>(stretch)), Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
 void QBoxLayout::addLayout(const QLayout* layout, int stretch) const {
   remoteSend("AddLayout", {objectArgument(layout), Value(static_cast<std::int64_t>(stretch))});
@@ -1674,8 +1674,8 @@ void QBoxLayout::insertStretch(int index, int stretch) const {
 void QBoxLayout::insertSpacerItem(int index, const QSpacerItem* spacerItem) const {
   remoteSend("InsertSpacerItem", {Value(static_cast<std::int64_t>(index)), objectArgument(spacerItem)});
 }
-void QBoxLayout::insertWidget(int index, const QWidget* widget, int stretch, Enum alignment) const {
-  remoteSend("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), Value(static_cast<std::int64_t>(stretch)), Value(alignment)});
+void QBoxLayout::insertWidget(int index, const QWidget* widget, int stretch, Qt::Alignment alignment) const {
+  remoteSend("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), Value(static_cast<std::int64_t>(stretch)), Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
 void QBoxLayout::insertLayout(int index, const QLayout* layout, int stretch) const {
   remoteSend("InsertLayout", {Value(static_cast<std::int64_t>(index)), objectArgument(layout), Value(static_cast<std::int64_t>(stretch))});
@@ -1719,8 +1719,8 @@ int QBoxLayout::heightForWidth(int a0) const {
 int QBoxLayout::minimumHeightForWidth(int a0) const {
   return static_cast<int>(answerInteger("MinimumHeightForWidth", remoteCall("MinimumHeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
 }
-std::int64_t QBoxLayout::expandingDirections() const {
-  return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
+Qt::Orientations QBoxLayout::expandingDirections() const {
+  return Qt::Orientations::fromInt(static_cast<Qt::Orientations::Int>(answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}))));
 }
 void QBoxLayout::invalidate() const {
   remoteSend("Invalidate", {});
@@ -1741,20 +1741,20 @@ void QBoxLayout::setGeometry(QRect a0) const {
 QBrush QBrush::create() {
   return QBrush(createObject("gui.NewQBrush", {}, qt::QBrush::kindIndex));
 }
-QBrush QBrush::create(Enum bs) {
-  return QBrush(createObject("gui.NewQBrush2", {Value(bs)}, qt::QBrush::kindIndex));
+QBrush QBrush::create(Qt::BrushStyle bs) {
+  return QBrush(createObject("gui.NewQBrush2", {Value(Enum{static_cast<std::int64_t>(bs)})}, qt::QBrush::kindIndex));
 }
-QBrush QBrush::create(const QColor& color, Enum bs) {
-  return QBrush(createObject("gui.NewQBrush3", {valueArgument(color), Value(bs)}, qt::QBrush::kindIndex));
+QBrush QBrush::create(const QColor& color, Qt::BrushStyle bs) {
+  return QBrush(createObject("gui.NewQBrush3", {valueArgument(color), Value(Enum{static_cast<std::int64_t>(bs)})}, qt::QBrush::kindIndex));
 }
-QBrush QBrush::create(Enum color, Enum bs) {
-  return QBrush(createObject("gui.NewQBrush4", {Value(color), Value(bs)}, qt::QBrush::kindIndex));
+QBrush QBrush::create(Qt::GlobalColor color, Qt::BrushStyle bs) {
+  return QBrush(createObject("gui.NewQBrush4", {Value(Enum{static_cast<std::int64_t>(color)}), Value(Enum{static_cast<std::int64_t>(bs)})}, qt::QBrush::kindIndex));
 }
 QBrush QBrush::create(const QColor& color, const QPixmap& pixmap) {
   return QBrush(createObject("gui.NewQBrush5", {valueArgument(color), valueArgument(pixmap)}, qt::QBrush::kindIndex));
 }
-QBrush QBrush::create(Enum color, const QPixmap& pixmap) {
-  return QBrush(createObject("gui.NewQBrush6", {Value(color), valueArgument(pixmap)}, qt::QBrush::kindIndex));
+QBrush QBrush::create(Qt::GlobalColor color, const QPixmap& pixmap) {
+  return QBrush(createObject("gui.NewQBrush6", {Value(Enum{static_cast<std::int64_t>(color)}), valueArgument(pixmap)}, qt::QBrush::kindIndex));
 }
 QBrush QBrush::create(const QPixmap& pixmap) {
   return QBrush(createObject("gui.NewQBrush7", {valueArgument(pixmap)}, qt::QBrush::kindIndex));
@@ -1762,11 +1762,11 @@ QBrush QBrush::create(const QPixmap& pixmap) {
 QBrush QBrush::create(const QImage& image) {
   return QBrush(createObject("gui.NewQBrush8", {valueArgument(image)}, qt::QBrush::kindIndex));
 }
-std::int64_t QBrush::style() const {
-  return answerInteger("Style", remoteCall("Style", {}));
+Qt::BrushStyle QBrush::style() const {
+  return static_cast<Qt::BrushStyle>(answerInteger("Style", remoteCall("Style", {})));
 }
-void QBrush::setStyle(Enum a0) const {
-  remoteSend("SetStyle", {Value(a0)});
+void QBrush::setStyle(Qt::BrushStyle a0) const {
+  remoteSend("SetStyle", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 QMatrix QBrush::matrix() const {
   return QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex));
@@ -1798,8 +1798,8 @@ QColor QBrush::color() const {
 void QBrush::setColor(const QColor& color) const {
   remoteSend("SetColor", {valueArgument(color)});
 }
-void QBrush::setColor(Enum color) const {
-  remoteSend("SetColor2", {Value(color)});
+void QBrush::setColor(Qt::GlobalColor color) const {
+  remoteSend("SetColor2", {Value(Enum{static_cast<std::int64_t>(color)})});
 }
 bool QBrush::isOpaque() const {
   return answerBool("IsOpaque", remoteCall("IsOpaque", {}));
@@ -1906,8 +1906,8 @@ void QButtonGroup::buttonToggled(int, bool) const { refuseSignalCall("QButtonGro
 QCalendar QCalendar::create() {
   return QCalendar(createObject("core.NewQCalendar", {}, qt::QCalendar::kindIndex));
 }
-QCalendar QCalendar::create(Enum system) {
-  return QCalendar(createObject("core.NewQCalendar2", {Value(system)}, qt::QCalendar::kindIndex));
+QCalendar QCalendar::create(QCalendarEnums::System system) {
+  return QCalendar(createObject("core.NewQCalendar2", {Value(Enum{static_cast<std::int64_t>(system)})}, qt::QCalendar::kindIndex));
 }
 bool QCalendar::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -1963,17 +1963,17 @@ QDate QCalendar::dateFromParts(int year, int month, int day) const {
 int QCalendar::dayOfWeek(const QDate& date) const {
   return static_cast<int>(answerInteger("DayOfWeek", remoteCall("DayOfWeek", {valueArgument(date)})));
 }
-std::string QCalendar::monthName(const QLocale& locale, int month, int year, Enum format) const {
-  return answerText("MonthName", remoteCall("MonthName", {valueArgument(locale), Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(year)), Value(format)}));
+std::string QCalendar::monthName(const QLocale& locale, int month, int year, QLocaleEnums::FormatType format) const {
+  return answerText("MonthName", remoteCall("MonthName", {valueArgument(locale), Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(year)), Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::string QCalendar::standaloneMonthName(const QLocale& locale, int month, int year, Enum format) const {
-  return answerText("StandaloneMonthName", remoteCall("StandaloneMonthName", {valueArgument(locale), Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(year)), Value(format)}));
+std::string QCalendar::standaloneMonthName(const QLocale& locale, int month, int year, QLocaleEnums::FormatType format) const {
+  return answerText("StandaloneMonthName", remoteCall("StandaloneMonthName", {valueArgument(locale), Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(year)), Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::string QCalendar::weekDayName(const QLocale& locale, int day, Enum format) const {
-  return answerText("WeekDayName", remoteCall("WeekDayName", {valueArgument(locale), Value(static_cast<std::int64_t>(day)), Value(format)}));
+std::string QCalendar::weekDayName(const QLocale& locale, int day, QLocaleEnums::FormatType format) const {
+  return answerText("WeekDayName", remoteCall("WeekDayName", {valueArgument(locale), Value(static_cast<std::int64_t>(day)), Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::string QCalendar::standaloneWeekDayName(const QLocale& locale, int day, Enum format) const {
-  return answerText("StandaloneWeekDayName", remoteCall("StandaloneWeekDayName", {valueArgument(locale), Value(static_cast<std::int64_t>(day)), Value(format)}));
+std::string QCalendar::standaloneWeekDayName(const QLocale& locale, int day, QLocaleEnums::FormatType format) const {
+  return answerText("StandaloneWeekDayName", remoteCall("StandaloneWeekDayName", {valueArgument(locale), Value(static_cast<std::int64_t>(day)), Value(Enum{static_cast<std::int64_t>(format)})}));
 }
 std::vector<std::string> QCalendar::availableCalendars() {
   return answerTexts("core.QCalendar_AvailableCalendars", callStatic("core.QCalendar_AvailableCalendars", {}));
@@ -2010,11 +2010,11 @@ QDate QCalendarWidget::maximumDate() const {
 void QCalendarWidget::setMaximumDate(const QDate& date) const {
   remoteSend("SetMaximumDate", {valueArgument(date)});
 }
-std::int64_t QCalendarWidget::firstDayOfWeek() const {
-  return answerInteger("FirstDayOfWeek", remoteCall("FirstDayOfWeek", {}));
+Qt::DayOfWeek QCalendarWidget::firstDayOfWeek() const {
+  return static_cast<Qt::DayOfWeek>(answerInteger("FirstDayOfWeek", remoteCall("FirstDayOfWeek", {})));
 }
-void QCalendarWidget::setFirstDayOfWeek(Enum dayOfWeek) const {
-  remoteSend("SetFirstDayOfWeek", {Value(dayOfWeek)});
+void QCalendarWidget::setFirstDayOfWeek(Qt::DayOfWeek dayOfWeek) const {
+  remoteSend("SetFirstDayOfWeek", {Value(Enum{static_cast<std::int64_t>(dayOfWeek)})});
 }
 bool QCalendarWidget::isNavigationBarVisible() const {
   return answerBool("IsNavigationBarVisible", remoteCall("IsNavigationBarVisible", {}));
@@ -2028,23 +2028,23 @@ QCalendar QCalendarWidget::calendar() const {
 void QCalendarWidget::setCalendar(const QCalendar& calendar) const {
   remoteSend("SetCalendar", {valueArgument(calendar)});
 }
-std::int64_t QCalendarWidget::selectionMode() const {
-  return answerInteger("SelectionMode", remoteCall("SelectionMode", {}));
+QCalendarWidgetEnums::SelectionMode QCalendarWidget::selectionMode() const {
+  return static_cast<QCalendarWidgetEnums::SelectionMode>(answerInteger("SelectionMode", remoteCall("SelectionMode", {})));
 }
-void QCalendarWidget::setSelectionMode(Enum mode) const {
-  remoteSend("SetSelectionMode", {Value(mode)});
+void QCalendarWidget::setSelectionMode(QCalendarWidgetEnums::SelectionMode mode) const {
+  remoteSend("SetSelectionMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QCalendarWidget::horizontalHeaderFormat() const {
-  return answerInteger("HorizontalHeaderFormat", remoteCall("HorizontalHeaderFormat", {}));
+QCalendarWidgetEnums::HorizontalHeaderFormat QCalendarWidget::horizontalHeaderFormat() const {
+  return static_cast<QCalendarWidgetEnums::HorizontalHeaderFormat>(answerInteger("HorizontalHeaderFormat", remoteCall("HorizontalHeaderFormat", {})));
 }
-void QCalendarWidget::setHorizontalHeaderFormat(Enum format) const {
-  remoteSend("SetHorizontalHeaderFormat", {Value(format)});
+void QCalendarWidget::setHorizontalHeaderFormat(QCalendarWidgetEnums::HorizontalHeaderFormat format) const {
+  remoteSend("SetHorizontalHeaderFormat", {Value(Enum{static_cast<std::int64_t>(format)})});
 }
-std::int64_t QCalendarWidget::verticalHeaderFormat() const {
-  return answerInteger("VerticalHeaderFormat", remoteCall("VerticalHeaderFormat", {}));
+QCalendarWidgetEnums::VerticalHeaderFormat QCalendarWidget::verticalHeaderFormat() const {
+  return static_cast<QCalendarWidgetEnums::VerticalHeaderFormat>(answerInteger("VerticalHeaderFormat", remoteCall("VerticalHeaderFormat", {})));
 }
-void QCalendarWidget::setVerticalHeaderFormat(Enum format) const {
-  remoteSend("SetVerticalHeaderFormat", {Value(format)});
+void QCalendarWidget::setVerticalHeaderFormat(QCalendarWidgetEnums::VerticalHeaderFormat format) const {
+  remoteSend("SetVerticalHeaderFormat", {Value(Enum{static_cast<std::int64_t>(format)})});
 }
 QTextCharFormat QCalendarWidget::headerTextFormat() const {
   return QTextCharFormat(answerObject("HeaderTextFormat", remoteCall("HeaderTextFormat", {}), qt::QTextCharFormat::kindIndex));
@@ -2052,11 +2052,11 @@ QTextCharFormat QCalendarWidget::headerTextFormat() const {
 void QCalendarWidget::setHeaderTextFormat(const QTextCharFormat& format) const {
   remoteSend("SetHeaderTextFormat", {valueArgument(format)});
 }
-QTextCharFormat QCalendarWidget::weekdayTextFormat(Enum dayOfWeek) const {
-  return QTextCharFormat(answerObject("WeekdayTextFormat", remoteCall("WeekdayTextFormat", {Value(dayOfWeek)}), qt::QTextCharFormat::kindIndex));
+QTextCharFormat QCalendarWidget::weekdayTextFormat(Qt::DayOfWeek dayOfWeek) const {
+  return QTextCharFormat(answerObject("WeekdayTextFormat", remoteCall("WeekdayTextFormat", {Value(Enum{static_cast<std::int64_t>(dayOfWeek)})}), qt::QTextCharFormat::kindIndex));
 }
-void QCalendarWidget::setWeekdayTextFormat(Enum dayOfWeek, const QTextCharFormat& format) const {
-  remoteSend("SetWeekdayTextFormat", {Value(dayOfWeek), valueArgument(format)});
+void QCalendarWidget::setWeekdayTextFormat(Qt::DayOfWeek dayOfWeek, const QTextCharFormat& format) const {
+  remoteSend("SetWeekdayTextFormat", {Value(Enum{static_cast<std::int64_t>(dayOfWeek)}), valueArgument(format)});
 }
 QTextCharFormat QCalendarWidget::dateTextFormat(const QDate& date) const {
   return QTextCharFormat(answerObject("DateTextFormat2", remoteCall("DateTextFormat2", {valueArgument(date)}), qt::QTextCharFormat::kindIndex));
@@ -2148,11 +2148,11 @@ void QCheckBox::setTristate(bool y) const {
 bool QCheckBox::isTristate() const {
   return answerBool("IsTristate", remoteCall("IsTristate", {}));
 }
-std::int64_t QCheckBox::checkState() const {
-  return answerInteger("CheckState", remoteCall("CheckState", {}));
+Qt::CheckState QCheckBox::checkState() const {
+  return static_cast<Qt::CheckState>(answerInteger("CheckState", remoteCall("CheckState", {})));
 }
-void QCheckBox::setCheckState(Enum state) const {
-  remoteSend("SetCheckState", {Value(state)});
+void QCheckBox::setCheckState(Qt::CheckState state) const {
+  remoteSend("SetCheckState", {Value(Enum{static_cast<std::int64_t>(state)})});
 }
 void QCheckBox::connectStateChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
@@ -2163,8 +2163,8 @@ void QCheckBox::stateChanged(int) const { refuseSignalCall("QCheckBox", "stateCh
 QColor QColor::create() {
   return QColor(createObject("gui.NewQColor", {}, qt::QColor::kindIndex));
 }
-QColor QColor::create(Enum color) {
-  return QColor(createObject("gui.NewQColor2", {Value(color)}, qt::QColor::kindIndex));
+QColor QColor::create(Qt::GlobalColor color) {
+  return QColor(createObject("gui.NewQColor2", {Value(Enum{static_cast<std::int64_t>(color)})}, qt::QColor::kindIndex));
 }
 QColor QColor::create(int r, int g, int b, int a) {
   return QColor(createObject("gui.NewQColor3", {Value(static_cast<std::int64_t>(r)), Value(static_cast<std::int64_t>(g)), Value(static_cast<std::int64_t>(b)), Value(static_cast<std::int64_t>(a))}, qt::QColor::kindIndex));
@@ -2175,14 +2175,17 @@ QColor QColor::create(unsigned int rgb) {
 QColor QColor::create(std::string_view name) {
   return QColor(createObject("gui.NewQColor6", {Value(name)}, qt::QColor::kindIndex));
 }
+QColor QColor::create(QColorEnums::Spec spec) {
+  return QColor(createObject("gui.NewQColor10", {Value(Enum{static_cast<std::int64_t>(spec)})}, qt::QColor::kindIndex));
+}
 bool QColor::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
 }
 std::string QColor::name() const {
   return answerText("Name", remoteCall("Name", {}));
 }
-std::string QColor::name(Enum format) const {
-  return answerText("Name2", remoteCall("Name2", {Value(format)}));
+std::string QColor::name(QColorEnums::NameFormat format) const {
+  return answerText("Name2", remoteCall("Name2", {Value(Enum{static_cast<std::int64_t>(format)})}));
 }
 void QColor::setNamedColor(std::string_view name) const {
   remoteSend("SetNamedColor", {Value(name)});
@@ -2190,8 +2193,8 @@ void QColor::setNamedColor(std::string_view name) const {
 std::vector<std::string> QColor::colorNames() {
   return answerTexts("gui.QColor_ColorNames", callStatic("gui.QColor_ColorNames", {}));
 }
-std::int64_t QColor::spec() const {
-  return answerInteger("Spec", remoteCall("Spec", {}));
+QColorEnums::Spec QColor::spec() const {
+  return static_cast<QColorEnums::Spec>(answerInteger("Spec", remoteCall("Spec", {})));
 }
 int QColor::alpha() const {
   return static_cast<int>(answerInteger("Alpha", remoteCall("Alpha", {})));
@@ -2364,8 +2367,8 @@ QColor QColor::toHsl() const {
 QColor QColor::toExtendedRgb() const {
   return QColor(answerObject("ToExtendedRgb", remoteCall("ToExtendedRgb", {}), qt::QColor::kindIndex));
 }
-QColor QColor::convertTo(Enum colorSpec) const {
-  return QColor(answerObject("ConvertTo", remoteCall("ConvertTo", {Value(colorSpec)}), qt::QColor::kindIndex));
+QColor QColor::convertTo(QColorEnums::Spec colorSpec) const {
+  return QColor(answerObject("ConvertTo", remoteCall("ConvertTo", {Value(Enum{static_cast<std::int64_t>(colorSpec)})}), qt::QColor::kindIndex));
 }
 QColor QColor::fromRgb(unsigned int rgb) {
   return QColor(answerObject("gui.QColor_FromRgb", callStatic("gui.QColor_FromRgb", {Value(static_cast<std::uint64_t>(rgb))}), qt::QColor::kindIndex));
@@ -2415,8 +2418,8 @@ QColor QColor::darker(int f) const {
 bool QColor::isValidColor(std::string_view name) {
   return answerBool("gui.QColor_IsValidColor", callStatic("gui.QColor_IsValidColor", {Value(name)}));
 }
-QColor QColor::create(Enum spec, unsigned short a1, unsigned short a2, unsigned short a3, unsigned short a4, unsigned short a5) {
-  return QColor(createObject("gui.NewQColor13", {Value(spec), Value(static_cast<std::uint64_t>(a1)), Value(static_cast<std::uint64_t>(a2)), Value(static_cast<std::uint64_t>(a3)), Value(static_cast<std::uint64_t>(a4)), Value(static_cast<std::uint64_t>(a5))}, qt::QColor::kindIndex));
+QColor QColor::create(QColorEnums::Spec spec, unsigned short a1, unsigned short a2, unsigned short a3, unsigned short a4, unsigned short a5) {
+  return QColor(createObject("gui.NewQColor13", {Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::uint64_t>(a1)), Value(static_cast<std::uint64_t>(a2)), Value(static_cast<std::uint64_t>(a3)), Value(static_cast<std::uint64_t>(a4)), Value(static_cast<std::uint64_t>(a5))}, qt::QColor::kindIndex));
 }
 void QColor::destroy() const { remoteSend("DestroyQColor", {}); }
 
@@ -2435,23 +2438,23 @@ QColor QColorDialog::currentColor() const {
 QColor QColorDialog::selectedColor() const {
   return QColor(answerObject("SelectedColor", remoteCall("SelectedColor", {}), qt::QColor::kindIndex));
 }
-void QColorDialog::setOption(Enum option, bool on) const {
-  remoteSend("SetOption", {Value(option), Value(on)});
+void QColorDialog::setOption(QColorDialogEnums::ColorDialogOption option, bool on) const {
+  remoteSend("SetOption", {Value(Enum{static_cast<std::int64_t>(option)}), Value(on)});
 }
-bool QColorDialog::testOption(Enum option) const {
-  return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
+bool QColorDialog::testOption(QColorDialogEnums::ColorDialogOption option) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(Enum{static_cast<std::int64_t>(option)})}));
 }
-void QColorDialog::setOptions(Enum options) const {
-  remoteSend("SetOptions", {Value(options)});
+void QColorDialog::setOptions(QColorDialogEnums::ColorDialogOptions options) const {
+  remoteSend("SetOptions", {Value(Enum{static_cast<std::int64_t>(options.toInt())})});
 }
-std::int64_t QColorDialog::options() const {
-  return answerInteger("Options", remoteCall("Options", {}));
+QColorDialogEnums::ColorDialogOptions QColorDialog::options() const {
+  return QColorDialogEnums::ColorDialogOptions::fromInt(static_cast<QColorDialogEnums::ColorDialogOptions::Int>(answerInteger("Options", remoteCall("Options", {}))));
 }
 void QColorDialog::setVisible(bool visible) const {
   remoteSend("SetVisible", {Value(visible)});
 }
-QColor QColorDialog::getColor(const QColor& initial, const QWidget* parent, std::string_view title, Enum options) {
-  return QColor(answerObject("widgets.QColorDialog_GetColor", callStatic("widgets.QColorDialog_GetColor", {valueArgument(initial), objectArgument(parent), Value(title), Value(options)}), qt::QColor::kindIndex));
+QColor QColorDialog::getColor(const QColor& initial, const QWidget* parent, std::string_view title, QColorDialogEnums::ColorDialogOptions options) {
+  return QColor(answerObject("widgets.QColorDialog_GetColor", callStatic("widgets.QColorDialog_GetColor", {valueArgument(initial), objectArgument(parent), Value(title), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QColor::kindIndex));
 }
 unsigned int QColorDialog::getRgba(unsigned int rgba, std::nullptr_t, const QWidget* parent) {
   return static_cast<unsigned int>(answerInteger("widgets.QColorDialog_GetRgba", callStatic("widgets.QColorDialog_GetRgba", {Value(static_cast<std::uint64_t>(rgba)), Value(), objectArgument(parent)})));
@@ -2485,8 +2488,8 @@ void QColorDialog::colorSelected(const QColor&) const { refuseSignalCall("QColor
 QColormap QColormap::instance(int screen) {
   return QColormap(answerObject("widgets.QColormap_Instance", callStatic("widgets.QColormap_Instance", {Value(static_cast<std::int64_t>(screen))}), qt::QColormap::kindIndex));
 }
-std::int64_t QColormap::mode() const {
-  return answerInteger("Mode", remoteCall("Mode", {}));
+QColormapEnums::Mode QColormap::mode() const {
+  return static_cast<QColormapEnums::Mode>(answerInteger("Mode", remoteCall("Mode", {})));
 }
 int QColormap::depth() const {
   return static_cast<int>(answerInteger("Depth", remoteCall("Depth", {})));
@@ -2516,8 +2519,8 @@ QColumnView QColumnView::create(const QWidget* parent) {
 QModelIndex QColumnView::indexAt(QPoint point) const {
   return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(point)}), qt::QModelIndex::kindIndex));
 }
-void QColumnView::scrollTo(const QModelIndex& index, Enum hint) const {
-  remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
+void QColumnView::scrollTo(const QModelIndex& index, QAbstractItemViewEnums::ScrollHint hint) const {
+  remoteSend("ScrollTo", {valueArgument(index), Value(Enum{static_cast<std::int64_t>(hint)})});
 }
 QSize QColumnView::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
@@ -2580,11 +2583,11 @@ bool QComboBox::autoCompletion() const {
 void QComboBox::setAutoCompletion(bool enable) const {
   remoteSend("SetAutoCompletion", {Value(enable)});
 }
-std::int64_t QComboBox::autoCompletionCaseSensitivity() const {
-  return answerInteger("AutoCompletionCaseSensitivity", remoteCall("AutoCompletionCaseSensitivity", {}));
+Qt::CaseSensitivity QComboBox::autoCompletionCaseSensitivity() const {
+  return static_cast<Qt::CaseSensitivity>(answerInteger("AutoCompletionCaseSensitivity", remoteCall("AutoCompletionCaseSensitivity", {})));
 }
-void QComboBox::setAutoCompletionCaseSensitivity(Enum sensitivity) const {
-  remoteSend("SetAutoCompletionCaseSensitivity", {Value(sensitivity)});
+void QComboBox::setAutoCompletionCaseSensitivity(Qt::CaseSensitivity sensitivity) const {
+  remoteSend("SetAutoCompletionCaseSensitivity", {Value(Enum{static_cast<std::int64_t>(sensitivity)})});
 }
 bool QComboBox::duplicatesEnabled() const {
   return answerBool("DuplicatesEnabled", remoteCall("DuplicatesEnabled", {}));
@@ -2598,23 +2601,23 @@ void QComboBox::setFrame(bool a0) const {
 bool QComboBox::hasFrame() const {
   return answerBool("HasFrame", remoteCall("HasFrame", {}));
 }
-int QComboBox::findText(std::string_view text, Enum flags) const {
-  return static_cast<int>(answerInteger("FindText", remoteCall("FindText", {Value(text), Value(flags)})));
+int QComboBox::findText(std::string_view text, Qt::MatchFlags flags) const {
+  return static_cast<int>(answerInteger("FindText", remoteCall("FindText", {Value(text), Value(Enum{static_cast<std::int64_t>(flags.toInt())})})));
 }
-int QComboBox::findData(const Value& data, int role, Enum flags) const {
-  return static_cast<int>(answerInteger("FindData", remoteCall("FindData", {Value(data), Value(static_cast<std::int64_t>(role)), Value(flags)})));
+int QComboBox::findData(const Value& data, int role, Qt::MatchFlags flags) const {
+  return static_cast<int>(answerInteger("FindData", remoteCall("FindData", {Value(data), Value(static_cast<std::int64_t>(role)), Value(Enum{static_cast<std::int64_t>(flags.toInt())})})));
 }
-std::int64_t QComboBox::insertPolicy() const {
-  return answerInteger("InsertPolicy", remoteCall("InsertPolicy", {}));
+QComboBoxEnums::InsertPolicy QComboBox::insertPolicy() const {
+  return static_cast<QComboBoxEnums::InsertPolicy>(answerInteger("InsertPolicy", remoteCall("InsertPolicy", {})));
 }
-void QComboBox::setInsertPolicy(Enum policy) const {
-  remoteSend("SetInsertPolicy", {Value(policy)});
+void QComboBox::setInsertPolicy(QComboBoxEnums::InsertPolicy policy) const {
+  remoteSend("SetInsertPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
-std::int64_t QComboBox::sizeAdjustPolicy() const {
-  return answerInteger("SizeAdjustPolicy", remoteCall("SizeAdjustPolicy", {}));
+QComboBoxEnums::SizeAdjustPolicy QComboBox::sizeAdjustPolicy() const {
+  return static_cast<QComboBoxEnums::SizeAdjustPolicy>(answerInteger("SizeAdjustPolicy", remoteCall("SizeAdjustPolicy", {})));
 }
-void QComboBox::setSizeAdjustPolicy(Enum policy) const {
-  remoteSend("SetSizeAdjustPolicy", {Value(policy)});
+void QComboBox::setSizeAdjustPolicy(QComboBoxEnums::SizeAdjustPolicy policy) const {
+  remoteSend("SetSizeAdjustPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
 int QComboBox::minimumContentsLength() const {
   return static_cast<int>(answerInteger("MinimumContentsLength", remoteCall("MinimumContentsLength", {})));
@@ -2751,11 +2754,11 @@ void QComboBox::showPopup() const {
 void QComboBox::hidePopup() const {
   remoteSend("HidePopup", {});
 }
-Value QComboBox::inputMethodQuery(Enum a0) const {
-  return remoteCall("InputMethodQuery", {Value(a0)});
+Value QComboBox::inputMethodQuery(Qt::InputMethodQuery a0) const {
+  return remoteCall("InputMethodQuery", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-Value QComboBox::inputMethodQuery(Enum query, const Value& argument) const {
-  return remoteCall("InputMethodQuery2", {Value(query), Value(argument)});
+Value QComboBox::inputMethodQuery(Qt::InputMethodQuery query, const Value& argument) const {
+  return remoteCall("InputMethodQuery2", {Value(Enum{static_cast<std::int64_t>(query)}), Value(argument)});
 }
 void QComboBox::clear() const {
   remoteSend("Clear", {});
@@ -2842,20 +2845,20 @@ void QCommandLinkButton::setDescription(std::string_view description) const {
 QCommonStyle QCommonStyle::create() {
   return QCommonStyle(createObject("widgets.NewQCommonStyle", {}, qt::QCommonStyle::kindIndex));
 }
-int QCommonStyle::pixelMetric(Enum m, std::nullptr_t, const QWidget* widget) const {
-  return static_cast<int>(answerInteger("PixelMetric", remoteCall("PixelMetric", {Value(m), Value(), objectArgument(widget)})));
+int QCommonStyle::pixelMetric(QStyleEnums::PixelMetric m, std::nullptr_t, const QWidget* widget) const {
+  return static_cast<int>(answerInteger("PixelMetric", remoteCall("PixelMetric", {Value(Enum{static_cast<std::int64_t>(m)}), Value(), objectArgument(widget)})));
 }
-int QCommonStyle::styleHint(Enum sh, std::nullptr_t, const QWidget* w, std::nullptr_t) const {
-  return static_cast<int>(answerInteger("StyleHint", remoteCall("StyleHint", {Value(sh), Value(), objectArgument(w), Value()})));
+int QCommonStyle::styleHint(QStyleEnums::StyleHint sh, std::nullptr_t, const QWidget* w, std::nullptr_t) const {
+  return static_cast<int>(answerInteger("StyleHint", remoteCall("StyleHint", {Value(Enum{static_cast<std::int64_t>(sh)}), Value(), objectArgument(w), Value()})));
 }
-QIcon QCommonStyle::standardIcon(Enum standardIcon, std::nullptr_t, const QWidget* widget) const {
-  return QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(standardIcon), Value(), objectArgument(widget)}), qt::QIcon::kindIndex));
+QIcon QCommonStyle::standardIcon(QStyleEnums::StandardPixmap standardIcon, std::nullptr_t, const QWidget* widget) const {
+  return QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(Enum{static_cast<std::int64_t>(standardIcon)}), Value(), objectArgument(widget)}), qt::QIcon::kindIndex));
 }
-QPixmap QCommonStyle::standardPixmap(Enum sp, std::nullptr_t, const QWidget* widget) const {
-  return QPixmap(answerObject("StandardPixmap", remoteCall("StandardPixmap", {Value(sp), Value(), objectArgument(widget)}), qt::QPixmap::kindIndex));
+QPixmap QCommonStyle::standardPixmap(QStyleEnums::StandardPixmap sp, std::nullptr_t, const QWidget* widget) const {
+  return QPixmap(answerObject("StandardPixmap", remoteCall("StandardPixmap", {Value(Enum{static_cast<std::int64_t>(sp)}), Value(), objectArgument(widget)}), qt::QPixmap::kindIndex));
 }
-int QCommonStyle::layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t, const QWidget* widget) const {
-  return static_cast<int>(answerInteger("LayoutSpacing", remoteCall("LayoutSpacing", {Value(control1), Value(control2), Value(orientation), Value(), objectArgument(widget)})));
+int QCommonStyle::layoutSpacing(QSizePolicyEnums::ControlType control1, QSizePolicyEnums::ControlType control2, Qt::Orientation orientation, std::nullptr_t, const QWidget* widget) const {
+  return static_cast<int>(answerInteger("LayoutSpacing", remoteCall("LayoutSpacing", {Value(Enum{static_cast<std::int64_t>(control1)}), Value(Enum{static_cast<std::int64_t>(control2)}), Value(Enum{static_cast<std::int64_t>(orientation)}), Value(), objectArgument(widget)})));
 }
 void QCommonStyle::polish(const QApplication* app) const {
   remoteSend("Polish2", {objectArgument(app)});

@@ -86,17 +86,17 @@ void QCompleter::setModel(const QAbstractItemModel* c) const {
 QAbstractItemModel QCompleter::model() const {
   return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
 }
-void QCompleter::setCompletionMode(Enum mode) const {
-  remoteSend("SetCompletionMode", {Value(mode)});
+void QCompleter::setCompletionMode(QCompleterEnums::CompletionMode mode) const {
+  remoteSend("SetCompletionMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QCompleter::completionMode() const {
-  return answerInteger("CompletionMode", remoteCall("CompletionMode", {}));
+QCompleterEnums::CompletionMode QCompleter::completionMode() const {
+  return static_cast<QCompleterEnums::CompletionMode>(answerInteger("CompletionMode", remoteCall("CompletionMode", {})));
 }
-void QCompleter::setFilterMode(Enum filterMode) const {
-  remoteSend("SetFilterMode", {Value(filterMode)});
+void QCompleter::setFilterMode(Qt::MatchFlags filterMode) const {
+  remoteSend("SetFilterMode", {Value(Enum{static_cast<std::int64_t>(filterMode.toInt())})});
 }
-std::int64_t QCompleter::filterMode() const {
-  return answerInteger("FilterMode", remoteCall("FilterMode", {}));
+Qt::MatchFlags QCompleter::filterMode() const {
+  return Qt::MatchFlags::fromInt(static_cast<Qt::MatchFlags::Int>(answerInteger("FilterMode", remoteCall("FilterMode", {}))));
 }
 QAbstractItemView QCompleter::popup() const {
   return QAbstractItemView(answerObject("Popup", remoteCall("Popup", {}), qt::QAbstractItemView::kindIndex));
@@ -104,17 +104,17 @@ QAbstractItemView QCompleter::popup() const {
 void QCompleter::setPopup(const QAbstractItemView* popup) const {
   remoteSend("SetPopup", {objectArgument(popup)});
 }
-void QCompleter::setCaseSensitivity(Enum caseSensitivity) const {
-  remoteSend("SetCaseSensitivity", {Value(caseSensitivity)});
+void QCompleter::setCaseSensitivity(Qt::CaseSensitivity caseSensitivity) const {
+  remoteSend("SetCaseSensitivity", {Value(Enum{static_cast<std::int64_t>(caseSensitivity)})});
 }
-std::int64_t QCompleter::caseSensitivity() const {
-  return answerInteger("CaseSensitivity", remoteCall("CaseSensitivity", {}));
+Qt::CaseSensitivity QCompleter::caseSensitivity() const {
+  return static_cast<Qt::CaseSensitivity>(answerInteger("CaseSensitivity", remoteCall("CaseSensitivity", {})));
 }
-void QCompleter::setModelSorting(Enum sorting) const {
-  remoteSend("SetModelSorting", {Value(sorting)});
+void QCompleter::setModelSorting(QCompleterEnums::ModelSorting sorting) const {
+  remoteSend("SetModelSorting", {Value(Enum{static_cast<std::int64_t>(sorting)})});
 }
-std::int64_t QCompleter::modelSorting() const {
-  return answerInteger("ModelSorting", remoteCall("ModelSorting", {}));
+QCompleterEnums::ModelSorting QCompleter::modelSorting() const {
+  return static_cast<QCompleterEnums::ModelSorting>(answerInteger("ModelSorting", remoteCall("ModelSorting", {})));
 }
 void QCompleter::setCompletionColumn(int column) const {
   remoteSend("SetCompletionColumn", {Value(static_cast<std::int64_t>(column))});
@@ -197,11 +197,11 @@ void QCompleter::highlighted(const QModelIndex&) const { refuseSignalCall("QComp
 std::vector<std::string> QCoreApplication::arguments() {
   return answerTexts("core.QCoreApplication_Arguments", callStatic("core.QCoreApplication_Arguments", {}));
 }
-void QCoreApplication::setAttribute(Enum attribute, bool on) {
-  sendStatic("core.QCoreApplication_SetAttribute", {Value(attribute), Value(on)});
+void QCoreApplication::setAttribute(Qt::ApplicationAttribute attribute, bool on) {
+  sendStatic("core.QCoreApplication_SetAttribute", {Value(Enum{static_cast<std::int64_t>(attribute)}), Value(on)});
 }
-bool QCoreApplication::testAttribute(Enum attribute) {
-  return answerBool("core.QCoreApplication_TestAttribute", callStatic("core.QCoreApplication_TestAttribute", {Value(attribute)}));
+bool QCoreApplication::testAttribute(Qt::ApplicationAttribute attribute) {
+  return answerBool("core.QCoreApplication_TestAttribute", callStatic("core.QCoreApplication_TestAttribute", {Value(Enum{static_cast<std::int64_t>(attribute)})}));
 }
 void QCoreApplication::setOrganizationDomain(std::string_view orgDomain) {
   sendStatic("core.QCoreApplication_SetOrganizationDomain", {Value(orgDomain)});
@@ -286,8 +286,8 @@ void QCoreApplication::applicationVersionChanged() const { refuseSignalCall("QCo
 QCursor QCursor::create() {
   return QCursor(createObject("gui.NewQCursor", {}, qt::QCursor::kindIndex));
 }
-QCursor QCursor::create(Enum shape) {
-  return QCursor(createObject("gui.NewQCursor2", {Value(shape)}, qt::QCursor::kindIndex));
+QCursor QCursor::create(Qt::CursorShape shape) {
+  return QCursor(createObject("gui.NewQCursor2", {Value(Enum{static_cast<std::int64_t>(shape)})}, qt::QCursor::kindIndex));
 }
 QCursor QCursor::create(const QBitmap& bitmap, const QBitmap& mask, int hotX, int hotY) {
   return QCursor(createObject("gui.NewQCursor3", {valueArgument(bitmap), valueArgument(mask), Value(static_cast<std::int64_t>(hotX)), Value(static_cast<std::int64_t>(hotY))}, qt::QCursor::kindIndex));
@@ -295,17 +295,17 @@ QCursor QCursor::create(const QBitmap& bitmap, const QBitmap& mask, int hotX, in
 QCursor QCursor::create(const QPixmap& pixmap, int hotX, int hotY) {
   return QCursor(createObject("gui.NewQCursor4", {valueArgument(pixmap), Value(static_cast<std::int64_t>(hotX)), Value(static_cast<std::int64_t>(hotY))}, qt::QCursor::kindIndex));
 }
-std::int64_t QCursor::shape() const {
-  return answerInteger("Shape", remoteCall("Shape", {}));
+Qt::CursorShape QCursor::shape() const {
+  return static_cast<Qt::CursorShape>(answerInteger("Shape", remoteCall("Shape", {})));
 }
-void QCursor::setShape(Enum newShape) const {
-  remoteSend("SetShape", {Value(newShape)});
+void QCursor::setShape(Qt::CursorShape newShape) const {
+  remoteSend("SetShape", {Value(Enum{static_cast<std::int64_t>(newShape)})});
 }
-QBitmap QCursor::bitmap(Enum a0) const {
-  return QBitmap(answerObject("Bitmap2", remoteCall("Bitmap2", {Value(a0)}), qt::QBitmap::kindIndex));
+QBitmap QCursor::bitmap(Qt::ReturnByValueConstant a0) const {
+  return QBitmap(answerObject("Bitmap2", remoteCall("Bitmap2", {Value(Enum{static_cast<std::int64_t>(a0)})}), qt::QBitmap::kindIndex));
 }
-QBitmap QCursor::mask(Enum a0) const {
-  return QBitmap(answerObject("Mask2", remoteCall("Mask2", {Value(a0)}), qt::QBitmap::kindIndex));
+QBitmap QCursor::mask(Qt::ReturnByValueConstant a0) const {
+  return QBitmap(answerObject("Mask2", remoteCall("Mask2", {Value(Enum{static_cast<std::int64_t>(a0)})}), qt::QBitmap::kindIndex));
 }
 QPixmap QCursor::pixmap() const {
   return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {}), qt::QPixmap::kindIndex));
@@ -342,17 +342,17 @@ void QDataWidgetMapper::setRootIndex(const QModelIndex& index) const {
 QModelIndex QDataWidgetMapper::rootIndex() const {
   return QModelIndex(answerObject("RootIndex", remoteCall("RootIndex", {}), qt::QModelIndex::kindIndex));
 }
-void QDataWidgetMapper::setOrientation(Enum aOrientation) const {
-  remoteSend("SetOrientation", {Value(aOrientation)});
+void QDataWidgetMapper::setOrientation(Qt::Orientation aOrientation) const {
+  remoteSend("SetOrientation", {Value(Enum{static_cast<std::int64_t>(aOrientation)})});
 }
-std::int64_t QDataWidgetMapper::orientation() const {
-  return answerInteger("Orientation", remoteCall("Orientation", {}));
+Qt::Orientation QDataWidgetMapper::orientation() const {
+  return static_cast<Qt::Orientation>(answerInteger("Orientation", remoteCall("Orientation", {})));
 }
-void QDataWidgetMapper::setSubmitPolicy(Enum policy) const {
-  remoteSend("SetSubmitPolicy", {Value(policy)});
+void QDataWidgetMapper::setSubmitPolicy(QDataWidgetMapperEnums::SubmitPolicy policy) const {
+  remoteSend("SetSubmitPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
-std::int64_t QDataWidgetMapper::submitPolicy() const {
-  return answerInteger("SubmitPolicy", remoteCall("SubmitPolicy", {}));
+QDataWidgetMapperEnums::SubmitPolicy QDataWidgetMapper::submitPolicy() const {
+  return static_cast<QDataWidgetMapperEnums::SubmitPolicy>(answerInteger("SubmitPolicy", remoteCall("SubmitPolicy", {})));
 }
 void QDataWidgetMapper::addMapping(const QWidget* widget, int section) const {
   remoteSend("AddMapping", {objectArgument(widget), Value(static_cast<std::int64_t>(section))});
@@ -468,29 +468,29 @@ int QDate::daysInMonth(const QCalendar& cal) const {
 int QDate::daysInYear(const QCalendar& cal) const {
   return static_cast<int>(answerInteger("DaysInYear2", remoteCall("DaysInYear2", {valueArgument(cal)})));
 }
-QDateTime QDate::startOfDay(Enum spec, int offsetSeconds) const {
-  return QDateTime(answerObject("StartOfDay", remoteCall("StartOfDay", {Value(spec), Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex));
+QDateTime QDate::startOfDay(Qt::TimeSpec spec, int offsetSeconds) const {
+  return QDateTime(answerObject("StartOfDay", remoteCall("StartOfDay", {Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDate::endOfDay(Enum spec, int offsetSeconds) const {
-  return QDateTime(answerObject("EndOfDay", remoteCall("EndOfDay", {Value(spec), Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex));
+QDateTime QDate::endOfDay(Qt::TimeSpec spec, int offsetSeconds) const {
+  return QDateTime(answerObject("EndOfDay", remoteCall("EndOfDay", {Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex));
 }
-std::string QDate::shortMonthName(int month, Enum type) {
-  return answerText("core.QDate_ShortMonthName", callStatic("core.QDate_ShortMonthName", {Value(static_cast<std::int64_t>(month)), Value(type)}));
+std::string QDate::shortMonthName(int month, QDateEnums::MonthNameType type) {
+  return answerText("core.QDate_ShortMonthName", callStatic("core.QDate_ShortMonthName", {Value(static_cast<std::int64_t>(month)), Value(Enum{static_cast<std::int64_t>(type)})}));
 }
-std::string QDate::shortDayName(int weekday, Enum type) {
-  return answerText("core.QDate_ShortDayName", callStatic("core.QDate_ShortDayName", {Value(static_cast<std::int64_t>(weekday)), Value(type)}));
+std::string QDate::shortDayName(int weekday, QDateEnums::MonthNameType type) {
+  return answerText("core.QDate_ShortDayName", callStatic("core.QDate_ShortDayName", {Value(static_cast<std::int64_t>(weekday)), Value(Enum{static_cast<std::int64_t>(type)})}));
 }
-std::string QDate::longMonthName(int month, Enum type) {
-  return answerText("core.QDate_LongMonthName", callStatic("core.QDate_LongMonthName", {Value(static_cast<std::int64_t>(month)), Value(type)}));
+std::string QDate::longMonthName(int month, QDateEnums::MonthNameType type) {
+  return answerText("core.QDate_LongMonthName", callStatic("core.QDate_LongMonthName", {Value(static_cast<std::int64_t>(month)), Value(Enum{static_cast<std::int64_t>(type)})}));
 }
-std::string QDate::longDayName(int weekday, Enum type) {
-  return answerText("core.QDate_LongDayName", callStatic("core.QDate_LongDayName", {Value(static_cast<std::int64_t>(weekday)), Value(type)}));
+std::string QDate::longDayName(int weekday, QDateEnums::MonthNameType type) {
+  return answerText("core.QDate_LongDayName", callStatic("core.QDate_LongDayName", {Value(static_cast<std::int64_t>(weekday)), Value(Enum{static_cast<std::int64_t>(type)})}));
 }
-std::string QDate::toString(Enum format) const {
-  return answerText("ToString", remoteCall("ToString", {Value(format)}));
+std::string QDate::toString(Qt::DateFormat format) const {
+  return answerText("ToString", remoteCall("ToString", {Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::string QDate::toString(Enum format, const QCalendar& cal) const {
-  return answerText("ToString2", remoteCall("ToString2", {Value(format), valueArgument(cal)}));
+std::string QDate::toString(Qt::DateFormat format, const QCalendar& cal) const {
+  return answerText("ToString2", remoteCall("ToString2", {Value(Enum{static_cast<std::int64_t>(format)}), valueArgument(cal)}));
 }
 std::string QDate::toString(std::string_view format) const {
   return answerText("ToString3", remoteCall("ToString3", {Value(format)}));
@@ -525,8 +525,8 @@ long long QDate::daysTo(const QDate& a0) const {
 QDate QDate::currentDate() {
   return QDate(answerObject("core.QDate_CurrentDate", callStatic("core.QDate_CurrentDate", {}), qt::QDate::kindIndex));
 }
-QDate QDate::fromString(std::string_view s, Enum f) {
-  return QDate(answerObject("core.QDate_FromString", callStatic("core.QDate_FromString", {Value(s), Value(f)}), qt::QDate::kindIndex));
+QDate QDate::fromString(std::string_view s, Qt::DateFormat f) {
+  return QDate(answerObject("core.QDate_FromString", callStatic("core.QDate_FromString", {Value(s), Value(Enum{static_cast<std::int64_t>(f)})}), qt::QDate::kindIndex));
 }
 QDate QDate::fromString(std::string_view s, std::string_view format) {
   return QDate(answerObject("core.QDate_FromString2", callStatic("core.QDate_FromString2", {Value(s), Value(format)}), qt::QDate::kindIndex));
@@ -566,11 +566,11 @@ QDateTime QDateTime::create() {
 QDateTime QDateTime::create(const QDate& a0) {
   return QDateTime(createObject("core.NewQDateTime2", {valueArgument(a0)}, qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::create(const QDate& a0, const QTime& a1, Enum spec) {
-  return QDateTime(createObject("core.NewQDateTime3", {valueArgument(a0), valueArgument(a1), Value(spec)}, qt::QDateTime::kindIndex));
+QDateTime QDateTime::create(const QDate& a0, const QTime& a1, Qt::TimeSpec spec) {
+  return QDateTime(createObject("core.NewQDateTime3", {valueArgument(a0), valueArgument(a1), Value(Enum{static_cast<std::int64_t>(spec)})}, qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::create(const QDate& date, const QTime& time, Enum spec, int offsetSeconds) {
-  return QDateTime(createObject("core.NewQDateTime4", {valueArgument(date), valueArgument(time), Value(spec), Value(static_cast<std::int64_t>(offsetSeconds))}, qt::QDateTime::kindIndex));
+QDateTime QDateTime::create(const QDate& date, const QTime& time, Qt::TimeSpec spec, int offsetSeconds) {
+  return QDateTime(createObject("core.NewQDateTime4", {valueArgument(date), valueArgument(time), Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetSeconds))}, qt::QDateTime::kindIndex));
 }
 bool QDateTime::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -584,8 +584,8 @@ QDate QDateTime::date() const {
 QTime QDateTime::time() const {
   return QTime(answerObject("Time", remoteCall("Time", {}), qt::QTime::kindIndex));
 }
-std::int64_t QDateTime::timeSpec() const {
-  return answerInteger("TimeSpec", remoteCall("TimeSpec", {}));
+Qt::TimeSpec QDateTime::timeSpec() const {
+  return static_cast<Qt::TimeSpec>(answerInteger("TimeSpec", remoteCall("TimeSpec", {})));
 }
 int QDateTime::offsetFromUtc() const {
   return static_cast<int>(answerInteger("OffsetFromUtc", remoteCall("OffsetFromUtc", {})));
@@ -608,8 +608,8 @@ void QDateTime::setDate(const QDate& date) const {
 void QDateTime::setTime(const QTime& time) const {
   remoteSend("SetTime", {valueArgument(time)});
 }
-void QDateTime::setTimeSpec(Enum spec) const {
-  remoteSend("SetTimeSpec", {Value(spec)});
+void QDateTime::setTimeSpec(Qt::TimeSpec spec) const {
+  remoteSend("SetTimeSpec", {Value(Enum{static_cast<std::int64_t>(spec)})});
 }
 void QDateTime::setOffsetFromUtc(int offsetSeconds) const {
   remoteSend("SetOffsetFromUtc", {Value(static_cast<std::int64_t>(offsetSeconds))});
@@ -620,8 +620,8 @@ void QDateTime::setMSecsSinceEpoch(long long msecs) const {
 void QDateTime::setSecsSinceEpoch(long long secs) const {
   remoteSend("SetSecsSinceEpoch", {Value(static_cast<std::int64_t>(secs))});
 }
-std::string QDateTime::toString(Enum format) const {
-  return answerText("ToString", remoteCall("ToString", {Value(format)}));
+std::string QDateTime::toString(Qt::DateFormat format) const {
+  return answerText("ToString", remoteCall("ToString", {Value(Enum{static_cast<std::int64_t>(format)})}));
 }
 std::string QDateTime::toString(std::string_view format) const {
   return answerText("ToString2", remoteCall("ToString2", {Value(format)}));
@@ -644,8 +644,8 @@ QDateTime QDateTime::addSecs(long long secs) const {
 QDateTime QDateTime::addMSecs(long long msecs) const {
   return QDateTime(answerObject("AddMSecs", remoteCall("AddMSecs", {Value(static_cast<std::int64_t>(msecs))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::toTimeSpec(Enum spec) const {
-  return QDateTime(answerObject("ToTimeSpec", remoteCall("ToTimeSpec", {Value(spec)}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::toTimeSpec(Qt::TimeSpec spec) const {
+  return QDateTime(answerObject("ToTimeSpec", remoteCall("ToTimeSpec", {Value(Enum{static_cast<std::int64_t>(spec)})}), qt::QDateTime::kindIndex));
 }
 QDateTime QDateTime::toLocalTime() const {
   return QDateTime(answerObject("ToLocalTime", remoteCall("ToLocalTime", {}), qt::QDateTime::kindIndex));
@@ -677,8 +677,8 @@ QDateTime QDateTime::currentDateTime() {
 QDateTime QDateTime::currentDateTimeUtc() {
   return QDateTime(answerObject("core.QDateTime_CurrentDateTimeUtc", callStatic("core.QDateTime_CurrentDateTimeUtc", {}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::fromString(std::string_view s, Enum f) {
-  return QDateTime(answerObject("core.QDateTime_FromString", callStatic("core.QDateTime_FromString", {Value(s), Value(f)}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::fromString(std::string_view s, Qt::DateFormat f) {
+  return QDateTime(answerObject("core.QDateTime_FromString", callStatic("core.QDateTime_FromString", {Value(s), Value(Enum{static_cast<std::int64_t>(f)})}), qt::QDateTime::kindIndex));
 }
 QDateTime QDateTime::fromString(std::string_view s, std::string_view format) {
   return QDateTime(answerObject("core.QDateTime_FromString2", callStatic("core.QDateTime_FromString2", {Value(s), Value(format)}), qt::QDateTime::kindIndex));
@@ -695,17 +695,17 @@ void QDateTime::setTime_t(unsigned int secsSince1Jan1970UTC) const {
 QDateTime QDateTime::fromTime_t(unsigned int secsSince1Jan1970UTC) {
   return QDateTime(answerObject("core.QDateTime_FromTime_t", callStatic("core.QDateTime_FromTime_t", {Value(static_cast<std::uint64_t>(secsSince1Jan1970UTC))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::fromTime_t(unsigned int secsSince1Jan1970UTC, Enum spec, int offsetFromUtc) {
-  return QDateTime(answerObject("core.QDateTime_FromTime_t2", callStatic("core.QDateTime_FromTime_t2", {Value(static_cast<std::uint64_t>(secsSince1Jan1970UTC)), Value(spec), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::fromTime_t(unsigned int secsSince1Jan1970UTC, Qt::TimeSpec spec, int offsetFromUtc) {
+  return QDateTime(answerObject("core.QDateTime_FromTime_t2", callStatic("core.QDateTime_FromTime_t2", {Value(static_cast<std::uint64_t>(secsSince1Jan1970UTC)), Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex));
 }
 QDateTime QDateTime::fromMSecsSinceEpoch(long long msecs) {
   return QDateTime(answerObject("core.QDateTime_FromMSecsSinceEpoch", callStatic("core.QDateTime_FromMSecsSinceEpoch", {Value(static_cast<std::int64_t>(msecs))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::fromMSecsSinceEpoch(long long msecs, Enum spec, int offsetFromUtc) {
-  return QDateTime(answerObject("core.QDateTime_FromMSecsSinceEpoch2", callStatic("core.QDateTime_FromMSecsSinceEpoch2", {Value(static_cast<std::int64_t>(msecs)), Value(spec), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::fromMSecsSinceEpoch(long long msecs, Qt::TimeSpec spec, int offsetFromUtc) {
+  return QDateTime(answerObject("core.QDateTime_FromMSecsSinceEpoch2", callStatic("core.QDateTime_FromMSecsSinceEpoch2", {Value(static_cast<std::int64_t>(msecs)), Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex));
 }
-QDateTime QDateTime::fromSecsSinceEpoch(long long secs, Enum spe, int offsetFromUtc) {
-  return QDateTime(answerObject("core.QDateTime_FromSecsSinceEpoch", callStatic("core.QDateTime_FromSecsSinceEpoch", {Value(static_cast<std::int64_t>(secs)), Value(spe), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex));
+QDateTime QDateTime::fromSecsSinceEpoch(long long secs, Qt::TimeSpec spe, int offsetFromUtc) {
+  return QDateTime(answerObject("core.QDateTime_FromSecsSinceEpoch", callStatic("core.QDateTime_FromSecsSinceEpoch", {Value(static_cast<std::int64_t>(secs)), Value(Enum{static_cast<std::int64_t>(spe)}), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex));
 }
 long long QDateTime::currentMSecsSinceEpoch() {
   return static_cast<long long>(answerInteger("core.QDateTime_CurrentMSecsSinceEpoch", callStatic("core.QDateTime_CurrentMSecsSinceEpoch", {})));
@@ -805,17 +805,17 @@ void QDateTimeEdit::clearMaximumTime() const {
 void QDateTimeEdit::setTimeRange(const QTime& min, const QTime& max) const {
   remoteSend("SetTimeRange", {valueArgument(min), valueArgument(max)});
 }
-std::int64_t QDateTimeEdit::displayedSections() const {
-  return answerInteger("DisplayedSections", remoteCall("DisplayedSections", {}));
+QDateTimeEditEnums::Sections QDateTimeEdit::displayedSections() const {
+  return QDateTimeEditEnums::Sections::fromInt(static_cast<QDateTimeEditEnums::Sections::Int>(answerInteger("DisplayedSections", remoteCall("DisplayedSections", {}))));
 }
-std::int64_t QDateTimeEdit::currentSection() const {
-  return answerInteger("CurrentSection", remoteCall("CurrentSection", {}));
+QDateTimeEditEnums::Section QDateTimeEdit::currentSection() const {
+  return static_cast<QDateTimeEditEnums::Section>(answerInteger("CurrentSection", remoteCall("CurrentSection", {})));
 }
-std::int64_t QDateTimeEdit::sectionAt(int index) const {
-  return answerInteger("SectionAt", remoteCall("SectionAt", {Value(static_cast<std::int64_t>(index))}));
+QDateTimeEditEnums::Section QDateTimeEdit::sectionAt(int index) const {
+  return static_cast<QDateTimeEditEnums::Section>(answerInteger("SectionAt", remoteCall("SectionAt", {Value(static_cast<std::int64_t>(index))})));
 }
-void QDateTimeEdit::setCurrentSection(Enum section) const {
-  remoteSend("SetCurrentSection", {Value(section)});
+void QDateTimeEdit::setCurrentSection(QDateTimeEditEnums::Section section) const {
+  remoteSend("SetCurrentSection", {Value(Enum{static_cast<std::int64_t>(section)})});
 }
 int QDateTimeEdit::currentSectionIndex() const {
   return static_cast<int>(answerInteger("CurrentSectionIndex", remoteCall("CurrentSectionIndex", {})));
@@ -832,11 +832,11 @@ void QDateTimeEdit::setCalendarWidget(const QCalendarWidget* calendarWidget) con
 int QDateTimeEdit::sectionCount() const {
   return static_cast<int>(answerInteger("SectionCount", remoteCall("SectionCount", {})));
 }
-void QDateTimeEdit::setSelectedSection(Enum section) const {
-  remoteSend("SetSelectedSection", {Value(section)});
+void QDateTimeEdit::setSelectedSection(QDateTimeEditEnums::Section section) const {
+  remoteSend("SetSelectedSection", {Value(Enum{static_cast<std::int64_t>(section)})});
 }
-std::string QDateTimeEdit::sectionText(Enum section) const {
-  return answerText("SectionText", remoteCall("SectionText", {Value(section)}));
+std::string QDateTimeEdit::sectionText(QDateTimeEditEnums::Section section) const {
+  return answerText("SectionText", remoteCall("SectionText", {Value(Enum{static_cast<std::int64_t>(section)})}));
 }
 std::string QDateTimeEdit::displayFormat() const {
   return answerText("DisplayFormat", remoteCall("DisplayFormat", {}));
@@ -850,11 +850,11 @@ bool QDateTimeEdit::calendarPopup() const {
 void QDateTimeEdit::setCalendarPopup(bool enable) const {
   remoteSend("SetCalendarPopup", {Value(enable)});
 }
-std::int64_t QDateTimeEdit::timeSpec() const {
-  return answerInteger("TimeSpec", remoteCall("TimeSpec", {}));
+Qt::TimeSpec QDateTimeEdit::timeSpec() const {
+  return static_cast<Qt::TimeSpec>(answerInteger("TimeSpec", remoteCall("TimeSpec", {})));
 }
-void QDateTimeEdit::setTimeSpec(Enum spec) const {
-  remoteSend("SetTimeSpec", {Value(spec)});
+void QDateTimeEdit::setTimeSpec(Qt::TimeSpec spec) const {
+  remoteSend("SetTimeSpec", {Value(Enum{static_cast<std::int64_t>(spec)})});
 }
 QSize QDateTimeEdit::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
@@ -984,8 +984,8 @@ void QDial::setWrapping(bool on) const {
   remoteSend("SetWrapping", {Value(on)});
 }
 
-QDialog QDialog::create(const QWidget* parent, Enum f) {
-  return QDialog(createObject("widgets.NewQDialog", {objectArgument(parent), Value(f)}, qt::QDialog::kindIndex));
+QDialog QDialog::create(const QWidget* parent, Qt::WindowFlags f) {
+  return QDialog(createObject("widgets.NewQDialog", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QDialog::kindIndex));
 }
 int QDialog::result() const {
   return static_cast<int>(answerInteger("Result", remoteCall("Result", {})));
@@ -993,11 +993,11 @@ int QDialog::result() const {
 void QDialog::setVisible(bool visible) const {
   remoteSend("SetVisible", {Value(visible)});
 }
-void QDialog::setOrientation(Enum orientation) const {
-  remoteSend("SetOrientation", {Value(orientation)});
+void QDialog::setOrientation(Qt::Orientation orientation) const {
+  remoteSend("SetOrientation", {Value(Enum{static_cast<std::int64_t>(orientation)})});
 }
-std::int64_t QDialog::orientation() const {
-  return answerInteger("Orientation", remoteCall("Orientation", {}));
+Qt::Orientation QDialog::orientation() const {
+  return static_cast<Qt::Orientation>(answerInteger("Orientation", remoteCall("Orientation", {})));
 }
 void QDialog::setExtension(const QWidget* extension) const {
   remoteSend("SetExtension", {objectArgument(extension)});
@@ -1060,26 +1060,29 @@ void QDialog::showExtension(bool a0) const {
 QDialogButtonBox QDialogButtonBox::create(const QWidget* parent) {
   return QDialogButtonBox(createObject("widgets.NewQDialogButtonBox", {objectArgument(parent)}, qt::QDialogButtonBox::kindIndex));
 }
-QDialogButtonBox QDialogButtonBox::create(Enum orientation, const QWidget* parent) {
-  return QDialogButtonBox(createObject("widgets.NewQDialogButtonBox2", {Value(orientation), objectArgument(parent)}, qt::QDialogButtonBox::kindIndex));
+QDialogButtonBox QDialogButtonBox::create(Qt::Orientation orientation, const QWidget* parent) {
+  return QDialogButtonBox(createObject("widgets.NewQDialogButtonBox2", {Value(Enum{static_cast<std::int64_t>(orientation)}), objectArgument(parent)}, qt::QDialogButtonBox::kindIndex));
 }
-QDialogButtonBox QDialogButtonBox::create(Enum buttons, Enum orientation, const QWidget* parent) {
-  return QDialogButtonBox(createObject("widgets.NewQDialogButtonBox4", {Value(buttons), Value(orientation), objectArgument(parent)}, qt::QDialogButtonBox::kindIndex));
+QDialogButtonBox QDialogButtonBox::create(QDialogButtonBoxEnums::StandardButtons buttons, const QWidget* parent) {
+  return QDialogButtonBox(createObject("widgets.NewQDialogButtonBox3", {Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), objectArgument(parent)}, qt::QDialogButtonBox::kindIndex));
 }
-void QDialogButtonBox::setOrientation(Enum orientation) const {
-  remoteSend("SetOrientation", {Value(orientation)});
+QDialogButtonBox QDialogButtonBox::create(QDialogButtonBoxEnums::StandardButtons buttons, Qt::Orientation orientation, const QWidget* parent) {
+  return QDialogButtonBox(createObject("widgets.NewQDialogButtonBox4", {Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), Value(Enum{static_cast<std::int64_t>(orientation)}), objectArgument(parent)}, qt::QDialogButtonBox::kindIndex));
 }
-std::int64_t QDialogButtonBox::orientation() const {
-  return answerInteger("Orientation", remoteCall("Orientation", {}));
+void QDialogButtonBox::setOrientation(Qt::Orientation orientation) const {
+  remoteSend("SetOrientation", {Value(Enum{static_cast<std::int64_t>(orientation)})});
 }
-void QDialogButtonBox::addButton(const QAbstractButton* button, Enum role) const {
-  remoteSend("AddButton", {objectArgument(button), Value(role)});
+Qt::Orientation QDialogButtonBox::orientation() const {
+  return static_cast<Qt::Orientation>(answerInteger("Orientation", remoteCall("Orientation", {})));
 }
-QPushButton QDialogButtonBox::addButton(std::string_view text, Enum role) const {
-  return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(text), Value(role)}), qt::QPushButton::kindIndex));
+void QDialogButtonBox::addButton(const QAbstractButton* button, QDialogButtonBoxEnums::ButtonRole role) const {
+  remoteSend("AddButton", {objectArgument(button), Value(Enum{static_cast<std::int64_t>(role)})});
 }
-QPushButton QDialogButtonBox::addButton(Enum button) const {
-  return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(button)}), qt::QPushButton::kindIndex));
+QPushButton QDialogButtonBox::addButton(std::string_view text, QDialogButtonBoxEnums::ButtonRole role) const {
+  return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(text), Value(Enum{static_cast<std::int64_t>(role)})}), qt::QPushButton::kindIndex));
+}
+QPushButton QDialogButtonBox::addButton(QDialogButtonBoxEnums::StandardButton button) const {
+  return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(Enum{static_cast<std::int64_t>(button)})}), qt::QPushButton::kindIndex));
 }
 void QDialogButtonBox::removeButton(const QAbstractButton* button) const {
   remoteSend("RemoveButton", {objectArgument(button)});
@@ -1090,20 +1093,20 @@ void QDialogButtonBox::clear() const {
 Array QDialogButtonBox::buttons() const {
   return answerArray("Buttons", remoteCall("Buttons", {}));
 }
-std::int64_t QDialogButtonBox::buttonRole(const QAbstractButton* button) const {
-  return answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(button)}));
+QDialogButtonBoxEnums::ButtonRole QDialogButtonBox::buttonRole(const QAbstractButton* button) const {
+  return static_cast<QDialogButtonBoxEnums::ButtonRole>(answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(button)})));
 }
-void QDialogButtonBox::setStandardButtons(Enum buttons) const {
-  remoteSend("SetStandardButtons", {Value(buttons)});
+void QDialogButtonBox::setStandardButtons(QDialogButtonBoxEnums::StandardButtons buttons) const {
+  remoteSend("SetStandardButtons", {Value(Enum{static_cast<std::int64_t>(buttons.toInt())})});
 }
-std::int64_t QDialogButtonBox::standardButtons() const {
-  return answerInteger("StandardButtons", remoteCall("StandardButtons", {}));
+QDialogButtonBoxEnums::StandardButtons QDialogButtonBox::standardButtons() const {
+  return QDialogButtonBoxEnums::StandardButtons::fromInt(static_cast<QDialogButtonBoxEnums::StandardButtons::Int>(answerInteger("StandardButtons", remoteCall("StandardButtons", {}))));
 }
-std::int64_t QDialogButtonBox::standardButton(const QAbstractButton* button) const {
-  return answerInteger("StandardButton", remoteCall("StandardButton", {objectArgument(button)}));
+QDialogButtonBoxEnums::StandardButton QDialogButtonBox::standardButton(const QAbstractButton* button) const {
+  return static_cast<QDialogButtonBoxEnums::StandardButton>(answerInteger("StandardButton", remoteCall("StandardButton", {objectArgument(button)})));
 }
-QPushButton QDialogButtonBox::button(Enum which) const {
-  return QPushButton(answerObject("Button", remoteCall("Button", {Value(which)}), qt::QPushButton::kindIndex));
+QPushButton QDialogButtonBox::button(QDialogButtonBoxEnums::StandardButton which) const {
+  return QPushButton(answerObject("Button", remoteCall("Button", {Value(Enum{static_cast<std::int64_t>(which)})}), qt::QPushButton::kindIndex));
 }
 void QDialogButtonBox::setCenterButtons(bool center) const {
   remoteSend("SetCenterButtons", {Value(center)});
@@ -1132,11 +1135,11 @@ void QDialogButtonBox::connectRejected(std::function<void()> handler) const {
 void QDialogButtonBox::disconnectRejected() const { remoteSend("DisconnectRejected", {}); }
 void QDialogButtonBox::rejected() const { refuseSignalCall("QDialogButtonBox", "rejected"); }
 
-QDockWidget QDockWidget::create(std::string_view title, const QWidget* parent, Enum flags) {
-  return QDockWidget(createObject("widgets.NewQDockWidget", {Value(title), objectArgument(parent), Value(flags)}, qt::QDockWidget::kindIndex));
+QDockWidget QDockWidget::create(std::string_view title, const QWidget* parent, Qt::WindowFlags flags) {
+  return QDockWidget(createObject("widgets.NewQDockWidget", {Value(title), objectArgument(parent), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QDockWidget::kindIndex));
 }
-QDockWidget QDockWidget::create(const QWidget* parent, Enum flags) {
-  return QDockWidget(createObject("widgets.NewQDockWidget2", {objectArgument(parent), Value(flags)}, qt::QDockWidget::kindIndex));
+QDockWidget QDockWidget::create(const QWidget* parent, Qt::WindowFlags flags) {
+  return QDockWidget(createObject("widgets.NewQDockWidget2", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QDockWidget::kindIndex));
 }
 QWidget QDockWidget::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
@@ -1144,11 +1147,11 @@ QWidget QDockWidget::widget() const {
 void QDockWidget::setWidget(const QWidget* widget) const {
   remoteSend("SetWidget", {objectArgument(widget)});
 }
-void QDockWidget::setFeatures(Enum features) const {
-  remoteSend("SetFeatures", {Value(features)});
+void QDockWidget::setFeatures(QDockWidgetEnums::DockWidgetFeatures features) const {
+  remoteSend("SetFeatures", {Value(Enum{static_cast<std::int64_t>(features.toInt())})});
 }
-std::int64_t QDockWidget::features() const {
-  return answerInteger("Features", remoteCall("Features", {}));
+QDockWidgetEnums::DockWidgetFeatures QDockWidget::features() const {
+  return QDockWidgetEnums::DockWidgetFeatures::fromInt(static_cast<QDockWidgetEnums::DockWidgetFeatures::Int>(answerInteger("Features", remoteCall("Features", {}))));
 }
 void QDockWidget::setFloating(bool floating) const {
   remoteSend("SetFloating", {Value(floating)});
@@ -1156,11 +1159,11 @@ void QDockWidget::setFloating(bool floating) const {
 bool QDockWidget::isFloating() const {
   return answerBool("IsFloating", remoteCall("IsFloating", {}));
 }
-void QDockWidget::setAllowedAreas(Enum areas) const {
-  remoteSend("SetAllowedAreas", {Value(areas)});
+void QDockWidget::setAllowedAreas(Qt::DockWidgetAreas areas) const {
+  remoteSend("SetAllowedAreas", {Value(Enum{static_cast<std::int64_t>(areas.toInt())})});
 }
-std::int64_t QDockWidget::allowedAreas() const {
-  return answerInteger("AllowedAreas", remoteCall("AllowedAreas", {}));
+Qt::DockWidgetAreas QDockWidget::allowedAreas() const {
+  return Qt::DockWidgetAreas::fromInt(static_cast<Qt::DockWidgetAreas::Int>(answerInteger("AllowedAreas", remoteCall("AllowedAreas", {}))));
 }
 void QDockWidget::setTitleBarWidget(const QWidget* widget) const {
   remoteSend("SetTitleBarWidget", {objectArgument(widget)});
@@ -1168,8 +1171,8 @@ void QDockWidget::setTitleBarWidget(const QWidget* widget) const {
 QWidget QDockWidget::titleBarWidget() const {
   return QWidget(answerObject("TitleBarWidget", remoteCall("TitleBarWidget", {}), qt::QWidget::kindIndex));
 }
-bool QDockWidget::isAreaAllowed(Enum area) const {
-  return answerBool("IsAreaAllowed", remoteCall("IsAreaAllowed", {Value(area)}));
+bool QDockWidget::isAreaAllowed(Qt::DockWidgetArea area) const {
+  return answerBool("IsAreaAllowed", remoteCall("IsAreaAllowed", {Value(Enum{static_cast<std::int64_t>(area)})}));
 }
 QAction QDockWidget::toggleViewAction() const {
   return QAction(answerObject("ToggleViewAction", remoteCall("ToggleViewAction", {}), qt::QAction::kindIndex));
@@ -1178,7 +1181,7 @@ void QDockWidget::connectFeaturesChanged(std::function<void(std::int64_t)> handl
   remoteConnect("ConnectFeaturesChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QDockWidget::disconnectFeaturesChanged() const { remoteSend("DisconnectFeaturesChanged", {}); }
-void QDockWidget::featuresChanged(Enum) const { refuseSignalCall("QDockWidget", "featuresChanged"); }
+void QDockWidget::featuresChanged(QDockWidgetEnums::DockWidgetFeatures) const { refuseSignalCall("QDockWidget", "featuresChanged"); }
 void QDockWidget::connectTopLevelChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectTopLevelChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
@@ -1188,7 +1191,7 @@ void QDockWidget::connectAllowedAreasChanged(std::function<void(std::int64_t)> h
   remoteConnect("ConnectAllowedAreasChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QDockWidget::disconnectAllowedAreasChanged() const { remoteSend("DisconnectAllowedAreasChanged", {}); }
-void QDockWidget::allowedAreasChanged(Enum) const { refuseSignalCall("QDockWidget", "allowedAreasChanged"); }
+void QDockWidget::allowedAreasChanged(Qt::DockWidgetAreas) const { refuseSignalCall("QDockWidget", "allowedAreasChanged"); }
 void QDockWidget::connectVisibilityChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectVisibilityChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
@@ -1198,7 +1201,7 @@ void QDockWidget::connectDockLocationChanged(std::function<void(std::int64_t)> h
   remoteConnect("ConnectDockLocationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QDockWidget::disconnectDockLocationChanged() const { remoteSend("DisconnectDockLocationChanged", {}); }
-void QDockWidget::dockLocationChanged(Enum) const { refuseSignalCall("QDockWidget", "dockLocationChanged"); }
+void QDockWidget::dockLocationChanged(Qt::DockWidgetArea) const { refuseSignalCall("QDockWidget", "dockLocationChanged"); }
 
 QDoubleSpinBox QDoubleSpinBox::create(const QWidget* parent) {
   return QDoubleSpinBox(createObject("widgets.NewQDoubleSpinBox", {objectArgument(parent)}, qt::QDoubleSpinBox::kindIndex));
@@ -1242,11 +1245,11 @@ void QDoubleSpinBox::setMaximum(double max) const {
 void QDoubleSpinBox::setRange(double min, double max) const {
   remoteSend("SetRange", {Value(static_cast<double>(min)), Value(static_cast<double>(max))});
 }
-std::int64_t QDoubleSpinBox::stepType() const {
-  return answerInteger("StepType", remoteCall("StepType", {}));
+QAbstractSpinBoxEnums::StepType QDoubleSpinBox::stepType() const {
+  return static_cast<QAbstractSpinBoxEnums::StepType>(answerInteger("StepType", remoteCall("StepType", {})));
 }
-void QDoubleSpinBox::setStepType(Enum stepType) const {
-  remoteSend("SetStepType", {Value(stepType)});
+void QDoubleSpinBox::setStepType(QAbstractSpinBoxEnums::StepType stepType) const {
+  remoteSend("SetStepType", {Value(Enum{static_cast<std::int64_t>(stepType)})});
 }
 int QDoubleSpinBox::decimals() const {
   return static_cast<int>(answerInteger("Decimals", remoteCall("Decimals", {})));
@@ -1289,11 +1292,11 @@ void QErrorMessage::showMessage(std::string_view message, std::string_view type)
   remoteSend("ShowMessage2", {Value(message), Value(type)});
 }
 
-QEvent QEvent::create(Enum type) {
-  return QEvent(createObject("core.NewQEvent", {Value(type)}, qt::QEvent::kindIndex));
+QEvent QEvent::create(QEventEnums::Type type) {
+  return QEvent(createObject("core.NewQEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QEvent::kindIndex));
 }
-std::int64_t QEvent::type() const {
-  return answerInteger("Type", remoteCall("Type", {}));
+QEventEnums::Type QEvent::type() const {
+  return static_cast<QEventEnums::Type>(answerInteger("Type", remoteCall("Type", {})));
 }
 bool QEvent::spontaneous() const {
   return answerBool("Spontaneous", remoteCall("Spontaneous", {}));
@@ -1318,8 +1321,8 @@ void QEvent::destroy() const { remoteSend("DestroyQEvent", {}); }
 QEventTransition QEventTransition::create(const QState* sourceState) {
   return QEventTransition(createObject("core.NewQEventTransition", {objectArgument(sourceState)}, qt::QEventTransition::kindIndex));
 }
-QEventTransition QEventTransition::create(const QObject* object, Enum type, const QState* sourceState) {
-  return QEventTransition(createObject("core.NewQEventTransition2", {objectArgument(object), Value(type), objectArgument(sourceState)}, qt::QEventTransition::kindIndex));
+QEventTransition QEventTransition::create(const QObject* object, QEventEnums::Type type, const QState* sourceState) {
+  return QEventTransition(createObject("core.NewQEventTransition2", {objectArgument(object), Value(Enum{static_cast<std::int64_t>(type)}), objectArgument(sourceState)}, qt::QEventTransition::kindIndex));
 }
 QObject QEventTransition::eventSource() const {
   return QObject(answerObject("EventSource", remoteCall("EventSource", {}), qt::QObject::kindIndex));
@@ -1327,15 +1330,15 @@ QObject QEventTransition::eventSource() const {
 void QEventTransition::setEventSource(const QObject* object) const {
   remoteSend("SetEventSource", {objectArgument(object)});
 }
-std::int64_t QEventTransition::eventType() const {
-  return answerInteger("EventType", remoteCall("EventType", {}));
+QEventEnums::Type QEventTransition::eventType() const {
+  return static_cast<QEventEnums::Type>(answerInteger("EventType", remoteCall("EventType", {})));
 }
-void QEventTransition::setEventType(Enum type) const {
-  remoteSend("SetEventType", {Value(type)});
+void QEventTransition::setEventType(QEventEnums::Type type) const {
+  remoteSend("SetEventType", {Value(Enum{static_cast<std::int64_t>(type)})});
 }
 
-QFileDialog QFileDialog::create(const QWidget* parent, Enum f) {
-  return QFileDialog(createObject("widgets.NewQFileDialog", {objectArgument(parent), Value(f)}, qt::QFileDialog::kindIndex));
+QFileDialog QFileDialog::create(const QWidget* parent, Qt::WindowFlags f) {
+  return QFileDialog(createObject("widgets.NewQFileDialog", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QFileDialog::kindIndex));
 }
 QFileDialog QFileDialog::create(const QWidget* parent, std::string_view caption, std::string_view directory, std::string_view filter) {
   return QFileDialog(createObject("widgets.NewQFileDialog2", {objectArgument(parent), Value(caption), Value(directory), Value(filter)}, qt::QFileDialog::kindIndex));
@@ -1394,29 +1397,29 @@ std::vector<std::string> QFileDialog::mimeTypeFilters() const {
 void QFileDialog::selectMimeTypeFilter(std::string_view filter) const {
   remoteSend("SelectMimeTypeFilter", {Value(filter)});
 }
-std::int64_t QFileDialog::filter() const {
-  return answerInteger("Filter", remoteCall("Filter", {}));
+QDirEnums::Filters QFileDialog::filter() const {
+  return QDirEnums::Filters::fromInt(static_cast<QDirEnums::Filters::Int>(answerInteger("Filter", remoteCall("Filter", {}))));
 }
-void QFileDialog::setFilter(Enum filters) const {
-  remoteSend("SetFilter", {Value(filters)});
+void QFileDialog::setFilter(QDirEnums::Filters filters) const {
+  remoteSend("SetFilter", {Value(Enum{static_cast<std::int64_t>(filters.toInt())})});
 }
-void QFileDialog::setViewMode(Enum mode) const {
-  remoteSend("SetViewMode", {Value(mode)});
+void QFileDialog::setViewMode(QFileDialogEnums::ViewMode mode) const {
+  remoteSend("SetViewMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QFileDialog::viewMode() const {
-  return answerInteger("ViewMode", remoteCall("ViewMode", {}));
+QFileDialogEnums::ViewMode QFileDialog::viewMode() const {
+  return static_cast<QFileDialogEnums::ViewMode>(answerInteger("ViewMode", remoteCall("ViewMode", {})));
 }
-void QFileDialog::setFileMode(Enum mode) const {
-  remoteSend("SetFileMode", {Value(mode)});
+void QFileDialog::setFileMode(QFileDialogEnums::FileMode mode) const {
+  remoteSend("SetFileMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QFileDialog::fileMode() const {
-  return answerInteger("FileMode", remoteCall("FileMode", {}));
+QFileDialogEnums::FileMode QFileDialog::fileMode() const {
+  return static_cast<QFileDialogEnums::FileMode>(answerInteger("FileMode", remoteCall("FileMode", {})));
 }
-void QFileDialog::setAcceptMode(Enum mode) const {
-  remoteSend("SetAcceptMode", {Value(mode)});
+void QFileDialog::setAcceptMode(QFileDialogEnums::AcceptMode mode) const {
+  remoteSend("SetAcceptMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QFileDialog::acceptMode() const {
-  return answerInteger("AcceptMode", remoteCall("AcceptMode", {}));
+QFileDialogEnums::AcceptMode QFileDialog::acceptMode() const {
+  return static_cast<QFileDialogEnums::AcceptMode>(answerInteger("AcceptMode", remoteCall("AcceptMode", {})));
 }
 void QFileDialog::setReadOnly(bool enabled) const {
   remoteSend("SetReadOnly", {Value(enabled)});
@@ -1466,11 +1469,11 @@ void QFileDialog::setItemDelegate(const QAbstractItemDelegate* delegate) const {
 QAbstractItemDelegate QFileDialog::itemDelegate() const {
   return QAbstractItemDelegate(answerObject("ItemDelegate", remoteCall("ItemDelegate", {}), qt::QAbstractItemDelegate::kindIndex));
 }
-void QFileDialog::setLabelText(Enum label, std::string_view text) const {
-  remoteSend("SetLabelText", {Value(label), Value(text)});
+void QFileDialog::setLabelText(QFileDialogEnums::DialogLabel label, std::string_view text) const {
+  remoteSend("SetLabelText", {Value(Enum{static_cast<std::int64_t>(label)}), Value(text)});
 }
-std::string QFileDialog::labelText(Enum label) const {
-  return answerText("LabelText", remoteCall("LabelText", {Value(label)}));
+std::string QFileDialog::labelText(QFileDialogEnums::DialogLabel label) const {
+  return answerText("LabelText", remoteCall("LabelText", {Value(Enum{static_cast<std::int64_t>(label)})}));
 }
 void QFileDialog::setSupportedSchemes(const std::vector<std::string>& schemes) const {
   remoteSend("SetSupportedSchemes", {Value(schemes)});
@@ -1484,17 +1487,17 @@ void QFileDialog::setProxyModel(const QAbstractProxyModel* model) const {
 QAbstractProxyModel QFileDialog::proxyModel() const {
   return QAbstractProxyModel(answerObject("ProxyModel", remoteCall("ProxyModel", {}), qt::QAbstractProxyModel::kindIndex));
 }
-void QFileDialog::setOption(Enum option, bool on) const {
-  remoteSend("SetOption", {Value(option), Value(on)});
+void QFileDialog::setOption(QFileDialogEnums::Option option, bool on) const {
+  remoteSend("SetOption", {Value(Enum{static_cast<std::int64_t>(option)}), Value(on)});
 }
-bool QFileDialog::testOption(Enum option) const {
-  return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
+bool QFileDialog::testOption(QFileDialogEnums::Option option) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(Enum{static_cast<std::int64_t>(option)})}));
 }
-void QFileDialog::setOptions(Enum options) const {
-  remoteSend("SetOptions", {Value(options)});
+void QFileDialog::setOptions(QFileDialogEnums::Options options) const {
+  remoteSend("SetOptions", {Value(Enum{static_cast<std::int64_t>(options.toInt())})});
 }
-std::int64_t QFileDialog::options() const {
-  return answerInteger("Options", remoteCall("Options", {}));
+QFileDialogEnums::Options QFileDialog::options() const {
+  return QFileDialogEnums::Options::fromInt(static_cast<QFileDialogEnums::Options::Int>(answerInteger("Options", remoteCall("Options", {}))));
 }
 void QFileDialog::setVisible(bool visible) const {
   remoteSend("SetVisible", {Value(visible)});
@@ -1544,29 +1547,29 @@ void QFileDialog::connectFilterSelected(std::function<void(std::string)> handler
 }
 void QFileDialog::disconnectFilterSelected() const { remoteSend("DisconnectFilterSelected", {}); }
 void QFileDialog::filterSelected(std::string_view) const { refuseSignalCall("QFileDialog", "filterSelected"); }
-std::string QFileDialog::getOpenFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, Enum options) {
-  return answerText("widgets.QFileDialog_GetOpenFileName", callStatic("widgets.QFileDialog_GetOpenFileName", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(options)}));
+std::string QFileDialog::getOpenFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options) {
+  return answerText("widgets.QFileDialog_GetOpenFileName", callStatic("widgets.QFileDialog_GetOpenFileName", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
-QUrl QFileDialog::getOpenFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, Enum options, const std::vector<std::string>& supportedSchemes) {
-  return QUrl(answerObject("widgets.QFileDialog_GetOpenFileUrl", callStatic("widgets.QFileDialog_GetOpenFileUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(options), Value(supportedSchemes)}), qt::QUrl::kindIndex));
+QUrl QFileDialog::getOpenFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options, const std::vector<std::string>& supportedSchemes) {
+  return QUrl(answerObject("widgets.QFileDialog_GetOpenFileUrl", callStatic("widgets.QFileDialog_GetOpenFileUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), qt::QUrl::kindIndex));
 }
-std::string QFileDialog::getSaveFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, Enum options) {
-  return answerText("widgets.QFileDialog_GetSaveFileName", callStatic("widgets.QFileDialog_GetSaveFileName", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(options)}));
+std::string QFileDialog::getSaveFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options) {
+  return answerText("widgets.QFileDialog_GetSaveFileName", callStatic("widgets.QFileDialog_GetSaveFileName", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
-QUrl QFileDialog::getSaveFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, Enum options, const std::vector<std::string>& supportedSchemes) {
-  return QUrl(answerObject("widgets.QFileDialog_GetSaveFileUrl", callStatic("widgets.QFileDialog_GetSaveFileUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(options), Value(supportedSchemes)}), qt::QUrl::kindIndex));
+QUrl QFileDialog::getSaveFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options, const std::vector<std::string>& supportedSchemes) {
+  return QUrl(answerObject("widgets.QFileDialog_GetSaveFileUrl", callStatic("widgets.QFileDialog_GetSaveFileUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), qt::QUrl::kindIndex));
 }
-std::string QFileDialog::getExistingDirectory(const QWidget* parent, std::string_view caption, std::string_view dir, Enum options) {
-  return answerText("widgets.QFileDialog_GetExistingDirectory", callStatic("widgets.QFileDialog_GetExistingDirectory", {objectArgument(parent), Value(caption), Value(dir), Value(options)}));
+std::string QFileDialog::getExistingDirectory(const QWidget* parent, std::string_view caption, std::string_view dir, QFileDialogEnums::Options options) {
+  return answerText("widgets.QFileDialog_GetExistingDirectory", callStatic("widgets.QFileDialog_GetExistingDirectory", {objectArgument(parent), Value(caption), Value(dir), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
-QUrl QFileDialog::getExistingDirectoryUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, Enum options, const std::vector<std::string>& supportedSchemes) {
-  return QUrl(answerObject("widgets.QFileDialog_GetExistingDirectoryUrl", callStatic("widgets.QFileDialog_GetExistingDirectoryUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(options), Value(supportedSchemes)}), qt::QUrl::kindIndex));
+QUrl QFileDialog::getExistingDirectoryUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, QFileDialogEnums::Options options, const std::vector<std::string>& supportedSchemes) {
+  return QUrl(answerObject("widgets.QFileDialog_GetExistingDirectoryUrl", callStatic("widgets.QFileDialog_GetExistingDirectoryUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), qt::QUrl::kindIndex));
 }
-std::vector<std::string> QFileDialog::getOpenFileNames(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, Enum options) {
-  return answerTexts("widgets.QFileDialog_GetOpenFileNames", callStatic("widgets.QFileDialog_GetOpenFileNames", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(options)}));
+std::vector<std::string> QFileDialog::getOpenFileNames(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options) {
+  return answerTexts("widgets.QFileDialog_GetOpenFileNames", callStatic("widgets.QFileDialog_GetOpenFileNames", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
-Array QFileDialog::getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, Enum options, const std::vector<std::string>& supportedSchemes) {
-  return answerArray("widgets.QFileDialog_GetOpenFileUrls", callStatic("widgets.QFileDialog_GetOpenFileUrls", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(options), Value(supportedSchemes)}));
+Array QFileDialog::getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options, const std::vector<std::string>& supportedSchemes) {
+  return answerArray("widgets.QFileDialog_GetOpenFileUrls", callStatic("widgets.QFileDialog_GetOpenFileUrls", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}));
 }
 void QFileDialog::saveFileContent(const Bytes& fileContent, std::string_view fileNameHint) {
   sendStatic("widgets.QFileDialog_SaveFileContent", {Value(fileContent), Value(fileNameHint)});
@@ -1637,11 +1640,11 @@ bool QFont::bold() const {
 void QFont::setBold(bool a0) const {
   remoteSend("SetBold", {Value(a0)});
 }
-void QFont::setStyle(Enum style) const {
-  remoteSend("SetStyle", {Value(style)});
+void QFont::setStyle(QFontEnums::Style style) const {
+  remoteSend("SetStyle", {Value(Enum{static_cast<std::int64_t>(style)})});
 }
-std::int64_t QFont::style() const {
-  return answerInteger("Style", remoteCall("Style", {}));
+QFontEnums::Style QFont::style() const {
+  return static_cast<QFontEnums::Style>(answerInteger("Style", remoteCall("Style", {})));
 }
 bool QFont::italic() const {
   return answerBool("Italic", remoteCall("Italic", {}));
@@ -1679,17 +1682,17 @@ bool QFont::kerning() const {
 void QFont::setKerning(bool a0) const {
   remoteSend("SetKerning", {Value(a0)});
 }
-std::int64_t QFont::styleHint() const {
-  return answerInteger("StyleHint", remoteCall("StyleHint", {}));
+QFontEnums::StyleHint QFont::styleHint() const {
+  return static_cast<QFontEnums::StyleHint>(answerInteger("StyleHint", remoteCall("StyleHint", {})));
 }
-std::int64_t QFont::styleStrategy() const {
-  return answerInteger("StyleStrategy", remoteCall("StyleStrategy", {}));
+QFontEnums::StyleStrategy QFont::styleStrategy() const {
+  return static_cast<QFontEnums::StyleStrategy>(answerInteger("StyleStrategy", remoteCall("StyleStrategy", {})));
 }
-void QFont::setStyleHint(Enum a0, Enum a1) const {
-  remoteSend("SetStyleHint", {Value(a0), Value(a1)});
+void QFont::setStyleHint(QFontEnums::StyleHint a0, QFontEnums::StyleStrategy a1) const {
+  remoteSend("SetStyleHint", {Value(Enum{static_cast<std::int64_t>(a0)}), Value(Enum{static_cast<std::int64_t>(a1)})});
 }
-void QFont::setStyleStrategy(Enum s) const {
-  remoteSend("SetStyleStrategy", {Value(s)});
+void QFont::setStyleStrategy(QFontEnums::StyleStrategy s) const {
+  remoteSend("SetStyleStrategy", {Value(Enum{static_cast<std::int64_t>(s)})});
 }
 int QFont::stretch() const {
   return static_cast<int>(answerInteger("Stretch", remoteCall("Stretch", {})));
@@ -1700,11 +1703,11 @@ void QFont::setStretch(int a0) const {
 double QFont::letterSpacing() const {
   return answerNumber("LetterSpacing", remoteCall("LetterSpacing", {}));
 }
-std::int64_t QFont::letterSpacingType() const {
-  return answerInteger("LetterSpacingType", remoteCall("LetterSpacingType", {}));
+QFontEnums::SpacingType QFont::letterSpacingType() const {
+  return static_cast<QFontEnums::SpacingType>(answerInteger("LetterSpacingType", remoteCall("LetterSpacingType", {})));
 }
-void QFont::setLetterSpacing(Enum type, double spacing) const {
-  remoteSend("SetLetterSpacing", {Value(type), Value(static_cast<double>(spacing))});
+void QFont::setLetterSpacing(QFontEnums::SpacingType type, double spacing) const {
+  remoteSend("SetLetterSpacing", {Value(Enum{static_cast<std::int64_t>(type)}), Value(static_cast<double>(spacing))});
 }
 double QFont::wordSpacing() const {
   return answerNumber("WordSpacing", remoteCall("WordSpacing", {}));
@@ -1712,17 +1715,17 @@ double QFont::wordSpacing() const {
 void QFont::setWordSpacing(double spacing) const {
   remoteSend("SetWordSpacing", {Value(static_cast<double>(spacing))});
 }
-void QFont::setCapitalization(Enum a0) const {
-  remoteSend("SetCapitalization", {Value(a0)});
+void QFont::setCapitalization(QFontEnums::Capitalization a0) const {
+  remoteSend("SetCapitalization", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-std::int64_t QFont::capitalization() const {
-  return answerInteger("Capitalization", remoteCall("Capitalization", {}));
+QFontEnums::Capitalization QFont::capitalization() const {
+  return static_cast<QFontEnums::Capitalization>(answerInteger("Capitalization", remoteCall("Capitalization", {})));
 }
-void QFont::setHintingPreference(Enum hintingPreference) const {
-  remoteSend("SetHintingPreference", {Value(hintingPreference)});
+void QFont::setHintingPreference(QFontEnums::HintingPreference hintingPreference) const {
+  remoteSend("SetHintingPreference", {Value(Enum{static_cast<std::int64_t>(hintingPreference)})});
 }
-std::int64_t QFont::hintingPreference() const {
-  return answerInteger("HintingPreference", remoteCall("HintingPreference", {}));
+QFontEnums::HintingPreference QFont::hintingPreference() const {
+  return static_cast<QFontEnums::HintingPreference>(answerInteger("HintingPreference", remoteCall("HintingPreference", {})));
 }
 bool QFont::rawMode() const {
   return answerBool("RawMode", remoteCall("RawMode", {}));
@@ -1801,17 +1804,17 @@ void QFont::destroy() const { remoteSend("DestroyQFont", {}); }
 QFontComboBox QFontComboBox::create(const QWidget* parent) {
   return QFontComboBox(createObject("widgets.NewQFontComboBox", {objectArgument(parent)}, qt::QFontComboBox::kindIndex));
 }
-void QFontComboBox::setWritingSystem(Enum a0) const {
-  remoteSend("SetWritingSystem", {Value(a0)});
+void QFontComboBox::setWritingSystem(QFontDatabaseEnums::WritingSystem a0) const {
+  remoteSend("SetWritingSystem", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-std::int64_t QFontComboBox::writingSystem() const {
-  return answerInteger("WritingSystem", remoteCall("WritingSystem", {}));
+QFontDatabaseEnums::WritingSystem QFontComboBox::writingSystem() const {
+  return static_cast<QFontDatabaseEnums::WritingSystem>(answerInteger("WritingSystem", remoteCall("WritingSystem", {})));
 }
-void QFontComboBox::setFontFilters(Enum filters) const {
-  remoteSend("SetFontFilters", {Value(filters)});
+void QFontComboBox::setFontFilters(QFontComboBoxEnums::FontFilters filters) const {
+  remoteSend("SetFontFilters", {Value(Enum{static_cast<std::int64_t>(filters.toInt())})});
 }
-std::int64_t QFontComboBox::fontFilters() const {
-  return answerInteger("FontFilters", remoteCall("FontFilters", {}));
+QFontComboBoxEnums::FontFilters QFontComboBox::fontFilters() const {
+  return QFontComboBoxEnums::FontFilters::fromInt(static_cast<QFontComboBoxEnums::FontFilters::Int>(answerInteger("FontFilters", remoteCall("FontFilters", {}))));
 }
 QFont QFontComboBox::currentFont() const {
   return QFont(answerObject("CurrentFont", remoteCall("CurrentFont", {}), qt::QFont::kindIndex));
@@ -1843,17 +1846,17 @@ QFont QFontDialog::currentFont() const {
 QFont QFontDialog::selectedFont() const {
   return QFont(answerObject("SelectedFont", remoteCall("SelectedFont", {}), qt::QFont::kindIndex));
 }
-void QFontDialog::setOption(Enum option, bool on) const {
-  remoteSend("SetOption", {Value(option), Value(on)});
+void QFontDialog::setOption(QFontDialogEnums::FontDialogOption option, bool on) const {
+  remoteSend("SetOption", {Value(Enum{static_cast<std::int64_t>(option)}), Value(on)});
 }
-bool QFontDialog::testOption(Enum option) const {
-  return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
+bool QFontDialog::testOption(QFontDialogEnums::FontDialogOption option) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(Enum{static_cast<std::int64_t>(option)})}));
 }
-void QFontDialog::setOptions(Enum options) const {
-  remoteSend("SetOptions", {Value(options)});
+void QFontDialog::setOptions(QFontDialogEnums::FontDialogOptions options) const {
+  remoteSend("SetOptions", {Value(Enum{static_cast<std::int64_t>(options.toInt())})});
 }
-std::int64_t QFontDialog::options() const {
-  return answerInteger("Options", remoteCall("Options", {}));
+QFontDialogEnums::FontDialogOptions QFontDialog::options() const {
+  return QFontDialogEnums::FontDialogOptions::fromInt(static_cast<QFontDialogEnums::FontDialogOptions::Int>(answerInteger("Options", remoteCall("Options", {}))));
 }
 void QFontDialog::setVisible(bool visible) const {
   remoteSend("SetVisible", {Value(visible)});
@@ -1890,8 +1893,8 @@ double QFontInfo::pointSizeF() const {
 bool QFontInfo::italic() const {
   return answerBool("Italic", remoteCall("Italic", {}));
 }
-std::int64_t QFontInfo::style() const {
-  return answerInteger("Style", remoteCall("Style", {}));
+QFontEnums::Style QFontInfo::style() const {
+  return static_cast<QFontEnums::Style>(answerInteger("Style", remoteCall("Style", {})));
 }
 int QFontInfo::weight() const {
   return static_cast<int>(answerInteger("Weight", remoteCall("Weight", {})));
@@ -1911,8 +1914,8 @@ bool QFontInfo::strikeOut() const {
 bool QFontInfo::fixedPitch() const {
   return answerBool("FixedPitch", remoteCall("FixedPitch", {}));
 }
-std::int64_t QFontInfo::styleHint() const {
-  return answerInteger("StyleHint", remoteCall("StyleHint", {}));
+QFontEnums::StyleHint QFontInfo::styleHint() const {
+  return static_cast<QFontEnums::StyleHint>(answerInteger("StyleHint", remoteCall("StyleHint", {})));
 }
 bool QFontInfo::rawMode() const {
   return answerBool("RawMode", remoteCall("RawMode", {}));
@@ -1988,8 +1991,8 @@ QSize QFontMetrics::size(int flags, std::string_view str, int tabstops, std::nul
 QRect QFontMetrics::tightBoundingRect(std::string_view text) const {
   return answerQRect("TightBoundingRect", remoteCall("TightBoundingRect", {Value(text)}));
 }
-std::string QFontMetrics::elidedText(std::string_view text, Enum mode, int width, int flags) const {
-  return answerText("ElidedText", remoteCall("ElidedText", {Value(text), Value(mode), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(flags))}));
+std::string QFontMetrics::elidedText(std::string_view text, Qt::TextElideMode mode, int width, int flags) const {
+  return answerText("ElidedText", remoteCall("ElidedText", {Value(text), Value(Enum{static_cast<std::int64_t>(mode)}), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(flags))}));
 }
 int QFontMetrics::underlinePos() const {
   return static_cast<int>(answerInteger("UnderlinePos", remoteCall("UnderlinePos", {})));
@@ -2011,29 +2014,29 @@ void QFontMetrics::destroy() const { remoteSend("DestroyQFontMetrics", {}); }
 QFormLayout QFormLayout::create(const QWidget* parent) {
   return QFormLayout(createObject("widgets.NewQFormLayout", {objectArgument(parent)}, qt::QFormLayout::kindIndex));
 }
-void QFormLayout::setFieldGrowthPolicy(Enum policy) const {
-  remoteSend("SetFieldGrowthPolicy", {Value(policy)});
+void QFormLayout::setFieldGrowthPolicy(QFormLayoutEnums::FieldGrowthPolicy policy) const {
+  remoteSend("SetFieldGrowthPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
-std::int64_t QFormLayout::fieldGrowthPolicy() const {
-  return answerInteger("FieldGrowthPolicy", remoteCall("FieldGrowthPolicy", {}));
+QFormLayoutEnums::FieldGrowthPolicy QFormLayout::fieldGrowthPolicy() const {
+  return static_cast<QFormLayoutEnums::FieldGrowthPolicy>(answerInteger("FieldGrowthPolicy", remoteCall("FieldGrowthPolicy", {})));
 }
-void QFormLayout::setRowWrapPolicy(Enum policy) const {
-  remoteSend("SetRowWrapPolicy", {Value(policy)});
+void QFormLayout::setRowWrapPolicy(QFormLayoutEnums::RowWrapPolicy policy) const {
+  remoteSend("SetRowWrapPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
-std::int64_t QFormLayout::rowWrapPolicy() const {
-  return answerInteger("RowWrapPolicy", remoteCall("RowWrapPolicy", {}));
+QFormLayoutEnums::RowWrapPolicy QFormLayout::rowWrapPolicy() const {
+  return static_cast<QFormLayoutEnums::RowWrapPolicy>(answerInteger("RowWrapPolicy", remoteCall("RowWrapPolicy", {})));
 }
-void QFormLayout::setLabelAlignment(Enum alignment) const {
-  remoteSend("SetLabelAlignment", {Value(alignment)});
+void QFormLayout::setLabelAlignment(Qt::Alignment alignment) const {
+  remoteSend("SetLabelAlignment", {Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
-std::int64_t QFormLayout::labelAlignment() const {
-  return answerInteger("LabelAlignment", remoteCall("LabelAlignment", {}));
+Qt::Alignment QFormLayout::labelAlignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("LabelAlignment", remoteCall("LabelAlignment", {}))));
 }
-void QFormLayout::setFormAlignment(Enum alignment) const {
-  remoteSend("SetFormAlignment", {Value(alignment)});
+void QFormLayout::setFormAlignment(Qt::Alignment alignment) const {
+  remoteSend("SetFormAlignment", {Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
-std::int64_t QFormLayout::formAlignment() const {
-  return answerInteger("FormAlignment", remoteCall("FormAlignment", {}));
+Qt::Alignment QFormLayout::formAlignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("FormAlignment", remoteCall("FormAlignment", {}))));
 }
 void QFormLayout::setHorizontalSpacing(int spacing) const {
   remoteSend("SetHorizontalSpacing", {Value(static_cast<std::int64_t>(spacing))});
@@ -2098,17 +2101,17 @@ void QFormLayout::removeRow(const QWidget* widget) const {
 void QFormLayout::removeRow(const QLayout* layout) const {
   remoteSend("RemoveRow3", {objectArgument(layout)});
 }
-void QFormLayout::setItem(int row, Enum role, const QLayoutItem* item) const {
-  remoteSend("SetItem", {Value(static_cast<std::int64_t>(row)), Value(role), objectArgument(item)});
+void QFormLayout::setItem(int row, QFormLayoutEnums::ItemRole role, const QLayoutItem* item) const {
+  remoteSend("SetItem", {Value(static_cast<std::int64_t>(row)), Value(Enum{static_cast<std::int64_t>(role)}), objectArgument(item)});
 }
-void QFormLayout::setWidget(int row, Enum role, const QWidget* widget) const {
-  remoteSend("SetWidget", {Value(static_cast<std::int64_t>(row)), Value(role), objectArgument(widget)});
+void QFormLayout::setWidget(int row, QFormLayoutEnums::ItemRole role, const QWidget* widget) const {
+  remoteSend("SetWidget", {Value(static_cast<std::int64_t>(row)), Value(Enum{static_cast<std::int64_t>(role)}), objectArgument(widget)});
 }
-void QFormLayout::setLayout(int row, Enum role, const QLayout* layout) const {
-  remoteSend("SetLayout", {Value(static_cast<std::int64_t>(row)), Value(role), objectArgument(layout)});
+void QFormLayout::setLayout(int row, QFormLayoutEnums::ItemRole role, const QLayout* layout) const {
+  remoteSend("SetLayout", {Value(static_cast<std::int64_t>(row)), Value(Enum{static_cast<std::int64_t>(role)}), objectArgument(layout)});
 }
-QLayoutItem QFormLayout::itemAt(int row, Enum role) const {
-  return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(row)), Value(role)}), qt::QLayoutItem::kindIndex));
+QLayoutItem QFormLayout::itemAt(int row, QFormLayoutEnums::ItemRole role) const {
+  return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(row)), Value(Enum{static_cast<std::int64_t>(role)})}), qt::QLayoutItem::kindIndex));
 }
 QWidget QFormLayout::labelForField(const QWidget* field) const {
   return QWidget(answerObject("LabelForField", remoteCall("LabelForField", {objectArgument(field)}), qt::QWidget::kindIndex));
@@ -2143,8 +2146,8 @@ bool QFormLayout::hasHeightForWidth() const {
 int QFormLayout::heightForWidth(int width) const {
   return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(width))})));
 }
-std::int64_t QFormLayout::expandingDirections() const {
-  return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
+Qt::Orientations QFormLayout::expandingDirections() const {
+  return Qt::Orientations::fromInt(static_cast<Qt::Orientations::Int>(answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}))));
 }
 int QFormLayout::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
@@ -2153,8 +2156,8 @@ int QFormLayout::rowCount() const {
   return static_cast<int>(answerInteger("RowCount", remoteCall("RowCount", {})));
 }
 
-QFrame QFrame::create(const QWidget* parent, Enum f) {
-  return QFrame(createObject("widgets.NewQFrame", {objectArgument(parent), Value(f)}, qt::QFrame::kindIndex));
+QFrame QFrame::create(const QWidget* parent, Qt::WindowFlags f) {
+  return QFrame(createObject("widgets.NewQFrame", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QFrame::kindIndex));
 }
 int QFrame::frameStyle() const {
   return static_cast<int>(answerInteger("FrameStyle", remoteCall("FrameStyle", {})));
@@ -2168,17 +2171,17 @@ int QFrame::frameWidth() const {
 QSize QFrame::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
-std::int64_t QFrame::frameShape() const {
-  return answerInteger("FrameShape", remoteCall("FrameShape", {}));
+QFrameEnums::Shape QFrame::frameShape() const {
+  return static_cast<QFrameEnums::Shape>(answerInteger("FrameShape", remoteCall("FrameShape", {})));
 }
-void QFrame::setFrameShape(Enum a0) const {
-  remoteSend("SetFrameShape", {Value(a0)});
+void QFrame::setFrameShape(QFrameEnums::Shape a0) const {
+  remoteSend("SetFrameShape", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-std::int64_t QFrame::frameShadow() const {
-  return answerInteger("FrameShadow", remoteCall("FrameShadow", {}));
+QFrameEnums::Shadow QFrame::frameShadow() const {
+  return static_cast<QFrameEnums::Shadow>(answerInteger("FrameShadow", remoteCall("FrameShadow", {})));
 }
-void QFrame::setFrameShadow(Enum a0) const {
-  remoteSend("SetFrameShadow", {Value(a0)});
+void QFrame::setFrameShadow(QFrameEnums::Shadow a0) const {
+  remoteSend("SetFrameShadow", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 int QFrame::lineWidth() const {
   return static_cast<int>(answerInteger("LineWidth", remoteCall("LineWidth", {})));
@@ -2202,11 +2205,11 @@ void QFrame::setFrameRect(QRect a0) const {
 QGesture QGesture::create(const QObject* parent) {
   return QGesture(createObject("widgets.NewQGesture", {objectArgument(parent)}, qt::QGesture::kindIndex));
 }
-std::int64_t QGesture::gestureType() const {
-  return answerInteger("GestureType", remoteCall("GestureType", {}));
+Qt::GestureType QGesture::gestureType() const {
+  return static_cast<Qt::GestureType>(answerInteger("GestureType", remoteCall("GestureType", {})));
 }
-std::int64_t QGesture::state() const {
-  return answerInteger("State", remoteCall("State", {}));
+Qt::GestureState QGesture::state() const {
+  return static_cast<Qt::GestureState>(answerInteger("State", remoteCall("State", {})));
 }
 QPointF QGesture::hotSpot() const {
   return answerQPointF("HotSpot", remoteCall("HotSpot", {}));
@@ -2220,18 +2223,18 @@ bool QGesture::hasHotSpot() const {
 void QGesture::unsetHotSpot() const {
   remoteSend("UnsetHotSpot", {});
 }
-void QGesture::setGestureCancelPolicy(Enum policy) const {
-  remoteSend("SetGestureCancelPolicy", {Value(policy)});
+void QGesture::setGestureCancelPolicy(QGestureEnums::GestureCancelPolicy policy) const {
+  remoteSend("SetGestureCancelPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
-std::int64_t QGesture::gestureCancelPolicy() const {
-  return answerInteger("GestureCancelPolicy", remoteCall("GestureCancelPolicy", {}));
+QGestureEnums::GestureCancelPolicy QGesture::gestureCancelPolicy() const {
+  return static_cast<QGestureEnums::GestureCancelPolicy>(answerInteger("GestureCancelPolicy", remoteCall("GestureCancelPolicy", {})));
 }
 
 Array QGestureEvent::gestures() const {
   return answerArray("Gestures", remoteCall("Gestures", {}));
 }
-QGesture QGestureEvent::gesture(Enum type) const {
-  return QGesture(answerObject("Gesture", remoteCall("Gesture", {Value(type)}), qt::QGesture::kindIndex));
+QGesture QGestureEvent::gesture(Qt::GestureType type) const {
+  return QGesture(answerObject("Gesture", remoteCall("Gesture", {Value(Enum{static_cast<std::int64_t>(type)})}), qt::QGesture::kindIndex));
 }
 Array QGestureEvent::activeGestures() const {
   return answerArray("ActiveGestures", remoteCall("ActiveGestures", {}));
@@ -2251,17 +2254,17 @@ void QGestureEvent::ignore(const QGesture* a0) const {
 bool QGestureEvent::isAccepted(const QGesture* a0) const {
   return answerBool("IsAccepted", remoteCall("IsAccepted", {objectArgument(a0)}));
 }
-void QGestureEvent::setAccepted(Enum a0, bool a1) const {
-  remoteSend("SetAccepted2", {Value(a0), Value(a1)});
+void QGestureEvent::setAccepted(Qt::GestureType a0, bool a1) const {
+  remoteSend("SetAccepted2", {Value(Enum{static_cast<std::int64_t>(a0)}), Value(a1)});
 }
-void QGestureEvent::accept(Enum a0) const {
-  remoteSend("Accept2", {Value(a0)});
+void QGestureEvent::accept(Qt::GestureType a0) const {
+  remoteSend("Accept2", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-void QGestureEvent::ignore(Enum a0) const {
-  remoteSend("Ignore2", {Value(a0)});
+void QGestureEvent::ignore(Qt::GestureType a0) const {
+  remoteSend("Ignore2", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-bool QGestureEvent::isAccepted(Enum a0) const {
-  return answerBool("IsAccepted2", remoteCall("IsAccepted2", {Value(a0)}));
+bool QGestureEvent::isAccepted(Qt::GestureType a0) const {
+  return answerBool("IsAccepted2", remoteCall("IsAccepted2", {Value(Enum{static_cast<std::int64_t>(a0)})}));
 }
 void QGestureEvent::setWidget(const QWidget* widget) const {
   remoteSend("SetWidget", {objectArgument(widget)});
@@ -2274,8 +2277,8 @@ QPointF QGestureEvent::mapToGraphicsScene(QPointF gesturePoint) const {
 }
 void QGestureEvent::destroy() const { remoteSend("DestroyQGestureEvent", {}); }
 
-void QGestureRecognizer::unregisterRecognizer(Enum type) {
-  sendStatic("widgets.QGestureRecognizer_UnregisterRecognizer", {Value(type)});
+void QGestureRecognizer::unregisterRecognizer(Qt::GestureType type) {
+  sendStatic("widgets.QGestureRecognizer_UnregisterRecognizer", {Value(Enum{static_cast<std::int64_t>(type)})});
 }
 
 void QGraphicsAnchor::setSpacing(double spacing) const {
@@ -2287,27 +2290,27 @@ void QGraphicsAnchor::unsetSpacing() const {
 double QGraphicsAnchor::spacing() const {
   return answerNumber("Spacing", remoteCall("Spacing", {}));
 }
-void QGraphicsAnchor::setSizePolicy(Enum policy) const {
-  remoteSend("SetSizePolicy", {Value(policy)});
+void QGraphicsAnchor::setSizePolicy(QSizePolicyEnums::Policy policy) const {
+  remoteSend("SetSizePolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
-std::int64_t QGraphicsAnchor::sizePolicy() const {
-  return answerInteger("SizePolicy", remoteCall("SizePolicy", {}));
+QSizePolicyEnums::Policy QGraphicsAnchor::sizePolicy() const {
+  return static_cast<QSizePolicyEnums::Policy>(answerInteger("SizePolicy", remoteCall("SizePolicy", {})));
 }
 
 QGraphicsAnchorLayout QGraphicsAnchorLayout::create(const QGraphicsLayoutItem* parent) {
   return QGraphicsAnchorLayout(createObject("widgets.NewQGraphicsAnchorLayout", {objectArgument(parent)}, qt::QGraphicsAnchorLayout::kindIndex));
 }
-QGraphicsAnchor QGraphicsAnchorLayout::addAnchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const {
-  return QGraphicsAnchor(answerObject("AddAnchor", remoteCall("AddAnchor", {objectArgument(firstItem), Value(firstEdge), objectArgument(secondItem), Value(secondEdge)}), qt::QGraphicsAnchor::kindIndex));
+QGraphicsAnchor QGraphicsAnchorLayout::addAnchor(const QGraphicsLayoutItem* firstItem, Qt::AnchorPoint firstEdge, const QGraphicsLayoutItem* secondItem, Qt::AnchorPoint secondEdge) const {
+  return QGraphicsAnchor(answerObject("AddAnchor", remoteCall("AddAnchor", {objectArgument(firstItem), Value(Enum{static_cast<std::int64_t>(firstEdge)}), objectArgument(secondItem), Value(Enum{static_cast<std::int64_t>(secondEdge)})}), qt::QGraphicsAnchor::kindIndex));
 }
-QGraphicsAnchor QGraphicsAnchorLayout::anchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const {
-  return QGraphicsAnchor(answerObject("Anchor", remoteCall("Anchor", {objectArgument(firstItem), Value(firstEdge), objectArgument(secondItem), Value(secondEdge)}), qt::QGraphicsAnchor::kindIndex));
+QGraphicsAnchor QGraphicsAnchorLayout::anchor(const QGraphicsLayoutItem* firstItem, Qt::AnchorPoint firstEdge, const QGraphicsLayoutItem* secondItem, Qt::AnchorPoint secondEdge) const {
+  return QGraphicsAnchor(answerObject("Anchor", remoteCall("Anchor", {objectArgument(firstItem), Value(Enum{static_cast<std::int64_t>(firstEdge)}), objectArgument(secondItem), Value(Enum{static_cast<std::int64_t>(secondEdge)})}), qt::QGraphicsAnchor::kindIndex));
 }
-void QGraphicsAnchorLayout::addCornerAnchors(const QGraphicsLayoutItem* firstItem, Enum firstCorner, const QGraphicsLayoutItem* secondItem, Enum secondCorner) const {
-  remoteSend("AddCornerAnchors", {objectArgument(firstItem), Value(firstCorner), objectArgument(secondItem), Value(secondCorner)});
+void QGraphicsAnchorLayout::addCornerAnchors(const QGraphicsLayoutItem* firstItem, Qt::Corner firstCorner, const QGraphicsLayoutItem* secondItem, Qt::Corner secondCorner) const {
+  remoteSend("AddCornerAnchors", {objectArgument(firstItem), Value(Enum{static_cast<std::int64_t>(firstCorner)}), objectArgument(secondItem), Value(Enum{static_cast<std::int64_t>(secondCorner)})});
 }
-void QGraphicsAnchorLayout::addAnchors(const QGraphicsLayoutItem* firstItem, const QGraphicsLayoutItem* secondItem, Enum orientations) const {
-  remoteSend("AddAnchors", {objectArgument(firstItem), objectArgument(secondItem), Value(orientations)});
+void QGraphicsAnchorLayout::addAnchors(const QGraphicsLayoutItem* firstItem, const QGraphicsLayoutItem* secondItem, Qt::Orientations orientations) const {
+  remoteSend("AddAnchors", {objectArgument(firstItem), objectArgument(secondItem), Value(Enum{static_cast<std::int64_t>(orientations.toInt())})});
 }
 void QGraphicsAnchorLayout::setHorizontalSpacing(double spacing) const {
   remoteSend("SetHorizontalSpacing", {Value(static_cast<double>(spacing))});
@@ -2350,14 +2353,14 @@ QRectF QGraphicsBlurEffect::boundingRectFor(QRectF rect) const {
 double QGraphicsBlurEffect::blurRadius() const {
   return answerNumber("BlurRadius", remoteCall("BlurRadius", {}));
 }
-std::int64_t QGraphicsBlurEffect::blurHints() const {
-  return answerInteger("BlurHints", remoteCall("BlurHints", {}));
+QGraphicsBlurEffectEnums::BlurHints QGraphicsBlurEffect::blurHints() const {
+  return QGraphicsBlurEffectEnums::BlurHints::fromInt(static_cast<QGraphicsBlurEffectEnums::BlurHints::Int>(answerInteger("BlurHints", remoteCall("BlurHints", {}))));
 }
 void QGraphicsBlurEffect::setBlurRadius(double blurRadius) const {
   remoteSend("SetBlurRadius", {Value(static_cast<double>(blurRadius))});
 }
-void QGraphicsBlurEffect::setBlurHints(Enum hints) const {
-  remoteSend("SetBlurHints", {Value(hints)});
+void QGraphicsBlurEffect::setBlurHints(QGraphicsBlurEffectEnums::BlurHints hints) const {
+  remoteSend("SetBlurHints", {Value(Enum{static_cast<std::int64_t>(hints.toInt())})});
 }
 void QGraphicsBlurEffect::connectBlurRadiusChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectBlurRadiusChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
@@ -2368,6 +2371,6 @@ void QGraphicsBlurEffect::connectBlurHintsChanged(std::function<void(std::int64_
   remoteConnect("ConnectBlurHintsChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QGraphicsBlurEffect::disconnectBlurHintsChanged() const { remoteSend("DisconnectBlurHintsChanged", {}); }
-void QGraphicsBlurEffect::blurHintsChanged(Enum) const { refuseSignalCall("QGraphicsBlurEffect", "blurHintsChanged"); }
+void QGraphicsBlurEffect::blurHintsChanged(QGraphicsBlurEffectEnums::BlurHints) const { refuseSignalCall("QGraphicsBlurEffect", "blurHintsChanged"); }
 
 }  // namespace vorn

@@ -225,11 +225,11 @@ void QGraphicsEllipseItem::destroy() const { remoteSend("DestroyQGraphicsEllipse
 QGraphicsGridLayout QGraphicsGridLayout::create(const QGraphicsLayoutItem* parent) {
   return QGraphicsGridLayout(createObject("widgets.NewQGraphicsGridLayout", {objectArgument(parent)}, qt::QGraphicsGridLayout::kindIndex));
 }
-void QGraphicsGridLayout::addItem(const QGraphicsLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Enum alignment) const {
-  remoteSend("AddItem", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(alignment)});
+void QGraphicsGridLayout::addItem(const QGraphicsLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Qt::Alignment alignment) const {
+  remoteSend("AddItem", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
-void QGraphicsGridLayout::addItem(const QGraphicsLayoutItem* item, int row, int column, Enum alignment) const {
-  remoteSend("AddItem2", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(alignment)});
+void QGraphicsGridLayout::addItem(const QGraphicsLayoutItem* item, int row, int column, Qt::Alignment alignment) const {
+  remoteSend("AddItem2", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
 void QGraphicsGridLayout::setHorizontalSpacing(double spacing) const {
   remoteSend("SetHorizontalSpacing", {Value(static_cast<double>(spacing))});
@@ -312,23 +312,23 @@ double QGraphicsGridLayout::columnMaximumWidth(int column) const {
 void QGraphicsGridLayout::setColumnFixedWidth(int column, double width) const {
   remoteSend("SetColumnFixedWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(width))});
 }
-void QGraphicsGridLayout::setRowAlignment(int row, Enum alignment) const {
-  remoteSend("SetRowAlignment", {Value(static_cast<std::int64_t>(row)), Value(alignment)});
+void QGraphicsGridLayout::setRowAlignment(int row, Qt::Alignment alignment) const {
+  remoteSend("SetRowAlignment", {Value(static_cast<std::int64_t>(row)), Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
-std::int64_t QGraphicsGridLayout::rowAlignment(int row) const {
-  return answerInteger("RowAlignment", remoteCall("RowAlignment", {Value(static_cast<std::int64_t>(row))}));
+Qt::Alignment QGraphicsGridLayout::rowAlignment(int row) const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("RowAlignment", remoteCall("RowAlignment", {Value(static_cast<std::int64_t>(row))}))));
 }
-void QGraphicsGridLayout::setColumnAlignment(int column, Enum alignment) const {
-  remoteSend("SetColumnAlignment", {Value(static_cast<std::int64_t>(column)), Value(alignment)});
+void QGraphicsGridLayout::setColumnAlignment(int column, Qt::Alignment alignment) const {
+  remoteSend("SetColumnAlignment", {Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
-std::int64_t QGraphicsGridLayout::columnAlignment(int column) const {
-  return answerInteger("ColumnAlignment", remoteCall("ColumnAlignment", {Value(static_cast<std::int64_t>(column))}));
+Qt::Alignment QGraphicsGridLayout::columnAlignment(int column) const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("ColumnAlignment", remoteCall("ColumnAlignment", {Value(static_cast<std::int64_t>(column))}))));
 }
-void QGraphicsGridLayout::setAlignment(const QGraphicsLayoutItem* item, Enum alignment) const {
-  remoteSend("SetAlignment", {objectArgument(item), Value(alignment)});
+void QGraphicsGridLayout::setAlignment(const QGraphicsLayoutItem* item, Qt::Alignment alignment) const {
+  remoteSend("SetAlignment", {objectArgument(item), Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
-std::int64_t QGraphicsGridLayout::alignment(const QGraphicsLayoutItem* item) const {
-  return answerInteger("Alignment", remoteCall("Alignment", {objectArgument(item)}));
+Qt::Alignment QGraphicsGridLayout::alignment(const QGraphicsLayoutItem* item) const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {objectArgument(item)}))));
 }
 int QGraphicsGridLayout::rowCount() const {
   return static_cast<int>(answerInteger("RowCount", remoteCall("RowCount", {})));
@@ -357,8 +357,8 @@ void QGraphicsGridLayout::invalidate() const {
 void QGraphicsGridLayout::setGeometry(QRectF rect) const {
   remoteSend("SetGeometry", {plainArgument(rect)});
 }
-QSizeF QGraphicsGridLayout::sizeHint(Enum which, QSizeF constraint) const {
-  return answerQSizeF("SizeHint", remoteCall("SizeHint", {Value(which), plainArgument(constraint)}));
+QSizeF QGraphicsGridLayout::sizeHint(Qt::SizeHint which, QSizeF constraint) const {
+  return answerQSizeF("SizeHint", remoteCall("SizeHint", {Value(Enum{static_cast<std::int64_t>(which)}), plainArgument(constraint)}));
 }
 void QGraphicsGridLayout::destroy() const { remoteSend("DestroyQGraphicsGridLayout", {}); }
 
@@ -410,26 +410,26 @@ QGraphicsItemGroup QGraphicsItem::group() const {
 void QGraphicsItem::setGroup(const QGraphicsItemGroup* group) const {
   remoteSend("SetGroup", {objectArgument(group)});
 }
-std::int64_t QGraphicsItem::flags() const {
-  return answerInteger("Flags", remoteCall("Flags", {}));
+QGraphicsItemEnums::GraphicsItemFlags QGraphicsItem::flags() const {
+  return QGraphicsItemEnums::GraphicsItemFlags::fromInt(static_cast<QGraphicsItemEnums::GraphicsItemFlags::Int>(answerInteger("Flags", remoteCall("Flags", {}))));
 }
-void QGraphicsItem::setFlag(Enum flag, bool enabled) const {
-  remoteSend("SetFlag", {Value(flag), Value(enabled)});
+void QGraphicsItem::setFlag(QGraphicsItemEnums::GraphicsItemFlag flag, bool enabled) const {
+  remoteSend("SetFlag", {Value(Enum{static_cast<std::int64_t>(flag)}), Value(enabled)});
 }
-void QGraphicsItem::setFlags(Enum flags) const {
-  remoteSend("SetFlags", {Value(flags)});
+void QGraphicsItem::setFlags(QGraphicsItemEnums::GraphicsItemFlags flags) const {
+  remoteSend("SetFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
 }
-std::int64_t QGraphicsItem::cacheMode() const {
-  return answerInteger("CacheMode", remoteCall("CacheMode", {}));
+QGraphicsItemEnums::CacheMode QGraphicsItem::cacheMode() const {
+  return static_cast<QGraphicsItemEnums::CacheMode>(answerInteger("CacheMode", remoteCall("CacheMode", {})));
 }
-void QGraphicsItem::setCacheMode(Enum mode, QSize cacheSize) const {
-  remoteSend("SetCacheMode", {Value(mode), plainArgument(cacheSize)});
+void QGraphicsItem::setCacheMode(QGraphicsItemEnums::CacheMode mode, QSize cacheSize) const {
+  remoteSend("SetCacheMode", {Value(Enum{static_cast<std::int64_t>(mode)}), plainArgument(cacheSize)});
 }
-std::int64_t QGraphicsItem::panelModality() const {
-  return answerInteger("PanelModality", remoteCall("PanelModality", {}));
+QGraphicsItemEnums::PanelModality QGraphicsItem::panelModality() const {
+  return static_cast<QGraphicsItemEnums::PanelModality>(answerInteger("PanelModality", remoteCall("PanelModality", {})));
 }
-void QGraphicsItem::setPanelModality(Enum panelModality) const {
-  remoteSend("SetPanelModality", {Value(panelModality)});
+void QGraphicsItem::setPanelModality(QGraphicsItemEnums::PanelModality panelModality) const {
+  remoteSend("SetPanelModality", {Value(Enum{static_cast<std::int64_t>(panelModality)})});
 }
 bool QGraphicsItem::isBlockedByModalPanel(std::nullptr_t) const {
   return answerBool("IsBlockedByModalPanel", remoteCall("IsBlockedByModalPanel", {Value()}));
@@ -500,11 +500,11 @@ QGraphicsEffect QGraphicsItem::graphicsEffect() const {
 void QGraphicsItem::setGraphicsEffect(const QGraphicsEffect* effect) const {
   remoteSend("SetGraphicsEffect", {objectArgument(effect)});
 }
-std::int64_t QGraphicsItem::acceptedMouseButtons() const {
-  return answerInteger("AcceptedMouseButtons", remoteCall("AcceptedMouseButtons", {}));
+Qt::MouseButtons QGraphicsItem::acceptedMouseButtons() const {
+  return Qt::MouseButtons::fromInt(static_cast<Qt::MouseButtons::Int>(answerInteger("AcceptedMouseButtons", remoteCall("AcceptedMouseButtons", {}))));
 }
-void QGraphicsItem::setAcceptedMouseButtons(Enum buttons) const {
-  remoteSend("SetAcceptedMouseButtons", {Value(buttons)});
+void QGraphicsItem::setAcceptedMouseButtons(Qt::MouseButtons buttons) const {
+  remoteSend("SetAcceptedMouseButtons", {Value(Enum{static_cast<std::int64_t>(buttons.toInt())})});
 }
 bool QGraphicsItem::acceptHoverEvents() const {
   return answerBool("AcceptHoverEvents", remoteCall("AcceptHoverEvents", {}));
@@ -539,8 +539,8 @@ void QGraphicsItem::setActive(bool active) const {
 bool QGraphicsItem::hasFocus() const {
   return answerBool("HasFocus", remoteCall("HasFocus", {}));
 }
-void QGraphicsItem::setFocus(Enum focusReason) const {
-  remoteSend("SetFocus", {Value(focusReason)});
+void QGraphicsItem::setFocus(Qt::FocusReason focusReason) const {
+  remoteSend("SetFocus", {Value(Enum{static_cast<std::int64_t>(focusReason)})});
 }
 void QGraphicsItem::clearFocus() const {
   remoteSend("ClearFocus", {});
@@ -692,14 +692,14 @@ QPainterPath QGraphicsItem::clipPath() const {
 bool QGraphicsItem::contains(QPointF point) const {
   return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
 }
-bool QGraphicsItem::collidesWithItem(const QGraphicsItem* other, Enum mode) const {
-  return answerBool("CollidesWithItem", remoteCall("CollidesWithItem", {objectArgument(other), Value(mode)}));
+bool QGraphicsItem::collidesWithItem(const QGraphicsItem* other, Qt::ItemSelectionMode mode) const {
+  return answerBool("CollidesWithItem", remoteCall("CollidesWithItem", {objectArgument(other), Value(Enum{static_cast<std::int64_t>(mode)})}));
 }
-bool QGraphicsItem::collidesWithPath(const QPainterPath& path, Enum mode) const {
-  return answerBool("CollidesWithPath", remoteCall("CollidesWithPath", {valueArgument(path), Value(mode)}));
+bool QGraphicsItem::collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode mode) const {
+  return answerBool("CollidesWithPath", remoteCall("CollidesWithPath", {valueArgument(path), Value(Enum{static_cast<std::int64_t>(mode)})}));
 }
-Array QGraphicsItem::collidingItems(Enum mode) const {
-  return answerArray("CollidingItems", remoteCall("CollidingItems", {Value(mode)}));
+Array QGraphicsItem::collidingItems(Qt::ItemSelectionMode mode) const {
+  return answerArray("CollidingItems", remoteCall("CollidingItems", {Value(Enum{static_cast<std::int64_t>(mode)})}));
 }
 bool QGraphicsItem::isObscured(QRectF rect) const {
   return answerBool("IsObscured", remoteCall("IsObscured", {plainArgument(rect)}));
@@ -890,11 +890,11 @@ Value QGraphicsItem::data(int key) const {
 void QGraphicsItem::setData(int key, const Value& value) const {
   remoteSend("SetData", {Value(static_cast<std::int64_t>(key)), Value(value)});
 }
-std::int64_t QGraphicsItem::inputMethodHints() const {
-  return answerInteger("InputMethodHints", remoteCall("InputMethodHints", {}));
+Qt::InputMethodHints QGraphicsItem::inputMethodHints() const {
+  return Qt::InputMethodHints::fromInt(static_cast<Qt::InputMethodHints::Int>(answerInteger("InputMethodHints", remoteCall("InputMethodHints", {}))));
 }
-void QGraphicsItem::setInputMethodHints(Enum hints) const {
-  remoteSend("SetInputMethodHints", {Value(hints)});
+void QGraphicsItem::setInputMethodHints(Qt::InputMethodHints hints) const {
+  remoteSend("SetInputMethodHints", {Value(Enum{static_cast<std::int64_t>(hints.toInt())})});
 }
 int QGraphicsItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
@@ -1033,8 +1033,8 @@ bool QGraphicsLayout::instantInvalidatePropagation() {
 void QGraphicsLayoutItem::setSizePolicy(const QSizePolicy& policy) const {
   remoteSend("SetSizePolicy", {valueArgument(policy)});
 }
-void QGraphicsLayoutItem::setSizePolicy(Enum hPolicy, Enum vPolicy, Enum controlType) const {
-  remoteSend("SetSizePolicy2", {Value(hPolicy), Value(vPolicy), Value(controlType)});
+void QGraphicsLayoutItem::setSizePolicy(QSizePolicyEnums::Policy hPolicy, QSizePolicyEnums::Policy vPolicy, QSizePolicyEnums::ControlType controlType) const {
+  remoteSend("SetSizePolicy2", {Value(Enum{static_cast<std::int64_t>(hPolicy)}), Value(Enum{static_cast<std::int64_t>(vPolicy)}), Value(Enum{static_cast<std::int64_t>(controlType)})});
 }
 QSizePolicy QGraphicsLayoutItem::sizePolicy() const {
   return QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex));
@@ -1111,8 +1111,8 @@ QRectF QGraphicsLayoutItem::geometry() const {
 QRectF QGraphicsLayoutItem::contentsRect() const {
   return answerQRectF("ContentsRect", remoteCall("ContentsRect", {}));
 }
-QSizeF QGraphicsLayoutItem::effectiveSizeHint(Enum which, QSizeF constraint) const {
-  return answerQSizeF("EffectiveSizeHint", remoteCall("EffectiveSizeHint", {Value(which), plainArgument(constraint)}));
+QSizeF QGraphicsLayoutItem::effectiveSizeHint(Qt::SizeHint which, QSizeF constraint) const {
+  return answerQSizeF("EffectiveSizeHint", remoteCall("EffectiveSizeHint", {Value(Enum{static_cast<std::int64_t>(which)}), plainArgument(constraint)}));
 }
 void QGraphicsLayoutItem::updateGeometry() const {
   remoteSend("UpdateGeometry", {});
@@ -1177,14 +1177,14 @@ void QGraphicsLineItem::destroy() const { remoteSend("DestroyQGraphicsLineItem",
 QGraphicsLinearLayout QGraphicsLinearLayout::create(const QGraphicsLayoutItem* parent) {
   return QGraphicsLinearLayout(createObject("widgets.NewQGraphicsLinearLayout", {objectArgument(parent)}, qt::QGraphicsLinearLayout::kindIndex));
 }
-QGraphicsLinearLayout QGraphicsLinearLayout::create(Enum orientation, const QGraphicsLayoutItem* parent) {
-  return QGraphicsLinearLayout(createObject("widgets.NewQGraphicsLinearLayout2", {Value(orientation), objectArgument(parent)}, qt::QGraphicsLinearLayout::kindIndex));
+QGraphicsLinearLayout QGraphicsLinearLayout::create(Qt::Orientation orientation, const QGraphicsLayoutItem* parent) {
+  return QGraphicsLinearLayout(createObject("widgets.NewQGraphicsLinearLayout2", {Value(Enum{static_cast<std::int64_t>(orientation)}), objectArgument(parent)}, qt::QGraphicsLinearLayout::kindIndex));
 }
-void QGraphicsLinearLayout::setOrientation(Enum orientation) const {
-  remoteSend("SetOrientation", {Value(orientation)});
+void QGraphicsLinearLayout::setOrientation(Qt::Orientation orientation) const {
+  remoteSend("SetOrientation", {Value(Enum{static_cast<std::int64_t>(orientation)})});
 }
-std::int64_t QGraphicsLinearLayout::orientation() const {
-  return answerInteger("Orientation", remoteCall("Orientation", {}));
+Qt::Orientation QGraphicsLinearLayout::orientation() const {
+  return static_cast<Qt::Orientation>(answerInteger("Orientation", remoteCall("Orientation", {})));
 }
 void QGraphicsLinearLayout::addItem(const QGraphicsLayoutItem* item) const {
   remoteSend("AddItem", {objectArgument(item)});
@@ -1222,11 +1222,11 @@ void QGraphicsLinearLayout::setStretchFactor(const QGraphicsLayoutItem* item, in
 int QGraphicsLinearLayout::stretchFactor(const QGraphicsLayoutItem* item) const {
   return static_cast<int>(answerInteger("StretchFactor", remoteCall("StretchFactor", {objectArgument(item)})));
 }
-void QGraphicsLinearLayout::setAlignment(const QGraphicsLayoutItem* item, Enum alignment) const {
-  remoteSend("SetAlignment", {objectArgument(item), Value(alignment)});
+void QGraphicsLinearLayout::setAlignment(const QGraphicsLayoutItem* item, Qt::Alignment alignment) const {
+  remoteSend("SetAlignment", {objectArgument(item), Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
-std::int64_t QGraphicsLinearLayout::alignment(const QGraphicsLayoutItem* item) const {
-  return answerInteger("Alignment", remoteCall("Alignment", {objectArgument(item)}));
+Qt::Alignment QGraphicsLinearLayout::alignment(const QGraphicsLayoutItem* item) const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {objectArgument(item)}))));
 }
 void QGraphicsLinearLayout::setGeometry(QRectF rect) const {
   remoteSend("SetGeometry", {plainArgument(rect)});
@@ -1240,19 +1240,19 @@ QGraphicsLayoutItem QGraphicsLinearLayout::itemAt(int index) const {
 void QGraphicsLinearLayout::invalidate() const {
   remoteSend("Invalidate", {});
 }
-QSizeF QGraphicsLinearLayout::sizeHint(Enum which, QSizeF constraint) const {
-  return answerQSizeF("SizeHint", remoteCall("SizeHint", {Value(which), plainArgument(constraint)}));
+QSizeF QGraphicsLinearLayout::sizeHint(Qt::SizeHint which, QSizeF constraint) const {
+  return answerQSizeF("SizeHint", remoteCall("SizeHint", {Value(Enum{static_cast<std::int64_t>(which)}), plainArgument(constraint)}));
 }
 void QGraphicsLinearLayout::dump(int indent) const {
   remoteSend("Dump", {Value(static_cast<std::int64_t>(indent))});
 }
 void QGraphicsLinearLayout::destroy() const { remoteSend("DestroyQGraphicsLinearLayout", {}); }
 
-void QGraphicsObject::grabGesture(Enum type, Enum flags) const {
-  remoteSend("GrabGesture", {Value(type), Value(flags)});
+void QGraphicsObject::grabGesture(Qt::GestureType type, Qt::GestureFlags flags) const {
+  remoteSend("GrabGesture", {Value(Enum{static_cast<std::int64_t>(type)}), Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
 }
-void QGraphicsObject::ungrabGesture(Enum type) const {
-  remoteSend("UngrabGesture", {Value(type)});
+void QGraphicsObject::ungrabGesture(Qt::GestureType type) const {
+  remoteSend("UngrabGesture", {Value(Enum{static_cast<std::int64_t>(type)})});
 }
 void QGraphicsObject::connectParentChanged(std::function<void()> handler) const {
   remoteConnect("ConnectParentChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -1385,11 +1385,11 @@ QPixmap QGraphicsPixmapItem::pixmap() const {
 void QGraphicsPixmapItem::setPixmap(const QPixmap& pixmap) const {
   remoteSend("SetPixmap", {valueArgument(pixmap)});
 }
-std::int64_t QGraphicsPixmapItem::transformationMode() const {
-  return answerInteger("TransformationMode", remoteCall("TransformationMode", {}));
+Qt::TransformationMode QGraphicsPixmapItem::transformationMode() const {
+  return static_cast<Qt::TransformationMode>(answerInteger("TransformationMode", remoteCall("TransformationMode", {})));
 }
-void QGraphicsPixmapItem::setTransformationMode(Enum mode) const {
-  remoteSend("SetTransformationMode", {Value(mode)});
+void QGraphicsPixmapItem::setTransformationMode(Qt::TransformationMode mode) const {
+  remoteSend("SetTransformationMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 QPointF QGraphicsPixmapItem::offset() const {
   return answerQPointF("Offset", remoteCall("Offset", {}));
@@ -1418,11 +1418,11 @@ QPainterPath QGraphicsPixmapItem::opaqueArea() const {
 int QGraphicsPixmapItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-std::int64_t QGraphicsPixmapItem::shapeMode() const {
-  return answerInteger("ShapeMode", remoteCall("ShapeMode", {}));
+QGraphicsPixmapItemEnums::ShapeMode QGraphicsPixmapItem::shapeMode() const {
+  return static_cast<QGraphicsPixmapItemEnums::ShapeMode>(answerInteger("ShapeMode", remoteCall("ShapeMode", {})));
 }
-void QGraphicsPixmapItem::setShapeMode(Enum mode) const {
-  remoteSend("SetShapeMode", {Value(mode)});
+void QGraphicsPixmapItem::setShapeMode(QGraphicsPixmapItemEnums::ShapeMode mode) const {
+  remoteSend("SetShapeMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 void QGraphicsPixmapItem::destroy() const { remoteSend("DestroyQGraphicsPixmapItem", {}); }
 
@@ -1438,11 +1438,11 @@ QPolygonF QGraphicsPolygonItem::polygon() const {
 void QGraphicsPolygonItem::setPolygon(const QPolygonF& polygon) const {
   remoteSend("SetPolygon", {valueArgument(polygon)});
 }
-std::int64_t QGraphicsPolygonItem::fillRule() const {
-  return answerInteger("FillRule", remoteCall("FillRule", {}));
+Qt::FillRule QGraphicsPolygonItem::fillRule() const {
+  return static_cast<Qt::FillRule>(answerInteger("FillRule", remoteCall("FillRule", {})));
 }
-void QGraphicsPolygonItem::setFillRule(Enum rule) const {
-  remoteSend("SetFillRule", {Value(rule)});
+void QGraphicsPolygonItem::setFillRule(Qt::FillRule rule) const {
+  remoteSend("SetFillRule", {Value(Enum{static_cast<std::int64_t>(rule)})});
 }
 QRectF QGraphicsPolygonItem::boundingRect() const {
   return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
@@ -1464,8 +1464,8 @@ int QGraphicsPolygonItem::type() const {
 }
 void QGraphicsPolygonItem::destroy() const { remoteSend("DestroyQGraphicsPolygonItem", {}); }
 
-QGraphicsProxyWidget QGraphicsProxyWidget::create(const QGraphicsItem* parent, Enum wFlags) {
-  return QGraphicsProxyWidget(createObject("widgets.NewQGraphicsProxyWidget", {objectArgument(parent), Value(wFlags)}, qt::QGraphicsProxyWidget::kindIndex));
+QGraphicsProxyWidget QGraphicsProxyWidget::create(const QGraphicsItem* parent, Qt::WindowFlags wFlags) {
+  return QGraphicsProxyWidget(createObject("widgets.NewQGraphicsProxyWidget", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(wFlags.toInt())})}, qt::QGraphicsProxyWidget::kindIndex));
 }
 void QGraphicsProxyWidget::setWidget(const QWidget* widget) const {
   remoteSend("SetWidget", {objectArgument(widget)});
@@ -1545,8 +1545,8 @@ QVector3D QGraphicsRotation::axis() const {
 void QGraphicsRotation::setAxis(const QVector3D& axis) const {
   remoteSend("SetAxis", {valueArgument(axis)});
 }
-void QGraphicsRotation::setAxis(Enum axis) const {
-  remoteSend("SetAxis2", {Value(axis)});
+void QGraphicsRotation::setAxis(Qt::Axis axis) const {
+  remoteSend("SetAxis2", {Value(Enum{static_cast<std::int64_t>(axis)})});
 }
 void QGraphicsRotation::connectOriginChanged(std::function<void()> handler) const {
   remoteConnect("ConnectOriginChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -1641,11 +1641,11 @@ void QGraphicsScene::setSceneRect(QRectF rect) const {
 void QGraphicsScene::setSceneRect(double x, double y, double w, double h) const {
   remoteSend("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
-std::int64_t QGraphicsScene::itemIndexMethod() const {
-  return answerInteger("ItemIndexMethod", remoteCall("ItemIndexMethod", {}));
+QGraphicsSceneEnums::ItemIndexMethod QGraphicsScene::itemIndexMethod() const {
+  return static_cast<QGraphicsSceneEnums::ItemIndexMethod>(answerInteger("ItemIndexMethod", remoteCall("ItemIndexMethod", {})));
 }
-void QGraphicsScene::setItemIndexMethod(Enum method) const {
-  remoteSend("SetItemIndexMethod", {Value(method)});
+void QGraphicsScene::setItemIndexMethod(QGraphicsSceneEnums::ItemIndexMethod method) const {
+  remoteSend("SetItemIndexMethod", {Value(Enum{static_cast<std::int64_t>(method)})});
 }
 bool QGraphicsScene::isSortCacheEnabled() const {
   return answerBool("IsSortCacheEnabled", remoteCall("IsSortCacheEnabled", {}));
@@ -1662,29 +1662,29 @@ void QGraphicsScene::setBspTreeDepth(int depth) const {
 QRectF QGraphicsScene::itemsBoundingRect() const {
   return answerQRectF("ItemsBoundingRect", remoteCall("ItemsBoundingRect", {}));
 }
-Array QGraphicsScene::items(Enum order) const {
-  return answerArray("Items", remoteCall("Items", {Value(order)}));
+Array QGraphicsScene::items(Qt::SortOrder order) const {
+  return answerArray("Items", remoteCall("Items", {Value(Enum{static_cast<std::int64_t>(order)})}));
 }
-Array QGraphicsScene::items(QPointF pos, Enum mode, Enum order, const QTransform& deviceTransform) const {
-  return answerArray("Items2", remoteCall("Items2", {plainArgument(pos), Value(mode), Value(order), valueArgument(deviceTransform)}));
+Array QGraphicsScene::items(QPointF pos, Qt::ItemSelectionMode mode, Qt::SortOrder order, const QTransform& deviceTransform) const {
+  return answerArray("Items2", remoteCall("Items2", {plainArgument(pos), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(order)}), valueArgument(deviceTransform)}));
 }
-Array QGraphicsScene::items(QRectF rect, Enum mode, Enum order, const QTransform& deviceTransform) const {
-  return answerArray("Items3", remoteCall("Items3", {plainArgument(rect), Value(mode), Value(order), valueArgument(deviceTransform)}));
+Array QGraphicsScene::items(QRectF rect, Qt::ItemSelectionMode mode, Qt::SortOrder order, const QTransform& deviceTransform) const {
+  return answerArray("Items3", remoteCall("Items3", {plainArgument(rect), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(order)}), valueArgument(deviceTransform)}));
 }
-Array QGraphicsScene::items(const QPolygonF& polygon, Enum mode, Enum order, const QTransform& deviceTransform) const {
-  return answerArray("Items4", remoteCall("Items4", {valueArgument(polygon), Value(mode), Value(order), valueArgument(deviceTransform)}));
+Array QGraphicsScene::items(const QPolygonF& polygon, Qt::ItemSelectionMode mode, Qt::SortOrder order, const QTransform& deviceTransform) const {
+  return answerArray("Items4", remoteCall("Items4", {valueArgument(polygon), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(order)}), valueArgument(deviceTransform)}));
 }
-Array QGraphicsScene::items(const QPainterPath& path, Enum mode, Enum order, const QTransform& deviceTransform) const {
-  return answerArray("Items5", remoteCall("Items5", {valueArgument(path), Value(mode), Value(order), valueArgument(deviceTransform)}));
+Array QGraphicsScene::items(const QPainterPath& path, Qt::ItemSelectionMode mode, Qt::SortOrder order, const QTransform& deviceTransform) const {
+  return answerArray("Items5", remoteCall("Items5", {valueArgument(path), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(order)}), valueArgument(deviceTransform)}));
 }
-Array QGraphicsScene::collidingItems(const QGraphicsItem* item, Enum mode) const {
-  return answerArray("CollidingItems", remoteCall("CollidingItems", {objectArgument(item), Value(mode)}));
+Array QGraphicsScene::collidingItems(const QGraphicsItem* item, Qt::ItemSelectionMode mode) const {
+  return answerArray("CollidingItems", remoteCall("CollidingItems", {objectArgument(item), Value(Enum{static_cast<std::int64_t>(mode)})}));
 }
 QGraphicsItem QGraphicsScene::itemAt(QPointF pos, const QTransform& deviceTransform) const {
   return QGraphicsItem(answerObject("ItemAt", remoteCall("ItemAt", {plainArgument(pos), valueArgument(deviceTransform)}), qt::QGraphicsItem::kindIndex));
 }
-Array QGraphicsScene::items(double x, double y, double w, double h, Enum mode, Enum order, const QTransform& deviceTransform) const {
-  return answerArray("Items6", remoteCall("Items6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(mode), Value(order), valueArgument(deviceTransform)}));
+Array QGraphicsScene::items(double x, double y, double w, double h, Qt::ItemSelectionMode mode, Qt::SortOrder order, const QTransform& deviceTransform) const {
+  return answerArray("Items6", remoteCall("Items6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(order)}), valueArgument(deviceTransform)}));
 }
 QGraphicsItem QGraphicsScene::itemAt(double x, double y, const QTransform& deviceTransform) const {
   return QGraphicsItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), valueArgument(deviceTransform)}), qt::QGraphicsItem::kindIndex));
@@ -1698,11 +1698,11 @@ QPainterPath QGraphicsScene::selectionArea() const {
 void QGraphicsScene::setSelectionArea(const QPainterPath& path, const QTransform& deviceTransform) const {
   remoteSend("SetSelectionArea", {valueArgument(path), valueArgument(deviceTransform)});
 }
-void QGraphicsScene::setSelectionArea(const QPainterPath& path, Enum mode, const QTransform& deviceTransform) const {
-  remoteSend("SetSelectionArea2", {valueArgument(path), Value(mode), valueArgument(deviceTransform)});
+void QGraphicsScene::setSelectionArea(const QPainterPath& path, Qt::ItemSelectionMode mode, const QTransform& deviceTransform) const {
+  remoteSend("SetSelectionArea2", {valueArgument(path), Value(Enum{static_cast<std::int64_t>(mode)}), valueArgument(deviceTransform)});
 }
-void QGraphicsScene::setSelectionArea(const QPainterPath& path, Enum selectionOperation, Enum mode, const QTransform& deviceTransform) const {
-  remoteSend("SetSelectionArea3", {valueArgument(path), Value(selectionOperation), Value(mode), valueArgument(deviceTransform)});
+void QGraphicsScene::setSelectionArea(const QPainterPath& path, Qt::ItemSelectionOperation selectionOperation, Qt::ItemSelectionMode mode, const QTransform& deviceTransform) const {
+  remoteSend("SetSelectionArea3", {valueArgument(path), Value(Enum{static_cast<std::int64_t>(selectionOperation)}), Value(Enum{static_cast<std::int64_t>(mode)}), valueArgument(deviceTransform)});
 }
 void QGraphicsScene::addItem(const QGraphicsItem* item) const {
   remoteSend("AddItem", {objectArgument(item)});
@@ -1731,8 +1731,8 @@ QGraphicsTextItem QGraphicsScene::addText(std::string_view text, const QFont& fo
 QGraphicsSimpleTextItem QGraphicsScene::addSimpleText(std::string_view text, const QFont& font) const {
   return QGraphicsSimpleTextItem(answerObject("AddSimpleText", remoteCall("AddSimpleText", {Value(text), valueArgument(font)}), qt::QGraphicsSimpleTextItem::kindIndex));
 }
-QGraphicsProxyWidget QGraphicsScene::addWidget(const QWidget* widget, Enum wFlags) const {
-  return QGraphicsProxyWidget(answerObject("AddWidget", remoteCall("AddWidget", {objectArgument(widget), Value(wFlags)}), qt::QGraphicsProxyWidget::kindIndex));
+QGraphicsProxyWidget QGraphicsScene::addWidget(const QWidget* widget, Qt::WindowFlags wFlags) const {
+  return QGraphicsProxyWidget(answerObject("AddWidget", remoteCall("AddWidget", {objectArgument(widget), Value(Enum{static_cast<std::int64_t>(wFlags.toInt())})}), qt::QGraphicsProxyWidget::kindIndex));
 }
 QGraphicsEllipseItem QGraphicsScene::addEllipse(double x, double y, double w, double h, const QPen& pen, const QBrush& brush) const {
   return QGraphicsEllipseItem(answerObject("AddEllipse2", remoteCall("AddEllipse2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsEllipseItem::kindIndex));
@@ -1749,14 +1749,14 @@ void QGraphicsScene::removeItem(const QGraphicsItem* item) const {
 QGraphicsItem QGraphicsScene::focusItem() const {
   return QGraphicsItem(answerObject("FocusItem", remoteCall("FocusItem", {}), qt::QGraphicsItem::kindIndex));
 }
-void QGraphicsScene::setFocusItem(const QGraphicsItem* item, Enum focusReason) const {
-  remoteSend("SetFocusItem", {objectArgument(item), Value(focusReason)});
+void QGraphicsScene::setFocusItem(const QGraphicsItem* item, Qt::FocusReason focusReason) const {
+  remoteSend("SetFocusItem", {objectArgument(item), Value(Enum{static_cast<std::int64_t>(focusReason)})});
 }
 bool QGraphicsScene::hasFocus() const {
   return answerBool("HasFocus", remoteCall("HasFocus", {}));
 }
-void QGraphicsScene::setFocus(Enum focusReason) const {
-  remoteSend("SetFocus", {Value(focusReason)});
+void QGraphicsScene::setFocus(Qt::FocusReason focusReason) const {
+  remoteSend("SetFocus", {Value(Enum{static_cast<std::int64_t>(focusReason)})});
 }
 void QGraphicsScene::clearFocus() const {
   remoteSend("ClearFocus", {});
@@ -1782,8 +1782,8 @@ QBrush QGraphicsScene::foregroundBrush() const {
 void QGraphicsScene::setForegroundBrush(const QBrush& brush) const {
   remoteSend("SetForegroundBrush", {valueArgument(brush)});
 }
-Value QGraphicsScene::inputMethodQuery(Enum query) const {
-  return remoteCall("InputMethodQuery", {Value(query)});
+Value QGraphicsScene::inputMethodQuery(Qt::InputMethodQuery query) const {
+  return remoteCall("InputMethodQuery", {Value(Enum{static_cast<std::int64_t>(query)})});
 }
 Array QGraphicsScene::views() const {
   return answerArray("Views", remoteCall("Views", {}));
@@ -1791,8 +1791,8 @@ Array QGraphicsScene::views() const {
 void QGraphicsScene::update(double x, double y, double w, double h) const {
   remoteSend("Update", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
-void QGraphicsScene::invalidate(double x, double y, double w, double h, Enum layers) const {
-  remoteSend("Invalidate", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(layers)});
+void QGraphicsScene::invalidate(double x, double y, double w, double h, QGraphicsSceneEnums::SceneLayers layers) const {
+  remoteSend("Invalidate", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(Enum{static_cast<std::int64_t>(layers.toInt())})});
 }
 QStyle QGraphicsScene::style() const {
   return QStyle(answerObject("Style", remoteCall("Style", {}), qt::QStyle::kindIndex));
@@ -1842,8 +1842,8 @@ void QGraphicsScene::setFocusOnTouch(bool enabled) const {
 void QGraphicsScene::update(QRectF rect) const {
   remoteSend("Update2", {plainArgument(rect)});
 }
-void QGraphicsScene::invalidate(QRectF rect, Enum layers) const {
-  remoteSend("Invalidate2", {plainArgument(rect), Value(layers)});
+void QGraphicsScene::invalidate(QRectF rect, QGraphicsSceneEnums::SceneLayers layers) const {
+  remoteSend("Invalidate2", {plainArgument(rect), Value(Enum{static_cast<std::int64_t>(layers.toInt())})});
 }
 void QGraphicsScene::advance() const {
   remoteSend("Advance", {});
@@ -1873,10 +1873,10 @@ void QGraphicsScene::connectFocusItemChanged(std::function<void(Proxy<qt::QGraph
   remoteConnect("ConnectFocusItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QGraphicsItem> a0, Proxy<qt::QGraphicsItem> a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
 void QGraphicsScene::disconnectFocusItemChanged() const { remoteSend("DisconnectFocusItemChanged", {}); }
-void QGraphicsScene::focusItemChanged(const QGraphicsItem*, const QGraphicsItem*, Enum) const { refuseSignalCall("QGraphicsScene", "focusItemChanged"); }
+void QGraphicsScene::focusItemChanged(const QGraphicsItem*, const QGraphicsItem*, Qt::FocusReason) const { refuseSignalCall("QGraphicsScene", "focusItemChanged"); }
 
-QGraphicsSceneContextMenuEvent QGraphicsSceneContextMenuEvent::create(Enum type) {
-  return QGraphicsSceneContextMenuEvent(createObject("widgets.NewQGraphicsSceneContextMenuEvent", {Value(type)}, qt::QGraphicsSceneContextMenuEvent::kindIndex));
+QGraphicsSceneContextMenuEvent QGraphicsSceneContextMenuEvent::create(QEventEnums::Type type) {
+  return QGraphicsSceneContextMenuEvent(createObject("widgets.NewQGraphicsSceneContextMenuEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QGraphicsSceneContextMenuEvent::kindIndex));
 }
 QPointF QGraphicsSceneContextMenuEvent::pos() const {
   return answerQPointF("Pos", remoteCall("Pos", {}));
@@ -1896,22 +1896,22 @@ QPoint QGraphicsSceneContextMenuEvent::screenPos() const {
 void QGraphicsSceneContextMenuEvent::setScreenPos(QPoint pos) const {
   remoteSend("SetScreenPos", {plainArgument(pos)});
 }
-std::int64_t QGraphicsSceneContextMenuEvent::modifiers() const {
-  return answerInteger("Modifiers", remoteCall("Modifiers", {}));
+Qt::KeyboardModifiers QGraphicsSceneContextMenuEvent::modifiers() const {
+  return Qt::KeyboardModifiers::fromInt(static_cast<Qt::KeyboardModifiers::Int>(answerInteger("Modifiers", remoteCall("Modifiers", {}))));
 }
-void QGraphicsSceneContextMenuEvent::setModifiers(Enum modifiers) const {
-  remoteSend("SetModifiers", {Value(modifiers)});
+void QGraphicsSceneContextMenuEvent::setModifiers(Qt::KeyboardModifiers modifiers) const {
+  remoteSend("SetModifiers", {Value(Enum{static_cast<std::int64_t>(modifiers.toInt())})});
 }
-std::int64_t QGraphicsSceneContextMenuEvent::reason() const {
-  return answerInteger("Reason", remoteCall("Reason", {}));
+QGraphicsSceneContextMenuEventEnums::Reason QGraphicsSceneContextMenuEvent::reason() const {
+  return static_cast<QGraphicsSceneContextMenuEventEnums::Reason>(answerInteger("Reason", remoteCall("Reason", {})));
 }
-void QGraphicsSceneContextMenuEvent::setReason(Enum reason) const {
-  remoteSend("SetReason", {Value(reason)});
+void QGraphicsSceneContextMenuEvent::setReason(QGraphicsSceneContextMenuEventEnums::Reason reason) const {
+  remoteSend("SetReason", {Value(Enum{static_cast<std::int64_t>(reason)})});
 }
 void QGraphicsSceneContextMenuEvent::destroy() const { remoteSend("DestroyQGraphicsSceneContextMenuEvent", {}); }
 
-QGraphicsSceneDragDropEvent QGraphicsSceneDragDropEvent::create(Enum type) {
-  return QGraphicsSceneDragDropEvent(createObject("widgets.NewQGraphicsSceneDragDropEvent", {Value(type)}, qt::QGraphicsSceneDragDropEvent::kindIndex));
+QGraphicsSceneDragDropEvent QGraphicsSceneDragDropEvent::create(QEventEnums::Type type) {
+  return QGraphicsSceneDragDropEvent(createObject("widgets.NewQGraphicsSceneDragDropEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QGraphicsSceneDragDropEvent::kindIndex));
 }
 QPointF QGraphicsSceneDragDropEvent::pos() const {
   return answerQPointF("Pos", remoteCall("Pos", {}));
@@ -1931,38 +1931,38 @@ QPoint QGraphicsSceneDragDropEvent::screenPos() const {
 void QGraphicsSceneDragDropEvent::setScreenPos(QPoint pos) const {
   remoteSend("SetScreenPos", {plainArgument(pos)});
 }
-std::int64_t QGraphicsSceneDragDropEvent::buttons() const {
-  return answerInteger("Buttons", remoteCall("Buttons", {}));
+Qt::MouseButtons QGraphicsSceneDragDropEvent::buttons() const {
+  return Qt::MouseButtons::fromInt(static_cast<Qt::MouseButtons::Int>(answerInteger("Buttons", remoteCall("Buttons", {}))));
 }
-void QGraphicsSceneDragDropEvent::setButtons(Enum buttons) const {
-  remoteSend("SetButtons", {Value(buttons)});
+void QGraphicsSceneDragDropEvent::setButtons(Qt::MouseButtons buttons) const {
+  remoteSend("SetButtons", {Value(Enum{static_cast<std::int64_t>(buttons.toInt())})});
 }
-std::int64_t QGraphicsSceneDragDropEvent::modifiers() const {
-  return answerInteger("Modifiers", remoteCall("Modifiers", {}));
+Qt::KeyboardModifiers QGraphicsSceneDragDropEvent::modifiers() const {
+  return Qt::KeyboardModifiers::fromInt(static_cast<Qt::KeyboardModifiers::Int>(answerInteger("Modifiers", remoteCall("Modifiers", {}))));
 }
-void QGraphicsSceneDragDropEvent::setModifiers(Enum modifiers) const {
-  remoteSend("SetModifiers", {Value(modifiers)});
+void QGraphicsSceneDragDropEvent::setModifiers(Qt::KeyboardModifiers modifiers) const {
+  remoteSend("SetModifiers", {Value(Enum{static_cast<std::int64_t>(modifiers.toInt())})});
 }
-std::int64_t QGraphicsSceneDragDropEvent::possibleActions() const {
-  return answerInteger("PossibleActions", remoteCall("PossibleActions", {}));
+Qt::DropActions QGraphicsSceneDragDropEvent::possibleActions() const {
+  return Qt::DropActions::fromInt(static_cast<Qt::DropActions::Int>(answerInteger("PossibleActions", remoteCall("PossibleActions", {}))));
 }
-void QGraphicsSceneDragDropEvent::setPossibleActions(Enum actions) const {
-  remoteSend("SetPossibleActions", {Value(actions)});
+void QGraphicsSceneDragDropEvent::setPossibleActions(Qt::DropActions actions) const {
+  remoteSend("SetPossibleActions", {Value(Enum{static_cast<std::int64_t>(actions.toInt())})});
 }
-std::int64_t QGraphicsSceneDragDropEvent::proposedAction() const {
-  return answerInteger("ProposedAction", remoteCall("ProposedAction", {}));
+Qt::DropAction QGraphicsSceneDragDropEvent::proposedAction() const {
+  return static_cast<Qt::DropAction>(answerInteger("ProposedAction", remoteCall("ProposedAction", {})));
 }
-void QGraphicsSceneDragDropEvent::setProposedAction(Enum action) const {
-  remoteSend("SetProposedAction", {Value(action)});
+void QGraphicsSceneDragDropEvent::setProposedAction(Qt::DropAction action) const {
+  remoteSend("SetProposedAction", {Value(Enum{static_cast<std::int64_t>(action)})});
 }
 void QGraphicsSceneDragDropEvent::acceptProposedAction() const {
   remoteSend("AcceptProposedAction", {});
 }
-std::int64_t QGraphicsSceneDragDropEvent::dropAction() const {
-  return answerInteger("DropAction", remoteCall("DropAction", {}));
+Qt::DropAction QGraphicsSceneDragDropEvent::dropAction() const {
+  return static_cast<Qt::DropAction>(answerInteger("DropAction", remoteCall("DropAction", {})));
 }
-void QGraphicsSceneDragDropEvent::setDropAction(Enum action) const {
-  remoteSend("SetDropAction", {Value(action)});
+void QGraphicsSceneDragDropEvent::setDropAction(Qt::DropAction action) const {
+  remoteSend("SetDropAction", {Value(Enum{static_cast<std::int64_t>(action)})});
 }
 QWidget QGraphicsSceneDragDropEvent::source() const {
   return QWidget(answerObject("Source", remoteCall("Source", {}), qt::QWidget::kindIndex));
@@ -1972,16 +1972,16 @@ QMimeData QGraphicsSceneDragDropEvent::mimeData() const {
 }
 void QGraphicsSceneDragDropEvent::destroy() const { remoteSend("DestroyQGraphicsSceneDragDropEvent", {}); }
 
-QGraphicsSceneEvent QGraphicsSceneEvent::create(Enum type) {
-  return QGraphicsSceneEvent(createObject("widgets.NewQGraphicsSceneEvent", {Value(type)}, qt::QGraphicsSceneEvent::kindIndex));
+QGraphicsSceneEvent QGraphicsSceneEvent::create(QEventEnums::Type type) {
+  return QGraphicsSceneEvent(createObject("widgets.NewQGraphicsSceneEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QGraphicsSceneEvent::kindIndex));
 }
 QWidget QGraphicsSceneEvent::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
 }
 void QGraphicsSceneEvent::destroy() const { remoteSend("DestroyQGraphicsSceneEvent", {}); }
 
-QGraphicsSceneHelpEvent QGraphicsSceneHelpEvent::create(Enum type) {
-  return QGraphicsSceneHelpEvent(createObject("widgets.NewQGraphicsSceneHelpEvent", {Value(type)}, qt::QGraphicsSceneHelpEvent::kindIndex));
+QGraphicsSceneHelpEvent QGraphicsSceneHelpEvent::create(QEventEnums::Type type) {
+  return QGraphicsSceneHelpEvent(createObject("widgets.NewQGraphicsSceneHelpEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QGraphicsSceneHelpEvent::kindIndex));
 }
 QPointF QGraphicsSceneHelpEvent::scenePos() const {
   return answerQPointF("ScenePos", remoteCall("ScenePos", {}));
@@ -1997,8 +1997,8 @@ void QGraphicsSceneHelpEvent::setScreenPos(QPoint pos) const {
 }
 void QGraphicsSceneHelpEvent::destroy() const { remoteSend("DestroyQGraphicsSceneHelpEvent", {}); }
 
-QGraphicsSceneHoverEvent QGraphicsSceneHoverEvent::create(Enum type) {
-  return QGraphicsSceneHoverEvent(createObject("widgets.NewQGraphicsSceneHoverEvent", {Value(type)}, qt::QGraphicsSceneHoverEvent::kindIndex));
+QGraphicsSceneHoverEvent QGraphicsSceneHoverEvent::create(QEventEnums::Type type) {
+  return QGraphicsSceneHoverEvent(createObject("widgets.NewQGraphicsSceneHoverEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QGraphicsSceneHoverEvent::kindIndex));
 }
 QPointF QGraphicsSceneHoverEvent::pos() const {
   return answerQPointF("Pos", remoteCall("Pos", {}));
@@ -2036,16 +2036,16 @@ QPoint QGraphicsSceneHoverEvent::lastScreenPos() const {
 void QGraphicsSceneHoverEvent::setLastScreenPos(QPoint pos) const {
   remoteSend("SetLastScreenPos", {plainArgument(pos)});
 }
-std::int64_t QGraphicsSceneHoverEvent::modifiers() const {
-  return answerInteger("Modifiers", remoteCall("Modifiers", {}));
+Qt::KeyboardModifiers QGraphicsSceneHoverEvent::modifiers() const {
+  return Qt::KeyboardModifiers::fromInt(static_cast<Qt::KeyboardModifiers::Int>(answerInteger("Modifiers", remoteCall("Modifiers", {}))));
 }
-void QGraphicsSceneHoverEvent::setModifiers(Enum modifiers) const {
-  remoteSend("SetModifiers", {Value(modifiers)});
+void QGraphicsSceneHoverEvent::setModifiers(Qt::KeyboardModifiers modifiers) const {
+  remoteSend("SetModifiers", {Value(Enum{static_cast<std::int64_t>(modifiers.toInt())})});
 }
 void QGraphicsSceneHoverEvent::destroy() const { remoteSend("DestroyQGraphicsSceneHoverEvent", {}); }
 
-QGraphicsSceneMouseEvent QGraphicsSceneMouseEvent::create(Enum type) {
-  return QGraphicsSceneMouseEvent(createObject("widgets.NewQGraphicsSceneMouseEvent", {Value(type)}, qt::QGraphicsSceneMouseEvent::kindIndex));
+QGraphicsSceneMouseEvent QGraphicsSceneMouseEvent::create(QEventEnums::Type type) {
+  return QGraphicsSceneMouseEvent(createObject("widgets.NewQGraphicsSceneMouseEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QGraphicsSceneMouseEvent::kindIndex));
 }
 QPointF QGraphicsSceneMouseEvent::pos() const {
   return answerQPointF("Pos", remoteCall("Pos", {}));
@@ -2065,23 +2065,23 @@ QPoint QGraphicsSceneMouseEvent::screenPos() const {
 void QGraphicsSceneMouseEvent::setScreenPos(QPoint pos) const {
   remoteSend("SetScreenPos", {plainArgument(pos)});
 }
-QPointF QGraphicsSceneMouseEvent::buttonDownPos(Enum button) const {
-  return answerQPointF("ButtonDownPos", remoteCall("ButtonDownPos", {Value(button)}));
+QPointF QGraphicsSceneMouseEvent::buttonDownPos(Qt::MouseButton button) const {
+  return answerQPointF("ButtonDownPos", remoteCall("ButtonDownPos", {Value(Enum{static_cast<std::int64_t>(button)})}));
 }
-void QGraphicsSceneMouseEvent::setButtonDownPos(Enum button, QPointF pos) const {
-  remoteSend("SetButtonDownPos", {Value(button), plainArgument(pos)});
+void QGraphicsSceneMouseEvent::setButtonDownPos(Qt::MouseButton button, QPointF pos) const {
+  remoteSend("SetButtonDownPos", {Value(Enum{static_cast<std::int64_t>(button)}), plainArgument(pos)});
 }
-QPointF QGraphicsSceneMouseEvent::buttonDownScenePos(Enum button) const {
-  return answerQPointF("ButtonDownScenePos", remoteCall("ButtonDownScenePos", {Value(button)}));
+QPointF QGraphicsSceneMouseEvent::buttonDownScenePos(Qt::MouseButton button) const {
+  return answerQPointF("ButtonDownScenePos", remoteCall("ButtonDownScenePos", {Value(Enum{static_cast<std::int64_t>(button)})}));
 }
-void QGraphicsSceneMouseEvent::setButtonDownScenePos(Enum button, QPointF pos) const {
-  remoteSend("SetButtonDownScenePos", {Value(button), plainArgument(pos)});
+void QGraphicsSceneMouseEvent::setButtonDownScenePos(Qt::MouseButton button, QPointF pos) const {
+  remoteSend("SetButtonDownScenePos", {Value(Enum{static_cast<std::int64_t>(button)}), plainArgument(pos)});
 }
-QPoint QGraphicsSceneMouseEvent::buttonDownScreenPos(Enum button) const {
-  return answerQPoint("ButtonDownScreenPos", remoteCall("ButtonDownScreenPos", {Value(button)}));
+QPoint QGraphicsSceneMouseEvent::buttonDownScreenPos(Qt::MouseButton button) const {
+  return answerQPoint("ButtonDownScreenPos", remoteCall("ButtonDownScreenPos", {Value(Enum{static_cast<std::int64_t>(button)})}));
 }
-void QGraphicsSceneMouseEvent::setButtonDownScreenPos(Enum button, QPoint pos) const {
-  remoteSend("SetButtonDownScreenPos", {Value(button), plainArgument(pos)});
+void QGraphicsSceneMouseEvent::setButtonDownScreenPos(Qt::MouseButton button, QPoint pos) const {
+  remoteSend("SetButtonDownScreenPos", {Value(Enum{static_cast<std::int64_t>(button)}), plainArgument(pos)});
 }
 QPointF QGraphicsSceneMouseEvent::lastPos() const {
   return answerQPointF("LastPos", remoteCall("LastPos", {}));
@@ -2101,35 +2101,35 @@ QPoint QGraphicsSceneMouseEvent::lastScreenPos() const {
 void QGraphicsSceneMouseEvent::setLastScreenPos(QPoint pos) const {
   remoteSend("SetLastScreenPos", {plainArgument(pos)});
 }
-std::int64_t QGraphicsSceneMouseEvent::buttons() const {
-  return answerInteger("Buttons", remoteCall("Buttons", {}));
+Qt::MouseButtons QGraphicsSceneMouseEvent::buttons() const {
+  return Qt::MouseButtons::fromInt(static_cast<Qt::MouseButtons::Int>(answerInteger("Buttons", remoteCall("Buttons", {}))));
 }
-void QGraphicsSceneMouseEvent::setButtons(Enum buttons) const {
-  remoteSend("SetButtons", {Value(buttons)});
+void QGraphicsSceneMouseEvent::setButtons(Qt::MouseButtons buttons) const {
+  remoteSend("SetButtons", {Value(Enum{static_cast<std::int64_t>(buttons.toInt())})});
 }
-std::int64_t QGraphicsSceneMouseEvent::button() const {
-  return answerInteger("Button", remoteCall("Button", {}));
+Qt::MouseButton QGraphicsSceneMouseEvent::button() const {
+  return static_cast<Qt::MouseButton>(answerInteger("Button", remoteCall("Button", {})));
 }
-void QGraphicsSceneMouseEvent::setButton(Enum button) const {
-  remoteSend("SetButton", {Value(button)});
+void QGraphicsSceneMouseEvent::setButton(Qt::MouseButton button) const {
+  remoteSend("SetButton", {Value(Enum{static_cast<std::int64_t>(button)})});
 }
-std::int64_t QGraphicsSceneMouseEvent::modifiers() const {
-  return answerInteger("Modifiers", remoteCall("Modifiers", {}));
+Qt::KeyboardModifiers QGraphicsSceneMouseEvent::modifiers() const {
+  return Qt::KeyboardModifiers::fromInt(static_cast<Qt::KeyboardModifiers::Int>(answerInteger("Modifiers", remoteCall("Modifiers", {}))));
 }
-void QGraphicsSceneMouseEvent::setModifiers(Enum modifiers) const {
-  remoteSend("SetModifiers", {Value(modifiers)});
+void QGraphicsSceneMouseEvent::setModifiers(Qt::KeyboardModifiers modifiers) const {
+  remoteSend("SetModifiers", {Value(Enum{static_cast<std::int64_t>(modifiers.toInt())})});
 }
-std::int64_t QGraphicsSceneMouseEvent::source() const {
-  return answerInteger("Source", remoteCall("Source", {}));
+Qt::MouseEventSource QGraphicsSceneMouseEvent::source() const {
+  return static_cast<Qt::MouseEventSource>(answerInteger("Source", remoteCall("Source", {})));
 }
-void QGraphicsSceneMouseEvent::setSource(Enum source) const {
-  remoteSend("SetSource", {Value(source)});
+void QGraphicsSceneMouseEvent::setSource(Qt::MouseEventSource source) const {
+  remoteSend("SetSource", {Value(Enum{static_cast<std::int64_t>(source)})});
 }
-std::int64_t QGraphicsSceneMouseEvent::flags() const {
-  return answerInteger("Flags", remoteCall("Flags", {}));
+Qt::MouseEventFlags QGraphicsSceneMouseEvent::flags() const {
+  return Qt::MouseEventFlags::fromInt(static_cast<Qt::MouseEventFlags::Int>(answerInteger("Flags", remoteCall("Flags", {}))));
 }
-void QGraphicsSceneMouseEvent::setFlags(Enum a0) const {
-  remoteSend("SetFlags", {Value(a0)});
+void QGraphicsSceneMouseEvent::setFlags(Qt::MouseEventFlags a0) const {
+  remoteSend("SetFlags", {Value(Enum{static_cast<std::int64_t>(a0.toInt())})});
 }
 void QGraphicsSceneMouseEvent::destroy() const { remoteSend("DestroyQGraphicsSceneMouseEvent", {}); }
 
@@ -2167,8 +2167,8 @@ void QGraphicsSceneResizeEvent::setNewSize(QSizeF size) const {
 }
 void QGraphicsSceneResizeEvent::destroy() const { remoteSend("DestroyQGraphicsSceneResizeEvent", {}); }
 
-QGraphicsSceneWheelEvent QGraphicsSceneWheelEvent::create(Enum type) {
-  return QGraphicsSceneWheelEvent(createObject("widgets.NewQGraphicsSceneWheelEvent", {Value(type)}, qt::QGraphicsSceneWheelEvent::kindIndex));
+QGraphicsSceneWheelEvent QGraphicsSceneWheelEvent::create(QEventEnums::Type type) {
+  return QGraphicsSceneWheelEvent(createObject("widgets.NewQGraphicsSceneWheelEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QGraphicsSceneWheelEvent::kindIndex));
 }
 QPointF QGraphicsSceneWheelEvent::pos() const {
   return answerQPointF("Pos", remoteCall("Pos", {}));
@@ -2188,17 +2188,17 @@ QPoint QGraphicsSceneWheelEvent::screenPos() const {
 void QGraphicsSceneWheelEvent::setScreenPos(QPoint pos) const {
   remoteSend("SetScreenPos", {plainArgument(pos)});
 }
-std::int64_t QGraphicsSceneWheelEvent::buttons() const {
-  return answerInteger("Buttons", remoteCall("Buttons", {}));
+Qt::MouseButtons QGraphicsSceneWheelEvent::buttons() const {
+  return Qt::MouseButtons::fromInt(static_cast<Qt::MouseButtons::Int>(answerInteger("Buttons", remoteCall("Buttons", {}))));
 }
-void QGraphicsSceneWheelEvent::setButtons(Enum buttons) const {
-  remoteSend("SetButtons", {Value(buttons)});
+void QGraphicsSceneWheelEvent::setButtons(Qt::MouseButtons buttons) const {
+  remoteSend("SetButtons", {Value(Enum{static_cast<std::int64_t>(buttons.toInt())})});
 }
-std::int64_t QGraphicsSceneWheelEvent::modifiers() const {
-  return answerInteger("Modifiers", remoteCall("Modifiers", {}));
+Qt::KeyboardModifiers QGraphicsSceneWheelEvent::modifiers() const {
+  return Qt::KeyboardModifiers::fromInt(static_cast<Qt::KeyboardModifiers::Int>(answerInteger("Modifiers", remoteCall("Modifiers", {}))));
 }
-void QGraphicsSceneWheelEvent::setModifiers(Enum modifiers) const {
-  remoteSend("SetModifiers", {Value(modifiers)});
+void QGraphicsSceneWheelEvent::setModifiers(Qt::KeyboardModifiers modifiers) const {
+  remoteSend("SetModifiers", {Value(Enum{static_cast<std::int64_t>(modifiers.toInt())})});
 }
 int QGraphicsSceneWheelEvent::delta() const {
   return static_cast<int>(answerInteger("Delta", remoteCall("Delta", {})));
@@ -2206,11 +2206,11 @@ int QGraphicsSceneWheelEvent::delta() const {
 void QGraphicsSceneWheelEvent::setDelta(int delta) const {
   remoteSend("SetDelta", {Value(static_cast<std::int64_t>(delta))});
 }
-std::int64_t QGraphicsSceneWheelEvent::orientation() const {
-  return answerInteger("Orientation", remoteCall("Orientation", {}));
+Qt::Orientation QGraphicsSceneWheelEvent::orientation() const {
+  return static_cast<Qt::Orientation>(answerInteger("Orientation", remoteCall("Orientation", {})));
 }
-void QGraphicsSceneWheelEvent::setOrientation(Enum orientation) const {
-  remoteSend("SetOrientation", {Value(orientation)});
+void QGraphicsSceneWheelEvent::setOrientation(Qt::Orientation orientation) const {
+  remoteSend("SetOrientation", {Value(Enum{static_cast<std::int64_t>(orientation)})});
 }
 void QGraphicsSceneWheelEvent::destroy() const { remoteSend("DestroyQGraphicsSceneWheelEvent", {}); }
 
@@ -2315,11 +2315,11 @@ void QGraphicsTextItem::setDocument(const QTextDocument* document) const {
 QTextDocument QGraphicsTextItem::document() const {
   return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
 }
-void QGraphicsTextItem::setTextInteractionFlags(Enum flags) const {
-  remoteSend("SetTextInteractionFlags", {Value(flags)});
+void QGraphicsTextItem::setTextInteractionFlags(Qt::TextInteractionFlags flags) const {
+  remoteSend("SetTextInteractionFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
 }
-std::int64_t QGraphicsTextItem::textInteractionFlags() const {
-  return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
+Qt::TextInteractionFlags QGraphicsTextItem::textInteractionFlags() const {
+  return Qt::TextInteractionFlags::fromInt(static_cast<Qt::TextInteractionFlags::Int>(answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}))));
 }
 void QGraphicsTextItem::setTabChangesFocus(bool b) const {
   remoteSend("SetTabChangesFocus", {Value(b)});

@@ -93,68 +93,68 @@ QGraphicsView QGraphicsView::create(const QGraphicsScene* scene, const QWidget* 
 QSize QGraphicsView::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
 }
-std::int64_t QGraphicsView::renderHints() const {
-  return answerInteger("RenderHints", remoteCall("RenderHints", {}));
+QPainterEnums::RenderHints QGraphicsView::renderHints() const {
+  return QPainterEnums::RenderHints::fromInt(static_cast<QPainterEnums::RenderHints::Int>(answerInteger("RenderHints", remoteCall("RenderHints", {}))));
 }
-void QGraphicsView::setRenderHint(Enum hint, bool enabled) const {
-  remoteSend("SetRenderHint", {Value(hint), Value(enabled)});
+void QGraphicsView::setRenderHint(QPainterEnums::RenderHint hint, bool enabled) const {
+  remoteSend("SetRenderHint", {Value(Enum{static_cast<std::int64_t>(hint)}), Value(enabled)});
 }
-void QGraphicsView::setRenderHints(Enum hints) const {
-  remoteSend("SetRenderHints", {Value(hints)});
+void QGraphicsView::setRenderHints(QPainterEnums::RenderHints hints) const {
+  remoteSend("SetRenderHints", {Value(Enum{static_cast<std::int64_t>(hints.toInt())})});
 }
-std::int64_t QGraphicsView::alignment() const {
-  return answerInteger("Alignment", remoteCall("Alignment", {}));
+Qt::Alignment QGraphicsView::alignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {}))));
 }
-void QGraphicsView::setAlignment(Enum alignment) const {
-  remoteSend("SetAlignment", {Value(alignment)});
+void QGraphicsView::setAlignment(Qt::Alignment alignment) const {
+  remoteSend("SetAlignment", {Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
-std::int64_t QGraphicsView::transformationAnchor() const {
-  return answerInteger("TransformationAnchor", remoteCall("TransformationAnchor", {}));
+QGraphicsViewEnums::ViewportAnchor QGraphicsView::transformationAnchor() const {
+  return static_cast<QGraphicsViewEnums::ViewportAnchor>(answerInteger("TransformationAnchor", remoteCall("TransformationAnchor", {})));
 }
-void QGraphicsView::setTransformationAnchor(Enum anchor) const {
-  remoteSend("SetTransformationAnchor", {Value(anchor)});
+void QGraphicsView::setTransformationAnchor(QGraphicsViewEnums::ViewportAnchor anchor) const {
+  remoteSend("SetTransformationAnchor", {Value(Enum{static_cast<std::int64_t>(anchor)})});
 }
-std::int64_t QGraphicsView::resizeAnchor() const {
-  return answerInteger("ResizeAnchor", remoteCall("ResizeAnchor", {}));
+QGraphicsViewEnums::ViewportAnchor QGraphicsView::resizeAnchor() const {
+  return static_cast<QGraphicsViewEnums::ViewportAnchor>(answerInteger("ResizeAnchor", remoteCall("ResizeAnchor", {})));
 }
-void QGraphicsView::setResizeAnchor(Enum anchor) const {
-  remoteSend("SetResizeAnchor", {Value(anchor)});
+void QGraphicsView::setResizeAnchor(QGraphicsViewEnums::ViewportAnchor anchor) const {
+  remoteSend("SetResizeAnchor", {Value(Enum{static_cast<std::int64_t>(anchor)})});
 }
-std::int64_t QGraphicsView::viewportUpdateMode() const {
-  return answerInteger("ViewportUpdateMode", remoteCall("ViewportUpdateMode", {}));
+QGraphicsViewEnums::ViewportUpdateMode QGraphicsView::viewportUpdateMode() const {
+  return static_cast<QGraphicsViewEnums::ViewportUpdateMode>(answerInteger("ViewportUpdateMode", remoteCall("ViewportUpdateMode", {})));
 }
-void QGraphicsView::setViewportUpdateMode(Enum mode) const {
-  remoteSend("SetViewportUpdateMode", {Value(mode)});
+void QGraphicsView::setViewportUpdateMode(QGraphicsViewEnums::ViewportUpdateMode mode) const {
+  remoteSend("SetViewportUpdateMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QGraphicsView::optimizationFlags() const {
-  return answerInteger("OptimizationFlags", remoteCall("OptimizationFlags", {}));
+QGraphicsViewEnums::OptimizationFlags QGraphicsView::optimizationFlags() const {
+  return QGraphicsViewEnums::OptimizationFlags::fromInt(static_cast<QGraphicsViewEnums::OptimizationFlags::Int>(answerInteger("OptimizationFlags", remoteCall("OptimizationFlags", {}))));
 }
-void QGraphicsView::setOptimizationFlag(Enum flag, bool enabled) const {
-  remoteSend("SetOptimizationFlag", {Value(flag), Value(enabled)});
+void QGraphicsView::setOptimizationFlag(QGraphicsViewEnums::OptimizationFlag flag, bool enabled) const {
+  remoteSend("SetOptimizationFlag", {Value(Enum{static_cast<std::int64_t>(flag)}), Value(enabled)});
 }
-void QGraphicsView::setOptimizationFlags(Enum flags) const {
-  remoteSend("SetOptimizationFlags", {Value(flags)});
+void QGraphicsView::setOptimizationFlags(QGraphicsViewEnums::OptimizationFlags flags) const {
+  remoteSend("SetOptimizationFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
 }
-std::int64_t QGraphicsView::dragMode() const {
-  return answerInteger("DragMode", remoteCall("DragMode", {}));
+QGraphicsViewEnums::DragMode QGraphicsView::dragMode() const {
+  return static_cast<QGraphicsViewEnums::DragMode>(answerInteger("DragMode", remoteCall("DragMode", {})));
 }
-void QGraphicsView::setDragMode(Enum mode) const {
-  remoteSend("SetDragMode", {Value(mode)});
+void QGraphicsView::setDragMode(QGraphicsViewEnums::DragMode mode) const {
+  remoteSend("SetDragMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QGraphicsView::rubberBandSelectionMode() const {
-  return answerInteger("RubberBandSelectionMode", remoteCall("RubberBandSelectionMode", {}));
+Qt::ItemSelectionMode QGraphicsView::rubberBandSelectionMode() const {
+  return static_cast<Qt::ItemSelectionMode>(answerInteger("RubberBandSelectionMode", remoteCall("RubberBandSelectionMode", {})));
 }
-void QGraphicsView::setRubberBandSelectionMode(Enum mode) const {
-  remoteSend("SetRubberBandSelectionMode", {Value(mode)});
+void QGraphicsView::setRubberBandSelectionMode(Qt::ItemSelectionMode mode) const {
+  remoteSend("SetRubberBandSelectionMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 QRect QGraphicsView::rubberBandRect() const {
   return answerQRect("RubberBandRect", remoteCall("RubberBandRect", {}));
 }
-std::int64_t QGraphicsView::cacheMode() const {
-  return answerInteger("CacheMode", remoteCall("CacheMode", {}));
+QGraphicsViewEnums::CacheMode QGraphicsView::cacheMode() const {
+  return QGraphicsViewEnums::CacheMode::fromInt(static_cast<QGraphicsViewEnums::CacheMode::Int>(answerInteger("CacheMode", remoteCall("CacheMode", {}))));
 }
-void QGraphicsView::setCacheMode(Enum mode) const {
-  remoteSend("SetCacheMode", {Value(mode)});
+void QGraphicsView::setCacheMode(QGraphicsViewEnums::CacheMode mode) const {
+  remoteSend("SetCacheMode", {Value(Enum{static_cast<std::int64_t>(mode.toInt())})});
 }
 void QGraphicsView::resetCachedContent() const {
   remoteSend("ResetCachedContent", {});
@@ -234,14 +234,14 @@ void QGraphicsView::ensureVisible(double x, double y, double w, double h, int xm
 void QGraphicsView::ensureVisible(const QGraphicsItem* item, int xmargin, int ymargin) const {
   remoteSend("EnsureVisible3", {objectArgument(item), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
-void QGraphicsView::fitInView(QRectF rect, Enum aspectRadioMode) const {
-  remoteSend("FitInView", {plainArgument(rect), Value(aspectRadioMode)});
+void QGraphicsView::fitInView(QRectF rect, Qt::AspectRatioMode aspectRadioMode) const {
+  remoteSend("FitInView", {plainArgument(rect), Value(Enum{static_cast<std::int64_t>(aspectRadioMode)})});
 }
-void QGraphicsView::fitInView(double x, double y, double w, double h, Enum aspectRadioMode) const {
-  remoteSend("FitInView2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(aspectRadioMode)});
+void QGraphicsView::fitInView(double x, double y, double w, double h, Qt::AspectRatioMode aspectRadioMode) const {
+  remoteSend("FitInView2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(Enum{static_cast<std::int64_t>(aspectRadioMode)})});
 }
-void QGraphicsView::fitInView(const QGraphicsItem* item, Enum aspectRadioMode) const {
-  remoteSend("FitInView3", {objectArgument(item), Value(aspectRadioMode)});
+void QGraphicsView::fitInView(const QGraphicsItem* item, Qt::AspectRatioMode aspectRadioMode) const {
+  remoteSend("FitInView3", {objectArgument(item), Value(Enum{static_cast<std::int64_t>(aspectRadioMode)})});
 }
 Array QGraphicsView::items() const {
   return answerArray("Items", remoteCall("Items", {}));
@@ -252,17 +252,17 @@ Array QGraphicsView::items(QPoint pos) const {
 Array QGraphicsView::items(int x, int y) const {
   return answerArray("Items3", remoteCall("Items3", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
 }
-Array QGraphicsView::items(QRect rect, Enum mode) const {
-  return answerArray("Items4", remoteCall("Items4", {plainArgument(rect), Value(mode)}));
+Array QGraphicsView::items(QRect rect, Qt::ItemSelectionMode mode) const {
+  return answerArray("Items4", remoteCall("Items4", {plainArgument(rect), Value(Enum{static_cast<std::int64_t>(mode)})}));
 }
-Array QGraphicsView::items(int x, int y, int w, int h, Enum mode) const {
-  return answerArray("Items5", remoteCall("Items5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode)}));
+Array QGraphicsView::items(int x, int y, int w, int h, Qt::ItemSelectionMode mode) const {
+  return answerArray("Items5", remoteCall("Items5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(mode)})}));
 }
-Array QGraphicsView::items(const QPolygon& polygon, Enum mode) const {
-  return answerArray("Items6", remoteCall("Items6", {valueArgument(polygon), Value(mode)}));
+Array QGraphicsView::items(const QPolygon& polygon, Qt::ItemSelectionMode mode) const {
+  return answerArray("Items6", remoteCall("Items6", {valueArgument(polygon), Value(Enum{static_cast<std::int64_t>(mode)})}));
 }
-Array QGraphicsView::items(const QPainterPath& path, Enum mode) const {
-  return answerArray("Items7", remoteCall("Items7", {valueArgument(path), Value(mode)}));
+Array QGraphicsView::items(const QPainterPath& path, Qt::ItemSelectionMode mode) const {
+  return answerArray("Items7", remoteCall("Items7", {valueArgument(path), Value(Enum{static_cast<std::int64_t>(mode)})}));
 }
 QGraphicsItem QGraphicsView::itemAt(QPoint pos) const {
   return QGraphicsItem(answerObject("ItemAt", remoteCall("ItemAt", {plainArgument(pos)}), qt::QGraphicsItem::kindIndex));
@@ -306,8 +306,8 @@ QPoint QGraphicsView::mapFromScene(double x, double y) const {
 QPolygon QGraphicsView::mapFromScene(double x, double y, double w, double h) const {
   return QPolygon(answerObject("MapFromScene6", remoteCall("MapFromScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygon::kindIndex));
 }
-Value QGraphicsView::inputMethodQuery(Enum query) const {
-  return remoteCall("InputMethodQuery", {Value(query)});
+Value QGraphicsView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  return remoteCall("InputMethodQuery", {Value(Enum{static_cast<std::int64_t>(query)})});
 }
 QBrush QGraphicsView::backgroundBrush() const {
   return QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex));
@@ -324,8 +324,8 @@ void QGraphicsView::setForegroundBrush(const QBrush& brush) const {
 void QGraphicsView::updateScene(const Array& rects) const {
   remoteSend("UpdateScene", {Value(rects)});
 }
-void QGraphicsView::invalidateScene(QRectF rect, Enum layers) const {
-  remoteSend("InvalidateScene", {plainArgument(rect), Value(layers)});
+void QGraphicsView::invalidateScene(QRectF rect, QGraphicsSceneEnums::SceneLayers layers) const {
+  remoteSend("InvalidateScene", {plainArgument(rect), Value(Enum{static_cast<std::int64_t>(layers.toInt())})});
 }
 void QGraphicsView::updateSceneRect(QRectF rect) const {
   remoteSend("UpdateSceneRect", {plainArgument(rect)});
@@ -336,8 +336,8 @@ void QGraphicsView::connectRubberBandChanged(std::function<void(QRect, QPointF, 
 void QGraphicsView::disconnectRubberBandChanged() const { remoteSend("DisconnectRubberBandChanged", {}); }
 void QGraphicsView::rubberBandChanged(QRect, QPointF, QPointF) const { refuseSignalCall("QGraphicsView", "rubberBandChanged"); }
 
-QGraphicsWidget QGraphicsWidget::create(const QGraphicsItem* parent, Enum wFlags) {
-  return QGraphicsWidget(createObject("widgets.NewQGraphicsWidget", {objectArgument(parent), Value(wFlags)}, qt::QGraphicsWidget::kindIndex));
+QGraphicsWidget QGraphicsWidget::create(const QGraphicsItem* parent, Qt::WindowFlags wFlags) {
+  return QGraphicsWidget(createObject("widgets.NewQGraphicsWidget", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(wFlags.toInt())})}, qt::QGraphicsWidget::kindIndex));
 }
 QGraphicsLayout QGraphicsWidget::layout() const {
   return QGraphicsLayout(answerObject("Layout", remoteCall("Layout", {}), qt::QGraphicsLayout::kindIndex));
@@ -348,11 +348,11 @@ void QGraphicsWidget::setLayout(const QGraphicsLayout* layout) const {
 void QGraphicsWidget::adjustSize() const {
   remoteSend("AdjustSize", {});
 }
-std::int64_t QGraphicsWidget::layoutDirection() const {
-  return answerInteger("LayoutDirection", remoteCall("LayoutDirection", {}));
+Qt::LayoutDirection QGraphicsWidget::layoutDirection() const {
+  return static_cast<Qt::LayoutDirection>(answerInteger("LayoutDirection", remoteCall("LayoutDirection", {})));
 }
-void QGraphicsWidget::setLayoutDirection(Enum direction) const {
-  remoteSend("SetLayoutDirection", {Value(direction)});
+void QGraphicsWidget::setLayoutDirection(Qt::LayoutDirection direction) const {
+  remoteSend("SetLayoutDirection", {Value(Enum{static_cast<std::int64_t>(direction)})});
 }
 void QGraphicsWidget::unsetLayoutDirection() const {
   remoteSend("UnsetLayoutDirection", {});
@@ -420,14 +420,14 @@ QRectF QGraphicsWidget::windowFrameGeometry() const {
 QRectF QGraphicsWidget::windowFrameRect() const {
   return answerQRectF("WindowFrameRect", remoteCall("WindowFrameRect", {}));
 }
-std::int64_t QGraphicsWidget::windowFlags() const {
-  return answerInteger("WindowFlags", remoteCall("WindowFlags", {}));
+Qt::WindowFlags QGraphicsWidget::windowFlags() const {
+  return Qt::WindowFlags::fromInt(static_cast<Qt::WindowFlags::Int>(answerInteger("WindowFlags", remoteCall("WindowFlags", {}))));
 }
-std::int64_t QGraphicsWidget::windowType() const {
-  return answerInteger("WindowType", remoteCall("WindowType", {}));
+Qt::WindowType QGraphicsWidget::windowType() const {
+  return static_cast<Qt::WindowType>(answerInteger("WindowType", remoteCall("WindowType", {})));
 }
-void QGraphicsWidget::setWindowFlags(Enum wFlags) const {
-  remoteSend("SetWindowFlags", {Value(wFlags)});
+void QGraphicsWidget::setWindowFlags(Qt::WindowFlags wFlags) const {
+  remoteSend("SetWindowFlags", {Value(Enum{static_cast<std::int64_t>(wFlags.toInt())})});
 }
 bool QGraphicsWidget::isActiveWindow() const {
   return answerBool("IsActiveWindow", remoteCall("IsActiveWindow", {}));
@@ -438,11 +438,11 @@ void QGraphicsWidget::setWindowTitle(std::string_view title) const {
 std::string QGraphicsWidget::windowTitle() const {
   return answerText("WindowTitle", remoteCall("WindowTitle", {}));
 }
-std::int64_t QGraphicsWidget::focusPolicy() const {
-  return answerInteger("FocusPolicy", remoteCall("FocusPolicy", {}));
+Qt::FocusPolicy QGraphicsWidget::focusPolicy() const {
+  return static_cast<Qt::FocusPolicy>(answerInteger("FocusPolicy", remoteCall("FocusPolicy", {})));
 }
-void QGraphicsWidget::setFocusPolicy(Enum policy) const {
-  remoteSend("SetFocusPolicy", {Value(policy)});
+void QGraphicsWidget::setFocusPolicy(Qt::FocusPolicy policy) const {
+  remoteSend("SetFocusPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
 void QGraphicsWidget::setTabOrder(const QGraphicsWidget* first, const QGraphicsWidget* second) {
   sendStatic("widgets.QGraphicsWidget_SetTabOrder", {objectArgument(first), objectArgument(second)});
@@ -450,8 +450,8 @@ void QGraphicsWidget::setTabOrder(const QGraphicsWidget* first, const QGraphicsW
 QGraphicsWidget QGraphicsWidget::focusWidget() const {
   return QGraphicsWidget(answerObject("FocusWidget", remoteCall("FocusWidget", {}), qt::QGraphicsWidget::kindIndex));
 }
-int QGraphicsWidget::grabShortcut(const QKeySequence& sequence, Enum context) const {
-  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(sequence), Value(context)})));
+int QGraphicsWidget::grabShortcut(const QKeySequence& sequence, Qt::ShortcutContext context) const {
+  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(sequence), Value(Enum{static_cast<std::int64_t>(context)})})));
 }
 void QGraphicsWidget::releaseShortcut(int id) const {
   remoteSend("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
@@ -480,11 +480,11 @@ void QGraphicsWidget::removeAction(const QAction* action) const {
 Array QGraphicsWidget::actions() const {
   return answerArray("Actions", remoteCall("Actions", {}));
 }
-void QGraphicsWidget::setAttribute(Enum attribute, bool on) const {
-  remoteSend("SetAttribute", {Value(attribute), Value(on)});
+void QGraphicsWidget::setAttribute(Qt::WidgetAttribute attribute, bool on) const {
+  remoteSend("SetAttribute", {Value(Enum{static_cast<std::int64_t>(attribute)}), Value(on)});
 }
-bool QGraphicsWidget::testAttribute(Enum attribute) const {
-  return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(attribute)}));
+bool QGraphicsWidget::testAttribute(Qt::WidgetAttribute attribute) const {
+  return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(Enum{static_cast<std::int64_t>(attribute)})}));
 }
 int QGraphicsWidget::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
@@ -584,8 +584,8 @@ int QGridLayout::heightForWidth(int a0) const {
 int QGridLayout::minimumHeightForWidth(int a0) const {
   return static_cast<int>(answerInteger("MinimumHeightForWidth", remoteCall("MinimumHeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
 }
-std::int64_t QGridLayout::expandingDirections() const {
-  return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
+Qt::Orientations QGridLayout::expandingDirections() const {
+  return Qt::Orientations::fromInt(static_cast<Qt::Orientations::Int>(answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}))));
 }
 void QGridLayout::invalidate() const {
   remoteSend("Invalidate", {});
@@ -593,23 +593,23 @@ void QGridLayout::invalidate() const {
 void QGridLayout::addWidget(const QWidget* w) const {
   remoteSend("AddWidget", {objectArgument(w)});
 }
-void QGridLayout::addWidget(const QWidget* a0, int row, int column, Enum a3) const {
-  remoteSend("AddWidget2", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(a3)});
+void QGridLayout::addWidget(const QWidget* a0, int row, int column, Qt::Alignment a3) const {
+  remoteSend("AddWidget2", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(a3.toInt())})});
 }
-void QGridLayout::addWidget(const QWidget* a0, int row, int column, int rowSpan, int columnSpan, Enum a5) const {
-  remoteSend("AddWidget3", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(a5)});
+void QGridLayout::addWidget(const QWidget* a0, int row, int column, int rowSpan, int columnSpan, Qt::Alignment a5) const {
+  remoteSend("AddWidget3", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(Enum{static_cast<std::int64_t>(a5.toInt())})});
 }
-void QGridLayout::addLayout(const QLayout* a0, int row, int column, Enum a3) const {
-  remoteSend("AddLayout", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(a3)});
+void QGridLayout::addLayout(const QLayout* a0, int row, int column, Qt::Alignment a3) const {
+  remoteSend("AddLayout", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(a3.toInt())})});
 }
-void QGridLayout::addLayout(const QLayout* a0, int row, int column, int rowSpan, int columnSpan, Enum a5) const {
-  remoteSend("AddLayout2", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(a5)});
+void QGridLayout::addLayout(const QLayout* a0, int row, int column, int rowSpan, int columnSpan, Qt::Alignment a5) const {
+  remoteSend("AddLayout2", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(Enum{static_cast<std::int64_t>(a5.toInt())})});
 }
-void QGridLayout::setOriginCorner(Enum a0) const {
-  remoteSend("SetOriginCorner", {Value(a0)});
+void QGridLayout::setOriginCorner(Qt::Corner a0) const {
+  remoteSend("SetOriginCorner", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-std::int64_t QGridLayout::originCorner() const {
-  return answerInteger("OriginCorner", remoteCall("OriginCorner", {}));
+Qt::Corner QGridLayout::originCorner() const {
+  return static_cast<Qt::Corner>(answerInteger("OriginCorner", remoteCall("OriginCorner", {})));
 }
 QLayoutItem QGridLayout::itemAt(int index) const {
   return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(index))}), qt::QLayoutItem::kindIndex));
@@ -626,11 +626,11 @@ int QGridLayout::count() const {
 void QGridLayout::setGeometry(QRect a0) const {
   remoteSend("SetGeometry", {plainArgument(a0)});
 }
-void QGridLayout::addItem(const QLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Enum a5) const {
-  remoteSend("AddItem", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(a5)});
+void QGridLayout::addItem(const QLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Qt::Alignment a5) const {
+  remoteSend("AddItem", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(Enum{static_cast<std::int64_t>(a5.toInt())})});
 }
-void QGridLayout::setDefaultPositioning(int n, Enum orient) const {
-  remoteSend("SetDefaultPositioning", {Value(static_cast<std::int64_t>(n)), Value(orient)});
+void QGridLayout::setDefaultPositioning(int n, Qt::Orientation orient) const {
+  remoteSend("SetDefaultPositioning", {Value(static_cast<std::int64_t>(n)), Value(Enum{static_cast<std::int64_t>(orient)})});
 }
 
 QGroupBox QGroupBox::create(const QWidget* parent) {
@@ -645,8 +645,8 @@ std::string QGroupBox::title() const {
 void QGroupBox::setTitle(std::string_view title) const {
   remoteSend("SetTitle", {Value(title)});
 }
-std::int64_t QGroupBox::alignment() const {
-  return answerInteger("Alignment", remoteCall("Alignment", {}));
+Qt::Alignment QGroupBox::alignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {}))));
 }
 void QGroupBox::setAlignment(int alignment) const {
   remoteSend("SetAlignment", {Value(static_cast<std::int64_t>(alignment))});
@@ -755,20 +755,20 @@ QPalette QGuiApplication::palette() {
 void QGuiApplication::setPalette(const QPalette& pal) {
   sendStatic("gui.QGuiApplication_SetPalette", {valueArgument(pal)});
 }
-std::int64_t QGuiApplication::keyboardModifiers() {
-  return answerInteger("gui.QGuiApplication_KeyboardModifiers", callStatic("gui.QGuiApplication_KeyboardModifiers", {}));
+Qt::KeyboardModifiers QGuiApplication::keyboardModifiers() {
+  return Qt::KeyboardModifiers::fromInt(static_cast<Qt::KeyboardModifiers::Int>(answerInteger("gui.QGuiApplication_KeyboardModifiers", callStatic("gui.QGuiApplication_KeyboardModifiers", {}))));
 }
-std::int64_t QGuiApplication::queryKeyboardModifiers() {
-  return answerInteger("gui.QGuiApplication_QueryKeyboardModifiers", callStatic("gui.QGuiApplication_QueryKeyboardModifiers", {}));
+Qt::KeyboardModifiers QGuiApplication::queryKeyboardModifiers() {
+  return Qt::KeyboardModifiers::fromInt(static_cast<Qt::KeyboardModifiers::Int>(answerInteger("gui.QGuiApplication_QueryKeyboardModifiers", callStatic("gui.QGuiApplication_QueryKeyboardModifiers", {}))));
 }
-std::int64_t QGuiApplication::mouseButtons() {
-  return answerInteger("gui.QGuiApplication_MouseButtons", callStatic("gui.QGuiApplication_MouseButtons", {}));
+Qt::MouseButtons QGuiApplication::mouseButtons() {
+  return Qt::MouseButtons::fromInt(static_cast<Qt::MouseButtons::Int>(answerInteger("gui.QGuiApplication_MouseButtons", callStatic("gui.QGuiApplication_MouseButtons", {}))));
 }
-void QGuiApplication::setLayoutDirection(Enum direction) {
-  sendStatic("gui.QGuiApplication_SetLayoutDirection", {Value(direction)});
+void QGuiApplication::setLayoutDirection(Qt::LayoutDirection direction) {
+  sendStatic("gui.QGuiApplication_SetLayoutDirection", {Value(Enum{static_cast<std::int64_t>(direction)})});
 }
-std::int64_t QGuiApplication::layoutDirection() {
-  return answerInteger("gui.QGuiApplication_LayoutDirection", callStatic("gui.QGuiApplication_LayoutDirection", {}));
+Qt::LayoutDirection QGuiApplication::layoutDirection() {
+  return static_cast<Qt::LayoutDirection>(answerInteger("gui.QGuiApplication_LayoutDirection", callStatic("gui.QGuiApplication_LayoutDirection", {})));
 }
 bool QGuiApplication::isRightToLeft() {
   return answerBool("gui.QGuiApplication_IsRightToLeft", callStatic("gui.QGuiApplication_IsRightToLeft", {}));
@@ -794,14 +794,14 @@ void QGuiApplication::setQuitOnLastWindowClosed(bool quit) {
 bool QGuiApplication::quitOnLastWindowClosed() {
   return answerBool("gui.QGuiApplication_QuitOnLastWindowClosed", callStatic("gui.QGuiApplication_QuitOnLastWindowClosed", {}));
 }
-std::int64_t QGuiApplication::applicationState() {
-  return answerInteger("gui.QGuiApplication_ApplicationState", callStatic("gui.QGuiApplication_ApplicationState", {}));
+Qt::ApplicationState QGuiApplication::applicationState() {
+  return static_cast<Qt::ApplicationState>(answerInteger("gui.QGuiApplication_ApplicationState", callStatic("gui.QGuiApplication_ApplicationState", {})));
 }
-void QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Enum policy) {
-  sendStatic("gui.QGuiApplication_SetHighDpiScaleFactorRoundingPolicy", {Value(policy)});
+void QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy policy) {
+  sendStatic("gui.QGuiApplication_SetHighDpiScaleFactorRoundingPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
-std::int64_t QGuiApplication::highDpiScaleFactorRoundingPolicy() {
-  return answerInteger("gui.QGuiApplication_HighDpiScaleFactorRoundingPolicy", callStatic("gui.QGuiApplication_HighDpiScaleFactorRoundingPolicy", {}));
+Qt::HighDpiScaleFactorRoundingPolicy QGuiApplication::highDpiScaleFactorRoundingPolicy() {
+  return static_cast<Qt::HighDpiScaleFactorRoundingPolicy>(answerInteger("gui.QGuiApplication_HighDpiScaleFactorRoundingPolicy", callStatic("gui.QGuiApplication_HighDpiScaleFactorRoundingPolicy", {})));
 }
 bool QGuiApplication::isSessionRestored() const {
   return answerBool("IsSessionRestored", remoteCall("IsSessionRestored", {}));
@@ -863,12 +863,12 @@ void QGuiApplication::connectApplicationStateChanged(std::function<void(std::int
   remoteConnect("ConnectApplicationStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QGuiApplication::disconnectApplicationStateChanged() const { remoteSend("DisconnectApplicationStateChanged", {}); }
-void QGuiApplication::applicationStateChanged(Enum) const { refuseSignalCall("QGuiApplication", "applicationStateChanged"); }
+void QGuiApplication::applicationStateChanged(Qt::ApplicationState) const { refuseSignalCall("QGuiApplication", "applicationStateChanged"); }
 void QGuiApplication::connectLayoutDirectionChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectLayoutDirectionChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QGuiApplication::disconnectLayoutDirectionChanged() const { remoteSend("DisconnectLayoutDirectionChanged", {}); }
-void QGuiApplication::layoutDirectionChanged(Enum) const { refuseSignalCall("QGuiApplication", "layoutDirectionChanged"); }
+void QGuiApplication::layoutDirectionChanged(Qt::LayoutDirection) const { refuseSignalCall("QGuiApplication", "layoutDirectionChanged"); }
 void QGuiApplication::connectPaletteChanged(std::function<void(Proxy<qt::QPalette>)> handler) const {
   remoteConnect("ConnectPaletteChanged", makeCallable([h = std::move(handler)](Proxy<qt::QPalette> a0) { runHandler([&] { h(a0); }); }));
 }
@@ -892,14 +892,14 @@ QHBoxLayout QHBoxLayout::create(const QWidget* parent) {
   return QHBoxLayout(createObject("widgets.NewQHBoxLayout2", {objectArgument(parent)}, qt::QHBoxLayout::kindIndex));
 }
 
-QHeaderView QHeaderView::create(Enum orientation, const QWidget* parent) {
-  return QHeaderView(createObject("widgets.NewQHeaderView", {Value(orientation), objectArgument(parent)}, qt::QHeaderView::kindIndex));
+QHeaderView QHeaderView::create(Qt::Orientation orientation, const QWidget* parent) {
+  return QHeaderView(createObject("widgets.NewQHeaderView", {Value(Enum{static_cast<std::int64_t>(orientation)}), objectArgument(parent)}, qt::QHeaderView::kindIndex));
 }
 void QHeaderView::setModel(const QAbstractItemModel* model) const {
   remoteSend("SetModel", {objectArgument(model)});
 }
-std::int64_t QHeaderView::orientation() const {
-  return answerInteger("Orientation", remoteCall("Orientation", {}));
+Qt::Orientation QHeaderView::orientation() const {
+  return static_cast<Qt::Orientation>(answerInteger("Orientation", remoteCall("Orientation", {})));
 }
 int QHeaderView::offset() const {
   return static_cast<int>(answerInteger("Offset", remoteCall("Offset", {})));
@@ -946,8 +946,8 @@ void QHeaderView::swapSections(int first, int second) const {
 void QHeaderView::resizeSection(int logicalIndex, int size) const {
   remoteSend("ResizeSection", {Value(static_cast<std::int64_t>(logicalIndex)), Value(static_cast<std::int64_t>(size))});
 }
-void QHeaderView::resizeSections(Enum mode) const {
-  remoteSend("ResizeSections", {Value(mode)});
+void QHeaderView::resizeSections(QHeaderViewEnums::ResizeMode mode) const {
+  remoteSend("ResizeSections", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 bool QHeaderView::isSectionHidden(int logicalIndex) const {
   return answerBool("IsSectionHidden", remoteCall("IsSectionHidden", {Value(static_cast<std::int64_t>(logicalIndex))}));
@@ -997,14 +997,14 @@ void QHeaderView::setHighlightSections(bool highlight) const {
 bool QHeaderView::highlightSections() const {
   return answerBool("HighlightSections", remoteCall("HighlightSections", {}));
 }
-std::int64_t QHeaderView::sectionResizeMode(int logicalIndex) const {
-  return answerInteger("SectionResizeMode", remoteCall("SectionResizeMode", {Value(static_cast<std::int64_t>(logicalIndex))}));
+QHeaderViewEnums::ResizeMode QHeaderView::sectionResizeMode(int logicalIndex) const {
+  return static_cast<QHeaderViewEnums::ResizeMode>(answerInteger("SectionResizeMode", remoteCall("SectionResizeMode", {Value(static_cast<std::int64_t>(logicalIndex))})));
 }
-void QHeaderView::setSectionResizeMode(Enum mode) const {
-  remoteSend("SetSectionResizeMode", {Value(mode)});
+void QHeaderView::setSectionResizeMode(QHeaderViewEnums::ResizeMode mode) const {
+  remoteSend("SetSectionResizeMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-void QHeaderView::setSectionResizeMode(int logicalIndex, Enum mode) const {
-  remoteSend("SetSectionResizeMode2", {Value(static_cast<std::int64_t>(logicalIndex)), Value(mode)});
+void QHeaderView::setSectionResizeMode(int logicalIndex, QHeaderViewEnums::ResizeMode mode) const {
+  remoteSend("SetSectionResizeMode2", {Value(static_cast<std::int64_t>(logicalIndex)), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 void QHeaderView::setResizeContentsPrecision(int precision) const {
   remoteSend("SetResizeContentsPrecision", {Value(static_cast<std::int64_t>(precision))});
@@ -1021,14 +1021,14 @@ void QHeaderView::setSortIndicatorShown(bool show) const {
 bool QHeaderView::isSortIndicatorShown() const {
   return answerBool("IsSortIndicatorShown", remoteCall("IsSortIndicatorShown", {}));
 }
-void QHeaderView::setSortIndicator(int logicalIndex, Enum order) const {
-  remoteSend("SetSortIndicator", {Value(static_cast<std::int64_t>(logicalIndex)), Value(order)});
+void QHeaderView::setSortIndicator(int logicalIndex, Qt::SortOrder order) const {
+  remoteSend("SetSortIndicator", {Value(static_cast<std::int64_t>(logicalIndex)), Value(Enum{static_cast<std::int64_t>(order)})});
 }
 int QHeaderView::sortIndicatorSection() const {
   return static_cast<int>(answerInteger("SortIndicatorSection", remoteCall("SortIndicatorSection", {})));
 }
-std::int64_t QHeaderView::sortIndicatorOrder() const {
-  return answerInteger("SortIndicatorOrder", remoteCall("SortIndicatorOrder", {}));
+Qt::SortOrder QHeaderView::sortIndicatorOrder() const {
+  return static_cast<Qt::SortOrder>(answerInteger("SortIndicatorOrder", remoteCall("SortIndicatorOrder", {})));
 }
 bool QHeaderView::stretchLastSection() const {
   return answerBool("StretchLastSection", remoteCall("StretchLastSection", {}));
@@ -1063,11 +1063,11 @@ int QHeaderView::maximumSectionSize() const {
 void QHeaderView::setMaximumSectionSize(int size) const {
   remoteSend("SetMaximumSectionSize", {Value(static_cast<std::int64_t>(size))});
 }
-std::int64_t QHeaderView::defaultAlignment() const {
-  return answerInteger("DefaultAlignment", remoteCall("DefaultAlignment", {}));
+Qt::Alignment QHeaderView::defaultAlignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("DefaultAlignment", remoteCall("DefaultAlignment", {}))));
 }
-void QHeaderView::setDefaultAlignment(Enum alignment) const {
-  remoteSend("SetDefaultAlignment", {Value(alignment)});
+void QHeaderView::setDefaultAlignment(Qt::Alignment alignment) const {
+  remoteSend("SetDefaultAlignment", {Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
 void QHeaderView::doItemsLayout() const {
   remoteSend("DoItemsLayout", {});
@@ -1096,8 +1096,8 @@ void QHeaderView::setOffsetToSectionPosition(int visualIndex) const {
 void QHeaderView::setOffsetToLastSection() const {
   remoteSend("SetOffsetToLastSection", {});
 }
-void QHeaderView::headerDataChanged(Enum orientation, int logicalFirst, int logicalLast) const {
-  remoteSend("HeaderDataChanged", {Value(orientation), Value(static_cast<std::int64_t>(logicalFirst)), Value(static_cast<std::int64_t>(logicalLast))});
+void QHeaderView::headerDataChanged(Qt::Orientation orientation, int logicalFirst, int logicalLast) const {
+  remoteSend("HeaderDataChanged", {Value(Enum{static_cast<std::int64_t>(orientation)}), Value(static_cast<std::int64_t>(logicalFirst)), Value(static_cast<std::int64_t>(logicalLast))});
 }
 void QHeaderView::connectSectionMoved(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectSectionMoved", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
@@ -1148,7 +1148,7 @@ void QHeaderView::connectSortIndicatorChanged(std::function<void(std::int64_t, s
   remoteConnect("ConnectSortIndicatorChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QHeaderView::disconnectSortIndicatorChanged() const { remoteSend("DisconnectSortIndicatorChanged", {}); }
-void QHeaderView::sortIndicatorChanged(int, Enum) const { refuseSignalCall("QHeaderView", "sortIndicatorChanged"); }
+void QHeaderView::sortIndicatorChanged(int, Qt::SortOrder) const { refuseSignalCall("QHeaderView", "sortIndicatorChanged"); }
 
 QIcon QIcon::create() {
   return QIcon(createObject("gui.NewQIcon", {}, qt::QIcon::kindIndex));
@@ -1159,23 +1159,23 @@ QIcon QIcon::create(const QPixmap& pixmap) {
 QIcon QIcon::create(std::string_view fileName) {
   return QIcon(createObject("gui.NewQIcon5", {Value(fileName)}, qt::QIcon::kindIndex));
 }
-QPixmap QIcon::pixmap(QSize size, Enum mode, Enum state) const {
-  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {plainArgument(size), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
+QPixmap QIcon::pixmap(QSize size, QIconEnums::Mode mode, QIconEnums::State state) const {
+  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {plainArgument(size), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex));
 }
-QPixmap QIcon::pixmap(int w, int h, Enum mode, Enum state) const {
-  return QPixmap(answerObject("Pixmap2", remoteCall("Pixmap2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
+QPixmap QIcon::pixmap(int w, int h, QIconEnums::Mode mode, QIconEnums::State state) const {
+  return QPixmap(answerObject("Pixmap2", remoteCall("Pixmap2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex));
 }
-QPixmap QIcon::pixmap(int extent, Enum mode, Enum state) const {
-  return QPixmap(answerObject("Pixmap3", remoteCall("Pixmap3", {Value(static_cast<std::int64_t>(extent)), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
+QPixmap QIcon::pixmap(int extent, QIconEnums::Mode mode, QIconEnums::State state) const {
+  return QPixmap(answerObject("Pixmap3", remoteCall("Pixmap3", {Value(static_cast<std::int64_t>(extent)), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex));
 }
-QPixmap QIcon::pixmap(const QWindow* window, QSize size, Enum mode, Enum state) const {
-  return QPixmap(answerObject("Pixmap4", remoteCall("Pixmap4", {objectArgument(window), plainArgument(size), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
+QPixmap QIcon::pixmap(const QWindow* window, QSize size, QIconEnums::Mode mode, QIconEnums::State state) const {
+  return QPixmap(answerObject("Pixmap4", remoteCall("Pixmap4", {objectArgument(window), plainArgument(size), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex));
 }
-QSize QIcon::actualSize(QSize size, Enum mode, Enum state) const {
-  return answerQSize("ActualSize", remoteCall("ActualSize", {plainArgument(size), Value(mode), Value(state)}));
+QSize QIcon::actualSize(QSize size, QIconEnums::Mode mode, QIconEnums::State state) const {
+  return answerQSize("ActualSize", remoteCall("ActualSize", {plainArgument(size), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}));
 }
-QSize QIcon::actualSize(const QWindow* window, QSize size, Enum mode, Enum state) const {
-  return answerQSize("ActualSize2", remoteCall("ActualSize2", {objectArgument(window), plainArgument(size), Value(mode), Value(state)}));
+QSize QIcon::actualSize(const QWindow* window, QSize size, QIconEnums::Mode mode, QIconEnums::State state) const {
+  return answerQSize("ActualSize2", remoteCall("ActualSize2", {objectArgument(window), plainArgument(size), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}));
 }
 std::string QIcon::name() const {
   return answerText("Name", remoteCall("Name", {}));
@@ -1192,14 +1192,14 @@ void QIcon::detach() const {
 long long QIcon::cacheKey() const {
   return static_cast<long long>(answerInteger("CacheKey", remoteCall("CacheKey", {})));
 }
-void QIcon::addPixmap(const QPixmap& pixmap, Enum mode, Enum state) const {
-  remoteSend("AddPixmap", {valueArgument(pixmap), Value(mode), Value(state)});
+void QIcon::addPixmap(const QPixmap& pixmap, QIconEnums::Mode mode, QIconEnums::State state) const {
+  remoteSend("AddPixmap", {valueArgument(pixmap), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})});
 }
-void QIcon::addFile(std::string_view fileName, QSize size, Enum mode, Enum state) const {
-  remoteSend("AddFile", {Value(fileName), plainArgument(size), Value(mode), Value(state)});
+void QIcon::addFile(std::string_view fileName, QSize size, QIconEnums::Mode mode, QIconEnums::State state) const {
+  remoteSend("AddFile", {Value(fileName), plainArgument(size), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})});
 }
-Array QIcon::availableSizes(Enum mode, Enum state) const {
-  return answerArray("AvailableSizes", remoteCall("AvailableSizes", {Value(mode), Value(state)}));
+Array QIcon::availableSizes(QIconEnums::Mode mode, QIconEnums::State state) const {
+  return answerArray("AvailableSizes", remoteCall("AvailableSizes", {Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}));
 }
 void QIcon::setIsMask(bool isMask) const {
   remoteSend("SetIsMask", {Value(isMask)});
@@ -1245,11 +1245,11 @@ void QIcon::destroy() const { remoteSend("DestroyQIcon", {}); }
 QImage QImage::create() {
   return QImage(createObject("gui.NewQImage", {}, qt::QImage::kindIndex));
 }
-QImage QImage::create(QSize size, Enum format) {
-  return QImage(createObject("gui.NewQImage2", {plainArgument(size), Value(format)}, qt::QImage::kindIndex));
+QImage QImage::create(QSize size, QImageEnums::Format format) {
+  return QImage(createObject("gui.NewQImage2", {plainArgument(size), Value(Enum{static_cast<std::int64_t>(format)})}, qt::QImage::kindIndex));
 }
-QImage QImage::create(int width, int height, Enum format) {
-  return QImage(createObject("gui.NewQImage3", {Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height)), Value(format)}, qt::QImage::kindIndex));
+QImage QImage::create(int width, int height, QImageEnums::Format format) {
+  return QImage(createObject("gui.NewQImage3", {Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height)), Value(Enum{static_cast<std::int64_t>(format)})}, qt::QImage::kindIndex));
 }
 QImage QImage::create(std::string_view fileName, std::nullptr_t) {
   return QImage(createObject("gui.NewQImage9", {Value(fileName), Value()}, qt::QImage::kindIndex));
@@ -1272,20 +1272,20 @@ QImage QImage::copy(QRect rect) const {
 QImage QImage::copy(int x, int y, int w, int h) const {
   return QImage(answerObject("Copy2", remoteCall("Copy2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QImage::kindIndex));
 }
-std::int64_t QImage::format() const {
-  return answerInteger("Format", remoteCall("Format", {}));
+QImageEnums::Format QImage::format() const {
+  return static_cast<QImageEnums::Format>(answerInteger("Format", remoteCall("Format", {})));
 }
-QImage QImage::convertToFormat(Enum f, Enum flags) const {
-  return QImage(answerObject("ConvertToFormat", remoteCall("ConvertToFormat", {Value(f), Value(flags)}), qt::QImage::kindIndex));
+QImage QImage::convertToFormat(QImageEnums::Format f, Qt::ImageConversionFlags flags) const {
+  return QImage(answerObject("ConvertToFormat", remoteCall("ConvertToFormat", {Value(Enum{static_cast<std::int64_t>(f)}), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QImage::kindIndex));
 }
-QImage QImage::convertToFormat(Enum f, const Array& colorTable, Enum flags) const {
-  return QImage(answerObject("ConvertToFormat3", remoteCall("ConvertToFormat3", {Value(f), Value(colorTable), Value(flags)}), qt::QImage::kindIndex));
+QImage QImage::convertToFormat(QImageEnums::Format f, const Array& colorTable, Qt::ImageConversionFlags flags) const {
+  return QImage(answerObject("ConvertToFormat3", remoteCall("ConvertToFormat3", {Value(Enum{static_cast<std::int64_t>(f)}), Value(colorTable), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QImage::kindIndex));
 }
-bool QImage::reinterpretAsFormat(Enum f) const {
-  return answerBool("ReinterpretAsFormat", remoteCall("ReinterpretAsFormat", {Value(f)}));
+bool QImage::reinterpretAsFormat(QImageEnums::Format f) const {
+  return answerBool("ReinterpretAsFormat", remoteCall("ReinterpretAsFormat", {Value(Enum{static_cast<std::int64_t>(f)})}));
 }
-void QImage::convertTo(Enum f, Enum flags) const {
-  remoteSend("ConvertTo", {Value(f), Value(flags)});
+void QImage::convertTo(QImageEnums::Format f, Qt::ImageConversionFlags flags) const {
+  remoteSend("ConvertTo", {Value(Enum{static_cast<std::int64_t>(f)}), Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
 }
 int QImage::width() const {
   return static_cast<int>(answerInteger("Width", remoteCall("Width", {})));
@@ -1386,8 +1386,8 @@ void QImage::fill(unsigned int pixel) const {
 void QImage::fill(const QColor& color) const {
   remoteSend("Fill2", {valueArgument(color)});
 }
-void QImage::fill(Enum color) const {
-  remoteSend("Fill3", {Value(color)});
+void QImage::fill(Qt::GlobalColor color) const {
+  remoteSend("Fill3", {Value(Enum{static_cast<std::int64_t>(color)})});
 }
 bool QImage::hasAlphaChannel() const {
   return answerBool("HasAlphaChannel", remoteCall("HasAlphaChannel", {}));
@@ -1398,35 +1398,35 @@ void QImage::setAlphaChannel(const QImage& alphaChannel) const {
 QImage QImage::alphaChannel() const {
   return QImage(answerObject("AlphaChannel", remoteCall("AlphaChannel", {}), qt::QImage::kindIndex));
 }
-QImage QImage::createAlphaMask(Enum flags) const {
-  return QImage(answerObject("CreateAlphaMask", remoteCall("CreateAlphaMask", {Value(flags)}), qt::QImage::kindIndex));
+QImage QImage::createAlphaMask(Qt::ImageConversionFlags flags) const {
+  return QImage(answerObject("CreateAlphaMask", remoteCall("CreateAlphaMask", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QImage::kindIndex));
 }
 QImage QImage::createHeuristicMask(bool clipTight) const {
   return QImage(answerObject("CreateHeuristicMask", remoteCall("CreateHeuristicMask", {Value(clipTight)}), qt::QImage::kindIndex));
 }
-QImage QImage::createMaskFromColor(unsigned int color, Enum mode) const {
-  return QImage(answerObject("CreateMaskFromColor", remoteCall("CreateMaskFromColor", {Value(static_cast<std::uint64_t>(color)), Value(mode)}), qt::QImage::kindIndex));
+QImage QImage::createMaskFromColor(unsigned int color, Qt::MaskMode mode) const {
+  return QImage(answerObject("CreateMaskFromColor", remoteCall("CreateMaskFromColor", {Value(static_cast<std::uint64_t>(color)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex));
 }
-QImage QImage::scaled(int w, int h, Enum aspectMode, Enum mode) const {
-  return QImage(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(aspectMode), Value(mode)}), qt::QImage::kindIndex));
+QImage QImage::scaled(int w, int h, Qt::AspectRatioMode aspectMode, Qt::TransformationMode mode) const {
+  return QImage(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(aspectMode)}), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex));
 }
-QImage QImage::scaled(QSize s, Enum aspectMode, Enum mode) const {
-  return QImage(answerObject("Scaled2", remoteCall("Scaled2", {plainArgument(s), Value(aspectMode), Value(mode)}), qt::QImage::kindIndex));
+QImage QImage::scaled(QSize s, Qt::AspectRatioMode aspectMode, Qt::TransformationMode mode) const {
+  return QImage(answerObject("Scaled2", remoteCall("Scaled2", {plainArgument(s), Value(Enum{static_cast<std::int64_t>(aspectMode)}), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex));
 }
-QImage QImage::scaledToWidth(int w, Enum mode) const {
-  return QImage(answerObject("ScaledToWidth", remoteCall("ScaledToWidth", {Value(static_cast<std::int64_t>(w)), Value(mode)}), qt::QImage::kindIndex));
+QImage QImage::scaledToWidth(int w, Qt::TransformationMode mode) const {
+  return QImage(answerObject("ScaledToWidth", remoteCall("ScaledToWidth", {Value(static_cast<std::int64_t>(w)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex));
 }
-QImage QImage::scaledToHeight(int h, Enum mode) const {
-  return QImage(answerObject("ScaledToHeight", remoteCall("ScaledToHeight", {Value(static_cast<std::int64_t>(h)), Value(mode)}), qt::QImage::kindIndex));
+QImage QImage::scaledToHeight(int h, Qt::TransformationMode mode) const {
+  return QImage(answerObject("ScaledToHeight", remoteCall("ScaledToHeight", {Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex));
 }
-QImage QImage::transformed(const QMatrix& matrix, Enum mode) const {
-  return QImage(answerObject("Transformed", remoteCall("Transformed", {valueArgument(matrix), Value(mode)}), qt::QImage::kindIndex));
+QImage QImage::transformed(const QMatrix& matrix, Qt::TransformationMode mode) const {
+  return QImage(answerObject("Transformed", remoteCall("Transformed", {valueArgument(matrix), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex));
 }
 QMatrix QImage::trueMatrix(const QMatrix& a0, int w, int h) {
   return QMatrix(answerObject("gui.QImage_TrueMatrix", callStatic("gui.QImage_TrueMatrix", {valueArgument(a0), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QMatrix::kindIndex));
 }
-QImage QImage::transformed(const QTransform& matrix, Enum mode) const {
-  return QImage(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(matrix), Value(mode)}), qt::QImage::kindIndex));
+QImage QImage::transformed(const QTransform& matrix, Qt::TransformationMode mode) const {
+  return QImage(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(matrix), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex));
 }
 QTransform QImage::trueMatrix(const QTransform& a0, int w, int h) {
   return QTransform(answerObject("gui.QImage_TrueMatrix2", callStatic("gui.QImage_TrueMatrix2", {valueArgument(a0), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QTransform::kindIndex));
@@ -1437,8 +1437,8 @@ QImage QImage::mirrored(bool horizontally, bool vertically) const {
 QImage QImage::rgbSwapped() const {
   return QImage(answerObject("RgbSwapped", remoteCall("RgbSwapped", {}), qt::QImage::kindIndex));
 }
-void QImage::invertPixels(Enum a0) const {
-  remoteSend("InvertPixels", {Value(a0)});
+void QImage::invertPixels(QImageEnums::InvertMode a0) const {
+  remoteSend("InvertPixels", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 bool QImage::load(std::string_view fileName, std::nullptr_t) const {
   return answerBool("Load2", remoteCall("Load2", {Value(fileName), Value()}));
@@ -1481,14 +1481,14 @@ void QImage::setText(std::string_view key, std::string_view value) const {
 }
 void QImage::destroy() const { remoteSend("DestroyQImage", {}); }
 
-QInputDialog QInputDialog::create(const QWidget* parent, Enum flags) {
-  return QInputDialog(createObject("widgets.NewQInputDialog", {objectArgument(parent), Value(flags)}, qt::QInputDialog::kindIndex));
+QInputDialog QInputDialog::create(const QWidget* parent, Qt::WindowFlags flags) {
+  return QInputDialog(createObject("widgets.NewQInputDialog", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QInputDialog::kindIndex));
 }
-void QInputDialog::setInputMode(Enum mode) const {
-  remoteSend("SetInputMode", {Value(mode)});
+void QInputDialog::setInputMode(QInputDialogEnums::InputMode mode) const {
+  remoteSend("SetInputMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QInputDialog::inputMode() const {
-  return answerInteger("InputMode", remoteCall("InputMode", {}));
+QInputDialogEnums::InputMode QInputDialog::inputMode() const {
+  return static_cast<QInputDialogEnums::InputMode>(answerInteger("InputMode", remoteCall("InputMode", {})));
 }
 void QInputDialog::setLabelText(std::string_view text) const {
   remoteSend("SetLabelText", {Value(text)});
@@ -1496,17 +1496,17 @@ void QInputDialog::setLabelText(std::string_view text) const {
 std::string QInputDialog::labelText() const {
   return answerText("LabelText", remoteCall("LabelText", {}));
 }
-void QInputDialog::setOption(Enum option, bool on) const {
-  remoteSend("SetOption", {Value(option), Value(on)});
+void QInputDialog::setOption(QInputDialogEnums::InputDialogOption option, bool on) const {
+  remoteSend("SetOption", {Value(Enum{static_cast<std::int64_t>(option)}), Value(on)});
 }
-bool QInputDialog::testOption(Enum option) const {
-  return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
+bool QInputDialog::testOption(QInputDialogEnums::InputDialogOption option) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(Enum{static_cast<std::int64_t>(option)})}));
 }
-void QInputDialog::setOptions(Enum options) const {
-  remoteSend("SetOptions", {Value(options)});
+void QInputDialog::setOptions(QInputDialogEnums::InputDialogOptions options) const {
+  remoteSend("SetOptions", {Value(Enum{static_cast<std::int64_t>(options.toInt())})});
 }
-std::int64_t QInputDialog::options() const {
-  return answerInteger("Options", remoteCall("Options", {}));
+QInputDialogEnums::InputDialogOptions QInputDialog::options() const {
+  return QInputDialogEnums::InputDialogOptions::fromInt(static_cast<QInputDialogEnums::InputDialogOptions::Int>(answerInteger("Options", remoteCall("Options", {}))));
 }
 void QInputDialog::setTextValue(std::string_view text) const {
   remoteSend("SetTextValue", {Value(text)});
@@ -1514,11 +1514,11 @@ void QInputDialog::setTextValue(std::string_view text) const {
 std::string QInputDialog::textValue() const {
   return answerText("TextValue", remoteCall("TextValue", {}));
 }
-void QInputDialog::setTextEchoMode(Enum mode) const {
-  remoteSend("SetTextEchoMode", {Value(mode)});
+void QInputDialog::setTextEchoMode(QLineEditEnums::EchoMode mode) const {
+  remoteSend("SetTextEchoMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QInputDialog::textEchoMode() const {
-  return answerInteger("TextEchoMode", remoteCall("TextEchoMode", {}));
+QLineEditEnums::EchoMode QInputDialog::textEchoMode() const {
+  return static_cast<QLineEditEnums::EchoMode>(answerInteger("TextEchoMode", remoteCall("TextEchoMode", {})));
 }
 void QInputDialog::setComboBoxEditable(bool editable) const {
   remoteSend("SetComboBoxEditable", {Value(editable)});
@@ -1607,20 +1607,20 @@ QSize QInputDialog::sizeHint() const {
 void QInputDialog::setVisible(bool visible) const {
   remoteSend("SetVisible", {Value(visible)});
 }
-std::string QInputDialog::getText(const QWidget* parent, std::string_view title, std::string_view label, Enum echo, std::string_view text, std::nullptr_t, Enum flags, Enum inputMethodHints) {
-  return answerText("widgets.QInputDialog_GetText", callStatic("widgets.QInputDialog_GetText", {objectArgument(parent), Value(title), Value(label), Value(echo), Value(text), Value(), Value(flags), Value(inputMethodHints)}));
+std::string QInputDialog::getText(const QWidget* parent, std::string_view title, std::string_view label, QLineEditEnums::EchoMode echo, std::string_view text, std::nullptr_t, Qt::WindowFlags flags, Qt::InputMethodHints inputMethodHints) {
+  return answerText("widgets.QInputDialog_GetText", callStatic("widgets.QInputDialog_GetText", {objectArgument(parent), Value(title), Value(label), Value(Enum{static_cast<std::int64_t>(echo)}), Value(text), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())}), Value(Enum{static_cast<std::int64_t>(inputMethodHints.toInt())})}));
 }
-std::string QInputDialog::getMultiLineText(const QWidget* parent, std::string_view title, std::string_view label, std::string_view text, std::nullptr_t, Enum flags, Enum inputMethodHints) {
-  return answerText("widgets.QInputDialog_GetMultiLineText", callStatic("widgets.QInputDialog_GetMultiLineText", {objectArgument(parent), Value(title), Value(label), Value(text), Value(), Value(flags), Value(inputMethodHints)}));
+std::string QInputDialog::getMultiLineText(const QWidget* parent, std::string_view title, std::string_view label, std::string_view text, std::nullptr_t, Qt::WindowFlags flags, Qt::InputMethodHints inputMethodHints) {
+  return answerText("widgets.QInputDialog_GetMultiLineText", callStatic("widgets.QInputDialog_GetMultiLineText", {objectArgument(parent), Value(title), Value(label), Value(text), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())}), Value(Enum{static_cast<std::int64_t>(inputMethodHints.toInt())})}));
 }
-std::string QInputDialog::getItem(const QWidget* parent, std::string_view title, std::string_view label, const std::vector<std::string>& items, int current, bool editable, std::nullptr_t, Enum flags, Enum inputMethodHints) {
-  return answerText("widgets.QInputDialog_GetItem", callStatic("widgets.QInputDialog_GetItem", {objectArgument(parent), Value(title), Value(label), Value(items), Value(static_cast<std::int64_t>(current)), Value(editable), Value(), Value(flags), Value(inputMethodHints)}));
+std::string QInputDialog::getItem(const QWidget* parent, std::string_view title, std::string_view label, const std::vector<std::string>& items, int current, bool editable, std::nullptr_t, Qt::WindowFlags flags, Qt::InputMethodHints inputMethodHints) {
+  return answerText("widgets.QInputDialog_GetItem", callStatic("widgets.QInputDialog_GetItem", {objectArgument(parent), Value(title), Value(label), Value(items), Value(static_cast<std::int64_t>(current)), Value(editable), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())}), Value(Enum{static_cast<std::int64_t>(inputMethodHints.toInt())})}));
 }
-int QInputDialog::getInt(const QWidget* parent, std::string_view title, std::string_view label, int value, int minValue, int maxValue, int step, std::nullptr_t, Enum flags) {
-  return static_cast<int>(answerInteger("widgets.QInputDialog_GetInt", callStatic("widgets.QInputDialog_GetInt", {objectArgument(parent), Value(title), Value(label), Value(static_cast<std::int64_t>(value)), Value(static_cast<std::int64_t>(minValue)), Value(static_cast<std::int64_t>(maxValue)), Value(static_cast<std::int64_t>(step)), Value(), Value(flags)})));
+int QInputDialog::getInt(const QWidget* parent, std::string_view title, std::string_view label, int value, int minValue, int maxValue, int step, std::nullptr_t, Qt::WindowFlags flags) {
+  return static_cast<int>(answerInteger("widgets.QInputDialog_GetInt", callStatic("widgets.QInputDialog_GetInt", {objectArgument(parent), Value(title), Value(label), Value(static_cast<std::int64_t>(value)), Value(static_cast<std::int64_t>(minValue)), Value(static_cast<std::int64_t>(maxValue)), Value(static_cast<std::int64_t>(step)), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())})})));
 }
-double QInputDialog::getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value, double minValue, double maxValue, int decimals, std::nullptr_t, Enum flags) {
-  return answerNumber("widgets.QInputDialog_GetDouble", callStatic("widgets.QInputDialog_GetDouble", {objectArgument(parent), Value(title), Value(label), Value(static_cast<double>(value)), Value(static_cast<double>(minValue)), Value(static_cast<double>(maxValue)), Value(static_cast<std::int64_t>(decimals)), Value(), Value(flags)}));
+double QInputDialog::getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value, double minValue, double maxValue, int decimals, std::nullptr_t, Qt::WindowFlags flags) {
+  return answerNumber("widgets.QInputDialog_GetDouble", callStatic("widgets.QInputDialog_GetDouble", {objectArgument(parent), Value(title), Value(label), Value(static_cast<double>(value)), Value(static_cast<double>(minValue)), Value(static_cast<double>(maxValue)), Value(static_cast<std::int64_t>(decimals)), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}));
 }
 void QInputDialog::setDoubleStep(double step) const {
   remoteSend("SetDoubleStep", {Value(static_cast<double>(step))});
@@ -1698,11 +1698,11 @@ bool QInputMethod::isAnimating() const {
 QLocale QInputMethod::locale() const {
   return QLocale(answerObject("Locale", remoteCall("Locale", {}), qt::QLocale::kindIndex));
 }
-std::int64_t QInputMethod::inputDirection() const {
-  return answerInteger("InputDirection", remoteCall("InputDirection", {}));
+Qt::LayoutDirection QInputMethod::inputDirection() const {
+  return static_cast<Qt::LayoutDirection>(answerInteger("InputDirection", remoteCall("InputDirection", {})));
 }
-Value QInputMethod::queryFocusObject(Enum query, const Value& argument) {
-  return callStatic("gui.QInputMethod_QueryFocusObject", {Value(query), Value(argument)});
+Value QInputMethod::queryFocusObject(Qt::InputMethodQuery query, const Value& argument) {
+  return callStatic("gui.QInputMethod_QueryFocusObject", {Value(Enum{static_cast<std::int64_t>(query)}), Value(argument)});
 }
 void QInputMethod::show() const {
   remoteSend("Show", {});
@@ -1710,8 +1710,8 @@ void QInputMethod::show() const {
 void QInputMethod::hide() const {
   remoteSend("Hide", {});
 }
-void QInputMethod::update(Enum queries) const {
-  remoteSend("Update", {Value(queries)});
+void QInputMethod::update(Qt::InputMethodQueries queries) const {
+  remoteSend("Update", {Value(Enum{static_cast<std::int64_t>(queries.toInt())})});
 }
 void QInputMethod::reset() const {
   remoteSend("Reset", {});
@@ -1719,8 +1719,8 @@ void QInputMethod::reset() const {
 void QInputMethod::commit() const {
   remoteSend("Commit", {});
 }
-void QInputMethod::invokeAction(Enum a, int cursorPosition) const {
-  remoteSend("InvokeAction", {Value(a), Value(static_cast<std::int64_t>(cursorPosition))});
+void QInputMethod::invokeAction(QInputMethodEnums::Action a, int cursorPosition) const {
+  remoteSend("InvokeAction", {Value(Enum{static_cast<std::int64_t>(a)}), Value(static_cast<std::int64_t>(cursorPosition))});
 }
 void QInputMethod::connectCursorRectangleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectCursorRectangleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -1761,7 +1761,7 @@ void QInputMethod::connectInputDirectionChanged(std::function<void(std::int64_t)
   remoteConnect("ConnectInputDirectionChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QInputMethod::disconnectInputDirectionChanged() const { remoteSend("DisconnectInputDirectionChanged", {}); }
-void QInputMethod::inputDirectionChanged(Enum) const { refuseSignalCall("QInputMethod", "inputDirectionChanged"); }
+void QInputMethod::inputDirectionChanged(Qt::LayoutDirection) const { refuseSignalCall("QInputMethod", "inputDirectionChanged"); }
 
 QItemDelegate QItemDelegate::create(const QObject* parent) {
   return QItemDelegate(createObject("widgets.NewQItemDelegate", {objectArgument(parent)}, qt::QItemDelegate::kindIndex));
@@ -1831,11 +1831,11 @@ QAbstractItemModel QItemSelectionModel::model() const {
 void QItemSelectionModel::setModel(const QAbstractItemModel* model) const {
   remoteSend("SetModel", {objectArgument(model)});
 }
-void QItemSelectionModel::setCurrentIndex(const QModelIndex& index, Enum command) const {
-  remoteSend("SetCurrentIndex", {valueArgument(index), Value(command)});
+void QItemSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModelEnums::SelectionFlags command) const {
+  remoteSend("SetCurrentIndex", {valueArgument(index), Value(Enum{static_cast<std::int64_t>(command.toInt())})});
 }
-void QItemSelectionModel::select(const QModelIndex& index, Enum command) const {
-  remoteSend("Select", {valueArgument(index), Value(command)});
+void QItemSelectionModel::select(const QModelIndex& index, QItemSelectionModelEnums::SelectionFlags command) const {
+  remoteSend("Select", {valueArgument(index), Value(Enum{static_cast<std::int64_t>(command.toInt())})});
 }
 void QItemSelectionModel::clear() const {
   remoteSend("Clear", {});
@@ -1877,8 +1877,8 @@ void QItemSelectionModel::modelChanged(const QAbstractItemModel*) const { refuse
 QKeyEventTransition QKeyEventTransition::create(const QState* sourceState) {
   return QKeyEventTransition(createObject("widgets.NewQKeyEventTransition", {objectArgument(sourceState)}, qt::QKeyEventTransition::kindIndex));
 }
-QKeyEventTransition QKeyEventTransition::create(const QObject* object, Enum type, int key, const QState* sourceState) {
-  return QKeyEventTransition(createObject("widgets.NewQKeyEventTransition2", {objectArgument(object), Value(type), Value(static_cast<std::int64_t>(key)), objectArgument(sourceState)}, qt::QKeyEventTransition::kindIndex));
+QKeyEventTransition QKeyEventTransition::create(const QObject* object, QEventEnums::Type type, int key, const QState* sourceState) {
+  return QKeyEventTransition(createObject("widgets.NewQKeyEventTransition2", {objectArgument(object), Value(Enum{static_cast<std::int64_t>(type)}), Value(static_cast<std::int64_t>(key)), objectArgument(sourceState)}, qt::QKeyEventTransition::kindIndex));
 }
 int QKeyEventTransition::key() const {
   return static_cast<int>(answerInteger("Key", remoteCall("Key", {})));
@@ -1886,24 +1886,24 @@ int QKeyEventTransition::key() const {
 void QKeyEventTransition::setKey(int key) const {
   remoteSend("SetKey", {Value(static_cast<std::int64_t>(key))});
 }
-std::int64_t QKeyEventTransition::modifierMask() const {
-  return answerInteger("ModifierMask", remoteCall("ModifierMask", {}));
+Qt::KeyboardModifiers QKeyEventTransition::modifierMask() const {
+  return Qt::KeyboardModifiers::fromInt(static_cast<Qt::KeyboardModifiers::Int>(answerInteger("ModifierMask", remoteCall("ModifierMask", {}))));
 }
-void QKeyEventTransition::setModifierMask(Enum modifiers) const {
-  remoteSend("SetModifierMask", {Value(modifiers)});
+void QKeyEventTransition::setModifierMask(Qt::KeyboardModifiers modifiers) const {
+  remoteSend("SetModifierMask", {Value(Enum{static_cast<std::int64_t>(modifiers.toInt())})});
 }
 
 QKeySequence QKeySequence::create() {
   return QKeySequence(createObject("gui.NewQKeySequence", {}, qt::QKeySequence::kindIndex));
 }
-QKeySequence QKeySequence::create(std::string_view key, Enum format) {
-  return QKeySequence(createObject("gui.NewQKeySequence2", {Value(key), Value(format)}, qt::QKeySequence::kindIndex));
+QKeySequence QKeySequence::create(std::string_view key, QKeySequenceEnums::SequenceFormat format) {
+  return QKeySequence(createObject("gui.NewQKeySequence2", {Value(key), Value(Enum{static_cast<std::int64_t>(format)})}, qt::QKeySequence::kindIndex));
 }
 QKeySequence QKeySequence::create(int k1, int k2, int k3, int k4) {
   return QKeySequence(createObject("gui.NewQKeySequence3", {Value(static_cast<std::int64_t>(k1)), Value(static_cast<std::int64_t>(k2)), Value(static_cast<std::int64_t>(k3)), Value(static_cast<std::int64_t>(k4))}, qt::QKeySequence::kindIndex));
 }
-QKeySequence QKeySequence::create(Enum key) {
-  return QKeySequence(createObject("gui.NewQKeySequence5", {Value(key)}, qt::QKeySequence::kindIndex));
+QKeySequence QKeySequence::create(QKeySequenceEnums::StandardKey key) {
+  return QKeySequence(createObject("gui.NewQKeySequence5", {Value(Enum{static_cast<std::int64_t>(key)})}, qt::QKeySequence::kindIndex));
 }
 int QKeySequence::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
@@ -1911,26 +1911,26 @@ int QKeySequence::count() const {
 bool QKeySequence::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
 }
-std::string QKeySequence::toString(Enum format) const {
-  return answerText("ToString", remoteCall("ToString", {Value(format)}));
+std::string QKeySequence::toString(QKeySequenceEnums::SequenceFormat format) const {
+  return answerText("ToString", remoteCall("ToString", {Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::string QKeySequence::fromString(std::string_view str, Enum format) {
-  return answerText("gui.QKeySequence_FromString", callStatic("gui.QKeySequence_FromString", {Value(str), Value(format)}));
+std::string QKeySequence::fromString(std::string_view str, QKeySequenceEnums::SequenceFormat format) {
+  return answerText("gui.QKeySequence_FromString", callStatic("gui.QKeySequence_FromString", {Value(str), Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-Array QKeySequence::listFromString(std::string_view str, Enum format) {
-  return answerArray("gui.QKeySequence_ListFromString", callStatic("gui.QKeySequence_ListFromString", {Value(str), Value(format)}));
+Array QKeySequence::listFromString(std::string_view str, QKeySequenceEnums::SequenceFormat format) {
+  return answerArray("gui.QKeySequence_ListFromString", callStatic("gui.QKeySequence_ListFromString", {Value(str), Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::string QKeySequence::listToString(const Array& list, Enum format) {
-  return answerText("gui.QKeySequence_ListToString", callStatic("gui.QKeySequence_ListToString", {Value(list), Value(format)}));
+std::string QKeySequence::listToString(const Array& list, QKeySequenceEnums::SequenceFormat format) {
+  return answerText("gui.QKeySequence_ListToString", callStatic("gui.QKeySequence_ListToString", {Value(list), Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::int64_t QKeySequence::matches(const QKeySequence& seq) const {
-  return answerInteger("Matches", remoteCall("Matches", {valueArgument(seq)}));
+QKeySequenceEnums::SequenceMatch QKeySequence::matches(const QKeySequence& seq) const {
+  return static_cast<QKeySequenceEnums::SequenceMatch>(answerInteger("Matches", remoteCall("Matches", {valueArgument(seq)})));
 }
 std::string QKeySequence::mnemonic(std::string_view text) {
   return answerText("gui.QKeySequence_Mnemonic", callStatic("gui.QKeySequence_Mnemonic", {Value(text)}));
 }
-Array QKeySequence::keyBindings(Enum key) {
-  return answerArray("gui.QKeySequence_KeyBindings", callStatic("gui.QKeySequence_KeyBindings", {Value(key)}));
+Array QKeySequence::keyBindings(QKeySequenceEnums::StandardKey key) {
+  return answerArray("gui.QKeySequence_KeyBindings", callStatic("gui.QKeySequence_KeyBindings", {Value(Enum{static_cast<std::int64_t>(key)})}));
 }
 bool QKeySequence::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
@@ -1984,17 +1984,17 @@ bool QLCDNumber::checkOverflow(double num) const {
 bool QLCDNumber::checkOverflow(int num) const {
   return answerBool("CheckOverflow2", remoteCall("CheckOverflow2", {Value(static_cast<std::int64_t>(num))}));
 }
-std::int64_t QLCDNumber::mode() const {
-  return answerInteger("Mode", remoteCall("Mode", {}));
+QLCDNumberEnums::Mode QLCDNumber::mode() const {
+  return static_cast<QLCDNumberEnums::Mode>(answerInteger("Mode", remoteCall("Mode", {})));
 }
-void QLCDNumber::setMode(Enum a0) const {
-  remoteSend("SetMode", {Value(a0)});
+void QLCDNumber::setMode(QLCDNumberEnums::Mode a0) const {
+  remoteSend("SetMode", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-std::int64_t QLCDNumber::segmentStyle() const {
-  return answerInteger("SegmentStyle", remoteCall("SegmentStyle", {}));
+QLCDNumberEnums::SegmentStyle QLCDNumber::segmentStyle() const {
+  return static_cast<QLCDNumberEnums::SegmentStyle>(answerInteger("SegmentStyle", remoteCall("SegmentStyle", {})));
 }
-void QLCDNumber::setSegmentStyle(Enum a0) const {
-  remoteSend("SetSegmentStyle", {Value(a0)});
+void QLCDNumber::setSegmentStyle(QLCDNumberEnums::SegmentStyle a0) const {
+  remoteSend("SetSegmentStyle", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 double QLCDNumber::value() const {
   return answerNumber("Value", remoteCall("Value", {}));
@@ -2035,29 +2035,29 @@ void QLCDNumber::connectOverflow(std::function<void()> handler) const {
 void QLCDNumber::disconnectOverflow() const { remoteSend("DisconnectOverflow", {}); }
 void QLCDNumber::overflow() const { refuseSignalCall("QLCDNumber", "overflow"); }
 
-QLabel QLabel::create(const QWidget* parent, Enum f) {
-  return QLabel(createObject("widgets.NewQLabel", {objectArgument(parent), Value(f)}, qt::QLabel::kindIndex));
+QLabel QLabel::create(const QWidget* parent, Qt::WindowFlags f) {
+  return QLabel(createObject("widgets.NewQLabel", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QLabel::kindIndex));
 }
-QLabel QLabel::create(std::string_view text, const QWidget* parent, Enum f) {
-  return QLabel(createObject("widgets.NewQLabel2", {Value(text), objectArgument(parent), Value(f)}, qt::QLabel::kindIndex));
+QLabel QLabel::create(std::string_view text, const QWidget* parent, Qt::WindowFlags f) {
+  return QLabel(createObject("widgets.NewQLabel2", {Value(text), objectArgument(parent), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QLabel::kindIndex));
 }
 std::string QLabel::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
-QPixmap QLabel::pixmap(Enum a0) const {
-  return QPixmap(answerObject("Pixmap2", remoteCall("Pixmap2", {Value(a0)}), qt::QPixmap::kindIndex));
+QPixmap QLabel::pixmap(Qt::ReturnByValueConstant a0) const {
+  return QPixmap(answerObject("Pixmap2", remoteCall("Pixmap2", {Value(Enum{static_cast<std::int64_t>(a0)})}), qt::QPixmap::kindIndex));
 }
-std::int64_t QLabel::textFormat() const {
-  return answerInteger("TextFormat", remoteCall("TextFormat", {}));
+Qt::TextFormat QLabel::textFormat() const {
+  return static_cast<Qt::TextFormat>(answerInteger("TextFormat", remoteCall("TextFormat", {})));
 }
-void QLabel::setTextFormat(Enum a0) const {
-  remoteSend("SetTextFormat", {Value(a0)});
+void QLabel::setTextFormat(Qt::TextFormat a0) const {
+  remoteSend("SetTextFormat", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-std::int64_t QLabel::alignment() const {
-  return answerInteger("Alignment", remoteCall("Alignment", {}));
+Qt::Alignment QLabel::alignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {}))));
 }
-void QLabel::setAlignment(Enum a0) const {
-  remoteSend("SetAlignment", {Value(a0)});
+void QLabel::setAlignment(Qt::Alignment a0) const {
+  remoteSend("SetAlignment", {Value(Enum{static_cast<std::int64_t>(a0.toInt())})});
 }
 void QLabel::setWordWrap(bool on) const {
   remoteSend("SetWordWrap", {Value(on)});
@@ -2104,11 +2104,11 @@ bool QLabel::openExternalLinks() const {
 void QLabel::setOpenExternalLinks(bool open) const {
   remoteSend("SetOpenExternalLinks", {Value(open)});
 }
-void QLabel::setTextInteractionFlags(Enum flags) const {
-  remoteSend("SetTextInteractionFlags", {Value(flags)});
+void QLabel::setTextInteractionFlags(Qt::TextInteractionFlags flags) const {
+  remoteSend("SetTextInteractionFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
 }
-std::int64_t QLabel::textInteractionFlags() const {
-  return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
+Qt::TextInteractionFlags QLabel::textInteractionFlags() const {
+  return Qt::TextInteractionFlags::fromInt(static_cast<Qt::TextInteractionFlags::Int>(answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}))));
 }
 void QLabel::setSelection(int a0, int a1) const {
   remoteSend("SetSelection", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
@@ -2172,17 +2172,17 @@ QMargins QLayout::contentsMargins() const {
 QRect QLayout::contentsRect() const {
   return answerQRect("ContentsRect", remoteCall("ContentsRect", {}));
 }
-bool QLayout::setAlignment(const QWidget* w, Enum alignment) const {
-  return answerBool("SetAlignment", remoteCall("SetAlignment", {objectArgument(w), Value(alignment)}));
+bool QLayout::setAlignment(const QWidget* w, Qt::Alignment alignment) const {
+  return answerBool("SetAlignment", remoteCall("SetAlignment", {objectArgument(w), Value(Enum{static_cast<std::int64_t>(alignment.toInt())})}));
 }
-bool QLayout::setAlignment(const QLayout* l, Enum alignment) const {
-  return answerBool("SetAlignment2", remoteCall("SetAlignment2", {objectArgument(l), Value(alignment)}));
+bool QLayout::setAlignment(const QLayout* l, Qt::Alignment alignment) const {
+  return answerBool("SetAlignment2", remoteCall("SetAlignment2", {objectArgument(l), Value(Enum{static_cast<std::int64_t>(alignment.toInt())})}));
 }
-void QLayout::setSizeConstraint(Enum a0) const {
-  remoteSend("SetSizeConstraint", {Value(a0)});
+void QLayout::setSizeConstraint(QLayoutEnums::SizeConstraint a0) const {
+  remoteSend("SetSizeConstraint", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-std::int64_t QLayout::sizeConstraint() const {
-  return answerInteger("SizeConstraint", remoteCall("SizeConstraint", {}));
+QLayoutEnums::SizeConstraint QLayout::sizeConstraint() const {
+  return static_cast<QLayoutEnums::SizeConstraint>(answerInteger("SizeConstraint", remoteCall("SizeConstraint", {})));
 }
 void QLayout::setMenuBar(const QWidget* w) const {
   remoteSend("SetMenuBar", {objectArgument(w)});
@@ -2217,8 +2217,8 @@ void QLayout::removeWidget(const QWidget* w) const {
 void QLayout::removeItem(const QLayoutItem* a0) const {
   remoteSend("RemoveItem", {objectArgument(a0)});
 }
-std::int64_t QLayout::expandingDirections() const {
-  return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
+Qt::Orientations QLayout::expandingDirections() const {
+  return Qt::Orientations::fromInt(static_cast<Qt::Orientations::Int>(answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}))));
 }
 QSize QLayout::minimumSize() const {
   return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
@@ -2247,11 +2247,11 @@ int QLayout::count() const {
 bool QLayout::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
 }
-std::int64_t QLayout::controlTypes() const {
-  return answerInteger("ControlTypes", remoteCall("ControlTypes", {}));
+QSizePolicyEnums::ControlTypes QLayout::controlTypes() const {
+  return QSizePolicyEnums::ControlTypes::fromInt(static_cast<QSizePolicyEnums::ControlTypes::Int>(answerInteger("ControlTypes", remoteCall("ControlTypes", {}))));
 }
-QLayoutItem QLayout::replaceWidget(const QWidget* from, const QWidget* to, Enum options) const {
-  return QLayoutItem(answerObject("ReplaceWidget", remoteCall("ReplaceWidget", {objectArgument(from), objectArgument(to), Value(options)}), qt::QLayoutItem::kindIndex));
+QLayoutItem QLayout::replaceWidget(const QWidget* from, const QWidget* to, Qt::FindChildOptions options) const {
+  return QLayoutItem(answerObject("ReplaceWidget", remoteCall("ReplaceWidget", {objectArgument(from), objectArgument(to), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QLayoutItem::kindIndex));
 }
 int QLayout::totalHeightForWidth(int w) const {
   return static_cast<int>(answerInteger("TotalHeightForWidth", remoteCall("TotalHeightForWidth", {Value(static_cast<std::int64_t>(w))})));
@@ -2287,8 +2287,8 @@ QSize QLayoutItem::minimumSize() const {
 QSize QLayoutItem::maximumSize() const {
   return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
 }
-std::int64_t QLayoutItem::expandingDirections() const {
-  return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
+Qt::Orientations QLayoutItem::expandingDirections() const {
+  return Qt::Orientations::fromInt(static_cast<Qt::Orientations::Int>(answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}))));
 }
 void QLayoutItem::setGeometry(QRect a0) const {
   remoteSend("SetGeometry", {plainArgument(a0)});
@@ -2320,14 +2320,14 @@ QLayout QLayoutItem::layout() const {
 QSpacerItem QLayoutItem::spacerItem() const {
   return QSpacerItem(answerObject("SpacerItem", remoteCall("SpacerItem", {}), qt::QSpacerItem::kindIndex));
 }
-std::int64_t QLayoutItem::alignment() const {
-  return answerInteger("Alignment", remoteCall("Alignment", {}));
+Qt::Alignment QLayoutItem::alignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {}))));
 }
-void QLayoutItem::setAlignment(Enum a) const {
-  remoteSend("SetAlignment", {Value(a)});
+void QLayoutItem::setAlignment(Qt::Alignment a) const {
+  remoteSend("SetAlignment", {Value(Enum{static_cast<std::int64_t>(a.toInt())})});
 }
-std::int64_t QLayoutItem::controlTypes() const {
-  return answerInteger("ControlTypes", remoteCall("ControlTypes", {}));
+QSizePolicyEnums::ControlTypes QLayoutItem::controlTypes() const {
+  return QSizePolicyEnums::ControlTypes::fromInt(static_cast<QSizePolicyEnums::ControlTypes::Int>(answerInteger("ControlTypes", remoteCall("ControlTypes", {}))));
 }
 
 QLineEdit QLineEdit::create(const QWidget* parent) {
@@ -2366,11 +2366,11 @@ void QLineEdit::setClearButtonEnabled(bool enable) const {
 bool QLineEdit::isClearButtonEnabled() const {
   return answerBool("IsClearButtonEnabled", remoteCall("IsClearButtonEnabled", {}));
 }
-std::int64_t QLineEdit::echoMode() const {
-  return answerInteger("EchoMode", remoteCall("EchoMode", {}));
+QLineEditEnums::EchoMode QLineEdit::echoMode() const {
+  return static_cast<QLineEditEnums::EchoMode>(answerInteger("EchoMode", remoteCall("EchoMode", {})));
 }
-void QLineEdit::setEchoMode(Enum a0) const {
-  remoteSend("SetEchoMode", {Value(a0)});
+void QLineEdit::setEchoMode(QLineEditEnums::EchoMode a0) const {
+  remoteSend("SetEchoMode", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 bool QLineEdit::isReadOnly() const {
   return answerBool("IsReadOnly", remoteCall("IsReadOnly", {}));
@@ -2405,11 +2405,11 @@ void QLineEdit::setCursorPosition(int a0) const {
 int QLineEdit::cursorPositionAt(QPoint pos) const {
   return static_cast<int>(answerInteger("CursorPositionAt", remoteCall("CursorPositionAt", {plainArgument(pos)})));
 }
-void QLineEdit::setAlignment(Enum flag) const {
-  remoteSend("SetAlignment", {Value(flag)});
+void QLineEdit::setAlignment(Qt::Alignment flag) const {
+  remoteSend("SetAlignment", {Value(Enum{static_cast<std::int64_t>(flag.toInt())})});
 }
-std::int64_t QLineEdit::alignment() const {
-  return answerInteger("Alignment", remoteCall("Alignment", {}));
+Qt::Alignment QLineEdit::alignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {}))));
 }
 void QLineEdit::cursorForward(bool mark, int steps) const {
   remoteSend("CursorForward", {Value(mark), Value(static_cast<std::int64_t>(steps))});
@@ -2471,11 +2471,11 @@ void QLineEdit::setDragEnabled(bool b) const {
 bool QLineEdit::dragEnabled() const {
   return answerBool("DragEnabled", remoteCall("DragEnabled", {}));
 }
-void QLineEdit::setCursorMoveStyle(Enum style) const {
-  remoteSend("SetCursorMoveStyle", {Value(style)});
+void QLineEdit::setCursorMoveStyle(Qt::CursorMoveStyle style) const {
+  remoteSend("SetCursorMoveStyle", {Value(Enum{static_cast<std::int64_t>(style)})});
 }
-std::int64_t QLineEdit::cursorMoveStyle() const {
-  return answerInteger("CursorMoveStyle", remoteCall("CursorMoveStyle", {}));
+Qt::CursorMoveStyle QLineEdit::cursorMoveStyle() const {
+  return static_cast<Qt::CursorMoveStyle>(answerInteger("CursorMoveStyle", remoteCall("CursorMoveStyle", {})));
 }
 std::string QLineEdit::inputMask() const {
   return answerText("InputMask", remoteCall("InputMask", {}));
@@ -2495,11 +2495,11 @@ void QLineEdit::setTextMargins(QMargins margins) const {
 QMargins QLineEdit::textMargins() const {
   return answerQMargins("TextMargins", remoteCall("TextMargins", {}));
 }
-void QLineEdit::addAction(const QAction* action, Enum position) const {
-  remoteSend("AddAction", {objectArgument(action), Value(position)});
+void QLineEdit::addAction(const QAction* action, QLineEditEnums::ActionPosition position) const {
+  remoteSend("AddAction", {objectArgument(action), Value(Enum{static_cast<std::int64_t>(position)})});
 }
-QAction QLineEdit::addAction(const QIcon& icon, Enum position) const {
-  return QAction(answerObject("AddAction2", remoteCall("AddAction2", {valueArgument(icon), Value(position)}), qt::QAction::kindIndex));
+QAction QLineEdit::addAction(const QIcon& icon, QLineEditEnums::ActionPosition position) const {
+  return QAction(answerObject("AddAction2", remoteCall("AddAction2", {valueArgument(icon), Value(Enum{static_cast<std::int64_t>(position)})}), qt::QAction::kindIndex));
 }
 void QLineEdit::setText(std::string_view a0) const {
   remoteSend("SetText", {Value(a0)});
@@ -2569,27 +2569,27 @@ void QLineEdit::connectInputRejected(std::function<void()> handler) const {
 }
 void QLineEdit::disconnectInputRejected() const { remoteSend("DisconnectInputRejected", {}); }
 void QLineEdit::inputRejected() const { refuseSignalCall("QLineEdit", "inputRejected"); }
-Value QLineEdit::inputMethodQuery(Enum a0) const {
-  return remoteCall("InputMethodQuery", {Value(a0)});
+Value QLineEdit::inputMethodQuery(Qt::InputMethodQuery a0) const {
+  return remoteCall("InputMethodQuery", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-Value QLineEdit::inputMethodQuery(Enum property, const Value& argument) const {
-  return remoteCall("InputMethodQuery2", {Value(property), Value(argument)});
+Value QLineEdit::inputMethodQuery(Qt::InputMethodQuery property, const Value& argument) const {
+  return remoteCall("InputMethodQuery2", {Value(Enum{static_cast<std::int64_t>(property)}), Value(argument)});
 }
 
 QListView QListView::create(const QWidget* parent) {
   return QListView(createObject("widgets.NewQListView", {objectArgument(parent)}, qt::QListView::kindIndex));
 }
-void QListView::setMovement(Enum movement) const {
-  remoteSend("SetMovement", {Value(movement)});
+void QListView::setMovement(QListViewEnums::Movement movement) const {
+  remoteSend("SetMovement", {Value(Enum{static_cast<std::int64_t>(movement)})});
 }
-std::int64_t QListView::movement() const {
-  return answerInteger("Movement", remoteCall("Movement", {}));
+QListViewEnums::Movement QListView::movement() const {
+  return static_cast<QListViewEnums::Movement>(answerInteger("Movement", remoteCall("Movement", {})));
 }
-void QListView::setFlow(Enum flow) const {
-  remoteSend("SetFlow", {Value(flow)});
+void QListView::setFlow(QListViewEnums::Flow flow) const {
+  remoteSend("SetFlow", {Value(Enum{static_cast<std::int64_t>(flow)})});
 }
-std::int64_t QListView::flow() const {
-  return answerInteger("Flow", remoteCall("Flow", {}));
+QListViewEnums::Flow QListView::flow() const {
+  return static_cast<QListViewEnums::Flow>(answerInteger("Flow", remoteCall("Flow", {})));
 }
 void QListView::setWrapping(bool enable) const {
   remoteSend("SetWrapping", {Value(enable)});
@@ -2597,17 +2597,17 @@ void QListView::setWrapping(bool enable) const {
 bool QListView::isWrapping() const {
   return answerBool("IsWrapping", remoteCall("IsWrapping", {}));
 }
-void QListView::setResizeMode(Enum mode) const {
-  remoteSend("SetResizeMode", {Value(mode)});
+void QListView::setResizeMode(QListViewEnums::ResizeMode mode) const {
+  remoteSend("SetResizeMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QListView::resizeMode() const {
-  return answerInteger("ResizeMode", remoteCall("ResizeMode", {}));
+QListViewEnums::ResizeMode QListView::resizeMode() const {
+  return static_cast<QListViewEnums::ResizeMode>(answerInteger("ResizeMode", remoteCall("ResizeMode", {})));
 }
-void QListView::setLayoutMode(Enum mode) const {
-  remoteSend("SetLayoutMode", {Value(mode)});
+void QListView::setLayoutMode(QListViewEnums::LayoutMode mode) const {
+  remoteSend("SetLayoutMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QListView::layoutMode() const {
-  return answerInteger("LayoutMode", remoteCall("LayoutMode", {}));
+QListViewEnums::LayoutMode QListView::layoutMode() const {
+  return static_cast<QListViewEnums::LayoutMode>(answerInteger("LayoutMode", remoteCall("LayoutMode", {})));
 }
 void QListView::setSpacing(int space) const {
   remoteSend("SetSpacing", {Value(static_cast<std::int64_t>(space))});
@@ -2627,11 +2627,11 @@ void QListView::setGridSize(QSize size) const {
 QSize QListView::gridSize() const {
   return answerQSize("GridSize", remoteCall("GridSize", {}));
 }
-void QListView::setViewMode(Enum mode) const {
-  remoteSend("SetViewMode", {Value(mode)});
+void QListView::setViewMode(QListViewEnums::ViewMode mode) const {
+  remoteSend("SetViewMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QListView::viewMode() const {
-  return answerInteger("ViewMode", remoteCall("ViewMode", {}));
+QListViewEnums::ViewMode QListView::viewMode() const {
+  return static_cast<QListViewEnums::ViewMode>(answerInteger("ViewMode", remoteCall("ViewMode", {})));
 }
 void QListView::clearPropertyFlags() const {
   remoteSend("ClearPropertyFlags", {});
@@ -2666,17 +2666,17 @@ void QListView::setSelectionRectVisible(bool show) const {
 bool QListView::isSelectionRectVisible() const {
   return answerBool("IsSelectionRectVisible", remoteCall("IsSelectionRectVisible", {}));
 }
-void QListView::setItemAlignment(Enum alignment) const {
-  remoteSend("SetItemAlignment", {Value(alignment)});
+void QListView::setItemAlignment(Qt::Alignment alignment) const {
+  remoteSend("SetItemAlignment", {Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
-std::int64_t QListView::itemAlignment() const {
-  return answerInteger("ItemAlignment", remoteCall("ItemAlignment", {}));
+Qt::Alignment QListView::itemAlignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("ItemAlignment", remoteCall("ItemAlignment", {}))));
 }
 QRect QListView::visualRect(const QModelIndex& index) const {
   return answerQRect("VisualRect", remoteCall("VisualRect", {valueArgument(index)}));
 }
-void QListView::scrollTo(const QModelIndex& index, Enum hint) const {
-  remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
+void QListView::scrollTo(const QModelIndex& index, QAbstractItemViewEnums::ScrollHint hint) const {
+  remoteSend("ScrollTo", {valueArgument(index), Value(Enum{static_cast<std::int64_t>(hint)})});
 }
 QModelIndex QListView::indexAt(QPoint p) const {
   return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(p)}), qt::QModelIndex::kindIndex));
@@ -2738,8 +2738,8 @@ QListWidgetItem QListWidget::currentItem() const {
 void QListWidget::setCurrentItem(const QListWidgetItem* item) const {
   remoteSend("SetCurrentItem", {objectArgument(item)});
 }
-void QListWidget::setCurrentItem(const QListWidgetItem* item, Enum command) const {
-  remoteSend("SetCurrentItem2", {objectArgument(item), Value(command)});
+void QListWidget::setCurrentItem(const QListWidgetItem* item, QItemSelectionModelEnums::SelectionFlags command) const {
+  remoteSend("SetCurrentItem2", {objectArgument(item), Value(Enum{static_cast<std::int64_t>(command.toInt())})});
 }
 int QListWidget::currentRow() const {
   return static_cast<int>(answerInteger("CurrentRow", remoteCall("CurrentRow", {})));
@@ -2747,8 +2747,8 @@ int QListWidget::currentRow() const {
 void QListWidget::setCurrentRow(int row) const {
   remoteSend("SetCurrentRow", {Value(static_cast<std::int64_t>(row))});
 }
-void QListWidget::setCurrentRow(int row, Enum command) const {
-  remoteSend("SetCurrentRow2", {Value(static_cast<std::int64_t>(row)), Value(command)});
+void QListWidget::setCurrentRow(int row, QItemSelectionModelEnums::SelectionFlags command) const {
+  remoteSend("SetCurrentRow2", {Value(static_cast<std::int64_t>(row)), Value(Enum{static_cast<std::int64_t>(command.toInt())})});
 }
 QListWidgetItem QListWidget::itemAt(QPoint p) const {
   return QListWidgetItem(answerObject("ItemAt", remoteCall("ItemAt", {plainArgument(p)}), qt::QListWidgetItem::kindIndex));
@@ -2759,8 +2759,8 @@ QListWidgetItem QListWidget::itemAt(int x, int y) const {
 QRect QListWidget::visualItemRect(const QListWidgetItem* item) const {
   return answerQRect("VisualItemRect", remoteCall("VisualItemRect", {objectArgument(item)}));
 }
-void QListWidget::sortItems(Enum order) const {
-  remoteSend("SortItems", {Value(order)});
+void QListWidget::sortItems(Qt::SortOrder order) const {
+  remoteSend("SortItems", {Value(Enum{static_cast<std::int64_t>(order)})});
 }
 void QListWidget::setSortingEnabled(bool enable) const {
   remoteSend("SetSortingEnabled", {Value(enable)});
@@ -2798,8 +2798,8 @@ void QListWidget::setItemSelected(const QListWidgetItem* item, bool select) cons
 Array QListWidget::selectedItems() const {
   return answerArray("SelectedItems", remoteCall("SelectedItems", {}));
 }
-Array QListWidget::findItems(std::string_view text, Enum flags) const {
-  return answerArray("FindItems", remoteCall("FindItems", {Value(text), Value(flags)}));
+Array QListWidget::findItems(std::string_view text, Qt::MatchFlags flags) const {
+  return answerArray("FindItems", remoteCall("FindItems", {Value(text), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}));
 }
 bool QListWidget::isItemHidden(const QListWidgetItem* item) const {
   return answerBool("IsItemHidden", remoteCall("IsItemHidden", {objectArgument(item)}));
@@ -2807,8 +2807,8 @@ bool QListWidget::isItemHidden(const QListWidgetItem* item) const {
 void QListWidget::setItemHidden(const QListWidgetItem* item, bool hide) const {
   remoteSend("SetItemHidden", {objectArgument(item), Value(hide)});
 }
-void QListWidget::scrollToItem(const QListWidgetItem* item, Enum hint) const {
-  remoteSend("ScrollToItem", {objectArgument(item), Value(hint)});
+void QListWidget::scrollToItem(const QListWidgetItem* item, QAbstractItemViewEnums::ScrollHint hint) const {
+  remoteSend("ScrollToItem", {objectArgument(item), Value(Enum{static_cast<std::int64_t>(hint)})});
 }
 void QListWidget::clear() const {
   remoteSend("Clear", {});
@@ -2891,11 +2891,11 @@ void QListWidgetItem::setHidden(bool hide) const {
 bool QListWidgetItem::isHidden() const {
   return answerBool("IsHidden", remoteCall("IsHidden", {}));
 }
-std::int64_t QListWidgetItem::flags() const {
-  return answerInteger("Flags", remoteCall("Flags", {}));
+Qt::ItemFlags QListWidgetItem::flags() const {
+  return Qt::ItemFlags::fromInt(static_cast<Qt::ItemFlags::Int>(answerInteger("Flags", remoteCall("Flags", {}))));
 }
-void QListWidgetItem::setFlags(Enum flags) const {
-  remoteSend("SetFlags", {Value(flags)});
+void QListWidgetItem::setFlags(Qt::ItemFlags flags) const {
+  remoteSend("SetFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
 }
 std::string QListWidgetItem::text() const {
   return answerText("Text", remoteCall("Text", {}));
@@ -2963,11 +2963,11 @@ QBrush QListWidgetItem::foreground() const {
 void QListWidgetItem::setForeground(const QBrush& brush) const {
   remoteSend("SetForeground", {valueArgument(brush)});
 }
-std::int64_t QListWidgetItem::checkState() const {
-  return answerInteger("CheckState", remoteCall("CheckState", {}));
+Qt::CheckState QListWidgetItem::checkState() const {
+  return static_cast<Qt::CheckState>(answerInteger("CheckState", remoteCall("CheckState", {})));
 }
-void QListWidgetItem::setCheckState(Enum state) const {
-  remoteSend("SetCheckState", {Value(state)});
+void QListWidgetItem::setCheckState(Qt::CheckState state) const {
+  remoteSend("SetCheckState", {Value(Enum{static_cast<std::int64_t>(state)})});
 }
 QSize QListWidgetItem::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
@@ -2992,20 +2992,20 @@ QLocale QLocale::create() {
 QLocale QLocale::create(std::string_view name) {
   return QLocale(createObject("core.NewQLocale2", {Value(name)}, qt::QLocale::kindIndex));
 }
-QLocale QLocale::create(Enum language, Enum country) {
-  return QLocale(createObject("core.NewQLocale3", {Value(language), Value(country)}, qt::QLocale::kindIndex));
+QLocale QLocale::create(QLocaleEnums::Language language, QLocaleEnums::Country country) {
+  return QLocale(createObject("core.NewQLocale3", {Value(Enum{static_cast<std::int64_t>(language)}), Value(Enum{static_cast<std::int64_t>(country)})}, qt::QLocale::kindIndex));
 }
-QLocale QLocale::create(Enum language, Enum script, Enum country) {
-  return QLocale(createObject("core.NewQLocale4", {Value(language), Value(script), Value(country)}, qt::QLocale::kindIndex));
+QLocale QLocale::create(QLocaleEnums::Language language, QLocaleEnums::Script script, QLocaleEnums::Country country) {
+  return QLocale(createObject("core.NewQLocale4", {Value(Enum{static_cast<std::int64_t>(language)}), Value(Enum{static_cast<std::int64_t>(script)}), Value(Enum{static_cast<std::int64_t>(country)})}, qt::QLocale::kindIndex));
 }
-std::int64_t QLocale::language() const {
-  return answerInteger("Language", remoteCall("Language", {}));
+QLocaleEnums::Language QLocale::language() const {
+  return static_cast<QLocaleEnums::Language>(answerInteger("Language", remoteCall("Language", {})));
 }
-std::int64_t QLocale::script() const {
-  return answerInteger("Script", remoteCall("Script", {}));
+QLocaleEnums::Script QLocale::script() const {
+  return static_cast<QLocaleEnums::Script>(answerInteger("Script", remoteCall("Script", {})));
 }
-std::int64_t QLocale::country() const {
-  return answerInteger("Country", remoteCall("Country", {}));
+QLocaleEnums::Country QLocale::country() const {
+  return static_cast<QLocaleEnums::Country>(answerInteger("Country", remoteCall("Country", {})));
 }
 std::string QLocale::name() const {
   return answerText("Name", remoteCall("Name", {}));
@@ -3082,38 +3082,38 @@ std::string QLocale::toString(const QTime& time, std::string_view formatStr) con
 std::string QLocale::toString(const QDateTime& dateTime, std::string_view format) const {
   return answerText("ToString13", remoteCall("ToString13", {valueArgument(dateTime), Value(format)}));
 }
-std::string QLocale::toString(const QDate& date, Enum format) const {
-  return answerText("ToString17", remoteCall("ToString17", {valueArgument(date), Value(format)}));
+std::string QLocale::toString(const QDate& date, QLocaleEnums::FormatType format) const {
+  return answerText("ToString17", remoteCall("ToString17", {valueArgument(date), Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::string QLocale::toString(const QTime& time, Enum format) const {
-  return answerText("ToString18", remoteCall("ToString18", {valueArgument(time), Value(format)}));
+std::string QLocale::toString(const QTime& time, QLocaleEnums::FormatType format) const {
+  return answerText("ToString18", remoteCall("ToString18", {valueArgument(time), Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::string QLocale::toString(const QDateTime& dateTime, Enum format) const {
-  return answerText("ToString19", remoteCall("ToString19", {valueArgument(dateTime), Value(format)}));
+std::string QLocale::toString(const QDateTime& dateTime, QLocaleEnums::FormatType format) const {
+  return answerText("ToString19", remoteCall("ToString19", {valueArgument(dateTime), Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::string QLocale::toString(const QDate& date, Enum format, const QCalendar& cal) const {
-  return answerText("ToString21", remoteCall("ToString21", {valueArgument(date), Value(format), valueArgument(cal)}));
+std::string QLocale::toString(const QDate& date, QLocaleEnums::FormatType format, const QCalendar& cal) const {
+  return answerText("ToString21", remoteCall("ToString21", {valueArgument(date), Value(Enum{static_cast<std::int64_t>(format)}), valueArgument(cal)}));
 }
-std::string QLocale::toString(const QDateTime& dateTime, Enum format, const QCalendar& cal) const {
-  return answerText("ToString22", remoteCall("ToString22", {valueArgument(dateTime), Value(format), valueArgument(cal)}));
+std::string QLocale::toString(const QDateTime& dateTime, QLocaleEnums::FormatType format, const QCalendar& cal) const {
+  return answerText("ToString22", remoteCall("ToString22", {valueArgument(dateTime), Value(Enum{static_cast<std::int64_t>(format)}), valueArgument(cal)}));
 }
-std::string QLocale::dateFormat(Enum format) const {
-  return answerText("DateFormat", remoteCall("DateFormat", {Value(format)}));
+std::string QLocale::dateFormat(QLocaleEnums::FormatType format) const {
+  return answerText("DateFormat", remoteCall("DateFormat", {Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::string QLocale::timeFormat(Enum format) const {
-  return answerText("TimeFormat", remoteCall("TimeFormat", {Value(format)}));
+std::string QLocale::timeFormat(QLocaleEnums::FormatType format) const {
+  return answerText("TimeFormat", remoteCall("TimeFormat", {Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::string QLocale::dateTimeFormat(Enum format) const {
-  return answerText("DateTimeFormat", remoteCall("DateTimeFormat", {Value(format)}));
+std::string QLocale::dateTimeFormat(QLocaleEnums::FormatType format) const {
+  return answerText("DateTimeFormat", remoteCall("DateTimeFormat", {Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-QDate QLocale::toDate(std::string_view string, Enum a1) const {
-  return QDate(answerObject("ToDate", remoteCall("ToDate", {Value(string), Value(a1)}), qt::QDate::kindIndex));
+QDate QLocale::toDate(std::string_view string, QLocaleEnums::FormatType a1) const {
+  return QDate(answerObject("ToDate", remoteCall("ToDate", {Value(string), Value(Enum{static_cast<std::int64_t>(a1)})}), qt::QDate::kindIndex));
 }
-QTime QLocale::toTime(std::string_view string, Enum a1) const {
-  return QTime(answerObject("ToTime", remoteCall("ToTime", {Value(string), Value(a1)}), qt::QTime::kindIndex));
+QTime QLocale::toTime(std::string_view string, QLocaleEnums::FormatType a1) const {
+  return QTime(answerObject("ToTime", remoteCall("ToTime", {Value(string), Value(Enum{static_cast<std::int64_t>(a1)})}), qt::QTime::kindIndex));
 }
-QDateTime QLocale::toDateTime(std::string_view string, Enum format) const {
-  return QDateTime(answerObject("ToDateTime", remoteCall("ToDateTime", {Value(string), Value(format)}), qt::QDateTime::kindIndex));
+QDateTime QLocale::toDateTime(std::string_view string, QLocaleEnums::FormatType format) const {
+  return QDateTime(answerObject("ToDateTime", remoteCall("ToDateTime", {Value(string), Value(Enum{static_cast<std::int64_t>(format)})}), qt::QDateTime::kindIndex));
 }
 QDate QLocale::toDate(std::string_view string, std::string_view format) const {
   return QDate(answerObject("ToDate2", remoteCall("ToDate2", {Value(string), Value(format)}), qt::QDate::kindIndex));
@@ -3124,11 +3124,11 @@ QTime QLocale::toTime(std::string_view string, std::string_view format) const {
 QDateTime QLocale::toDateTime(std::string_view string, std::string_view format) const {
   return QDateTime(answerObject("ToDateTime2", remoteCall("ToDateTime2", {Value(string), Value(format)}), qt::QDateTime::kindIndex));
 }
-QDate QLocale::toDate(std::string_view string, Enum format, const QCalendar& cal) const {
-  return QDate(answerObject("ToDate3", remoteCall("ToDate3", {Value(string), Value(format), valueArgument(cal)}), qt::QDate::kindIndex));
+QDate QLocale::toDate(std::string_view string, QLocaleEnums::FormatType format, const QCalendar& cal) const {
+  return QDate(answerObject("ToDate3", remoteCall("ToDate3", {Value(string), Value(Enum{static_cast<std::int64_t>(format)}), valueArgument(cal)}), qt::QDate::kindIndex));
 }
-QDateTime QLocale::toDateTime(std::string_view string, Enum format, const QCalendar& cal) const {
-  return QDateTime(answerObject("ToDateTime3", remoteCall("ToDateTime3", {Value(string), Value(format), valueArgument(cal)}), qt::QDateTime::kindIndex));
+QDateTime QLocale::toDateTime(std::string_view string, QLocaleEnums::FormatType format, const QCalendar& cal) const {
+  return QDateTime(answerObject("ToDateTime3", remoteCall("ToDateTime3", {Value(string), Value(Enum{static_cast<std::int64_t>(format)}), valueArgument(cal)}), qt::QDateTime::kindIndex));
 }
 QDate QLocale::toDate(std::string_view string, std::string_view format, const QCalendar& cal) const {
   return QDate(answerObject("ToDate4", remoteCall("ToDate4", {Value(string), Value(format), valueArgument(cal)}), qt::QDate::kindIndex));
@@ -3136,26 +3136,26 @@ QDate QLocale::toDate(std::string_view string, std::string_view format, const QC
 QDateTime QLocale::toDateTime(std::string_view string, std::string_view format, const QCalendar& cal) const {
   return QDateTime(answerObject("ToDateTime4", remoteCall("ToDateTime4", {Value(string), Value(format), valueArgument(cal)}), qt::QDateTime::kindIndex));
 }
-QTime QLocale::toTime(std::string_view string, Enum format, const QCalendar& cal) const {
-  return QTime(answerObject("ToTime3", remoteCall("ToTime3", {Value(string), Value(format), valueArgument(cal)}), qt::QTime::kindIndex));
+QTime QLocale::toTime(std::string_view string, QLocaleEnums::FormatType format, const QCalendar& cal) const {
+  return QTime(answerObject("ToTime3", remoteCall("ToTime3", {Value(string), Value(Enum{static_cast<std::int64_t>(format)}), valueArgument(cal)}), qt::QTime::kindIndex));
 }
 QTime QLocale::toTime(std::string_view string, std::string_view format, const QCalendar& cal) const {
   return QTime(answerObject("ToTime4", remoteCall("ToTime4", {Value(string), Value(format), valueArgument(cal)}), qt::QTime::kindIndex));
 }
-std::string QLocale::monthName(int a0, Enum format) const {
-  return answerText("MonthName", remoteCall("MonthName", {Value(static_cast<std::int64_t>(a0)), Value(format)}));
+std::string QLocale::monthName(int a0, QLocaleEnums::FormatType format) const {
+  return answerText("MonthName", remoteCall("MonthName", {Value(static_cast<std::int64_t>(a0)), Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::string QLocale::standaloneMonthName(int a0, Enum format) const {
-  return answerText("StandaloneMonthName", remoteCall("StandaloneMonthName", {Value(static_cast<std::int64_t>(a0)), Value(format)}));
+std::string QLocale::standaloneMonthName(int a0, QLocaleEnums::FormatType format) const {
+  return answerText("StandaloneMonthName", remoteCall("StandaloneMonthName", {Value(static_cast<std::int64_t>(a0)), Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::string QLocale::dayName(int a0, Enum format) const {
-  return answerText("DayName", remoteCall("DayName", {Value(static_cast<std::int64_t>(a0)), Value(format)}));
+std::string QLocale::dayName(int a0, QLocaleEnums::FormatType format) const {
+  return answerText("DayName", remoteCall("DayName", {Value(static_cast<std::int64_t>(a0)), Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::string QLocale::standaloneDayName(int a0, Enum format) const {
-  return answerText("StandaloneDayName", remoteCall("StandaloneDayName", {Value(static_cast<std::int64_t>(a0)), Value(format)}));
+std::string QLocale::standaloneDayName(int a0, QLocaleEnums::FormatType format) const {
+  return answerText("StandaloneDayName", remoteCall("StandaloneDayName", {Value(static_cast<std::int64_t>(a0)), Value(Enum{static_cast<std::int64_t>(format)})}));
 }
-std::int64_t QLocale::firstDayOfWeek() const {
-  return answerInteger("FirstDayOfWeek", remoteCall("FirstDayOfWeek", {}));
+Qt::DayOfWeek QLocale::firstDayOfWeek() const {
+  return static_cast<Qt::DayOfWeek>(answerInteger("FirstDayOfWeek", remoteCall("FirstDayOfWeek", {})));
 }
 Array QLocale::weekdays() const {
   return answerArray("Weekdays", remoteCall("Weekdays", {}));
@@ -3166,14 +3166,14 @@ std::string QLocale::amText() const {
 std::string QLocale::pmText() const {
   return answerText("PmText", remoteCall("PmText", {}));
 }
-std::int64_t QLocale::measurementSystem() const {
-  return answerInteger("MeasurementSystem", remoteCall("MeasurementSystem", {}));
+QLocaleEnums::MeasurementSystem QLocale::measurementSystem() const {
+  return static_cast<QLocaleEnums::MeasurementSystem>(answerInteger("MeasurementSystem", remoteCall("MeasurementSystem", {})));
 }
 QLocale QLocale::collation() const {
   return QLocale(answerObject("Collation", remoteCall("Collation", {}), qt::QLocale::kindIndex));
 }
-std::int64_t QLocale::textDirection() const {
-  return answerInteger("TextDirection", remoteCall("TextDirection", {}));
+Qt::LayoutDirection QLocale::textDirection() const {
+  return static_cast<Qt::LayoutDirection>(answerInteger("TextDirection", remoteCall("TextDirection", {})));
 }
 std::string QLocale::toUpper(std::string_view str) const {
   return answerText("ToUpper", remoteCall("ToUpper", {Value(str)}));
@@ -3181,8 +3181,8 @@ std::string QLocale::toUpper(std::string_view str) const {
 std::string QLocale::toLower(std::string_view str) const {
   return answerText("ToLower", remoteCall("ToLower", {Value(str)}));
 }
-std::string QLocale::currencySymbol(Enum a0) const {
-  return answerText("CurrencySymbol", remoteCall("CurrencySymbol", {Value(a0)}));
+std::string QLocale::currencySymbol(QLocaleEnums::CurrencySymbolFormat a0) const {
+  return answerText("CurrencySymbol", remoteCall("CurrencySymbol", {Value(Enum{static_cast<std::int64_t>(a0)})}));
 }
 std::string QLocale::toCurrencyString(long long a0, std::string_view symbol) const {
   return answerText("ToCurrencyString", remoteCall("ToCurrencyString", {Value(static_cast<std::int64_t>(a0)), Value(symbol)}));
@@ -3214,20 +3214,20 @@ std::string QLocale::toCurrencyString(float i, std::string_view symbol) const {
 std::string QLocale::toCurrencyString(float i, std::string_view symbol, int precision) const {
   return answerText("ToCurrencyString10", remoteCall("ToCurrencyString10", {Value(static_cast<double>(i)), Value(symbol), Value(static_cast<std::int64_t>(precision))}));
 }
-std::string QLocale::formattedDataSize(long long bytes, int precision, Enum format) const {
-  return answerText("FormattedDataSize", remoteCall("FormattedDataSize", {Value(static_cast<std::int64_t>(bytes)), Value(static_cast<std::int64_t>(precision)), Value(format)}));
+std::string QLocale::formattedDataSize(long long bytes, int precision, QLocaleEnums::DataSizeFormats format) const {
+  return answerText("FormattedDataSize", remoteCall("FormattedDataSize", {Value(static_cast<std::int64_t>(bytes)), Value(static_cast<std::int64_t>(precision)), Value(Enum{static_cast<std::int64_t>(format.toInt())})}));
 }
 std::vector<std::string> QLocale::uiLanguages() const {
   return answerTexts("UiLanguages", remoteCall("UiLanguages", {}));
 }
-std::string QLocale::languageToString(Enum language) {
-  return answerText("core.QLocale_LanguageToString", callStatic("core.QLocale_LanguageToString", {Value(language)}));
+std::string QLocale::languageToString(QLocaleEnums::Language language) {
+  return answerText("core.QLocale_LanguageToString", callStatic("core.QLocale_LanguageToString", {Value(Enum{static_cast<std::int64_t>(language)})}));
 }
-std::string QLocale::countryToString(Enum country) {
-  return answerText("core.QLocale_CountryToString", callStatic("core.QLocale_CountryToString", {Value(country)}));
+std::string QLocale::countryToString(QLocaleEnums::Country country) {
+  return answerText("core.QLocale_CountryToString", callStatic("core.QLocale_CountryToString", {Value(Enum{static_cast<std::int64_t>(country)})}));
 }
-std::string QLocale::scriptToString(Enum script) {
-  return answerText("core.QLocale_ScriptToString", callStatic("core.QLocale_ScriptToString", {Value(script)}));
+std::string QLocale::scriptToString(QLocaleEnums::Script script) {
+  return answerText("core.QLocale_ScriptToString", callStatic("core.QLocale_ScriptToString", {Value(Enum{static_cast<std::int64_t>(script)})}));
 }
 void QLocale::setDefault(const QLocale& locale) {
   sendStatic("core.QLocale_SetDefault", {valueArgument(locale)});
@@ -3238,28 +3238,28 @@ QLocale QLocale::c() {
 QLocale QLocale::system() {
   return QLocale(answerObject("core.QLocale_System", callStatic("core.QLocale_System", {}), qt::QLocale::kindIndex));
 }
-Array QLocale::matchingLocales(Enum language, Enum script, Enum country) {
-  return answerArray("core.QLocale_MatchingLocales", callStatic("core.QLocale_MatchingLocales", {Value(language), Value(script), Value(country)}));
+Array QLocale::matchingLocales(QLocaleEnums::Language language, QLocaleEnums::Script script, QLocaleEnums::Country country) {
+  return answerArray("core.QLocale_MatchingLocales", callStatic("core.QLocale_MatchingLocales", {Value(Enum{static_cast<std::int64_t>(language)}), Value(Enum{static_cast<std::int64_t>(script)}), Value(Enum{static_cast<std::int64_t>(country)})}));
 }
-Array QLocale::countriesForLanguage(Enum lang) {
-  return answerArray("core.QLocale_CountriesForLanguage", callStatic("core.QLocale_CountriesForLanguage", {Value(lang)}));
+Array QLocale::countriesForLanguage(QLocaleEnums::Language lang) {
+  return answerArray("core.QLocale_CountriesForLanguage", callStatic("core.QLocale_CountriesForLanguage", {Value(Enum{static_cast<std::int64_t>(lang)})}));
 }
-void QLocale::setNumberOptions(Enum options) const {
-  remoteSend("SetNumberOptions", {Value(options)});
+void QLocale::setNumberOptions(QLocaleEnums::NumberOptions options) const {
+  remoteSend("SetNumberOptions", {Value(Enum{static_cast<std::int64_t>(options.toInt())})});
 }
-std::int64_t QLocale::numberOptions() const {
-  return answerInteger("NumberOptions", remoteCall("NumberOptions", {}));
+QLocaleEnums::NumberOptions QLocale::numberOptions() const {
+  return QLocaleEnums::NumberOptions::fromInt(static_cast<QLocaleEnums::NumberOptions::Int>(answerInteger("NumberOptions", remoteCall("NumberOptions", {}))));
 }
-std::string QLocale::quoteString(std::string_view str, Enum style) const {
-  return answerText("QuoteString", remoteCall("QuoteString", {Value(str), Value(style)}));
+std::string QLocale::quoteString(std::string_view str, QLocaleEnums::QuotationStyle style) const {
+  return answerText("QuoteString", remoteCall("QuoteString", {Value(str), Value(Enum{static_cast<std::int64_t>(style)})}));
 }
 std::string QLocale::createSeparatedList(const std::vector<std::string>& strl) const {
   return answerText("CreateSeparatedList", remoteCall("CreateSeparatedList", {Value(strl)}));
 }
 void QLocale::destroy() const { remoteSend("DestroyQLocale", {}); }
 
-QMainWindow QMainWindow::create(const QWidget* parent, Enum flags) {
-  return QMainWindow(createObject("widgets.NewQMainWindow", {objectArgument(parent), Value(flags)}, qt::QMainWindow::kindIndex));
+QMainWindow QMainWindow::create(const QWidget* parent, Qt::WindowFlags flags) {
+  return QMainWindow(createObject("widgets.NewQMainWindow", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QMainWindow::kindIndex));
 }
 QSize QMainWindow::iconSize() const {
   return answerQSize("IconSize", remoteCall("IconSize", {}));
@@ -3267,11 +3267,11 @@ QSize QMainWindow::iconSize() const {
 void QMainWindow::setIconSize(QSize iconSize) const {
   remoteSend("SetIconSize", {plainArgument(iconSize)});
 }
-std::int64_t QMainWindow::toolButtonStyle() const {
-  return answerInteger("ToolButtonStyle", remoteCall("ToolButtonStyle", {}));
+Qt::ToolButtonStyle QMainWindow::toolButtonStyle() const {
+  return static_cast<Qt::ToolButtonStyle>(answerInteger("ToolButtonStyle", remoteCall("ToolButtonStyle", {})));
 }
-void QMainWindow::setToolButtonStyle(Enum toolButtonStyle) const {
-  remoteSend("SetToolButtonStyle", {Value(toolButtonStyle)});
+void QMainWindow::setToolButtonStyle(Qt::ToolButtonStyle toolButtonStyle) const {
+  remoteSend("SetToolButtonStyle", {Value(Enum{static_cast<std::int64_t>(toolButtonStyle)})});
 }
 bool QMainWindow::isAnimated() const {
   return answerBool("IsAnimated", remoteCall("IsAnimated", {}));
@@ -3285,23 +3285,23 @@ bool QMainWindow::documentMode() const {
 void QMainWindow::setDocumentMode(bool enabled) const {
   remoteSend("SetDocumentMode", {Value(enabled)});
 }
-std::int64_t QMainWindow::tabShape() const {
-  return answerInteger("TabShape", remoteCall("TabShape", {}));
+QTabWidgetEnums::TabShape QMainWindow::tabShape() const {
+  return static_cast<QTabWidgetEnums::TabShape>(answerInteger("TabShape", remoteCall("TabShape", {})));
 }
-void QMainWindow::setTabShape(Enum tabShape) const {
-  remoteSend("SetTabShape", {Value(tabShape)});
+void QMainWindow::setTabShape(QTabWidgetEnums::TabShape tabShape) const {
+  remoteSend("SetTabShape", {Value(Enum{static_cast<std::int64_t>(tabShape)})});
 }
-std::int64_t QMainWindow::tabPosition(Enum area) const {
-  return answerInteger("TabPosition", remoteCall("TabPosition", {Value(area)}));
+QTabWidgetEnums::TabPosition QMainWindow::tabPosition(Qt::DockWidgetArea area) const {
+  return static_cast<QTabWidgetEnums::TabPosition>(answerInteger("TabPosition", remoteCall("TabPosition", {Value(Enum{static_cast<std::int64_t>(area)})})));
 }
-void QMainWindow::setTabPosition(Enum areas, Enum tabPosition) const {
-  remoteSend("SetTabPosition", {Value(areas), Value(tabPosition)});
+void QMainWindow::setTabPosition(Qt::DockWidgetAreas areas, QTabWidgetEnums::TabPosition tabPosition) const {
+  remoteSend("SetTabPosition", {Value(Enum{static_cast<std::int64_t>(areas.toInt())}), Value(Enum{static_cast<std::int64_t>(tabPosition)})});
 }
-void QMainWindow::setDockOptions(Enum options) const {
-  remoteSend("SetDockOptions", {Value(options)});
+void QMainWindow::setDockOptions(QMainWindowEnums::DockOptions options) const {
+  remoteSend("SetDockOptions", {Value(Enum{static_cast<std::int64_t>(options.toInt())})});
 }
-std::int64_t QMainWindow::dockOptions() const {
-  return answerInteger("DockOptions", remoteCall("DockOptions", {}));
+QMainWindowEnums::DockOptions QMainWindow::dockOptions() const {
+  return QMainWindowEnums::DockOptions::fromInt(static_cast<QMainWindowEnums::DockOptions::Int>(answerInteger("DockOptions", remoteCall("DockOptions", {}))));
 }
 bool QMainWindow::isSeparator(QPoint pos) const {
   return answerBool("IsSeparator", remoteCall("IsSeparator", {plainArgument(pos)}));
@@ -3333,20 +3333,20 @@ void QMainWindow::setCentralWidget(const QWidget* widget) const {
 QWidget QMainWindow::takeCentralWidget() const {
   return QWidget(answerObject("TakeCentralWidget", remoteCall("TakeCentralWidget", {}), qt::QWidget::kindIndex));
 }
-void QMainWindow::setCorner(Enum corner, Enum area) const {
-  remoteSend("SetCorner", {Value(corner), Value(area)});
+void QMainWindow::setCorner(Qt::Corner corner, Qt::DockWidgetArea area) const {
+  remoteSend("SetCorner", {Value(Enum{static_cast<std::int64_t>(corner)}), Value(Enum{static_cast<std::int64_t>(area)})});
 }
-std::int64_t QMainWindow::corner(Enum corner) const {
-  return answerInteger("Corner", remoteCall("Corner", {Value(corner)}));
+Qt::DockWidgetArea QMainWindow::corner(Qt::Corner corner) const {
+  return static_cast<Qt::DockWidgetArea>(answerInteger("Corner", remoteCall("Corner", {Value(Enum{static_cast<std::int64_t>(corner)})})));
 }
-void QMainWindow::addToolBarBreak(Enum area) const {
-  remoteSend("AddToolBarBreak", {Value(area)});
+void QMainWindow::addToolBarBreak(Qt::ToolBarArea area) const {
+  remoteSend("AddToolBarBreak", {Value(Enum{static_cast<std::int64_t>(area)})});
 }
 void QMainWindow::insertToolBarBreak(const QToolBar* before) const {
   remoteSend("InsertToolBarBreak", {objectArgument(before)});
 }
-void QMainWindow::addToolBar(Enum area, const QToolBar* toolbar) const {
-  remoteSend("AddToolBar", {Value(area), objectArgument(toolbar)});
+void QMainWindow::addToolBar(Qt::ToolBarArea area, const QToolBar* toolbar) const {
+  remoteSend("AddToolBar", {Value(Enum{static_cast<std::int64_t>(area)}), objectArgument(toolbar)});
 }
 void QMainWindow::addToolBar(const QToolBar* toolbar) const {
   remoteSend("AddToolBar2", {objectArgument(toolbar)});
@@ -3366,20 +3366,20 @@ void QMainWindow::removeToolBarBreak(const QToolBar* before) const {
 bool QMainWindow::unifiedTitleAndToolBarOnMac() const {
   return answerBool("UnifiedTitleAndToolBarOnMac", remoteCall("UnifiedTitleAndToolBarOnMac", {}));
 }
-std::int64_t QMainWindow::toolBarArea(const QToolBar* toolbar) const {
-  return answerInteger("ToolBarArea", remoteCall("ToolBarArea", {objectArgument(toolbar)}));
+Qt::ToolBarArea QMainWindow::toolBarArea(const QToolBar* toolbar) const {
+  return static_cast<Qt::ToolBarArea>(answerInteger("ToolBarArea", remoteCall("ToolBarArea", {objectArgument(toolbar)})));
 }
 bool QMainWindow::toolBarBreak(const QToolBar* toolbar) const {
   return answerBool("ToolBarBreak", remoteCall("ToolBarBreak", {objectArgument(toolbar)}));
 }
-void QMainWindow::addDockWidget(Enum area, const QDockWidget* dockwidget) const {
-  remoteSend("AddDockWidget", {Value(area), objectArgument(dockwidget)});
+void QMainWindow::addDockWidget(Qt::DockWidgetArea area, const QDockWidget* dockwidget) const {
+  remoteSend("AddDockWidget", {Value(Enum{static_cast<std::int64_t>(area)}), objectArgument(dockwidget)});
 }
-void QMainWindow::addDockWidget(Enum area, const QDockWidget* dockwidget, Enum orientation) const {
-  remoteSend("AddDockWidget2", {Value(area), objectArgument(dockwidget), Value(orientation)});
+void QMainWindow::addDockWidget(Qt::DockWidgetArea area, const QDockWidget* dockwidget, Qt::Orientation orientation) const {
+  remoteSend("AddDockWidget2", {Value(Enum{static_cast<std::int64_t>(area)}), objectArgument(dockwidget), Value(Enum{static_cast<std::int64_t>(orientation)})});
 }
-void QMainWindow::splitDockWidget(const QDockWidget* after, const QDockWidget* dockwidget, Enum orientation) const {
-  remoteSend("SplitDockWidget", {objectArgument(after), objectArgument(dockwidget), Value(orientation)});
+void QMainWindow::splitDockWidget(const QDockWidget* after, const QDockWidget* dockwidget, Qt::Orientation orientation) const {
+  remoteSend("SplitDockWidget", {objectArgument(after), objectArgument(dockwidget), Value(Enum{static_cast<std::int64_t>(orientation)})});
 }
 void QMainWindow::tabifyDockWidget(const QDockWidget* first, const QDockWidget* second) const {
   remoteSend("TabifyDockWidget", {objectArgument(first), objectArgument(second)});
@@ -3393,11 +3393,11 @@ void QMainWindow::removeDockWidget(const QDockWidget* dockwidget) const {
 bool QMainWindow::restoreDockWidget(const QDockWidget* dockwidget) const {
   return answerBool("RestoreDockWidget", remoteCall("RestoreDockWidget", {objectArgument(dockwidget)}));
 }
-std::int64_t QMainWindow::dockWidgetArea(const QDockWidget* dockwidget) const {
-  return answerInteger("DockWidgetArea", remoteCall("DockWidgetArea", {objectArgument(dockwidget)}));
+Qt::DockWidgetArea QMainWindow::dockWidgetArea(const QDockWidget* dockwidget) const {
+  return static_cast<Qt::DockWidgetArea>(answerInteger("DockWidgetArea", remoteCall("DockWidgetArea", {objectArgument(dockwidget)})));
 }
-void QMainWindow::resizeDocks(const Array& docks, const Array& sizes, Enum orientation) const {
-  remoteSend("ResizeDocks", {Value(docks), Value(sizes), Value(orientation)});
+void QMainWindow::resizeDocks(const Array& docks, const Array& sizes, Qt::Orientation orientation) const {
+  remoteSend("ResizeDocks", {Value(docks), Value(sizes), Value(Enum{static_cast<std::int64_t>(orientation)})});
 }
 Bytes QMainWindow::saveState(int version) const {
   return answerBytes("SaveState", remoteCall("SaveState", {Value(static_cast<std::int64_t>(version))}));
@@ -3426,15 +3426,15 @@ void QMainWindow::connectToolButtonStyleChanged(std::function<void(std::int64_t)
   remoteConnect("ConnectToolButtonStyleChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QMainWindow::disconnectToolButtonStyleChanged() const { remoteSend("DisconnectToolButtonStyleChanged", {}); }
-void QMainWindow::toolButtonStyleChanged(Enum) const { refuseSignalCall("QMainWindow", "toolButtonStyleChanged"); }
+void QMainWindow::toolButtonStyleChanged(Qt::ToolButtonStyle) const { refuseSignalCall("QMainWindow", "toolButtonStyleChanged"); }
 void QMainWindow::connectTabifiedDockWidgetActivated(std::function<void(Proxy<qt::QDockWidget>)> handler) const {
   remoteConnect("ConnectTabifiedDockWidgetActivated", makeCallable([h = std::move(handler)](Proxy<qt::QDockWidget> a0) { runHandler([&] { h(a0); }); }));
 }
 void QMainWindow::disconnectTabifiedDockWidgetActivated() const { remoteSend("DisconnectTabifiedDockWidgetActivated", {}); }
 void QMainWindow::tabifiedDockWidgetActivated(const QDockWidget*) const { refuseSignalCall("QMainWindow", "tabifiedDockWidgetActivated"); }
 
-QMatrix QMatrix::create(Enum a0) {
-  return QMatrix(createObject("gui.NewQMatrix", {Value(a0)}, qt::QMatrix::kindIndex));
+QMatrix QMatrix::create(Qt::Initialization a0) {
+  return QMatrix(createObject("gui.NewQMatrix", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QMatrix::kindIndex));
 }
 QMatrix QMatrix::create() {
   return QMatrix(createObject("gui.NewQMatrix2", {}, qt::QMatrix::kindIndex));
@@ -3537,11 +3537,11 @@ QMdiSubWindow QMdiArea::currentSubWindow() const {
 QMdiSubWindow QMdiArea::activeSubWindow() const {
   return QMdiSubWindow(answerObject("ActiveSubWindow", remoteCall("ActiveSubWindow", {}), qt::QMdiSubWindow::kindIndex));
 }
-Array QMdiArea::subWindowList(Enum order) const {
-  return answerArray("SubWindowList", remoteCall("SubWindowList", {Value(order)}));
+Array QMdiArea::subWindowList(QMdiAreaEnums::WindowOrder order) const {
+  return answerArray("SubWindowList", remoteCall("SubWindowList", {Value(Enum{static_cast<std::int64_t>(order)})}));
 }
-QMdiSubWindow QMdiArea::addSubWindow(const QWidget* widget, Enum flags) const {
-  return QMdiSubWindow(answerObject("AddSubWindow", remoteCall("AddSubWindow", {objectArgument(widget), Value(flags)}), qt::QMdiSubWindow::kindIndex));
+QMdiSubWindow QMdiArea::addSubWindow(const QWidget* widget, Qt::WindowFlags flags) const {
+  return QMdiSubWindow(answerObject("AddSubWindow", remoteCall("AddSubWindow", {objectArgument(widget), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QMdiSubWindow::kindIndex));
 }
 void QMdiArea::removeSubWindow(const QWidget* widget) const {
   remoteSend("RemoveSubWindow", {objectArgument(widget)});
@@ -3552,23 +3552,23 @@ QBrush QMdiArea::background() const {
 void QMdiArea::setBackground(const QBrush& background) const {
   remoteSend("SetBackground", {valueArgument(background)});
 }
-std::int64_t QMdiArea::activationOrder() const {
-  return answerInteger("ActivationOrder", remoteCall("ActivationOrder", {}));
+QMdiAreaEnums::WindowOrder QMdiArea::activationOrder() const {
+  return static_cast<QMdiAreaEnums::WindowOrder>(answerInteger("ActivationOrder", remoteCall("ActivationOrder", {})));
 }
-void QMdiArea::setActivationOrder(Enum order) const {
-  remoteSend("SetActivationOrder", {Value(order)});
+void QMdiArea::setActivationOrder(QMdiAreaEnums::WindowOrder order) const {
+  remoteSend("SetActivationOrder", {Value(Enum{static_cast<std::int64_t>(order)})});
 }
-void QMdiArea::setOption(Enum option, bool on) const {
-  remoteSend("SetOption", {Value(option), Value(on)});
+void QMdiArea::setOption(QMdiAreaEnums::AreaOption option, bool on) const {
+  remoteSend("SetOption", {Value(Enum{static_cast<std::int64_t>(option)}), Value(on)});
 }
-bool QMdiArea::testOption(Enum opton) const {
-  return answerBool("TestOption", remoteCall("TestOption", {Value(opton)}));
+bool QMdiArea::testOption(QMdiAreaEnums::AreaOption opton) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(Enum{static_cast<std::int64_t>(opton)})}));
 }
-void QMdiArea::setViewMode(Enum mode) const {
-  remoteSend("SetViewMode", {Value(mode)});
+void QMdiArea::setViewMode(QMdiAreaEnums::ViewMode mode) const {
+  remoteSend("SetViewMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QMdiArea::viewMode() const {
-  return answerInteger("ViewMode", remoteCall("ViewMode", {}));
+QMdiAreaEnums::ViewMode QMdiArea::viewMode() const {
+  return static_cast<QMdiAreaEnums::ViewMode>(answerInteger("ViewMode", remoteCall("ViewMode", {})));
 }
 bool QMdiArea::documentMode() const {
   return answerBool("DocumentMode", remoteCall("DocumentMode", {}));
@@ -3588,17 +3588,17 @@ void QMdiArea::setTabsMovable(bool movable) const {
 bool QMdiArea::tabsMovable() const {
   return answerBool("TabsMovable", remoteCall("TabsMovable", {}));
 }
-void QMdiArea::setTabShape(Enum shape) const {
-  remoteSend("SetTabShape", {Value(shape)});
+void QMdiArea::setTabShape(QTabWidgetEnums::TabShape shape) const {
+  remoteSend("SetTabShape", {Value(Enum{static_cast<std::int64_t>(shape)})});
 }
-std::int64_t QMdiArea::tabShape() const {
-  return answerInteger("TabShape", remoteCall("TabShape", {}));
+QTabWidgetEnums::TabShape QMdiArea::tabShape() const {
+  return static_cast<QTabWidgetEnums::TabShape>(answerInteger("TabShape", remoteCall("TabShape", {})));
 }
-void QMdiArea::setTabPosition(Enum position) const {
-  remoteSend("SetTabPosition", {Value(position)});
+void QMdiArea::setTabPosition(QTabWidgetEnums::TabPosition position) const {
+  remoteSend("SetTabPosition", {Value(Enum{static_cast<std::int64_t>(position)})});
 }
-std::int64_t QMdiArea::tabPosition() const {
-  return answerInteger("TabPosition", remoteCall("TabPosition", {}));
+QTabWidgetEnums::TabPosition QMdiArea::tabPosition() const {
+  return static_cast<QTabWidgetEnums::TabPosition>(answerInteger("TabPosition", remoteCall("TabPosition", {})));
 }
 void QMdiArea::connectSubWindowActivated(std::function<void(Proxy<qt::QMdiSubWindow>)> handler) const {
   remoteConnect("ConnectSubWindowActivated", makeCallable([h = std::move(handler)](Proxy<qt::QMdiSubWindow> a0) { runHandler([&] { h(a0); }); }));
@@ -3627,8 +3627,8 @@ void QMdiArea::activatePreviousSubWindow() const {
   remoteSend("ActivatePreviousSubWindow", {});
 }
 
-QMdiSubWindow QMdiSubWindow::create(const QWidget* parent, Enum flags) {
-  return QMdiSubWindow(createObject("widgets.NewQMdiSubWindow", {objectArgument(parent), Value(flags)}, qt::QMdiSubWindow::kindIndex));
+QMdiSubWindow QMdiSubWindow::create(const QWidget* parent, Qt::WindowFlags flags) {
+  return QMdiSubWindow(createObject("widgets.NewQMdiSubWindow", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QMdiSubWindow::kindIndex));
 }
 QSize QMdiSubWindow::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
@@ -3651,11 +3651,11 @@ QWidget QMdiSubWindow::maximizedSystemMenuIconWidget() const {
 bool QMdiSubWindow::isShaded() const {
   return answerBool("IsShaded", remoteCall("IsShaded", {}));
 }
-void QMdiSubWindow::setOption(Enum option, bool on) const {
-  remoteSend("SetOption", {Value(option), Value(on)});
+void QMdiSubWindow::setOption(QMdiSubWindowEnums::SubWindowOption option, bool on) const {
+  remoteSend("SetOption", {Value(Enum{static_cast<std::int64_t>(option)}), Value(on)});
 }
-bool QMdiSubWindow::testOption(Enum a0) const {
-  return answerBool("TestOption", remoteCall("TestOption", {Value(a0)}));
+bool QMdiSubWindow::testOption(QMdiSubWindowEnums::SubWindowOption a0) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(Enum{static_cast<std::int64_t>(a0)})}));
 }
 void QMdiSubWindow::setKeyboardSingleStep(int step) const {
   remoteSend("SetKeyboardSingleStep", {Value(static_cast<std::int64_t>(step))});
@@ -3682,7 +3682,7 @@ void QMdiSubWindow::connectWindowStateChanged(std::function<void(std::int64_t, s
   remoteConnect("ConnectWindowStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
 void QMdiSubWindow::disconnectWindowStateChanged() const { remoteSend("DisconnectWindowStateChanged", {}); }
-void QMdiSubWindow::windowStateChanged(Enum, Enum) const { refuseSignalCall("QMdiSubWindow", "windowStateChanged"); }
+void QMdiSubWindow::windowStateChanged(Qt::WindowStates, Qt::WindowStates) const { refuseSignalCall("QMdiSubWindow", "windowStateChanged"); }
 void QMdiSubWindow::connectAboutToActivate(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToActivate", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
@@ -3890,11 +3890,11 @@ QRect QMenuBar::actionGeometry(const QAction* a0) const {
 QAction QMenuBar::actionAt(QPoint a0) const {
   return QAction(answerObject("ActionAt", remoteCall("ActionAt", {plainArgument(a0)}), qt::QAction::kindIndex));
 }
-void QMenuBar::setCornerWidget(const QWidget* w, Enum corner) const {
-  remoteSend("SetCornerWidget", {objectArgument(w), Value(corner)});
+void QMenuBar::setCornerWidget(const QWidget* w, Qt::Corner corner) const {
+  remoteSend("SetCornerWidget", {objectArgument(w), Value(Enum{static_cast<std::int64_t>(corner)})});
 }
-QWidget QMenuBar::cornerWidget(Enum corner) const {
-  return QWidget(answerObject("CornerWidget", remoteCall("CornerWidget", {Value(corner)}), qt::QWidget::kindIndex));
+QWidget QMenuBar::cornerWidget(Qt::Corner corner) const {
+  return QWidget(answerObject("CornerWidget", remoteCall("CornerWidget", {Value(Enum{static_cast<std::int64_t>(corner)})}), qt::QWidget::kindIndex));
 }
 bool QMenuBar::isNativeMenuBar() const {
   return answerBool("IsNativeMenuBar", remoteCall("IsNativeMenuBar", {}));

@@ -73,17 +73,17 @@ namespace vorn {
 QMessageBox QMessageBox::create(const QWidget* parent) {
   return QMessageBox(createObject("widgets.NewQMessageBox", {objectArgument(parent)}, qt::QMessageBox::kindIndex));
 }
-QMessageBox QMessageBox::create(Enum icon, std::string_view title, std::string_view text, Enum buttons, const QWidget* parent, Enum flags) {
-  return QMessageBox(createObject("widgets.NewQMessageBox2", {Value(icon), Value(title), Value(text), Value(buttons), objectArgument(parent), Value(flags)}, qt::QMessageBox::kindIndex));
+QMessageBox QMessageBox::create(QMessageBoxEnums::Icon icon, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, const QWidget* parent, Qt::WindowFlags flags) {
+  return QMessageBox(createObject("widgets.NewQMessageBox2", {Value(Enum{static_cast<std::int64_t>(icon)}), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), objectArgument(parent), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QMessageBox::kindIndex));
 }
-void QMessageBox::addButton(const QAbstractButton* button, Enum role) const {
-  remoteSend("AddButton", {objectArgument(button), Value(role)});
+void QMessageBox::addButton(const QAbstractButton* button, QMessageBoxEnums::ButtonRole role) const {
+  remoteSend("AddButton", {objectArgument(button), Value(Enum{static_cast<std::int64_t>(role)})});
 }
-QPushButton QMessageBox::addButton(std::string_view text, Enum role) const {
-  return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(text), Value(role)}), qt::QPushButton::kindIndex));
+QPushButton QMessageBox::addButton(std::string_view text, QMessageBoxEnums::ButtonRole role) const {
+  return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(text), Value(Enum{static_cast<std::int64_t>(role)})}), qt::QPushButton::kindIndex));
 }
-QPushButton QMessageBox::addButton(Enum button) const {
-  return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(button)}), qt::QPushButton::kindIndex));
+QPushButton QMessageBox::addButton(QMessageBoxEnums::StandardButton button) const {
+  return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(Enum{static_cast<std::int64_t>(button)})}), qt::QPushButton::kindIndex));
 }
 void QMessageBox::removeButton(const QAbstractButton* button) const {
   remoteSend("RemoveButton", {objectArgument(button)});
@@ -91,20 +91,20 @@ void QMessageBox::removeButton(const QAbstractButton* button) const {
 Array QMessageBox::buttons() const {
   return answerArray("Buttons", remoteCall("Buttons", {}));
 }
-std::int64_t QMessageBox::buttonRole(const QAbstractButton* button) const {
-  return answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(button)}));
+QMessageBoxEnums::ButtonRole QMessageBox::buttonRole(const QAbstractButton* button) const {
+  return static_cast<QMessageBoxEnums::ButtonRole>(answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(button)})));
 }
-void QMessageBox::setStandardButtons(Enum buttons) const {
-  remoteSend("SetStandardButtons", {Value(buttons)});
+void QMessageBox::setStandardButtons(QMessageBoxEnums::StandardButtons buttons) const {
+  remoteSend("SetStandardButtons", {Value(Enum{static_cast<std::int64_t>(buttons.toInt())})});
 }
-std::int64_t QMessageBox::standardButtons() const {
-  return answerInteger("StandardButtons", remoteCall("StandardButtons", {}));
+QMessageBoxEnums::StandardButtons QMessageBox::standardButtons() const {
+  return QMessageBoxEnums::StandardButtons::fromInt(static_cast<QMessageBoxEnums::StandardButtons::Int>(answerInteger("StandardButtons", remoteCall("StandardButtons", {}))));
 }
-std::int64_t QMessageBox::standardButton(const QAbstractButton* button) const {
-  return answerInteger("StandardButton", remoteCall("StandardButton", {objectArgument(button)}));
+QMessageBoxEnums::StandardButton QMessageBox::standardButton(const QAbstractButton* button) const {
+  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("StandardButton", remoteCall("StandardButton", {objectArgument(button)})));
 }
-QAbstractButton QMessageBox::button(Enum which) const {
-  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(which)}), qt::QAbstractButton::kindIndex));
+QAbstractButton QMessageBox::button(QMessageBoxEnums::StandardButton which) const {
+  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(Enum{static_cast<std::int64_t>(which)})}), qt::QAbstractButton::kindIndex));
 }
 QPushButton QMessageBox::defaultButton() const {
   return QPushButton(answerObject("DefaultButton", remoteCall("DefaultButton", {}), qt::QPushButton::kindIndex));
@@ -112,8 +112,8 @@ QPushButton QMessageBox::defaultButton() const {
 void QMessageBox::setDefaultButton(const QPushButton* button) const {
   remoteSend("SetDefaultButton", {objectArgument(button)});
 }
-void QMessageBox::setDefaultButton(Enum button) const {
-  remoteSend("SetDefaultButton2", {Value(button)});
+void QMessageBox::setDefaultButton(QMessageBoxEnums::StandardButton button) const {
+  remoteSend("SetDefaultButton2", {Value(Enum{static_cast<std::int64_t>(button)})});
 }
 QAbstractButton QMessageBox::escapeButton() const {
   return QAbstractButton(answerObject("EscapeButton", remoteCall("EscapeButton", {}), qt::QAbstractButton::kindIndex));
@@ -121,8 +121,8 @@ QAbstractButton QMessageBox::escapeButton() const {
 void QMessageBox::setEscapeButton(const QAbstractButton* button) const {
   remoteSend("SetEscapeButton", {objectArgument(button)});
 }
-void QMessageBox::setEscapeButton(Enum button) const {
-  remoteSend("SetEscapeButton2", {Value(button)});
+void QMessageBox::setEscapeButton(QMessageBoxEnums::StandardButton button) const {
+  remoteSend("SetEscapeButton2", {Value(Enum{static_cast<std::int64_t>(button)})});
 }
 QAbstractButton QMessageBox::clickedButton() const {
   return QAbstractButton(answerObject("ClickedButton", remoteCall("ClickedButton", {}), qt::QAbstractButton::kindIndex));
@@ -133,11 +133,11 @@ std::string QMessageBox::text() const {
 void QMessageBox::setText(std::string_view text) const {
   remoteSend("SetText", {Value(text)});
 }
-std::int64_t QMessageBox::icon() const {
-  return answerInteger("Icon", remoteCall("Icon", {}));
+QMessageBoxEnums::Icon QMessageBox::icon() const {
+  return static_cast<QMessageBoxEnums::Icon>(answerInteger("Icon", remoteCall("Icon", {})));
 }
-void QMessageBox::setIcon(Enum a0) const {
-  remoteSend("SetIcon", {Value(a0)});
+void QMessageBox::setIcon(QMessageBoxEnums::Icon a0) const {
+  remoteSend("SetIcon", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 QPixmap QMessageBox::iconPixmap() const {
   return QPixmap(answerObject("IconPixmap", remoteCall("IconPixmap", {}), qt::QPixmap::kindIndex));
@@ -145,17 +145,17 @@ QPixmap QMessageBox::iconPixmap() const {
 void QMessageBox::setIconPixmap(const QPixmap& pixmap) const {
   remoteSend("SetIconPixmap", {valueArgument(pixmap)});
 }
-std::int64_t QMessageBox::textFormat() const {
-  return answerInteger("TextFormat", remoteCall("TextFormat", {}));
+Qt::TextFormat QMessageBox::textFormat() const {
+  return static_cast<Qt::TextFormat>(answerInteger("TextFormat", remoteCall("TextFormat", {})));
 }
-void QMessageBox::setTextFormat(Enum format) const {
-  remoteSend("SetTextFormat", {Value(format)});
+void QMessageBox::setTextFormat(Qt::TextFormat format) const {
+  remoteSend("SetTextFormat", {Value(Enum{static_cast<std::int64_t>(format)})});
 }
-void QMessageBox::setTextInteractionFlags(Enum flags) const {
-  remoteSend("SetTextInteractionFlags", {Value(flags)});
+void QMessageBox::setTextInteractionFlags(Qt::TextInteractionFlags flags) const {
+  remoteSend("SetTextInteractionFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
 }
-std::int64_t QMessageBox::textInteractionFlags() const {
-  return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
+Qt::TextInteractionFlags QMessageBox::textInteractionFlags() const {
+  return Qt::TextInteractionFlags::fromInt(static_cast<Qt::TextInteractionFlags::Int>(answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}))));
 }
 void QMessageBox::setCheckBox(const QCheckBox* cb) const {
   remoteSend("SetCheckBox", {objectArgument(cb)});
@@ -163,17 +163,17 @@ void QMessageBox::setCheckBox(const QCheckBox* cb) const {
 QCheckBox QMessageBox::checkBox() const {
   return QCheckBox(answerObject("CheckBox", remoteCall("CheckBox", {}), qt::QCheckBox::kindIndex));
 }
-std::int64_t QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
-  return answerInteger("widgets.QMessageBox_Information", callStatic("widgets.QMessageBox_Information", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
+QMessageBoxEnums::StandardButton QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, QMessageBoxEnums::StandardButton defaultButton) {
+  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Information", callStatic("widgets.QMessageBox_Information", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), Value(Enum{static_cast<std::int64_t>(defaultButton)})})));
 }
-std::int64_t QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
-  return answerInteger("widgets.QMessageBox_Question", callStatic("widgets.QMessageBox_Question", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
+QMessageBoxEnums::StandardButton QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, QMessageBoxEnums::StandardButton defaultButton) {
+  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Question", callStatic("widgets.QMessageBox_Question", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), Value(Enum{static_cast<std::int64_t>(defaultButton)})})));
 }
-std::int64_t QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
-  return answerInteger("widgets.QMessageBox_Warning", callStatic("widgets.QMessageBox_Warning", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
+QMessageBoxEnums::StandardButton QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, QMessageBoxEnums::StandardButton defaultButton) {
+  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Warning", callStatic("widgets.QMessageBox_Warning", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), Value(Enum{static_cast<std::int64_t>(defaultButton)})})));
 }
-std::int64_t QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
-  return answerInteger("widgets.QMessageBox_Critical", callStatic("widgets.QMessageBox_Critical", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
+QMessageBoxEnums::StandardButton QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, QMessageBoxEnums::StandardButton defaultButton) {
+  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Critical", callStatic("widgets.QMessageBox_Critical", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), Value(Enum{static_cast<std::int64_t>(defaultButton)})})));
 }
 void QMessageBox::about(const QWidget* parent, std::string_view title, std::string_view text) {
   sendStatic("widgets.QMessageBox_About", {objectArgument(parent), Value(title), Value(text)});
@@ -181,8 +181,8 @@ void QMessageBox::about(const QWidget* parent, std::string_view title, std::stri
 void QMessageBox::aboutQt(const QWidget* parent, std::string_view title) {
   sendStatic("widgets.QMessageBox_AboutQt", {objectArgument(parent), Value(title)});
 }
-QMessageBox QMessageBox::create(std::string_view title, std::string_view text, Enum icon, int button0, int button1, int button2, const QWidget* parent, Enum f) {
-  return QMessageBox(createObject("widgets.NewQMessageBox3", {Value(title), Value(text), Value(icon), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2)), objectArgument(parent), Value(f)}, qt::QMessageBox::kindIndex));
+QMessageBox QMessageBox::create(std::string_view title, std::string_view text, QMessageBoxEnums::Icon icon, int button0, int button1, int button2, const QWidget* parent, Qt::WindowFlags f) {
+  return QMessageBox(createObject("widgets.NewQMessageBox3", {Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(icon)}), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2)), objectArgument(parent), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QMessageBox::kindIndex));
 }
 int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
   return static_cast<int>(answerInteger("widgets.QMessageBox_Information2", callStatic("widgets.QMessageBox_Information2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
@@ -190,11 +190,17 @@ int QMessageBox::information(const QWidget* parent, std::string_view title, std:
 int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
   return static_cast<int>(answerInteger("widgets.QMessageBox_Information3", callStatic("widgets.QMessageBox_Information3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
 }
+QMessageBoxEnums::StandardButton QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1) {
+  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Information4", callStatic("widgets.QMessageBox_Information4", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(button0)}), Value(Enum{static_cast<std::int64_t>(button1)})})));
+}
 int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
   return static_cast<int>(answerInteger("widgets.QMessageBox_Question2", callStatic("widgets.QMessageBox_Question2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
 }
 int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
   return static_cast<int>(answerInteger("widgets.QMessageBox_Question3", callStatic("widgets.QMessageBox_Question3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
+}
+int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Question4", callStatic("widgets.QMessageBox_Question4", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(button0)}), Value(Enum{static_cast<std::int64_t>(button1)})})));
 }
 int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
   return static_cast<int>(answerInteger("widgets.QMessageBox_Warning2", callStatic("widgets.QMessageBox_Warning2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
@@ -202,11 +208,17 @@ int QMessageBox::warning(const QWidget* parent, std::string_view title, std::str
 int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
   return static_cast<int>(answerInteger("widgets.QMessageBox_Warning3", callStatic("widgets.QMessageBox_Warning3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
 }
+int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning4", callStatic("widgets.QMessageBox_Warning4", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(button0)}), Value(Enum{static_cast<std::int64_t>(button1)})})));
+}
 int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
   return static_cast<int>(answerInteger("widgets.QMessageBox_Critical2", callStatic("widgets.QMessageBox_Critical2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
 }
 int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
   return static_cast<int>(answerInteger("widgets.QMessageBox_Critical3", callStatic("widgets.QMessageBox_Critical3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
+}
+int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical4", callStatic("widgets.QMessageBox_Critical4", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(button0)}), Value(Enum{static_cast<std::int64_t>(button1)})})));
 }
 std::string QMessageBox::buttonText(int button) const {
   return answerText("ButtonText", remoteCall("ButtonText", {Value(static_cast<std::int64_t>(button))}));
@@ -229,11 +241,11 @@ void QMessageBox::setDetailedText(std::string_view text) const {
 void QMessageBox::setWindowTitle(std::string_view title) const {
   remoteSend("SetWindowTitle", {Value(title)});
 }
-void QMessageBox::setWindowModality(Enum windowModality) const {
-  remoteSend("SetWindowModality", {Value(windowModality)});
+void QMessageBox::setWindowModality(Qt::WindowModality windowModality) const {
+  remoteSend("SetWindowModality", {Value(Enum{static_cast<std::int64_t>(windowModality)})});
 }
-QPixmap QMessageBox::standardIcon(Enum icon) {
-  return QPixmap(answerObject("widgets.QMessageBox_StandardIcon", callStatic("widgets.QMessageBox_StandardIcon", {Value(icon)}), qt::QPixmap::kindIndex));
+QPixmap QMessageBox::standardIcon(QMessageBoxEnums::Icon icon) {
+  return QPixmap(answerObject("widgets.QMessageBox_StandardIcon", callStatic("widgets.QMessageBox_StandardIcon", {Value(Enum{static_cast<std::int64_t>(icon)})}), qt::QPixmap::kindIndex));
 }
 void QMessageBox::connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
   remoteConnect("ConnectButtonClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
@@ -338,8 +350,8 @@ QModelIndex QModelIndex::child(int row, int column) const {
 Value QModelIndex::data(int role) const {
   return remoteCall("Data", {Value(static_cast<std::int64_t>(role))});
 }
-std::int64_t QModelIndex::flags() const {
-  return answerInteger("Flags", remoteCall("Flags", {}));
+Qt::ItemFlags QModelIndex::flags() const {
+  return Qt::ItemFlags::fromInt(static_cast<Qt::ItemFlags::Int>(answerInteger("Flags", remoteCall("Flags", {}))));
 }
 QAbstractItemModel QModelIndex::model() const {
   return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
@@ -352,20 +364,20 @@ void QModelIndex::destroy() const { remoteSend("DestroyQModelIndex", {}); }
 QMouseEventTransition QMouseEventTransition::create(const QState* sourceState) {
   return QMouseEventTransition(createObject("widgets.NewQMouseEventTransition", {objectArgument(sourceState)}, qt::QMouseEventTransition::kindIndex));
 }
-QMouseEventTransition QMouseEventTransition::create(const QObject* object, Enum type, Enum button, const QState* sourceState) {
-  return QMouseEventTransition(createObject("widgets.NewQMouseEventTransition2", {objectArgument(object), Value(type), Value(button), objectArgument(sourceState)}, qt::QMouseEventTransition::kindIndex));
+QMouseEventTransition QMouseEventTransition::create(const QObject* object, QEventEnums::Type type, Qt::MouseButton button, const QState* sourceState) {
+  return QMouseEventTransition(createObject("widgets.NewQMouseEventTransition2", {objectArgument(object), Value(Enum{static_cast<std::int64_t>(type)}), Value(Enum{static_cast<std::int64_t>(button)}), objectArgument(sourceState)}, qt::QMouseEventTransition::kindIndex));
 }
-std::int64_t QMouseEventTransition::button() const {
-  return answerInteger("Button", remoteCall("Button", {}));
+Qt::MouseButton QMouseEventTransition::button() const {
+  return static_cast<Qt::MouseButton>(answerInteger("Button", remoteCall("Button", {})));
 }
-void QMouseEventTransition::setButton(Enum button) const {
-  remoteSend("SetButton", {Value(button)});
+void QMouseEventTransition::setButton(Qt::MouseButton button) const {
+  remoteSend("SetButton", {Value(Enum{static_cast<std::int64_t>(button)})});
 }
-std::int64_t QMouseEventTransition::modifierMask() const {
-  return answerInteger("ModifierMask", remoteCall("ModifierMask", {}));
+Qt::KeyboardModifiers QMouseEventTransition::modifierMask() const {
+  return Qt::KeyboardModifiers::fromInt(static_cast<Qt::KeyboardModifiers::Int>(answerInteger("ModifierMask", remoteCall("ModifierMask", {}))));
 }
-void QMouseEventTransition::setModifierMask(Enum modifiers) const {
-  remoteSend("SetModifierMask", {Value(modifiers)});
+void QMouseEventTransition::setModifierMask(Qt::KeyboardModifiers modifiers) const {
+  remoteSend("SetModifierMask", {Value(Enum{static_cast<std::int64_t>(modifiers.toInt())})});
 }
 QPainterPath QMouseEventTransition::hitTestPath() const {
   return QPainterPath(answerObject("HitTestPath", remoteCall("HitTestPath", {}), qt::QPainterPath::kindIndex));
@@ -395,8 +407,8 @@ bool QObject::signalsBlocked() const {
 bool QObject::blockSignals(bool b) const {
   return answerBool("BlockSignals", remoteCall("BlockSignals", {Value(b)}));
 }
-int QObject::startTimer(int interval, Enum timerType) const {
-  return static_cast<int>(answerInteger("StartTimer", remoteCall("StartTimer", {Value(static_cast<std::int64_t>(interval)), Value(timerType)})));
+int QObject::startTimer(int interval, Qt::TimerType timerType) const {
+  return static_cast<int>(answerInteger("StartTimer", remoteCall("StartTimer", {Value(static_cast<std::int64_t>(interval)), Value(Enum{static_cast<std::int64_t>(timerType)})})));
 }
 void QObject::killTimer(int id) const {
   remoteSend("KillTimer", {Value(static_cast<std::int64_t>(id))});
@@ -478,8 +490,8 @@ bool QOpenGLContext::areSharing(const QOpenGLContext* first, const QOpenGLContex
 bool QOpenGLContext::hasExtension(const Bytes& extension) const {
   return answerBool("HasExtension", remoteCall("HasExtension", {Value(extension)}));
 }
-std::int64_t QOpenGLContext::openGLModuleType() {
-  return answerInteger("gui.QOpenGLContext_OpenGLModuleType", callStatic("gui.QOpenGLContext_OpenGLModuleType", {}));
+QOpenGLContextEnums::OpenGLModuleType QOpenGLContext::openGLModuleType() {
+  return static_cast<QOpenGLContextEnums::OpenGLModuleType>(answerInteger("gui.QOpenGLContext_OpenGLModuleType", callStatic("gui.QOpenGLContext_OpenGLModuleType", {})));
 }
 bool QOpenGLContext::isOpenGLES() const {
   return answerBool("IsOpenGLES", remoteCall("IsOpenGLES", {}));
@@ -496,14 +508,14 @@ void QOpenGLContext::connectAboutToBeDestroyed(std::function<void()> handler) co
 void QOpenGLContext::disconnectAboutToBeDestroyed() const { remoteSend("DisconnectAboutToBeDestroyed", {}); }
 void QOpenGLContext::aboutToBeDestroyed() const { refuseSignalCall("QOpenGLContext", "aboutToBeDestroyed"); }
 
-QOpenGLWidget QOpenGLWidget::create(const QWidget* parent, Enum f) {
-  return QOpenGLWidget(createObject("widgets.NewQOpenGLWidget", {objectArgument(parent), Value(f)}, qt::QOpenGLWidget::kindIndex));
+QOpenGLWidget QOpenGLWidget::create(const QWidget* parent, Qt::WindowFlags f) {
+  return QOpenGLWidget(createObject("widgets.NewQOpenGLWidget", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QOpenGLWidget::kindIndex));
 }
-void QOpenGLWidget::setUpdateBehavior(Enum updateBehavior) const {
-  remoteSend("SetUpdateBehavior", {Value(updateBehavior)});
+void QOpenGLWidget::setUpdateBehavior(QOpenGLWidgetEnums::UpdateBehavior updateBehavior) const {
+  remoteSend("SetUpdateBehavior", {Value(Enum{static_cast<std::int64_t>(updateBehavior)})});
 }
-std::int64_t QOpenGLWidget::updateBehavior() const {
-  return answerInteger("UpdateBehavior", remoteCall("UpdateBehavior", {}));
+QOpenGLWidgetEnums::UpdateBehavior QOpenGLWidget::updateBehavior() const {
+  return static_cast<QOpenGLWidgetEnums::UpdateBehavior>(answerInteger("UpdateBehavior", remoteCall("UpdateBehavior", {})));
 }
 void QOpenGLWidget::setFormat(const QSurfaceFormat& format) const {
   remoteSend("SetFormat", {valueArgument(format)});
@@ -690,11 +702,11 @@ void QPainterPath::addPath(const QPainterPath& path) const {
 void QPainterPath::addRegion(const QRegion& region) const {
   remoteSend("AddRegion", {valueArgument(region)});
 }
-void QPainterPath::addRoundedRect(QRectF rect, double xRadius, double yRadius, Enum mode) const {
-  remoteSend("AddRoundedRect", {plainArgument(rect), Value(static_cast<double>(xRadius)), Value(static_cast<double>(yRadius)), Value(mode)});
+void QPainterPath::addRoundedRect(QRectF rect, double xRadius, double yRadius, Qt::SizeMode mode) const {
+  remoteSend("AddRoundedRect", {plainArgument(rect), Value(static_cast<double>(xRadius)), Value(static_cast<double>(yRadius)), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-void QPainterPath::addRoundedRect(double x, double y, double w, double h, double xRadius, double yRadius, Enum mode) const {
-  remoteSend("AddRoundedRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(xRadius)), Value(static_cast<double>(yRadius)), Value(mode)});
+void QPainterPath::addRoundedRect(double x, double y, double w, double h, double xRadius, double yRadius, Qt::SizeMode mode) const {
+  remoteSend("AddRoundedRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(xRadius)), Value(static_cast<double>(yRadius)), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 void QPainterPath::addRoundRect(QRectF rect, int xRnd, int yRnd) const {
   remoteSend("AddRoundRect", {plainArgument(rect), Value(static_cast<std::int64_t>(xRnd)), Value(static_cast<std::int64_t>(yRnd))});
@@ -738,11 +750,11 @@ QRectF QPainterPath::boundingRect() const {
 QRectF QPainterPath::controlPointRect() const {
   return answerQRectF("ControlPointRect", remoteCall("ControlPointRect", {}));
 }
-std::int64_t QPainterPath::fillRule() const {
-  return answerInteger("FillRule", remoteCall("FillRule", {}));
+Qt::FillRule QPainterPath::fillRule() const {
+  return static_cast<Qt::FillRule>(answerInteger("FillRule", remoteCall("FillRule", {})));
 }
-void QPainterPath::setFillRule(Enum fillRule) const {
-  remoteSend("SetFillRule", {Value(fillRule)});
+void QPainterPath::setFillRule(Qt::FillRule fillRule) const {
+  remoteSend("SetFillRule", {Value(Enum{static_cast<std::int64_t>(fillRule)})});
 }
 bool QPainterPath::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -818,8 +830,8 @@ QPalette QPalette::create() {
 QPalette QPalette::create(const QColor& button) {
   return QPalette(createObject("gui.NewQPalette2", {valueArgument(button)}, qt::QPalette::kindIndex));
 }
-QPalette QPalette::create(Enum button) {
-  return QPalette(createObject("gui.NewQPalette3", {Value(button)}, qt::QPalette::kindIndex));
+QPalette QPalette::create(Qt::GlobalColor button) {
+  return QPalette(createObject("gui.NewQPalette3", {Value(Enum{static_cast<std::int64_t>(button)})}, qt::QPalette::kindIndex));
 }
 QPalette QPalette::create(const QColor& button, const QColor& window) {
   return QPalette(createObject("gui.NewQPalette4", {valueArgument(button), valueArgument(window)}, qt::QPalette::kindIndex));
@@ -830,44 +842,44 @@ QPalette QPalette::create(const QBrush& windowText, const QBrush& button, const 
 QPalette QPalette::create(const QColor& windowText, const QColor& window, const QColor& light, const QColor& dark, const QColor& mid, const QColor& text, const QColor& base) {
   return QPalette(createObject("gui.NewQPalette6", {valueArgument(windowText), valueArgument(window), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(base)}, qt::QPalette::kindIndex));
 }
-std::int64_t QPalette::currentColorGroup() const {
-  return answerInteger("CurrentColorGroup", remoteCall("CurrentColorGroup", {}));
+QPaletteEnums::ColorGroup QPalette::currentColorGroup() const {
+  return static_cast<QPaletteEnums::ColorGroup>(answerInteger("CurrentColorGroup", remoteCall("CurrentColorGroup", {})));
 }
-void QPalette::setCurrentColorGroup(Enum cg) const {
-  remoteSend("SetCurrentColorGroup", {Value(cg)});
+void QPalette::setCurrentColorGroup(QPaletteEnums::ColorGroup cg) const {
+  remoteSend("SetCurrentColorGroup", {Value(Enum{static_cast<std::int64_t>(cg)})});
 }
-QColor QPalette::color(Enum cg, Enum cr) const {
-  return QColor(answerObject("Color", remoteCall("Color", {Value(cg), Value(cr)}), qt::QColor::kindIndex));
+QColor QPalette::color(QPaletteEnums::ColorGroup cg, QPaletteEnums::ColorRole cr) const {
+  return QColor(answerObject("Color", remoteCall("Color", {Value(Enum{static_cast<std::int64_t>(cg)}), Value(Enum{static_cast<std::int64_t>(cr)})}), qt::QColor::kindIndex));
 }
-QBrush QPalette::brush(Enum cg, Enum cr) const {
-  return QBrush(answerObject("Brush", remoteCall("Brush", {Value(cg), Value(cr)}), qt::QBrush::kindIndex));
+QBrush QPalette::brush(QPaletteEnums::ColorGroup cg, QPaletteEnums::ColorRole cr) const {
+  return QBrush(answerObject("Brush", remoteCall("Brush", {Value(Enum{static_cast<std::int64_t>(cg)}), Value(Enum{static_cast<std::int64_t>(cr)})}), qt::QBrush::kindIndex));
 }
-void QPalette::setColor(Enum cg, Enum cr, const QColor& color) const {
-  remoteSend("SetColor", {Value(cg), Value(cr), valueArgument(color)});
+void QPalette::setColor(QPaletteEnums::ColorGroup cg, QPaletteEnums::ColorRole cr, const QColor& color) const {
+  remoteSend("SetColor", {Value(Enum{static_cast<std::int64_t>(cg)}), Value(Enum{static_cast<std::int64_t>(cr)}), valueArgument(color)});
 }
-void QPalette::setColor(Enum cr, const QColor& color) const {
-  remoteSend("SetColor2", {Value(cr), valueArgument(color)});
+void QPalette::setColor(QPaletteEnums::ColorRole cr, const QColor& color) const {
+  remoteSend("SetColor2", {Value(Enum{static_cast<std::int64_t>(cr)}), valueArgument(color)});
 }
-void QPalette::setBrush(Enum cr, const QBrush& brush) const {
-  remoteSend("SetBrush", {Value(cr), valueArgument(brush)});
+void QPalette::setBrush(QPaletteEnums::ColorRole cr, const QBrush& brush) const {
+  remoteSend("SetBrush", {Value(Enum{static_cast<std::int64_t>(cr)}), valueArgument(brush)});
 }
-bool QPalette::isBrushSet(Enum cg, Enum cr) const {
-  return answerBool("IsBrushSet", remoteCall("IsBrushSet", {Value(cg), Value(cr)}));
+bool QPalette::isBrushSet(QPaletteEnums::ColorGroup cg, QPaletteEnums::ColorRole cr) const {
+  return answerBool("IsBrushSet", remoteCall("IsBrushSet", {Value(Enum{static_cast<std::int64_t>(cg)}), Value(Enum{static_cast<std::int64_t>(cr)})}));
 }
-void QPalette::setBrush(Enum cg, Enum cr, const QBrush& brush) const {
-  remoteSend("SetBrush2", {Value(cg), Value(cr), valueArgument(brush)});
+void QPalette::setBrush(QPaletteEnums::ColorGroup cg, QPaletteEnums::ColorRole cr, const QBrush& brush) const {
+  remoteSend("SetBrush2", {Value(Enum{static_cast<std::int64_t>(cg)}), Value(Enum{static_cast<std::int64_t>(cr)}), valueArgument(brush)});
 }
-void QPalette::setColorGroup(Enum cr, const QBrush& windowText, const QBrush& button, const QBrush& light, const QBrush& dark, const QBrush& mid, const QBrush& text, const QBrush& bright_text, const QBrush& base, const QBrush& window) const {
-  remoteSend("SetColorGroup", {Value(cr), valueArgument(windowText), valueArgument(button), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(bright_text), valueArgument(base), valueArgument(window)});
+void QPalette::setColorGroup(QPaletteEnums::ColorGroup cr, const QBrush& windowText, const QBrush& button, const QBrush& light, const QBrush& dark, const QBrush& mid, const QBrush& text, const QBrush& bright_text, const QBrush& base, const QBrush& window) const {
+  remoteSend("SetColorGroup", {Value(Enum{static_cast<std::int64_t>(cr)}), valueArgument(windowText), valueArgument(button), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(bright_text), valueArgument(base), valueArgument(window)});
 }
-bool QPalette::isEqual(Enum cr1, Enum cr2) const {
-  return answerBool("IsEqual", remoteCall("IsEqual", {Value(cr1), Value(cr2)}));
+bool QPalette::isEqual(QPaletteEnums::ColorGroup cr1, QPaletteEnums::ColorGroup cr2) const {
+  return answerBool("IsEqual", remoteCall("IsEqual", {Value(Enum{static_cast<std::int64_t>(cr1)}), Value(Enum{static_cast<std::int64_t>(cr2)})}));
 }
-QColor QPalette::color(Enum cr) const {
-  return QColor(answerObject("Color2", remoteCall("Color2", {Value(cr)}), qt::QColor::kindIndex));
+QColor QPalette::color(QPaletteEnums::ColorRole cr) const {
+  return QColor(answerObject("Color2", remoteCall("Color2", {Value(Enum{static_cast<std::int64_t>(cr)})}), qt::QColor::kindIndex));
 }
-QBrush QPalette::brush(Enum cr) const {
-  return QBrush(answerObject("Brush2", remoteCall("Brush2", {Value(cr)}), qt::QBrush::kindIndex));
+QBrush QPalette::brush(QPaletteEnums::ColorRole cr) const {
+  return QBrush(answerObject("Brush2", remoteCall("Brush2", {Value(Enum{static_cast<std::int64_t>(cr)})}), qt::QBrush::kindIndex));
 }
 QBrush QPalette::windowText() const {
   return QBrush(answerObject("WindowText", remoteCall("WindowText", {}), qt::QBrush::kindIndex));
@@ -980,20 +992,20 @@ void QPanGesture::setAcceleration(double value) const {
 QPen QPen::create() {
   return QPen(createObject("gui.NewQPen", {}, qt::QPen::kindIndex));
 }
-QPen QPen::create(Enum a0) {
-  return QPen(createObject("gui.NewQPen2", {Value(a0)}, qt::QPen::kindIndex));
+QPen QPen::create(Qt::PenStyle a0) {
+  return QPen(createObject("gui.NewQPen2", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QPen::kindIndex));
 }
 QPen QPen::create(const QColor& color) {
   return QPen(createObject("gui.NewQPen3", {valueArgument(color)}, qt::QPen::kindIndex));
 }
-QPen QPen::create(const QBrush& brush, double width, Enum s, Enum c, Enum j) {
-  return QPen(createObject("gui.NewQPen4", {valueArgument(brush), Value(static_cast<double>(width)), Value(s), Value(c), Value(j)}, qt::QPen::kindIndex));
+QPen QPen::create(const QBrush& brush, double width, Qt::PenStyle s, Qt::PenCapStyle c, Qt::PenJoinStyle j) {
+  return QPen(createObject("gui.NewQPen4", {valueArgument(brush), Value(static_cast<double>(width)), Value(Enum{static_cast<std::int64_t>(s)}), Value(Enum{static_cast<std::int64_t>(c)}), Value(Enum{static_cast<std::int64_t>(j)})}, qt::QPen::kindIndex));
 }
-std::int64_t QPen::style() const {
-  return answerInteger("Style", remoteCall("Style", {}));
+Qt::PenStyle QPen::style() const {
+  return static_cast<Qt::PenStyle>(answerInteger("Style", remoteCall("Style", {})));
 }
-void QPen::setStyle(Enum a0) const {
-  remoteSend("SetStyle", {Value(a0)});
+void QPen::setStyle(Qt::PenStyle a0) const {
+  remoteSend("SetStyle", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 Array QPen::dashPattern() const {
   return answerArray("DashPattern", remoteCall("DashPattern", {}));
@@ -1040,17 +1052,17 @@ void QPen::setBrush(const QBrush& brush) const {
 bool QPen::isSolid() const {
   return answerBool("IsSolid", remoteCall("IsSolid", {}));
 }
-std::int64_t QPen::capStyle() const {
-  return answerInteger("CapStyle", remoteCall("CapStyle", {}));
+Qt::PenCapStyle QPen::capStyle() const {
+  return static_cast<Qt::PenCapStyle>(answerInteger("CapStyle", remoteCall("CapStyle", {})));
 }
-void QPen::setCapStyle(Enum pcs) const {
-  remoteSend("SetCapStyle", {Value(pcs)});
+void QPen::setCapStyle(Qt::PenCapStyle pcs) const {
+  remoteSend("SetCapStyle", {Value(Enum{static_cast<std::int64_t>(pcs)})});
 }
-std::int64_t QPen::joinStyle() const {
-  return answerInteger("JoinStyle", remoteCall("JoinStyle", {}));
+Qt::PenJoinStyle QPen::joinStyle() const {
+  return static_cast<Qt::PenJoinStyle>(answerInteger("JoinStyle", remoteCall("JoinStyle", {})));
 }
-void QPen::setJoinStyle(Enum pcs) const {
-  remoteSend("SetJoinStyle", {Value(pcs)});
+void QPen::setJoinStyle(Qt::PenJoinStyle pcs) const {
+  remoteSend("SetJoinStyle", {Value(Enum{static_cast<std::int64_t>(pcs)})});
 }
 bool QPen::isCosmetic() const {
   return answerBool("IsCosmetic", remoteCall("IsCosmetic", {}));
@@ -1066,17 +1078,17 @@ void QPen::destroy() const { remoteSend("DestroyQPen", {}); }
 QPinchGesture QPinchGesture::create(const QObject* parent) {
   return QPinchGesture(createObject("widgets.NewQPinchGesture", {objectArgument(parent)}, qt::QPinchGesture::kindIndex));
 }
-std::int64_t QPinchGesture::totalChangeFlags() const {
-  return answerInteger("TotalChangeFlags", remoteCall("TotalChangeFlags", {}));
+QPinchGestureEnums::ChangeFlags QPinchGesture::totalChangeFlags() const {
+  return QPinchGestureEnums::ChangeFlags::fromInt(static_cast<QPinchGestureEnums::ChangeFlags::Int>(answerInteger("TotalChangeFlags", remoteCall("TotalChangeFlags", {}))));
 }
-void QPinchGesture::setTotalChangeFlags(Enum value) const {
-  remoteSend("SetTotalChangeFlags", {Value(value)});
+void QPinchGesture::setTotalChangeFlags(QPinchGestureEnums::ChangeFlags value) const {
+  remoteSend("SetTotalChangeFlags", {Value(Enum{static_cast<std::int64_t>(value.toInt())})});
 }
-std::int64_t QPinchGesture::changeFlags() const {
-  return answerInteger("ChangeFlags", remoteCall("ChangeFlags", {}));
+QPinchGestureEnums::ChangeFlags QPinchGesture::changeFlags() const {
+  return QPinchGestureEnums::ChangeFlags::fromInt(static_cast<QPinchGestureEnums::ChangeFlags::Int>(answerInteger("ChangeFlags", remoteCall("ChangeFlags", {}))));
 }
-void QPinchGesture::setChangeFlags(Enum value) const {
-  remoteSend("SetChangeFlags", {Value(value)});
+void QPinchGesture::setChangeFlags(QPinchGestureEnums::ChangeFlags value) const {
+  remoteSend("SetChangeFlags", {Value(Enum{static_cast<std::int64_t>(value.toInt())})});
 }
 QPointF QPinchGesture::startCenterPoint() const {
   return answerQPointF("StartCenterPoint", remoteCall("StartCenterPoint", {}));
@@ -1142,8 +1154,8 @@ QPixmap QPixmap::create(int w, int h) {
 QPixmap QPixmap::create(QSize a0) {
   return QPixmap(createObject("gui.NewQPixmap4", {plainArgument(a0)}, qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::create(std::string_view fileName, std::nullptr_t, Enum flags) {
-  return QPixmap(createObject("gui.NewQPixmap5", {Value(fileName), Value(), Value(flags)}, qt::QPixmap::kindIndex));
+QPixmap QPixmap::create(std::string_view fileName, std::nullptr_t, Qt::ImageConversionFlags flags) {
+  return QPixmap(createObject("gui.NewQPixmap5", {Value(fileName), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QPixmap::kindIndex));
 }
 bool QPixmap::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -1193,8 +1205,8 @@ bool QPixmap::hasAlphaChannel() const {
 QBitmap QPixmap::createHeuristicMask(bool clipTight) const {
   return QBitmap(answerObject("CreateHeuristicMask", remoteCall("CreateHeuristicMask", {Value(clipTight)}), qt::QBitmap::kindIndex));
 }
-QBitmap QPixmap::createMaskFromColor(const QColor& maskColor, Enum mode) const {
-  return QBitmap(answerObject("CreateMaskFromColor", remoteCall("CreateMaskFromColor", {valueArgument(maskColor), Value(mode)}), qt::QBitmap::kindIndex));
+QBitmap QPixmap::createMaskFromColor(const QColor& maskColor, Qt::MaskMode mode) const {
+  return QBitmap(answerObject("CreateMaskFromColor", remoteCall("CreateMaskFromColor", {valueArgument(maskColor), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QBitmap::kindIndex));
 }
 QPixmap QPixmap::grabWindow(unsigned long long a0, int x, int y, int w, int h) {
   return QPixmap(answerObject("gui.QPixmap_GrabWindow", callStatic("gui.QPixmap_GrabWindow", {Value(static_cast<std::uint64_t>(a0)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex));
@@ -1205,26 +1217,26 @@ QPixmap QPixmap::grabWidget(const QObject* widget, QRect rect) {
 QPixmap QPixmap::grabWidget(const QObject* widget, int x, int y, int w, int h) {
   return QPixmap(answerObject("gui.QPixmap_GrabWidget2", callStatic("gui.QPixmap_GrabWidget2", {objectArgument(widget), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::scaled(int w, int h, Enum aspectMode, Enum mode) const {
-  return QPixmap(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(aspectMode), Value(mode)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::scaled(int w, int h, Qt::AspectRatioMode aspectMode, Qt::TransformationMode mode) const {
+  return QPixmap(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(aspectMode)}), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::scaled(QSize s, Enum aspectMode, Enum mode) const {
-  return QPixmap(answerObject("Scaled2", remoteCall("Scaled2", {plainArgument(s), Value(aspectMode), Value(mode)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::scaled(QSize s, Qt::AspectRatioMode aspectMode, Qt::TransformationMode mode) const {
+  return QPixmap(answerObject("Scaled2", remoteCall("Scaled2", {plainArgument(s), Value(Enum{static_cast<std::int64_t>(aspectMode)}), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::scaledToWidth(int w, Enum mode) const {
-  return QPixmap(answerObject("ScaledToWidth", remoteCall("ScaledToWidth", {Value(static_cast<std::int64_t>(w)), Value(mode)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::scaledToWidth(int w, Qt::TransformationMode mode) const {
+  return QPixmap(answerObject("ScaledToWidth", remoteCall("ScaledToWidth", {Value(static_cast<std::int64_t>(w)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::scaledToHeight(int h, Enum mode) const {
-  return QPixmap(answerObject("ScaledToHeight", remoteCall("ScaledToHeight", {Value(static_cast<std::int64_t>(h)), Value(mode)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::scaledToHeight(int h, Qt::TransformationMode mode) const {
+  return QPixmap(answerObject("ScaledToHeight", remoteCall("ScaledToHeight", {Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex));
 }
-QPixmap QPixmap::transformed(const QMatrix& a0, Enum mode) const {
-  return QPixmap(answerObject("Transformed", remoteCall("Transformed", {valueArgument(a0), Value(mode)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::transformed(const QMatrix& a0, Qt::TransformationMode mode) const {
+  return QPixmap(answerObject("Transformed", remoteCall("Transformed", {valueArgument(a0), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex));
 }
 QMatrix QPixmap::trueMatrix(const QMatrix& m, int w, int h) {
   return QMatrix(answerObject("gui.QPixmap_TrueMatrix", callStatic("gui.QPixmap_TrueMatrix", {valueArgument(m), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QMatrix::kindIndex));
 }
-QPixmap QPixmap::transformed(const QTransform& a0, Enum mode) const {
-  return QPixmap(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(a0), Value(mode)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::transformed(const QTransform& a0, Qt::TransformationMode mode) const {
+  return QPixmap(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(a0), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex));
 }
 QTransform QPixmap::trueMatrix(const QTransform& m, int w, int h) {
   return QTransform(answerObject("gui.QPixmap_TrueMatrix2", callStatic("gui.QPixmap_TrueMatrix2", {valueArgument(m), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QTransform::kindIndex));
@@ -1232,17 +1244,17 @@ QTransform QPixmap::trueMatrix(const QTransform& m, int w, int h) {
 QImage QPixmap::toImage() const {
   return QImage(answerObject("ToImage", remoteCall("ToImage", {}), qt::QImage::kindIndex));
 }
-QPixmap QPixmap::fromImage(const QImage& image, Enum flags) {
-  return QPixmap(answerObject("gui.QPixmap_FromImage", callStatic("gui.QPixmap_FromImage", {valueArgument(image), Value(flags)}), qt::QPixmap::kindIndex));
+QPixmap QPixmap::fromImage(const QImage& image, Qt::ImageConversionFlags flags) {
+  return QPixmap(answerObject("gui.QPixmap_FromImage", callStatic("gui.QPixmap_FromImage", {valueArgument(image), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QPixmap::kindIndex));
 }
-bool QPixmap::load(std::string_view fileName, std::nullptr_t, Enum flags) const {
-  return answerBool("Load", remoteCall("Load", {Value(fileName), Value(), Value(flags)}));
+bool QPixmap::load(std::string_view fileName, std::nullptr_t, Qt::ImageConversionFlags flags) const {
+  return answerBool("Load", remoteCall("Load", {Value(fileName), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}));
 }
-bool QPixmap::loadFromData(const Bytes& data, std::nullptr_t, Enum flags) const {
-  return answerBool("LoadFromData2", remoteCall("LoadFromData2", {Value(data), Value(), Value(flags)}));
+bool QPixmap::loadFromData(const Bytes& data, std::nullptr_t, Qt::ImageConversionFlags flags) const {
+  return answerBool("LoadFromData2", remoteCall("LoadFromData2", {Value(data), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}));
 }
-bool QPixmap::convertFromImage(const QImage& img, Enum flags) const {
-  return answerBool("ConvertFromImage", remoteCall("ConvertFromImage", {valueArgument(img), Value(flags)}));
+bool QPixmap::convertFromImage(const QImage& img, Qt::ImageConversionFlags flags) const {
+  return answerBool("ConvertFromImage", remoteCall("ConvertFromImage", {valueArgument(img), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}));
 }
 QPixmap QPixmap::copy(int x, int y, int width, int height) const {
   return QPixmap(answerObject("Copy", remoteCall("Copy", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height))}), qt::QPixmap::kindIndex));
@@ -1273,8 +1285,8 @@ void QPixmap::destroy() const { remoteSend("DestroyQPixmap", {}); }
 QPlainTextDocumentLayout QPlainTextDocumentLayout::create(const QTextDocument* document) {
   return QPlainTextDocumentLayout(createObject("widgets.NewQPlainTextDocumentLayout", {objectArgument(document)}, qt::QPlainTextDocumentLayout::kindIndex));
 }
-int QPlainTextDocumentLayout::hitTest(QPointF a0, Enum a1) const {
-  return static_cast<int>(answerInteger("HitTest", remoteCall("HitTest", {plainArgument(a0), Value(a1)})));
+int QPlainTextDocumentLayout::hitTest(QPointF a0, Qt::HitTestAccuracy a1) const {
+  return static_cast<int>(answerInteger("HitTest", remoteCall("HitTest", {plainArgument(a0), Value(Enum{static_cast<std::int64_t>(a1)})})));
 }
 int QPlainTextDocumentLayout::pageCount() const {
   return static_cast<int>(answerInteger("PageCount", remoteCall("PageCount", {})));
@@ -1331,11 +1343,11 @@ bool QPlainTextEdit::isReadOnly() const {
 void QPlainTextEdit::setReadOnly(bool ro) const {
   remoteSend("SetReadOnly", {Value(ro)});
 }
-void QPlainTextEdit::setTextInteractionFlags(Enum flags) const {
-  remoteSend("SetTextInteractionFlags", {Value(flags)});
+void QPlainTextEdit::setTextInteractionFlags(Qt::TextInteractionFlags flags) const {
+  remoteSend("SetTextInteractionFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
 }
-std::int64_t QPlainTextEdit::textInteractionFlags() const {
-  return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
+Qt::TextInteractionFlags QPlainTextEdit::textInteractionFlags() const {
+  return Qt::TextInteractionFlags::fromInt(static_cast<Qt::TextInteractionFlags::Int>(answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}))));
 }
 void QPlainTextEdit::mergeCurrentCharFormat(const QTextCharFormat& modifier) const {
   remoteSend("MergeCurrentCharFormat", {valueArgument(modifier)});
@@ -1370,17 +1382,17 @@ void QPlainTextEdit::setMaximumBlockCount(int maximum) const {
 int QPlainTextEdit::maximumBlockCount() const {
   return static_cast<int>(answerInteger("MaximumBlockCount", remoteCall("MaximumBlockCount", {})));
 }
-std::int64_t QPlainTextEdit::lineWrapMode() const {
-  return answerInteger("LineWrapMode", remoteCall("LineWrapMode", {}));
+QPlainTextEditEnums::LineWrapMode QPlainTextEdit::lineWrapMode() const {
+  return static_cast<QPlainTextEditEnums::LineWrapMode>(answerInteger("LineWrapMode", remoteCall("LineWrapMode", {})));
 }
-void QPlainTextEdit::setLineWrapMode(Enum mode) const {
-  remoteSend("SetLineWrapMode", {Value(mode)});
+void QPlainTextEdit::setLineWrapMode(QPlainTextEditEnums::LineWrapMode mode) const {
+  remoteSend("SetLineWrapMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QPlainTextEdit::wordWrapMode() const {
-  return answerInteger("WordWrapMode", remoteCall("WordWrapMode", {}));
+QTextOptionEnums::WrapMode QPlainTextEdit::wordWrapMode() const {
+  return static_cast<QTextOptionEnums::WrapMode>(answerInteger("WordWrapMode", remoteCall("WordWrapMode", {})));
 }
-void QPlainTextEdit::setWordWrapMode(Enum policy) const {
-  remoteSend("SetWordWrapMode", {Value(policy)});
+void QPlainTextEdit::setWordWrapMode(QTextOptionEnums::WrapMode policy) const {
+  remoteSend("SetWordWrapMode", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
 void QPlainTextEdit::setBackgroundVisible(bool visible) const {
   remoteSend("SetBackgroundVisible", {Value(visible)});
@@ -1394,14 +1406,14 @@ void QPlainTextEdit::setCenterOnScroll(bool enabled) const {
 bool QPlainTextEdit::centerOnScroll() const {
   return answerBool("CenterOnScroll", remoteCall("CenterOnScroll", {}));
 }
-bool QPlainTextEdit::find(std::string_view exp, Enum options) const {
-  return answerBool("Find", remoteCall("Find", {Value(exp), Value(options)}));
+bool QPlainTextEdit::find(std::string_view exp, QTextDocumentEnums::FindFlags options) const {
+  return answerBool("Find", remoteCall("Find", {Value(exp), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
-bool QPlainTextEdit::find(const QRegExp& exp, Enum options) const {
-  return answerBool("Find2", remoteCall("Find2", {valueArgument(exp), Value(options)}));
+bool QPlainTextEdit::find(const QRegExp& exp, QTextDocumentEnums::FindFlags options) const {
+  return answerBool("Find2", remoteCall("Find2", {valueArgument(exp), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
-bool QPlainTextEdit::find(const QRegularExpression& exp, Enum options) const {
-  return answerBool("Find3", remoteCall("Find3", {valueArgument(exp), Value(options)}));
+bool QPlainTextEdit::find(const QRegularExpression& exp, QTextDocumentEnums::FindFlags options) const {
+  return answerBool("Find3", remoteCall("Find3", {valueArgument(exp), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
 std::string QPlainTextEdit::toPlainText() const {
   return answerText("ToPlainText", remoteCall("ToPlainText", {}));
@@ -1454,8 +1466,8 @@ int QPlainTextEdit::cursorWidth() const {
 void QPlainTextEdit::setCursorWidth(int width) const {
   remoteSend("SetCursorWidth", {Value(static_cast<std::int64_t>(width))});
 }
-void QPlainTextEdit::moveCursor(Enum operation, Enum mode) const {
-  remoteSend("MoveCursor", {Value(operation), Value(mode)});
+void QPlainTextEdit::moveCursor(QTextCursorEnums::MoveOperation operation, QTextCursorEnums::MoveMode mode) const {
+  remoteSend("MoveCursor", {Value(Enum{static_cast<std::int64_t>(operation)}), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 bool QPlainTextEdit::canPaste() const {
   return answerBool("CanPaste", remoteCall("CanPaste", {}));
@@ -1463,11 +1475,11 @@ bool QPlainTextEdit::canPaste() const {
 int QPlainTextEdit::blockCount() const {
   return static_cast<int>(answerInteger("BlockCount", remoteCall("BlockCount", {})));
 }
-Value QPlainTextEdit::inputMethodQuery(Enum property) const {
-  return remoteCall("InputMethodQuery", {Value(property)});
+Value QPlainTextEdit::inputMethodQuery(Qt::InputMethodQuery property) const {
+  return remoteCall("InputMethodQuery", {Value(Enum{static_cast<std::int64_t>(property)})});
 }
-Value QPlainTextEdit::inputMethodQuery(Enum query, const Value& argument) const {
-  return remoteCall("InputMethodQuery2", {Value(query), Value(argument)});
+Value QPlainTextEdit::inputMethodQuery(Qt::InputMethodQuery query, const Value& argument) const {
+  return remoteCall("InputMethodQuery2", {Value(Enum{static_cast<std::int64_t>(query)}), Value(argument)});
 }
 void QPlainTextEdit::setPlainText(std::string_view text) const {
   remoteSend("SetPlainText", {Value(text)});
@@ -1596,8 +1608,8 @@ void QPolygon::setPoint(int index, QPoint p) const {
 void QPolygon::putPoints(int index, int nPoints, const QPolygon& from, int fromIndex) const {
   remoteSend("PutPoints3", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(nPoints)), valueArgument(from), Value(static_cast<std::int64_t>(fromIndex))});
 }
-bool QPolygon::containsPoint(QPoint pt, Enum fillRule) const {
-  return answerBool("ContainsPoint", remoteCall("ContainsPoint", {plainArgument(pt), Value(fillRule)}));
+bool QPolygon::containsPoint(QPoint pt, Qt::FillRule fillRule) const {
+  return answerBool("ContainsPoint", remoteCall("ContainsPoint", {plainArgument(pt), Value(Enum{static_cast<std::int64_t>(fillRule)})}));
 }
 QPolygon QPolygon::united(const QPolygon& r) const {
   return QPolygon(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QPolygon::kindIndex));
@@ -1649,8 +1661,8 @@ bool QPolygonF::isClosed() const {
 QRectF QPolygonF::boundingRect() const {
   return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
-bool QPolygonF::containsPoint(QPointF pt, Enum fillRule) const {
-  return answerBool("ContainsPoint", remoteCall("ContainsPoint", {plainArgument(pt), Value(fillRule)}));
+bool QPolygonF::containsPoint(QPointF pt, Qt::FillRule fillRule) const {
+  return answerBool("ContainsPoint", remoteCall("ContainsPoint", {plainArgument(pt), Value(Enum{static_cast<std::int64_t>(fillRule)})}));
 }
 QPolygonF QPolygonF::united(const QPolygonF& r) const {
   return QPolygonF(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QPolygonF::kindIndex));
@@ -1687,11 +1699,11 @@ void QProgressBar::setTextVisible(bool visible) const {
 bool QProgressBar::isTextVisible() const {
   return answerBool("IsTextVisible", remoteCall("IsTextVisible", {}));
 }
-std::int64_t QProgressBar::alignment() const {
-  return answerInteger("Alignment", remoteCall("Alignment", {}));
+Qt::Alignment QProgressBar::alignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {}))));
 }
-void QProgressBar::setAlignment(Enum alignment) const {
-  remoteSend("SetAlignment", {Value(alignment)});
+void QProgressBar::setAlignment(Qt::Alignment alignment) const {
+  remoteSend("SetAlignment", {Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
 }
 QSize QProgressBar::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
@@ -1699,8 +1711,8 @@ QSize QProgressBar::sizeHint() const {
 QSize QProgressBar::minimumSizeHint() const {
   return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
-std::int64_t QProgressBar::orientation() const {
-  return answerInteger("Orientation", remoteCall("Orientation", {}));
+Qt::Orientation QProgressBar::orientation() const {
+  return static_cast<Qt::Orientation>(answerInteger("Orientation", remoteCall("Orientation", {})));
 }
 void QProgressBar::setInvertedAppearance(bool invert) const {
   remoteSend("SetInvertedAppearance", {Value(invert)});
@@ -1708,11 +1720,11 @@ void QProgressBar::setInvertedAppearance(bool invert) const {
 bool QProgressBar::invertedAppearance() const {
   return answerBool("InvertedAppearance", remoteCall("InvertedAppearance", {}));
 }
-void QProgressBar::setTextDirection(Enum textDirection) const {
-  remoteSend("SetTextDirection", {Value(textDirection)});
+void QProgressBar::setTextDirection(QProgressBarEnums::Direction textDirection) const {
+  remoteSend("SetTextDirection", {Value(Enum{static_cast<std::int64_t>(textDirection)})});
 }
-std::int64_t QProgressBar::textDirection() const {
-  return answerInteger("TextDirection", remoteCall("TextDirection", {}));
+QProgressBarEnums::Direction QProgressBar::textDirection() const {
+  return static_cast<QProgressBarEnums::Direction>(answerInteger("TextDirection", remoteCall("TextDirection", {})));
 }
 void QProgressBar::setFormat(std::string_view format) const {
   remoteSend("SetFormat", {Value(format)});
@@ -1738,8 +1750,8 @@ void QProgressBar::setMaximum(int maximum) const {
 void QProgressBar::setValue(int value) const {
   remoteSend("SetValue", {Value(static_cast<std::int64_t>(value))});
 }
-void QProgressBar::setOrientation(Enum a0) const {
-  remoteSend("SetOrientation", {Value(a0)});
+void QProgressBar::setOrientation(Qt::Orientation a0) const {
+  remoteSend("SetOrientation", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 void QProgressBar::connectValueChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectValueChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
@@ -1747,11 +1759,11 @@ void QProgressBar::connectValueChanged(std::function<void(std::int64_t)> handler
 void QProgressBar::disconnectValueChanged() const { remoteSend("DisconnectValueChanged", {}); }
 void QProgressBar::valueChanged(int) const { refuseSignalCall("QProgressBar", "valueChanged"); }
 
-QProgressDialog QProgressDialog::create(const QWidget* parent, Enum flags) {
-  return QProgressDialog(createObject("widgets.NewQProgressDialog", {objectArgument(parent), Value(flags)}, qt::QProgressDialog::kindIndex));
+QProgressDialog QProgressDialog::create(const QWidget* parent, Qt::WindowFlags flags) {
+  return QProgressDialog(createObject("widgets.NewQProgressDialog", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QProgressDialog::kindIndex));
 }
-QProgressDialog QProgressDialog::create(std::string_view labelText, std::string_view cancelButtonText, int minimum, int maximum, const QWidget* parent, Enum flags) {
-  return QProgressDialog(createObject("widgets.NewQProgressDialog2", {Value(labelText), Value(cancelButtonText), Value(static_cast<std::int64_t>(minimum)), Value(static_cast<std::int64_t>(maximum)), objectArgument(parent), Value(flags)}, qt::QProgressDialog::kindIndex));
+QProgressDialog QProgressDialog::create(std::string_view labelText, std::string_view cancelButtonText, int minimum, int maximum, const QWidget* parent, Qt::WindowFlags flags) {
+  return QProgressDialog(createObject("widgets.NewQProgressDialog2", {Value(labelText), Value(cancelButtonText), Value(static_cast<std::int64_t>(minimum)), Value(static_cast<std::int64_t>(maximum)), objectArgument(parent), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QProgressDialog::kindIndex));
 }
 void QProgressDialog::setLabel(const QLabel* label) const {
   remoteSend("SetLabel", {objectArgument(label)});
@@ -1840,17 +1852,17 @@ QRect QProxyStyle::itemTextRect(const QFontMetrics& fm, QRect r, int flags, bool
 QRect QProxyStyle::itemPixmapRect(QRect r, int flags, const QPixmap& pixmap) const {
   return answerQRect("ItemPixmapRect", remoteCall("ItemPixmapRect", {plainArgument(r), Value(static_cast<std::int64_t>(flags)), valueArgument(pixmap)}));
 }
-int QProxyStyle::styleHint(Enum hint, std::nullptr_t, const QWidget* widget, std::nullptr_t) const {
-  return static_cast<int>(answerInteger("StyleHint", remoteCall("StyleHint", {Value(hint), Value(), objectArgument(widget), Value()})));
+int QProxyStyle::styleHint(QStyleEnums::StyleHint hint, std::nullptr_t, const QWidget* widget, std::nullptr_t) const {
+  return static_cast<int>(answerInteger("StyleHint", remoteCall("StyleHint", {Value(Enum{static_cast<std::int64_t>(hint)}), Value(), objectArgument(widget), Value()})));
 }
-int QProxyStyle::pixelMetric(Enum metric, std::nullptr_t, const QWidget* widget) const {
-  return static_cast<int>(answerInteger("PixelMetric", remoteCall("PixelMetric", {Value(metric), Value(), objectArgument(widget)})));
+int QProxyStyle::pixelMetric(QStyleEnums::PixelMetric metric, std::nullptr_t, const QWidget* widget) const {
+  return static_cast<int>(answerInteger("PixelMetric", remoteCall("PixelMetric", {Value(Enum{static_cast<std::int64_t>(metric)}), Value(), objectArgument(widget)})));
 }
-int QProxyStyle::layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t, const QWidget* widget) const {
-  return static_cast<int>(answerInteger("LayoutSpacing", remoteCall("LayoutSpacing", {Value(control1), Value(control2), Value(orientation), Value(), objectArgument(widget)})));
+int QProxyStyle::layoutSpacing(QSizePolicyEnums::ControlType control1, QSizePolicyEnums::ControlType control2, Qt::Orientation orientation, std::nullptr_t, const QWidget* widget) const {
+  return static_cast<int>(answerInteger("LayoutSpacing", remoteCall("LayoutSpacing", {Value(Enum{static_cast<std::int64_t>(control1)}), Value(Enum{static_cast<std::int64_t>(control2)}), Value(Enum{static_cast<std::int64_t>(orientation)}), Value(), objectArgument(widget)})));
 }
-QIcon QProxyStyle::standardIcon(Enum standardIcon, std::nullptr_t, const QWidget* widget) const {
-  return QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(standardIcon), Value(), objectArgument(widget)}), qt::QIcon::kindIndex));
+QIcon QProxyStyle::standardIcon(QStyleEnums::StandardPixmap standardIcon, std::nullptr_t, const QWidget* widget) const {
+  return QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(Enum{static_cast<std::int64_t>(standardIcon)}), Value(), objectArgument(widget)}), qt::QIcon::kindIndex));
 }
 QPalette QProxyStyle::standardPalette() const {
   return QPalette(answerObject("StandardPalette", remoteCall("StandardPalette", {}), qt::QPalette::kindIndex));
@@ -1927,8 +1939,8 @@ QSize QRadioButton::minimumSizeHint() const {
 QRegExp QRegExp::create() {
   return QRegExp(createObject("core.NewQRegExp", {}, qt::QRegExp::kindIndex));
 }
-QRegExp QRegExp::create(std::string_view pattern, Enum cs, Enum syntax) {
-  return QRegExp(createObject("core.NewQRegExp2", {Value(pattern), Value(cs), Value(syntax)}, qt::QRegExp::kindIndex));
+QRegExp QRegExp::create(std::string_view pattern, Qt::CaseSensitivity cs, QRegExpEnums::PatternSyntax syntax) {
+  return QRegExp(createObject("core.NewQRegExp2", {Value(pattern), Value(Enum{static_cast<std::int64_t>(cs)}), Value(Enum{static_cast<std::int64_t>(syntax)})}, qt::QRegExp::kindIndex));
 }
 bool QRegExp::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -1942,17 +1954,17 @@ std::string QRegExp::pattern() const {
 void QRegExp::setPattern(std::string_view pattern) const {
   remoteSend("SetPattern", {Value(pattern)});
 }
-std::int64_t QRegExp::caseSensitivity() const {
-  return answerInteger("CaseSensitivity", remoteCall("CaseSensitivity", {}));
+Qt::CaseSensitivity QRegExp::caseSensitivity() const {
+  return static_cast<Qt::CaseSensitivity>(answerInteger("CaseSensitivity", remoteCall("CaseSensitivity", {})));
 }
-void QRegExp::setCaseSensitivity(Enum cs) const {
-  remoteSend("SetCaseSensitivity", {Value(cs)});
+void QRegExp::setCaseSensitivity(Qt::CaseSensitivity cs) const {
+  remoteSend("SetCaseSensitivity", {Value(Enum{static_cast<std::int64_t>(cs)})});
 }
-std::int64_t QRegExp::patternSyntax() const {
-  return answerInteger("PatternSyntax", remoteCall("PatternSyntax", {}));
+QRegExpEnums::PatternSyntax QRegExp::patternSyntax() const {
+  return static_cast<QRegExpEnums::PatternSyntax>(answerInteger("PatternSyntax", remoteCall("PatternSyntax", {})));
 }
-void QRegExp::setPatternSyntax(Enum syntax) const {
-  remoteSend("SetPatternSyntax", {Value(syntax)});
+void QRegExp::setPatternSyntax(QRegExpEnums::PatternSyntax syntax) const {
+  remoteSend("SetPatternSyntax", {Value(Enum{static_cast<std::int64_t>(syntax)})});
 }
 bool QRegExp::isMinimal() const {
   return answerBool("IsMinimal", remoteCall("IsMinimal", {}));
@@ -1963,11 +1975,11 @@ void QRegExp::setMinimal(bool minimal) const {
 bool QRegExp::exactMatch(std::string_view str) const {
   return answerBool("ExactMatch", remoteCall("ExactMatch", {Value(str)}));
 }
-int QRegExp::indexIn(std::string_view str, int offset, Enum caretMode) const {
-  return static_cast<int>(answerInteger("IndexIn", remoteCall("IndexIn", {Value(str), Value(static_cast<std::int64_t>(offset)), Value(caretMode)})));
+int QRegExp::indexIn(std::string_view str, int offset, QRegExpEnums::CaretMode caretMode) const {
+  return static_cast<int>(answerInteger("IndexIn", remoteCall("IndexIn", {Value(str), Value(static_cast<std::int64_t>(offset)), Value(Enum{static_cast<std::int64_t>(caretMode)})})));
 }
-int QRegExp::lastIndexIn(std::string_view str, int offset, Enum caretMode) const {
-  return static_cast<int>(answerInteger("LastIndexIn", remoteCall("LastIndexIn", {Value(str), Value(static_cast<std::int64_t>(offset)), Value(caretMode)})));
+int QRegExp::lastIndexIn(std::string_view str, int offset, QRegExpEnums::CaretMode caretMode) const {
+  return static_cast<int>(answerInteger("LastIndexIn", remoteCall("LastIndexIn", {Value(str), Value(static_cast<std::int64_t>(offset)), Value(Enum{static_cast<std::int64_t>(caretMode)})})));
 }
 int QRegExp::matchedLength() const {
   return static_cast<int>(answerInteger("MatchedLength", remoteCall("MatchedLength", {})));
@@ -1995,14 +2007,14 @@ void QRegExp::destroy() const { remoteSend("DestroyQRegExp", {}); }
 QRegion QRegion::create() {
   return QRegion(createObject("gui.NewQRegion", {}, qt::QRegion::kindIndex));
 }
-QRegion QRegion::create(int x, int y, int w, int h, Enum t) {
-  return QRegion(createObject("gui.NewQRegion2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(t)}, qt::QRegion::kindIndex));
+QRegion QRegion::create(int x, int y, int w, int h, QRegionEnums::RegionType t) {
+  return QRegion(createObject("gui.NewQRegion2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(t)})}, qt::QRegion::kindIndex));
 }
-QRegion QRegion::create(QRect r, Enum t) {
-  return QRegion(createObject("gui.NewQRegion3", {plainArgument(r), Value(t)}, qt::QRegion::kindIndex));
+QRegion QRegion::create(QRect r, QRegionEnums::RegionType t) {
+  return QRegion(createObject("gui.NewQRegion3", {plainArgument(r), Value(Enum{static_cast<std::int64_t>(t)})}, qt::QRegion::kindIndex));
 }
-QRegion QRegion::create(const QPolygon& pa, Enum fillRule) {
-  return QRegion(createObject("gui.NewQRegion4", {valueArgument(pa), Value(fillRule)}, qt::QRegion::kindIndex));
+QRegion QRegion::create(const QPolygon& pa, Qt::FillRule fillRule) {
+  return QRegion(createObject("gui.NewQRegion4", {valueArgument(pa), Value(Enum{static_cast<std::int64_t>(fillRule)})}, qt::QRegion::kindIndex));
 }
 QRegion QRegion::create(const QBitmap& bitmap) {
   return QRegion(createObject("gui.NewQRegion7", {valueArgument(bitmap)}, qt::QRegion::kindIndex));
@@ -2066,17 +2078,17 @@ int QRegion::rectCount() const {
 }
 void QRegion::destroy() const { remoteSend("DestroyQRegion", {}); }
 
-std::int64_t QRegularExpression::patternOptions() const {
-  return answerInteger("PatternOptions", remoteCall("PatternOptions", {}));
+QRegularExpressionEnums::PatternOptions QRegularExpression::patternOptions() const {
+  return QRegularExpressionEnums::PatternOptions::fromInt(static_cast<QRegularExpressionEnums::PatternOptions::Int>(answerInteger("PatternOptions", remoteCall("PatternOptions", {}))));
 }
-void QRegularExpression::setPatternOptions(Enum options) const {
-  remoteSend("SetPatternOptions", {Value(options)});
+void QRegularExpression::setPatternOptions(QRegularExpressionEnums::PatternOptions options) const {
+  remoteSend("SetPatternOptions", {Value(Enum{static_cast<std::int64_t>(options.toInt())})});
 }
 QRegularExpression QRegularExpression::create() {
   return QRegularExpression(createObject("core.NewQRegularExpression", {}, qt::QRegularExpression::kindIndex));
 }
-QRegularExpression QRegularExpression::create(std::string_view pattern, Enum options) {
-  return QRegularExpression(createObject("core.NewQRegularExpression2", {Value(pattern), Value(options)}, qt::QRegularExpression::kindIndex));
+QRegularExpression QRegularExpression::create(std::string_view pattern, QRegularExpressionEnums::PatternOptions options) {
+  return QRegularExpression(createObject("core.NewQRegularExpression2", {Value(pattern), Value(Enum{static_cast<std::int64_t>(options.toInt())})}, qt::QRegularExpression::kindIndex));
 }
 std::string QRegularExpression::pattern() const {
   return answerText("Pattern", remoteCall("Pattern", {}));
@@ -2113,11 +2125,11 @@ std::string QRegularExpression::anchoredPattern(std::string_view expression) {
 }
 void QRegularExpression::destroy() const { remoteSend("DestroyQRegularExpression", {}); }
 
-QRubberBand QRubberBand::create(Enum a0, const QWidget* a1) {
-  return QRubberBand(createObject("widgets.NewQRubberBand", {Value(a0), objectArgument(a1)}, qt::QRubberBand::kindIndex));
+QRubberBand QRubberBand::create(QRubberBandEnums::Shape a0, const QWidget* a1) {
+  return QRubberBand(createObject("widgets.NewQRubberBand", {Value(Enum{static_cast<std::int64_t>(a0)}), objectArgument(a1)}, qt::QRubberBand::kindIndex));
 }
-std::int64_t QRubberBand::shape() const {
-  return answerInteger("Shape", remoteCall("Shape", {}));
+QRubberBandEnums::Shape QRubberBand::shape() const {
+  return static_cast<QRubberBandEnums::Shape>(answerInteger("Shape", remoteCall("Shape", {})));
 }
 void QRubberBand::setGeometry(QRect r) const {
   remoteSend("SetGeometry", {plainArgument(r)});
@@ -2207,35 +2219,35 @@ QSize QScreen::availableVirtualSize() const {
 QRect QScreen::availableVirtualGeometry() const {
   return answerQRect("AvailableVirtualGeometry", remoteCall("AvailableVirtualGeometry", {}));
 }
-std::int64_t QScreen::primaryOrientation() const {
-  return answerInteger("PrimaryOrientation", remoteCall("PrimaryOrientation", {}));
+Qt::ScreenOrientation QScreen::primaryOrientation() const {
+  return static_cast<Qt::ScreenOrientation>(answerInteger("PrimaryOrientation", remoteCall("PrimaryOrientation", {})));
 }
-std::int64_t QScreen::orientation() const {
-  return answerInteger("Orientation", remoteCall("Orientation", {}));
+Qt::ScreenOrientation QScreen::orientation() const {
+  return static_cast<Qt::ScreenOrientation>(answerInteger("Orientation", remoteCall("Orientation", {})));
 }
-std::int64_t QScreen::nativeOrientation() const {
-  return answerInteger("NativeOrientation", remoteCall("NativeOrientation", {}));
+Qt::ScreenOrientation QScreen::nativeOrientation() const {
+  return static_cast<Qt::ScreenOrientation>(answerInteger("NativeOrientation", remoteCall("NativeOrientation", {})));
 }
-std::int64_t QScreen::orientationUpdateMask() const {
-  return answerInteger("OrientationUpdateMask", remoteCall("OrientationUpdateMask", {}));
+Qt::ScreenOrientations QScreen::orientationUpdateMask() const {
+  return Qt::ScreenOrientations::fromInt(static_cast<Qt::ScreenOrientations::Int>(answerInteger("OrientationUpdateMask", remoteCall("OrientationUpdateMask", {}))));
 }
-void QScreen::setOrientationUpdateMask(Enum mask) const {
-  remoteSend("SetOrientationUpdateMask", {Value(mask)});
+void QScreen::setOrientationUpdateMask(Qt::ScreenOrientations mask) const {
+  remoteSend("SetOrientationUpdateMask", {Value(Enum{static_cast<std::int64_t>(mask.toInt())})});
 }
-int QScreen::angleBetween(Enum a, Enum b) const {
-  return static_cast<int>(answerInteger("AngleBetween", remoteCall("AngleBetween", {Value(a), Value(b)})));
+int QScreen::angleBetween(Qt::ScreenOrientation a, Qt::ScreenOrientation b) const {
+  return static_cast<int>(answerInteger("AngleBetween", remoteCall("AngleBetween", {Value(Enum{static_cast<std::int64_t>(a)}), Value(Enum{static_cast<std::int64_t>(b)})})));
 }
-QTransform QScreen::transformBetween(Enum a, Enum b, QRect target) const {
-  return QTransform(answerObject("TransformBetween", remoteCall("TransformBetween", {Value(a), Value(b), plainArgument(target)}), qt::QTransform::kindIndex));
+QTransform QScreen::transformBetween(Qt::ScreenOrientation a, Qt::ScreenOrientation b, QRect target) const {
+  return QTransform(answerObject("TransformBetween", remoteCall("TransformBetween", {Value(Enum{static_cast<std::int64_t>(a)}), Value(Enum{static_cast<std::int64_t>(b)}), plainArgument(target)}), qt::QTransform::kindIndex));
 }
-QRect QScreen::mapBetween(Enum a, Enum b, QRect rect) const {
-  return answerQRect("MapBetween", remoteCall("MapBetween", {Value(a), Value(b), plainArgument(rect)}));
+QRect QScreen::mapBetween(Qt::ScreenOrientation a, Qt::ScreenOrientation b, QRect rect) const {
+  return answerQRect("MapBetween", remoteCall("MapBetween", {Value(Enum{static_cast<std::int64_t>(a)}), Value(Enum{static_cast<std::int64_t>(b)}), plainArgument(rect)}));
 }
-bool QScreen::isPortrait(Enum orientation) const {
-  return answerBool("IsPortrait", remoteCall("IsPortrait", {Value(orientation)}));
+bool QScreen::isPortrait(Qt::ScreenOrientation orientation) const {
+  return answerBool("IsPortrait", remoteCall("IsPortrait", {Value(Enum{static_cast<std::int64_t>(orientation)})}));
 }
-bool QScreen::isLandscape(Enum orientation) const {
-  return answerBool("IsLandscape", remoteCall("IsLandscape", {Value(orientation)}));
+bool QScreen::isLandscape(Qt::ScreenOrientation orientation) const {
+  return answerBool("IsLandscape", remoteCall("IsLandscape", {Value(Enum{static_cast<std::int64_t>(orientation)})}));
 }
 QPixmap QScreen::grabWindow(unsigned long long window, int x, int y, int w, int h) const {
   return QPixmap(answerObject("GrabWindow", remoteCall("GrabWindow", {Value(static_cast<std::uint64_t>(window)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex));
@@ -2277,12 +2289,12 @@ void QScreen::connectPrimaryOrientationChanged(std::function<void(std::int64_t)>
   remoteConnect("ConnectPrimaryOrientationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QScreen::disconnectPrimaryOrientationChanged() const { remoteSend("DisconnectPrimaryOrientationChanged", {}); }
-void QScreen::primaryOrientationChanged(Enum) const { refuseSignalCall("QScreen", "primaryOrientationChanged"); }
+void QScreen::primaryOrientationChanged(Qt::ScreenOrientation) const { refuseSignalCall("QScreen", "primaryOrientationChanged"); }
 void QScreen::connectOrientationChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectOrientationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QScreen::disconnectOrientationChanged() const { remoteSend("DisconnectOrientationChanged", {}); }
-void QScreen::orientationChanged(Enum) const { refuseSignalCall("QScreen", "orientationChanged"); }
+void QScreen::orientationChanged(Qt::ScreenOrientation) const { refuseSignalCall("QScreen", "orientationChanged"); }
 void QScreen::connectRefreshRateChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectRefreshRateChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
@@ -2313,11 +2325,11 @@ QSize QScrollArea::sizeHint() const {
 bool QScrollArea::focusNextPrevChild(bool next) const {
   return answerBool("FocusNextPrevChild", remoteCall("FocusNextPrevChild", {Value(next)}));
 }
-std::int64_t QScrollArea::alignment() const {
-  return answerInteger("Alignment", remoteCall("Alignment", {}));
+Qt::Alignment QScrollArea::alignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {}))));
 }
-void QScrollArea::setAlignment(Enum a0) const {
-  remoteSend("SetAlignment", {Value(a0)});
+void QScrollArea::setAlignment(Qt::Alignment a0) const {
+  remoteSend("SetAlignment", {Value(Enum{static_cast<std::int64_t>(a0.toInt())})});
 }
 void QScrollArea::ensureVisible(int x, int y, int xmargin, int ymargin) const {
   remoteSend("EnsureVisible", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
@@ -2329,8 +2341,8 @@ void QScrollArea::ensureWidgetVisible(const QWidget* childWidget, int xmargin, i
 QScrollBar QScrollBar::create(const QWidget* parent) {
   return QScrollBar(createObject("widgets.NewQScrollBar", {objectArgument(parent)}, qt::QScrollBar::kindIndex));
 }
-QScrollBar QScrollBar::create(Enum a0, const QWidget* parent) {
-  return QScrollBar(createObject("widgets.NewQScrollBar2", {Value(a0), objectArgument(parent)}, qt::QScrollBar::kindIndex));
+QScrollBar QScrollBar::create(Qt::Orientation a0, const QWidget* parent) {
+  return QScrollBar(createObject("widgets.NewQScrollBar2", {Value(Enum{static_cast<std::int64_t>(a0)}), objectArgument(parent)}, qt::QScrollBar::kindIndex));
 }
 QSize QScrollBar::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
@@ -2342,11 +2354,11 @@ bool QScroller::hasScroller(const QObject* target) {
 QScroller QScroller::scroller(const QObject* target) {
   return QScroller(answerObject("widgets.QScroller_Scroller", callStatic("widgets.QScroller_Scroller", {objectArgument(target)}), qt::QScroller::kindIndex));
 }
-std::int64_t QScroller::grabGesture(const QObject* target, Enum gestureType) {
-  return answerInteger("widgets.QScroller_GrabGesture", callStatic("widgets.QScroller_GrabGesture", {objectArgument(target), Value(gestureType)}));
+Qt::GestureType QScroller::grabGesture(const QObject* target, QScrollerEnums::ScrollerGestureType gestureType) {
+  return static_cast<Qt::GestureType>(answerInteger("widgets.QScroller_GrabGesture", callStatic("widgets.QScroller_GrabGesture", {objectArgument(target), Value(Enum{static_cast<std::int64_t>(gestureType)})})));
 }
-std::int64_t QScroller::grabbedGesture(const QObject* target) {
-  return answerInteger("widgets.QScroller_GrabbedGesture", callStatic("widgets.QScroller_GrabbedGesture", {objectArgument(target)}));
+Qt::GestureType QScroller::grabbedGesture(const QObject* target) {
+  return static_cast<Qt::GestureType>(answerInteger("widgets.QScroller_GrabbedGesture", callStatic("widgets.QScroller_GrabbedGesture", {objectArgument(target)})));
 }
 void QScroller::ungrabGesture(const QObject* target) {
   sendStatic("widgets.QScroller_UngrabGesture", {objectArgument(target)});
@@ -2357,11 +2369,11 @@ Array QScroller::activeScrollers() {
 QObject QScroller::target() const {
   return QObject(answerObject("Target", remoteCall("Target", {}), qt::QObject::kindIndex));
 }
-std::int64_t QScroller::state() const {
-  return answerInteger("State", remoteCall("State", {}));
+QScrollerEnums::State QScroller::state() const {
+  return static_cast<QScrollerEnums::State>(answerInteger("State", remoteCall("State", {})));
 }
-bool QScroller::handleInput(Enum input, QPointF position, long long timestamp) const {
-  return answerBool("HandleInput", remoteCall("HandleInput", {Value(input), plainArgument(position), Value(static_cast<std::int64_t>(timestamp))}));
+bool QScroller::handleInput(QScrollerEnums::Input input, QPointF position, long long timestamp) const {
+  return answerBool("HandleInput", remoteCall("HandleInput", {Value(Enum{static_cast<std::int64_t>(input)}), plainArgument(position), Value(static_cast<std::int64_t>(timestamp))}));
 }
 void QScroller::stop() const {
   remoteSend("Stop", {});
@@ -2412,7 +2424,7 @@ void QScroller::connectStateChanged(std::function<void(std::int64_t)> handler) c
   remoteConnect("ConnectStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QScroller::disconnectStateChanged() const { remoteSend("DisconnectStateChanged", {}); }
-void QScroller::stateChanged(Enum) const { refuseSignalCall("QScroller", "stateChanged"); }
+void QScroller::stateChanged(QScrollerEnums::State) const { refuseSignalCall("QScroller", "stateChanged"); }
 void QScroller::connectScrollerPropertiesChanged(std::function<void(Proxy<qt::QScrollerProperties>)> handler) const {
   remoteConnect("ConnectScrollerPropertiesChanged", makeCallable([h = std::move(handler)](Proxy<qt::QScrollerProperties> a0) { runHandler([&] { h(a0); }); }));
 }
@@ -2428,11 +2440,11 @@ void QScrollerProperties::setDefaultScrollerProperties(const QScrollerProperties
 void QScrollerProperties::unsetDefaultScrollerProperties() {
   sendStatic("widgets.QScrollerProperties_UnsetDefaultScrollerProperties", {});
 }
-Value QScrollerProperties::scrollMetric(Enum metric) const {
-  return remoteCall("ScrollMetric", {Value(metric)});
+Value QScrollerProperties::scrollMetric(QScrollerPropertiesEnums::ScrollMetric metric) const {
+  return remoteCall("ScrollMetric", {Value(Enum{static_cast<std::int64_t>(metric)})});
 }
-void QScrollerProperties::setScrollMetric(Enum metric, const Value& value) const {
-  remoteSend("SetScrollMetric", {Value(metric), Value(value)});
+void QScrollerProperties::setScrollMetric(QScrollerPropertiesEnums::ScrollMetric metric, const Value& value) const {
+  remoteSend("SetScrollMetric", {Value(Enum{static_cast<std::int64_t>(metric)}), Value(value)});
 }
 void QScrollerProperties::destroy() const { remoteSend("DestroyQScrollerProperties", {}); }
 

@@ -59,8 +59,8 @@ namespace vorn {
 QShortcut QShortcut::create(const QWidget* parent) {
   return QShortcut(createObject("widgets.NewQShortcut", {objectArgument(parent)}, qt::QShortcut::kindIndex));
 }
-QShortcut QShortcut::create(const QKeySequence& key, const QWidget* parent, std::nullptr_t, std::nullptr_t, Enum shortcutContext) {
-  return QShortcut(createObject("widgets.NewQShortcut2", {valueArgument(key), objectArgument(parent), Value(), Value(), Value(shortcutContext)}, qt::QShortcut::kindIndex));
+QShortcut QShortcut::create(const QKeySequence& key, const QWidget* parent, std::nullptr_t, std::nullptr_t, Qt::ShortcutContext shortcutContext) {
+  return QShortcut(createObject("widgets.NewQShortcut2", {valueArgument(key), objectArgument(parent), Value(), Value(), Value(Enum{static_cast<std::int64_t>(shortcutContext)})}, qt::QShortcut::kindIndex));
 }
 void QShortcut::setKey(const QKeySequence& key) const {
   remoteSend("SetKey", {valueArgument(key)});
@@ -74,11 +74,11 @@ void QShortcut::setEnabled(bool enable) const {
 bool QShortcut::isEnabled() const {
   return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
 }
-void QShortcut::setContext(Enum context) const {
-  remoteSend("SetContext", {Value(context)});
+void QShortcut::setContext(Qt::ShortcutContext context) const {
+  remoteSend("SetContext", {Value(Enum{static_cast<std::int64_t>(context)})});
 }
-std::int64_t QShortcut::context() const {
-  return answerInteger("Context", remoteCall("Context", {}));
+Qt::ShortcutContext QShortcut::context() const {
+  return static_cast<Qt::ShortcutContext>(answerInteger("Context", remoteCall("Context", {})));
 }
 void QShortcut::setWhatsThis(std::string_view text) const {
   remoteSend("SetWhatsThis", {Value(text)});
@@ -122,29 +122,29 @@ void QSizeGrip::setVisible(bool a0) const {
 QSizePolicy QSizePolicy::create() {
   return QSizePolicy(createObject("widgets.NewQSizePolicy", {}, qt::QSizePolicy::kindIndex));
 }
-QSizePolicy QSizePolicy::create(Enum horizontal, Enum vertical, Enum type) {
-  return QSizePolicy(createObject("widgets.NewQSizePolicy2", {Value(horizontal), Value(vertical), Value(type)}, qt::QSizePolicy::kindIndex));
+QSizePolicy QSizePolicy::create(QSizePolicyEnums::Policy horizontal, QSizePolicyEnums::Policy vertical, QSizePolicyEnums::ControlType type) {
+  return QSizePolicy(createObject("widgets.NewQSizePolicy2", {Value(Enum{static_cast<std::int64_t>(horizontal)}), Value(Enum{static_cast<std::int64_t>(vertical)}), Value(Enum{static_cast<std::int64_t>(type)})}, qt::QSizePolicy::kindIndex));
 }
-std::int64_t QSizePolicy::horizontalPolicy() const {
-  return answerInteger("HorizontalPolicy", remoteCall("HorizontalPolicy", {}));
+QSizePolicyEnums::Policy QSizePolicy::horizontalPolicy() const {
+  return static_cast<QSizePolicyEnums::Policy>(answerInteger("HorizontalPolicy", remoteCall("HorizontalPolicy", {})));
 }
-std::int64_t QSizePolicy::verticalPolicy() const {
-  return answerInteger("VerticalPolicy", remoteCall("VerticalPolicy", {}));
+QSizePolicyEnums::Policy QSizePolicy::verticalPolicy() const {
+  return static_cast<QSizePolicyEnums::Policy>(answerInteger("VerticalPolicy", remoteCall("VerticalPolicy", {})));
 }
-std::int64_t QSizePolicy::controlType() const {
-  return answerInteger("ControlType", remoteCall("ControlType", {}));
+QSizePolicyEnums::ControlType QSizePolicy::controlType() const {
+  return static_cast<QSizePolicyEnums::ControlType>(answerInteger("ControlType", remoteCall("ControlType", {})));
 }
-void QSizePolicy::setHorizontalPolicy(Enum d) const {
-  remoteSend("SetHorizontalPolicy", {Value(d)});
+void QSizePolicy::setHorizontalPolicy(QSizePolicyEnums::Policy d) const {
+  remoteSend("SetHorizontalPolicy", {Value(Enum{static_cast<std::int64_t>(d)})});
 }
-void QSizePolicy::setVerticalPolicy(Enum d) const {
-  remoteSend("SetVerticalPolicy", {Value(d)});
+void QSizePolicy::setVerticalPolicy(QSizePolicyEnums::Policy d) const {
+  remoteSend("SetVerticalPolicy", {Value(Enum{static_cast<std::int64_t>(d)})});
 }
-void QSizePolicy::setControlType(Enum type) const {
-  remoteSend("SetControlType", {Value(type)});
+void QSizePolicy::setControlType(QSizePolicyEnums::ControlType type) const {
+  remoteSend("SetControlType", {Value(Enum{static_cast<std::int64_t>(type)})});
 }
-std::int64_t QSizePolicy::expandingDirections() const {
-  return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
+Qt::Orientations QSizePolicy::expandingDirections() const {
+  return Qt::Orientations::fromInt(static_cast<Qt::Orientations::Int>(answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}))));
 }
 void QSizePolicy::setHeightForWidth(bool b) const {
   remoteSend("SetHeightForWidth", {Value(b)});
@@ -187,8 +187,8 @@ void QSizePolicy::destroy() const { remoteSend("DestroyQSizePolicy", {}); }
 QSlider QSlider::create(const QWidget* parent) {
   return QSlider(createObject("widgets.NewQSlider", {objectArgument(parent)}, qt::QSlider::kindIndex));
 }
-QSlider QSlider::create(Enum orientation, const QWidget* parent) {
-  return QSlider(createObject("widgets.NewQSlider2", {Value(orientation), objectArgument(parent)}, qt::QSlider::kindIndex));
+QSlider QSlider::create(Qt::Orientation orientation, const QWidget* parent) {
+  return QSlider(createObject("widgets.NewQSlider2", {Value(Enum{static_cast<std::int64_t>(orientation)}), objectArgument(parent)}, qt::QSlider::kindIndex));
 }
 QSize QSlider::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
@@ -196,11 +196,11 @@ QSize QSlider::sizeHint() const {
 QSize QSlider::minimumSizeHint() const {
   return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
-void QSlider::setTickPosition(Enum position) const {
-  remoteSend("SetTickPosition", {Value(position)});
+void QSlider::setTickPosition(QSliderEnums::TickPosition position) const {
+  remoteSend("SetTickPosition", {Value(Enum{static_cast<std::int64_t>(position)})});
 }
-std::int64_t QSlider::tickPosition() const {
-  return answerInteger("TickPosition", remoteCall("TickPosition", {}));
+QSliderEnums::TickPosition QSlider::tickPosition() const {
+  return static_cast<QSliderEnums::TickPosition>(answerInteger("TickPosition", remoteCall("TickPosition", {})));
 }
 void QSlider::setTickInterval(int ti) const {
   remoteSend("SetTickInterval", {Value(static_cast<std::int64_t>(ti))});
@@ -209,11 +209,11 @@ int QSlider::tickInterval() const {
   return static_cast<int>(answerInteger("TickInterval", remoteCall("TickInterval", {})));
 }
 
-QSpacerItem QSpacerItem::create(int w, int h, Enum hData, Enum vData) {
-  return QSpacerItem(createObject("widgets.NewQSpacerItem", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(hData), Value(vData)}, qt::QSpacerItem::kindIndex));
+QSpacerItem QSpacerItem::create(int w, int h, QSizePolicyEnums::Policy hData, QSizePolicyEnums::Policy vData) {
+  return QSpacerItem(createObject("widgets.NewQSpacerItem", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(hData)}), Value(Enum{static_cast<std::int64_t>(vData)})}, qt::QSpacerItem::kindIndex));
 }
-void QSpacerItem::changeSize(int w, int h, Enum hData, Enum vData) const {
-  remoteSend("ChangeSize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(hData), Value(vData)});
+void QSpacerItem::changeSize(int w, int h, QSizePolicyEnums::Policy hData, QSizePolicyEnums::Policy vData) const {
+  remoteSend("ChangeSize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(hData)}), Value(Enum{static_cast<std::int64_t>(vData)})});
 }
 QSize QSpacerItem::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
@@ -224,8 +224,8 @@ QSize QSpacerItem::minimumSize() const {
 QSize QSpacerItem::maximumSize() const {
   return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
 }
-std::int64_t QSpacerItem::expandingDirections() const {
-  return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
+Qt::Orientations QSpacerItem::expandingDirections() const {
+  return Qt::Orientations::fromInt(static_cast<Qt::Orientations::Int>(answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}))));
 }
 bool QSpacerItem::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -285,11 +285,11 @@ void QSpinBox::setMaximum(int max) const {
 void QSpinBox::setRange(int min, int max) const {
   remoteSend("SetRange", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max))});
 }
-std::int64_t QSpinBox::stepType() const {
-  return answerInteger("StepType", remoteCall("StepType", {}));
+QAbstractSpinBoxEnums::StepType QSpinBox::stepType() const {
+  return static_cast<QAbstractSpinBoxEnums::StepType>(answerInteger("StepType", remoteCall("StepType", {})));
 }
-void QSpinBox::setStepType(Enum stepType) const {
-  remoteSend("SetStepType", {Value(stepType)});
+void QSpinBox::setStepType(QAbstractSpinBoxEnums::StepType stepType) const {
+  remoteSend("SetStepType", {Value(Enum{static_cast<std::int64_t>(stepType)})});
 }
 int QSpinBox::displayIntegerBase() const {
   return static_cast<int>(answerInteger("DisplayIntegerBase", remoteCall("DisplayIntegerBase", {})));
@@ -316,14 +316,14 @@ void QSpinBox::connectValueChanged(std::function<void(std::string)> handler) con
 void QSpinBox::disconnectValueChanged2() const { remoteSend("DisconnectValueChanged2", {}); }
 void QSpinBox::valueChanged(std::string_view) const { refuseSignalCall("QSpinBox", "valueChanged"); }
 
-QSplashScreen QSplashScreen::create(const QPixmap& pixmap, Enum f) {
-  return QSplashScreen(createObject("widgets.NewQSplashScreen", {valueArgument(pixmap), Value(f)}, qt::QSplashScreen::kindIndex));
+QSplashScreen QSplashScreen::create(const QPixmap& pixmap, Qt::WindowFlags f) {
+  return QSplashScreen(createObject("widgets.NewQSplashScreen", {valueArgument(pixmap), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QSplashScreen::kindIndex));
 }
-QSplashScreen QSplashScreen::create(const QScreen* screen, const QPixmap& pixmap, Enum f) {
-  return QSplashScreen(createObject("widgets.NewQSplashScreen2", {objectArgument(screen), valueArgument(pixmap), Value(f)}, qt::QSplashScreen::kindIndex));
+QSplashScreen QSplashScreen::create(const QScreen* screen, const QPixmap& pixmap, Qt::WindowFlags f) {
+  return QSplashScreen(createObject("widgets.NewQSplashScreen2", {objectArgument(screen), valueArgument(pixmap), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QSplashScreen::kindIndex));
 }
-QSplashScreen QSplashScreen::create(const QWidget* parent, const QPixmap& pixmap, Enum f) {
-  return QSplashScreen(createObject("widgets.NewQSplashScreen3", {objectArgument(parent), valueArgument(pixmap), Value(f)}, qt::QSplashScreen::kindIndex));
+QSplashScreen QSplashScreen::create(const QWidget* parent, const QPixmap& pixmap, Qt::WindowFlags f) {
+  return QSplashScreen(createObject("widgets.NewQSplashScreen3", {objectArgument(parent), valueArgument(pixmap), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QSplashScreen::kindIndex));
 }
 void QSplashScreen::setPixmap(const QPixmap& pixmap) const {
   remoteSend("SetPixmap", {valueArgument(pixmap)});
@@ -355,8 +355,8 @@ void QSplashScreen::messageChanged(std::string_view) const { refuseSignalCall("Q
 QSplitter QSplitter::create(const QWidget* parent) {
   return QSplitter(createObject("widgets.NewQSplitter", {objectArgument(parent)}, qt::QSplitter::kindIndex));
 }
-QSplitter QSplitter::create(Enum a0, const QWidget* parent) {
-  return QSplitter(createObject("widgets.NewQSplitter2", {Value(a0), objectArgument(parent)}, qt::QSplitter::kindIndex));
+QSplitter QSplitter::create(Qt::Orientation a0, const QWidget* parent) {
+  return QSplitter(createObject("widgets.NewQSplitter2", {Value(Enum{static_cast<std::int64_t>(a0)}), objectArgument(parent)}, qt::QSplitter::kindIndex));
 }
 void QSplitter::addWidget(const QWidget* widget) const {
   remoteSend("AddWidget", {objectArgument(widget)});
@@ -367,11 +367,11 @@ void QSplitter::insertWidget(int index, const QWidget* widget) const {
 QWidget QSplitter::replaceWidget(int index, const QWidget* widget) const {
   return QWidget(answerObject("ReplaceWidget", remoteCall("ReplaceWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget)}), qt::QWidget::kindIndex));
 }
-void QSplitter::setOrientation(Enum a0) const {
-  remoteSend("SetOrientation", {Value(a0)});
+void QSplitter::setOrientation(Qt::Orientation a0) const {
+  remoteSend("SetOrientation", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-std::int64_t QSplitter::orientation() const {
-  return answerInteger("Orientation", remoteCall("Orientation", {}));
+Qt::Orientation QSplitter::orientation() const {
+  return static_cast<Qt::Orientation>(answerInteger("Orientation", remoteCall("Orientation", {})));
 }
 void QSplitter::setChildrenCollapsible(bool a0) const {
   remoteSend("SetChildrenCollapsible", {Value(a0)});
@@ -439,14 +439,14 @@ void QSplitter::connectSplitterMoved(std::function<void(std::int64_t, std::int64
 void QSplitter::disconnectSplitterMoved() const { remoteSend("DisconnectSplitterMoved", {}); }
 void QSplitter::splitterMoved(int, int) const { refuseSignalCall("QSplitter", "splitterMoved"); }
 
-QSplitterHandle QSplitterHandle::create(Enum o, const QSplitter* parent) {
-  return QSplitterHandle(createObject("widgets.NewQSplitterHandle", {Value(o), objectArgument(parent)}, qt::QSplitterHandle::kindIndex));
+QSplitterHandle QSplitterHandle::create(Qt::Orientation o, const QSplitter* parent) {
+  return QSplitterHandle(createObject("widgets.NewQSplitterHandle", {Value(Enum{static_cast<std::int64_t>(o)}), objectArgument(parent)}, qt::QSplitterHandle::kindIndex));
 }
-void QSplitterHandle::setOrientation(Enum o) const {
-  remoteSend("SetOrientation", {Value(o)});
+void QSplitterHandle::setOrientation(Qt::Orientation o) const {
+  remoteSend("SetOrientation", {Value(Enum{static_cast<std::int64_t>(o)})});
 }
-std::int64_t QSplitterHandle::orientation() const {
-  return answerInteger("Orientation", remoteCall("Orientation", {}));
+Qt::Orientation QSplitterHandle::orientation() const {
+  return static_cast<Qt::Orientation>(answerInteger("Orientation", remoteCall("Orientation", {})));
 }
 bool QSplitterHandle::opaqueResize() const {
   return answerBool("OpaqueResize", remoteCall("OpaqueResize", {}));
@@ -485,11 +485,11 @@ QWidget QStackedLayout::widget(int a0) const {
 int QStackedLayout::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
-std::int64_t QStackedLayout::stackingMode() const {
-  return answerInteger("StackingMode", remoteCall("StackingMode", {}));
+QStackedLayoutEnums::StackingMode QStackedLayout::stackingMode() const {
+  return static_cast<QStackedLayoutEnums::StackingMode>(answerInteger("StackingMode", remoteCall("StackingMode", {})));
 }
-void QStackedLayout::setStackingMode(Enum stackingMode) const {
-  remoteSend("SetStackingMode", {Value(stackingMode)});
+void QStackedLayout::setStackingMode(QStackedLayoutEnums::StackingMode stackingMode) const {
+  remoteSend("SetStackingMode", {Value(Enum{static_cast<std::int64_t>(stackingMode)})});
 }
 void QStackedLayout::addItem(const QLayoutItem* item) const {
   remoteSend("AddItem", {objectArgument(item)});
@@ -579,8 +579,8 @@ void QStackedWidget::widgetRemoved(int) const { refuseSignalCall("QStackedWidget
 QState QState::create(const QState* parent) {
   return QState(createObject("core.NewQState", {objectArgument(parent)}, qt::QState::kindIndex));
 }
-QState QState::create(Enum childMode, const QState* parent) {
-  return QState(createObject("core.NewQState2", {Value(childMode), objectArgument(parent)}, qt::QState::kindIndex));
+QState QState::create(QStateEnums::ChildMode childMode, const QState* parent) {
+  return QState(createObject("core.NewQState2", {Value(Enum{static_cast<std::int64_t>(childMode)}), objectArgument(parent)}, qt::QState::kindIndex));
 }
 QAbstractState QState::errorState() const {
   return QAbstractState(answerObject("ErrorState", remoteCall("ErrorState", {}), qt::QAbstractState::kindIndex));
@@ -606,11 +606,11 @@ QAbstractState QState::initialState() const {
 void QState::setInitialState(const QAbstractState* state) const {
   remoteSend("SetInitialState", {objectArgument(state)});
 }
-std::int64_t QState::childMode() const {
-  return answerInteger("ChildMode", remoteCall("ChildMode", {}));
+QStateEnums::ChildMode QState::childMode() const {
+  return static_cast<QStateEnums::ChildMode>(answerInteger("ChildMode", remoteCall("ChildMode", {})));
 }
-void QState::setChildMode(Enum mode) const {
-  remoteSend("SetChildMode", {Value(mode)});
+void QState::setChildMode(QStateEnums::ChildMode mode) const {
+  remoteSend("SetChildMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 void QState::connectFinished(std::function<void()> handler) const {
   remoteConnect("ConnectFinished", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -698,23 +698,23 @@ QRect QStyle::itemPixmapRect(QRect r, int flags, const QPixmap& pixmap) const {
 QPalette QStyle::standardPalette() const {
   return QPalette(answerObject("StandardPalette", remoteCall("StandardPalette", {}), qt::QPalette::kindIndex));
 }
-int QStyle::pixelMetric(Enum metric, std::nullptr_t, const QWidget* widget) const {
-  return static_cast<int>(answerInteger("PixelMetric", remoteCall("PixelMetric", {Value(metric), Value(), objectArgument(widget)})));
+int QStyle::pixelMetric(QStyleEnums::PixelMetric metric, std::nullptr_t, const QWidget* widget) const {
+  return static_cast<int>(answerInteger("PixelMetric", remoteCall("PixelMetric", {Value(Enum{static_cast<std::int64_t>(metric)}), Value(), objectArgument(widget)})));
 }
-int QStyle::styleHint(Enum stylehint, std::nullptr_t, const QWidget* widget, std::nullptr_t) const {
-  return static_cast<int>(answerInteger("StyleHint", remoteCall("StyleHint", {Value(stylehint), Value(), objectArgument(widget), Value()})));
+int QStyle::styleHint(QStyleEnums::StyleHint stylehint, std::nullptr_t, const QWidget* widget, std::nullptr_t) const {
+  return static_cast<int>(answerInteger("StyleHint", remoteCall("StyleHint", {Value(Enum{static_cast<std::int64_t>(stylehint)}), Value(), objectArgument(widget), Value()})));
 }
-QPixmap QStyle::standardPixmap(Enum standardPixmap, std::nullptr_t, const QWidget* widget) const {
-  return QPixmap(answerObject("StandardPixmap", remoteCall("StandardPixmap", {Value(standardPixmap), Value(), objectArgument(widget)}), qt::QPixmap::kindIndex));
+QPixmap QStyle::standardPixmap(QStyleEnums::StandardPixmap standardPixmap, std::nullptr_t, const QWidget* widget) const {
+  return QPixmap(answerObject("StandardPixmap", remoteCall("StandardPixmap", {Value(Enum{static_cast<std::int64_t>(standardPixmap)}), Value(), objectArgument(widget)}), qt::QPixmap::kindIndex));
 }
-QIcon QStyle::standardIcon(Enum standardIcon, std::nullptr_t, const QWidget* widget) const {
-  return QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(standardIcon), Value(), objectArgument(widget)}), qt::QIcon::kindIndex));
+QIcon QStyle::standardIcon(QStyleEnums::StandardPixmap standardIcon, std::nullptr_t, const QWidget* widget) const {
+  return QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(Enum{static_cast<std::int64_t>(standardIcon)}), Value(), objectArgument(widget)}), qt::QIcon::kindIndex));
 }
-QRect QStyle::visualRect(Enum direction, QRect boundingRect, QRect logicalRect) {
-  return answerQRect("widgets.QStyle_VisualRect", callStatic("widgets.QStyle_VisualRect", {Value(direction), plainArgument(boundingRect), plainArgument(logicalRect)}));
+QRect QStyle::visualRect(Qt::LayoutDirection direction, QRect boundingRect, QRect logicalRect) {
+  return answerQRect("widgets.QStyle_VisualRect", callStatic("widgets.QStyle_VisualRect", {Value(Enum{static_cast<std::int64_t>(direction)}), plainArgument(boundingRect), plainArgument(logicalRect)}));
 }
-QPoint QStyle::visualPos(Enum direction, QRect boundingRect, QPoint logicalPos) {
-  return answerQPoint("widgets.QStyle_VisualPos", callStatic("widgets.QStyle_VisualPos", {Value(direction), plainArgument(boundingRect), plainArgument(logicalPos)}));
+QPoint QStyle::visualPos(Qt::LayoutDirection direction, QRect boundingRect, QPoint logicalPos) {
+  return answerQPoint("widgets.QStyle_VisualPos", callStatic("widgets.QStyle_VisualPos", {Value(Enum{static_cast<std::int64_t>(direction)}), plainArgument(boundingRect), plainArgument(logicalPos)}));
 }
 int QStyle::sliderPositionFromValue(int min, int max, int val, int space, bool upsideDown) {
   return static_cast<int>(answerInteger("widgets.QStyle_SliderPositionFromValue", callStatic("widgets.QStyle_SliderPositionFromValue", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max)), Value(static_cast<std::int64_t>(val)), Value(static_cast<std::int64_t>(space)), Value(upsideDown)})));
@@ -722,17 +722,17 @@ int QStyle::sliderPositionFromValue(int min, int max, int val, int space, bool u
 int QStyle::sliderValueFromPosition(int min, int max, int pos, int space, bool upsideDown) {
   return static_cast<int>(answerInteger("widgets.QStyle_SliderValueFromPosition", callStatic("widgets.QStyle_SliderValueFromPosition", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max)), Value(static_cast<std::int64_t>(pos)), Value(static_cast<std::int64_t>(space)), Value(upsideDown)})));
 }
-std::int64_t QStyle::visualAlignment(Enum direction, Enum alignment) {
-  return answerInteger("widgets.QStyle_VisualAlignment", callStatic("widgets.QStyle_VisualAlignment", {Value(direction), Value(alignment)}));
+Qt::Alignment QStyle::visualAlignment(Qt::LayoutDirection direction, Qt::Alignment alignment) {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("widgets.QStyle_VisualAlignment", callStatic("widgets.QStyle_VisualAlignment", {Value(Enum{static_cast<std::int64_t>(direction)}), Value(Enum{static_cast<std::int64_t>(alignment.toInt())})}))));
 }
-QRect QStyle::alignedRect(Enum direction, Enum alignment, QSize size, QRect rectangle) {
-  return answerQRect("widgets.QStyle_AlignedRect", callStatic("widgets.QStyle_AlignedRect", {Value(direction), Value(alignment), plainArgument(size), plainArgument(rectangle)}));
+QRect QStyle::alignedRect(Qt::LayoutDirection direction, Qt::Alignment alignment, QSize size, QRect rectangle) {
+  return answerQRect("widgets.QStyle_AlignedRect", callStatic("widgets.QStyle_AlignedRect", {Value(Enum{static_cast<std::int64_t>(direction)}), Value(Enum{static_cast<std::int64_t>(alignment.toInt())}), plainArgument(size), plainArgument(rectangle)}));
 }
-int QStyle::layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t, const QWidget* widget) const {
-  return static_cast<int>(answerInteger("LayoutSpacing", remoteCall("LayoutSpacing", {Value(control1), Value(control2), Value(orientation), Value(), objectArgument(widget)})));
+int QStyle::layoutSpacing(QSizePolicyEnums::ControlType control1, QSizePolicyEnums::ControlType control2, Qt::Orientation orientation, std::nullptr_t, const QWidget* widget) const {
+  return static_cast<int>(answerInteger("LayoutSpacing", remoteCall("LayoutSpacing", {Value(Enum{static_cast<std::int64_t>(control1)}), Value(Enum{static_cast<std::int64_t>(control2)}), Value(Enum{static_cast<std::int64_t>(orientation)}), Value(), objectArgument(widget)})));
 }
-int QStyle::combinedLayoutSpacing(Enum controls1, Enum controls2, Enum orientation, std::nullptr_t, const QWidget* widget) const {
-  return static_cast<int>(answerInteger("CombinedLayoutSpacing", remoteCall("CombinedLayoutSpacing", {Value(controls1), Value(controls2), Value(orientation), Value(), objectArgument(widget)})));
+int QStyle::combinedLayoutSpacing(QSizePolicyEnums::ControlTypes controls1, QSizePolicyEnums::ControlTypes controls2, Qt::Orientation orientation, std::nullptr_t, const QWidget* widget) const {
+  return static_cast<int>(answerInteger("CombinedLayoutSpacing", remoteCall("CombinedLayoutSpacing", {Value(Enum{static_cast<std::int64_t>(controls1.toInt())}), Value(Enum{static_cast<std::int64_t>(controls2.toInt())}), Value(Enum{static_cast<std::int64_t>(orientation)}), Value(), objectArgument(widget)})));
 }
 QStyle QStyle::proxy() const {
   return QStyle(answerObject("Proxy", remoteCall("Proxy", {}), qt::QStyle::kindIndex));
@@ -820,11 +820,11 @@ bool QStyleHints::useRtlExtensions() const {
 bool QStyleHints::setFocusOnTouchRelease() const {
   return answerBool("SetFocusOnTouchRelease", remoteCall("SetFocusOnTouchRelease", {}));
 }
-std::int64_t QStyleHints::tabFocusBehavior() const {
-  return answerInteger("TabFocusBehavior", remoteCall("TabFocusBehavior", {}));
+Qt::TabFocusBehavior QStyleHints::tabFocusBehavior() const {
+  return static_cast<Qt::TabFocusBehavior>(answerInteger("TabFocusBehavior", remoteCall("TabFocusBehavior", {})));
 }
-void QStyleHints::setTabFocusBehavior(Enum tabFocusBehavior) const {
-  remoteSend("SetTabFocusBehavior", {Value(tabFocusBehavior)});
+void QStyleHints::setTabFocusBehavior(Qt::TabFocusBehavior tabFocusBehavior) const {
+  remoteSend("SetTabFocusBehavior", {Value(Enum{static_cast<std::int64_t>(tabFocusBehavior)})});
 }
 bool QStyleHints::singleClickActivation() const {
   return answerBool("SingleClickActivation", remoteCall("SingleClickActivation", {}));
@@ -881,7 +881,7 @@ void QStyleHints::connectTabFocusBehaviorChanged(std::function<void(std::int64_t
   remoteConnect("ConnectTabFocusBehaviorChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QStyleHints::disconnectTabFocusBehaviorChanged() const { remoteSend("DisconnectTabFocusBehaviorChanged", {}); }
-void QStyleHints::tabFocusBehaviorChanged(Enum) const { refuseSignalCall("QStyleHints", "tabFocusBehaviorChanged"); }
+void QStyleHints::tabFocusBehaviorChanged(Qt::TabFocusBehavior) const { refuseSignalCall("QStyleHints", "tabFocusBehaviorChanged"); }
 void QStyleHints::connectUseHoverEffectsChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectUseHoverEffectsChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }

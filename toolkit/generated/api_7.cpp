@@ -130,14 +130,14 @@ std::string QStyledItemDelegate::displayText(const Value& value, const QLocale& 
   return answerText("DisplayText", remoteCall("DisplayText", {Value(value), valueArgument(locale)}));
 }
 
-std::int64_t QSurface::surfaceClass() const {
-  return answerInteger("SurfaceClass", remoteCall("SurfaceClass", {}));
+QSurfaceEnums::SurfaceClass QSurface::surfaceClass() const {
+  return static_cast<QSurfaceEnums::SurfaceClass>(answerInteger("SurfaceClass", remoteCall("SurfaceClass", {})));
 }
 QSurfaceFormat QSurface::format() const {
   return QSurfaceFormat(answerObject("Format", remoteCall("Format", {}), qt::QSurfaceFormat::kindIndex));
 }
-std::int64_t QSurface::surfaceType() const {
-  return answerInteger("SurfaceType", remoteCall("SurfaceType", {}));
+QSurfaceEnums::SurfaceType QSurface::surfaceType() const {
+  return static_cast<QSurfaceEnums::SurfaceType>(answerInteger("SurfaceType", remoteCall("SurfaceType", {})));
 }
 bool QSurface::supportsOpenGL() const {
   return answerBool("SupportsOpenGL", remoteCall("SupportsOpenGL", {}));
@@ -149,8 +149,8 @@ QSize QSurface::size() const {
 QSurfaceFormat QSurfaceFormat::create() {
   return QSurfaceFormat(createObject("gui.NewQSurfaceFormat", {}, qt::QSurfaceFormat::kindIndex));
 }
-QSurfaceFormat QSurfaceFormat::create(Enum options) {
-  return QSurfaceFormat(createObject("gui.NewQSurfaceFormat2", {Value(options)}, qt::QSurfaceFormat::kindIndex));
+QSurfaceFormat QSurfaceFormat::create(QSurfaceFormatEnums::FormatOptions options) {
+  return QSurfaceFormat(createObject("gui.NewQSurfaceFormat2", {Value(Enum{static_cast<std::int64_t>(options.toInt())})}, qt::QSurfaceFormat::kindIndex));
 }
 void QSurfaceFormat::setDepthBufferSize(int size) const {
   remoteSend("SetDepthBufferSize", {Value(static_cast<std::int64_t>(size))});
@@ -194,26 +194,26 @@ void QSurfaceFormat::setSamples(int numSamples) const {
 int QSurfaceFormat::samples() const {
   return static_cast<int>(answerInteger("Samples", remoteCall("Samples", {})));
 }
-void QSurfaceFormat::setSwapBehavior(Enum behavior) const {
-  remoteSend("SetSwapBehavior", {Value(behavior)});
+void QSurfaceFormat::setSwapBehavior(QSurfaceFormatEnums::SwapBehavior behavior) const {
+  remoteSend("SetSwapBehavior", {Value(Enum{static_cast<std::int64_t>(behavior)})});
 }
-std::int64_t QSurfaceFormat::swapBehavior() const {
-  return answerInteger("SwapBehavior", remoteCall("SwapBehavior", {}));
+QSurfaceFormatEnums::SwapBehavior QSurfaceFormat::swapBehavior() const {
+  return static_cast<QSurfaceFormatEnums::SwapBehavior>(answerInteger("SwapBehavior", remoteCall("SwapBehavior", {})));
 }
 bool QSurfaceFormat::hasAlpha() const {
   return answerBool("HasAlpha", remoteCall("HasAlpha", {}));
 }
-void QSurfaceFormat::setProfile(Enum profile) const {
-  remoteSend("SetProfile", {Value(profile)});
+void QSurfaceFormat::setProfile(QSurfaceFormatEnums::OpenGLContextProfile profile) const {
+  remoteSend("SetProfile", {Value(Enum{static_cast<std::int64_t>(profile)})});
 }
-std::int64_t QSurfaceFormat::profile() const {
-  return answerInteger("Profile", remoteCall("Profile", {}));
+QSurfaceFormatEnums::OpenGLContextProfile QSurfaceFormat::profile() const {
+  return static_cast<QSurfaceFormatEnums::OpenGLContextProfile>(answerInteger("Profile", remoteCall("Profile", {})));
 }
-void QSurfaceFormat::setRenderableType(Enum type) const {
-  remoteSend("SetRenderableType", {Value(type)});
+void QSurfaceFormat::setRenderableType(QSurfaceFormatEnums::RenderableType type) const {
+  remoteSend("SetRenderableType", {Value(Enum{static_cast<std::int64_t>(type)})});
 }
-std::int64_t QSurfaceFormat::renderableType() const {
-  return answerInteger("RenderableType", remoteCall("RenderableType", {}));
+QSurfaceFormatEnums::RenderableType QSurfaceFormat::renderableType() const {
+  return static_cast<QSurfaceFormatEnums::RenderableType>(answerInteger("RenderableType", remoteCall("RenderableType", {})));
 }
 void QSurfaceFormat::setMajorVersion(int majorVersion) const {
   remoteSend("SetMajorVersion", {Value(static_cast<std::int64_t>(majorVersion))});
@@ -236,20 +236,23 @@ bool QSurfaceFormat::stereo() const {
 void QSurfaceFormat::setStereo(bool enable) const {
   remoteSend("SetStereo", {Value(enable)});
 }
-void QSurfaceFormat::setOption(Enum opt) const {
-  remoteSend("SetOption", {Value(opt)});
+void QSurfaceFormat::setOption(QSurfaceFormatEnums::FormatOptions opt) const {
+  remoteSend("SetOption", {Value(Enum{static_cast<std::int64_t>(opt.toInt())})});
 }
-bool QSurfaceFormat::testOption(Enum opt) const {
-  return answerBool("TestOption", remoteCall("TestOption", {Value(opt)}));
+bool QSurfaceFormat::testOption(QSurfaceFormatEnums::FormatOptions opt) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(Enum{static_cast<std::int64_t>(opt.toInt())})}));
 }
-void QSurfaceFormat::setOptions(Enum options) const {
-  remoteSend("SetOptions", {Value(options)});
+void QSurfaceFormat::setOptions(QSurfaceFormatEnums::FormatOptions options) const {
+  remoteSend("SetOptions", {Value(Enum{static_cast<std::int64_t>(options.toInt())})});
 }
-void QSurfaceFormat::setOption(Enum option, bool on) const {
-  remoteSend("SetOption2", {Value(option), Value(on)});
+void QSurfaceFormat::setOption(QSurfaceFormatEnums::FormatOption option, bool on) const {
+  remoteSend("SetOption2", {Value(Enum{static_cast<std::int64_t>(option)}), Value(on)});
 }
-std::int64_t QSurfaceFormat::options() const {
-  return answerInteger("Options", remoteCall("Options", {}));
+bool QSurfaceFormat::testOption(QSurfaceFormatEnums::FormatOption option) const {
+  return answerBool("TestOption2", remoteCall("TestOption2", {Value(Enum{static_cast<std::int64_t>(option)})}));
+}
+QSurfaceFormatEnums::FormatOptions QSurfaceFormat::options() const {
+  return QSurfaceFormatEnums::FormatOptions::fromInt(static_cast<QSurfaceFormatEnums::FormatOptions::Int>(answerInteger("Options", remoteCall("Options", {}))));
 }
 int QSurfaceFormat::swapInterval() const {
   return static_cast<int>(answerInteger("SwapInterval", remoteCall("SwapInterval", {})));
@@ -257,11 +260,11 @@ int QSurfaceFormat::swapInterval() const {
 void QSurfaceFormat::setSwapInterval(int interval) const {
   remoteSend("SetSwapInterval", {Value(static_cast<std::int64_t>(interval))});
 }
-std::int64_t QSurfaceFormat::colorSpace() const {
-  return answerInteger("ColorSpace", remoteCall("ColorSpace", {}));
+QSurfaceFormatEnums::ColorSpace QSurfaceFormat::colorSpace() const {
+  return static_cast<QSurfaceFormatEnums::ColorSpace>(answerInteger("ColorSpace", remoteCall("ColorSpace", {})));
 }
-void QSurfaceFormat::setColorSpace(Enum colorSpace) const {
-  remoteSend("SetColorSpace", {Value(colorSpace)});
+void QSurfaceFormat::setColorSpace(QSurfaceFormatEnums::ColorSpace colorSpace) const {
+  remoteSend("SetColorSpace", {Value(Enum{static_cast<std::int64_t>(colorSpace)})});
 }
 void QSurfaceFormat::setDefaultFormat(const QSurfaceFormat& format) {
   sendStatic("gui.QSurfaceFormat_SetDefaultFormat", {valueArgument(format)});
@@ -274,11 +277,11 @@ void QSurfaceFormat::destroy() const { remoteSend("DestroyQSurfaceFormat", {}); 
 QSwipeGesture QSwipeGesture::create(const QObject* parent) {
   return QSwipeGesture(createObject("widgets.NewQSwipeGesture", {objectArgument(parent)}, qt::QSwipeGesture::kindIndex));
 }
-std::int64_t QSwipeGesture::horizontalDirection() const {
-  return answerInteger("HorizontalDirection", remoteCall("HorizontalDirection", {}));
+QSwipeGestureEnums::SwipeDirection QSwipeGesture::horizontalDirection() const {
+  return static_cast<QSwipeGestureEnums::SwipeDirection>(answerInteger("HorizontalDirection", remoteCall("HorizontalDirection", {})));
 }
-std::int64_t QSwipeGesture::verticalDirection() const {
-  return answerInteger("VerticalDirection", remoteCall("VerticalDirection", {}));
+QSwipeGestureEnums::SwipeDirection QSwipeGesture::verticalDirection() const {
+  return static_cast<QSwipeGestureEnums::SwipeDirection>(answerInteger("VerticalDirection", remoteCall("VerticalDirection", {})));
 }
 double QSwipeGesture::swipeAngle() const {
   return answerNumber("SwipeAngle", remoteCall("SwipeAngle", {}));
@@ -335,14 +338,14 @@ void QSystemTrayIcon::hide() const {
 void QSystemTrayIcon::showMessage(std::string_view title, std::string_view msg, const QIcon& icon, int msecs) const {
   remoteSend("ShowMessage", {Value(title), Value(msg), valueArgument(icon), Value(static_cast<std::int64_t>(msecs))});
 }
-void QSystemTrayIcon::showMessage(std::string_view title, std::string_view msg, Enum icon, int msecs) const {
-  remoteSend("ShowMessage2", {Value(title), Value(msg), Value(icon), Value(static_cast<std::int64_t>(msecs))});
+void QSystemTrayIcon::showMessage(std::string_view title, std::string_view msg, QSystemTrayIconEnums::MessageIcon icon, int msecs) const {
+  remoteSend("ShowMessage2", {Value(title), Value(msg), Value(Enum{static_cast<std::int64_t>(icon)}), Value(static_cast<std::int64_t>(msecs))});
 }
 void QSystemTrayIcon::connectActivated(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QSystemTrayIcon::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
-void QSystemTrayIcon::activated(Enum) const { refuseSignalCall("QSystemTrayIcon", "activated"); }
+void QSystemTrayIcon::activated(QSystemTrayIconEnums::ActivationReason) const { refuseSignalCall("QSystemTrayIcon", "activated"); }
 void QSystemTrayIcon::connectMessageClicked(std::function<void()> handler) const {
   remoteConnect("ConnectMessageClicked", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
@@ -352,11 +355,11 @@ void QSystemTrayIcon::messageClicked() const { refuseSignalCall("QSystemTrayIcon
 QTabBar QTabBar::create(const QWidget* parent) {
   return QTabBar(createObject("widgets.NewQTabBar", {objectArgument(parent)}, qt::QTabBar::kindIndex));
 }
-std::int64_t QTabBar::shape() const {
-  return answerInteger("Shape", remoteCall("Shape", {}));
+QTabBarEnums::Shape QTabBar::shape() const {
+  return static_cast<QTabBarEnums::Shape>(answerInteger("Shape", remoteCall("Shape", {})));
 }
-void QTabBar::setShape(Enum shape) const {
-  remoteSend("SetShape", {Value(shape)});
+void QTabBar::setShape(QTabBarEnums::Shape shape) const {
+  remoteSend("SetShape", {Value(Enum{static_cast<std::int64_t>(shape)})});
 }
 int QTabBar::addTab(std::string_view text) const {
   return static_cast<int>(answerInteger("AddTab", remoteCall("AddTab", {Value(text)})));
@@ -406,11 +409,11 @@ QIcon QTabBar::tabIcon(int index) const {
 void QTabBar::setTabIcon(int index, const QIcon& icon) const {
   remoteSend("SetTabIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
 }
-std::int64_t QTabBar::elideMode() const {
-  return answerInteger("ElideMode", remoteCall("ElideMode", {}));
+Qt::TextElideMode QTabBar::elideMode() const {
+  return static_cast<Qt::TextElideMode>(answerInteger("ElideMode", remoteCall("ElideMode", {})));
 }
-void QTabBar::setElideMode(Enum mode) const {
-  remoteSend("SetElideMode", {Value(mode)});
+void QTabBar::setElideMode(Qt::TextElideMode mode) const {
+  remoteSend("SetElideMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 void QTabBar::setTabToolTip(int index, std::string_view tip) const {
   remoteSend("SetTabToolTip", {Value(static_cast<std::int64_t>(index)), Value(tip)});
@@ -472,17 +475,17 @@ bool QTabBar::tabsClosable() const {
 void QTabBar::setTabsClosable(bool closable) const {
   remoteSend("SetTabsClosable", {Value(closable)});
 }
-void QTabBar::setTabButton(int index, Enum position, const QWidget* widget) const {
-  remoteSend("SetTabButton", {Value(static_cast<std::int64_t>(index)), Value(position), objectArgument(widget)});
+void QTabBar::setTabButton(int index, QTabBarEnums::ButtonPosition position, const QWidget* widget) const {
+  remoteSend("SetTabButton", {Value(static_cast<std::int64_t>(index)), Value(Enum{static_cast<std::int64_t>(position)}), objectArgument(widget)});
 }
-QWidget QTabBar::tabButton(int index, Enum position) const {
-  return QWidget(answerObject("TabButton", remoteCall("TabButton", {Value(static_cast<std::int64_t>(index)), Value(position)}), qt::QWidget::kindIndex));
+QWidget QTabBar::tabButton(int index, QTabBarEnums::ButtonPosition position) const {
+  return QWidget(answerObject("TabButton", remoteCall("TabButton", {Value(static_cast<std::int64_t>(index)), Value(Enum{static_cast<std::int64_t>(position)})}), qt::QWidget::kindIndex));
 }
-std::int64_t QTabBar::selectionBehaviorOnRemove() const {
-  return answerInteger("SelectionBehaviorOnRemove", remoteCall("SelectionBehaviorOnRemove", {}));
+QTabBarEnums::SelectionBehavior QTabBar::selectionBehaviorOnRemove() const {
+  return static_cast<QTabBarEnums::SelectionBehavior>(answerInteger("SelectionBehaviorOnRemove", remoteCall("SelectionBehaviorOnRemove", {})));
 }
-void QTabBar::setSelectionBehaviorOnRemove(Enum behavior) const {
-  remoteSend("SetSelectionBehaviorOnRemove", {Value(behavior)});
+void QTabBar::setSelectionBehaviorOnRemove(QTabBarEnums::SelectionBehavior behavior) const {
+  remoteSend("SetSelectionBehaviorOnRemove", {Value(Enum{static_cast<std::int64_t>(behavior)})});
 }
 bool QTabBar::expanding() const {
   return answerBool("Expanding", remoteCall("Expanding", {}));
@@ -618,11 +621,11 @@ int QTabWidget::indexOf(const QWidget* widget) const {
 int QTabWidget::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
-std::int64_t QTabWidget::tabPosition() const {
-  return answerInteger("TabPosition", remoteCall("TabPosition", {}));
+QTabWidgetEnums::TabPosition QTabWidget::tabPosition() const {
+  return static_cast<QTabWidgetEnums::TabPosition>(answerInteger("TabPosition", remoteCall("TabPosition", {})));
 }
-void QTabWidget::setTabPosition(Enum position) const {
-  remoteSend("SetTabPosition", {Value(position)});
+void QTabWidget::setTabPosition(QTabWidgetEnums::TabPosition position) const {
+  remoteSend("SetTabPosition", {Value(Enum{static_cast<std::int64_t>(position)})});
 }
 bool QTabWidget::tabsClosable() const {
   return answerBool("TabsClosable", remoteCall("TabsClosable", {}));
@@ -636,11 +639,11 @@ bool QTabWidget::isMovable() const {
 void QTabWidget::setMovable(bool movable) const {
   remoteSend("SetMovable", {Value(movable)});
 }
-std::int64_t QTabWidget::tabShape() const {
-  return answerInteger("TabShape", remoteCall("TabShape", {}));
+QTabWidgetEnums::TabShape QTabWidget::tabShape() const {
+  return static_cast<QTabWidgetEnums::TabShape>(answerInteger("TabShape", remoteCall("TabShape", {})));
 }
-void QTabWidget::setTabShape(Enum s) const {
-  remoteSend("SetTabShape", {Value(s)});
+void QTabWidget::setTabShape(QTabWidgetEnums::TabShape s) const {
+  remoteSend("SetTabShape", {Value(Enum{static_cast<std::int64_t>(s)})});
 }
 QSize QTabWidget::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
@@ -654,17 +657,17 @@ int QTabWidget::heightForWidth(int width) const {
 bool QTabWidget::hasHeightForWidth() const {
   return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
 }
-void QTabWidget::setCornerWidget(const QWidget* w, Enum corner) const {
-  remoteSend("SetCornerWidget", {objectArgument(w), Value(corner)});
+void QTabWidget::setCornerWidget(const QWidget* w, Qt::Corner corner) const {
+  remoteSend("SetCornerWidget", {objectArgument(w), Value(Enum{static_cast<std::int64_t>(corner)})});
 }
-QWidget QTabWidget::cornerWidget(Enum corner) const {
-  return QWidget(answerObject("CornerWidget", remoteCall("CornerWidget", {Value(corner)}), qt::QWidget::kindIndex));
+QWidget QTabWidget::cornerWidget(Qt::Corner corner) const {
+  return QWidget(answerObject("CornerWidget", remoteCall("CornerWidget", {Value(Enum{static_cast<std::int64_t>(corner)})}), qt::QWidget::kindIndex));
 }
-std::int64_t QTabWidget::elideMode() const {
-  return answerInteger("ElideMode", remoteCall("ElideMode", {}));
+Qt::TextElideMode QTabWidget::elideMode() const {
+  return static_cast<Qt::TextElideMode>(answerInteger("ElideMode", remoteCall("ElideMode", {})));
 }
-void QTabWidget::setElideMode(Enum mode) const {
-  remoteSend("SetElideMode", {Value(mode)});
+void QTabWidget::setElideMode(Qt::TextElideMode mode) const {
+  remoteSend("SetElideMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 QSize QTabWidget::iconSize() const {
   return answerQSize("IconSize", remoteCall("IconSize", {}));
@@ -795,11 +798,11 @@ bool QTableView::isSortingEnabled() const {
 bool QTableView::showGrid() const {
   return answerBool("ShowGrid", remoteCall("ShowGrid", {}));
 }
-std::int64_t QTableView::gridStyle() const {
-  return answerInteger("GridStyle", remoteCall("GridStyle", {}));
+Qt::PenStyle QTableView::gridStyle() const {
+  return static_cast<Qt::PenStyle>(answerInteger("GridStyle", remoteCall("GridStyle", {})));
 }
-void QTableView::setGridStyle(Enum style) const {
-  remoteSend("SetGridStyle", {Value(style)});
+void QTableView::setGridStyle(Qt::PenStyle style) const {
+  remoteSend("SetGridStyle", {Value(Enum{static_cast<std::int64_t>(style)})});
 }
 void QTableView::setWordWrap(bool on) const {
   remoteSend("SetWordWrap", {Value(on)});
@@ -816,8 +819,8 @@ bool QTableView::isCornerButtonEnabled() const {
 QRect QTableView::visualRect(const QModelIndex& index) const {
   return answerQRect("VisualRect", remoteCall("VisualRect", {valueArgument(index)}));
 }
-void QTableView::scrollTo(const QModelIndex& index, Enum hint) const {
-  remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
+void QTableView::scrollTo(const QModelIndex& index, QAbstractItemViewEnums::ScrollHint hint) const {
+  remoteSend("ScrollTo", {valueArgument(index), Value(Enum{static_cast<std::int64_t>(hint)})});
 }
 QModelIndex QTableView::indexAt(QPoint p) const {
   return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(p)}), qt::QModelIndex::kindIndex));
@@ -867,8 +870,8 @@ void QTableView::resizeColumnsToContents() const {
 void QTableView::sortByColumn(int column) const {
   remoteSend("SortByColumn", {Value(static_cast<std::int64_t>(column))});
 }
-void QTableView::sortByColumn(int column, Enum order) const {
-  remoteSend("SortByColumn2", {Value(static_cast<std::int64_t>(column)), Value(order)});
+void QTableView::sortByColumn(int column, Qt::SortOrder order) const {
+  remoteSend("SortByColumn2", {Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(order)})});
 }
 void QTableView::setShowGrid(bool show) const {
   remoteSend("SetShowGrid", {Value(show)});
@@ -943,17 +946,17 @@ QTableWidgetItem QTableWidget::currentItem() const {
 void QTableWidget::setCurrentItem(const QTableWidgetItem* item) const {
   remoteSend("SetCurrentItem", {objectArgument(item)});
 }
-void QTableWidget::setCurrentItem(const QTableWidgetItem* item, Enum command) const {
-  remoteSend("SetCurrentItem2", {objectArgument(item), Value(command)});
+void QTableWidget::setCurrentItem(const QTableWidgetItem* item, QItemSelectionModelEnums::SelectionFlags command) const {
+  remoteSend("SetCurrentItem2", {objectArgument(item), Value(Enum{static_cast<std::int64_t>(command.toInt())})});
 }
 void QTableWidget::setCurrentCell(int row, int column) const {
   remoteSend("SetCurrentCell", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))});
 }
-void QTableWidget::setCurrentCell(int row, int column, Enum command) const {
-  remoteSend("SetCurrentCell2", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(command)});
+void QTableWidget::setCurrentCell(int row, int column, QItemSelectionModelEnums::SelectionFlags command) const {
+  remoteSend("SetCurrentCell2", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(command.toInt())})});
 }
-void QTableWidget::sortItems(int column, Enum order) const {
-  remoteSend("SortItems", {Value(static_cast<std::int64_t>(column)), Value(order)});
+void QTableWidget::sortItems(int column, Qt::SortOrder order) const {
+  remoteSend("SortItems", {Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(order)})});
 }
 void QTableWidget::setSortingEnabled(bool enable) const {
   remoteSend("SetSortingEnabled", {Value(enable)});
@@ -997,8 +1000,8 @@ Array QTableWidget::selectedRanges() const {
 Array QTableWidget::selectedItems() const {
   return answerArray("SelectedItems", remoteCall("SelectedItems", {}));
 }
-Array QTableWidget::findItems(std::string_view text, Enum flags) const {
-  return answerArray("FindItems", remoteCall("FindItems", {Value(text), Value(flags)}));
+Array QTableWidget::findItems(std::string_view text, Qt::MatchFlags flags) const {
+  return answerArray("FindItems", remoteCall("FindItems", {Value(text), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}));
 }
 int QTableWidget::visualRow(int logicalRow) const {
   return static_cast<int>(answerInteger("VisualRow", remoteCall("VisualRow", {Value(static_cast<std::int64_t>(logicalRow))})));
@@ -1015,8 +1018,8 @@ QTableWidgetItem QTableWidget::itemAt(int x, int y) const {
 QRect QTableWidget::visualItemRect(const QTableWidgetItem* item) const {
   return answerQRect("VisualItemRect", remoteCall("VisualItemRect", {objectArgument(item)}));
 }
-void QTableWidget::scrollToItem(const QTableWidgetItem* item, Enum hint) const {
-  remoteSend("ScrollToItem", {objectArgument(item), Value(hint)});
+void QTableWidget::scrollToItem(const QTableWidgetItem* item, QAbstractItemViewEnums::ScrollHint hint) const {
+  remoteSend("ScrollToItem", {objectArgument(item), Value(Enum{static_cast<std::int64_t>(hint)})});
 }
 void QTableWidget::insertRow(int row) const {
   remoteSend("InsertRow", {Value(static_cast<std::int64_t>(row))});
@@ -1139,11 +1142,11 @@ void QTableWidgetItem::setSelected(bool select) const {
 bool QTableWidgetItem::isSelected() const {
   return answerBool("IsSelected", remoteCall("IsSelected", {}));
 }
-std::int64_t QTableWidgetItem::flags() const {
-  return answerInteger("Flags", remoteCall("Flags", {}));
+Qt::ItemFlags QTableWidgetItem::flags() const {
+  return Qt::ItemFlags::fromInt(static_cast<Qt::ItemFlags::Int>(answerInteger("Flags", remoteCall("Flags", {}))));
 }
-void QTableWidgetItem::setFlags(Enum flags) const {
-  remoteSend("SetFlags", {Value(flags)});
+void QTableWidgetItem::setFlags(Qt::ItemFlags flags) const {
+  remoteSend("SetFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
 }
 std::string QTableWidgetItem::text() const {
   return answerText("Text", remoteCall("Text", {}));
@@ -1211,11 +1214,11 @@ QBrush QTableWidgetItem::foreground() const {
 void QTableWidgetItem::setForeground(const QBrush& brush) const {
   remoteSend("SetForeground", {valueArgument(brush)});
 }
-std::int64_t QTableWidgetItem::checkState() const {
-  return answerInteger("CheckState", remoteCall("CheckState", {}));
+Qt::CheckState QTableWidgetItem::checkState() const {
+  return static_cast<Qt::CheckState>(answerInteger("CheckState", remoteCall("CheckState", {})));
 }
-void QTableWidgetItem::setCheckState(Enum state) const {
-  remoteSend("SetCheckState", {Value(state)});
+void QTableWidgetItem::setCheckState(Qt::CheckState state) const {
+  remoteSend("SetCheckState", {Value(Enum{static_cast<std::int64_t>(state)})});
 }
 QSize QTableWidgetItem::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
@@ -1313,8 +1316,8 @@ QTextCharFormat QTextBlock::charFormat() const {
 int QTextBlock::charFormatIndex() const {
   return static_cast<int>(answerInteger("CharFormatIndex", remoteCall("CharFormatIndex", {})));
 }
-std::int64_t QTextBlock::textDirection() const {
-  return answerInteger("TextDirection", remoteCall("TextDirection", {}));
+Qt::LayoutDirection QTextBlock::textDirection() const {
+  return static_cast<Qt::LayoutDirection>(answerInteger("TextDirection", remoteCall("TextDirection", {})));
 }
 std::string QTextBlock::text() const {
   return answerText("Text", remoteCall("Text", {}));
@@ -1369,8 +1372,8 @@ QTextCharFormat QTextCharFormat::create() {
 bool QTextCharFormat::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
 }
-void QTextCharFormat::setFont(const QFont& font, Enum behavior) const {
-  remoteSend("SetFont", {valueArgument(font), Value(behavior)});
+void QTextCharFormat::setFont(const QFont& font, QTextCharFormatEnums::FontPropertiesInheritanceBehavior behavior) const {
+  remoteSend("SetFont", {valueArgument(font), Value(Enum{static_cast<std::int64_t>(behavior)})});
 }
 void QTextCharFormat::setFont(const QFont& font) const {
   remoteSend("SetFont2", {valueArgument(font)});
@@ -1414,17 +1417,17 @@ void QTextCharFormat::setFontItalic(bool italic) const {
 bool QTextCharFormat::fontItalic() const {
   return answerBool("FontItalic", remoteCall("FontItalic", {}));
 }
-void QTextCharFormat::setFontCapitalization(Enum capitalization) const {
-  remoteSend("SetFontCapitalization", {Value(capitalization)});
+void QTextCharFormat::setFontCapitalization(QFontEnums::Capitalization capitalization) const {
+  remoteSend("SetFontCapitalization", {Value(Enum{static_cast<std::int64_t>(capitalization)})});
 }
-std::int64_t QTextCharFormat::fontCapitalization() const {
-  return answerInteger("FontCapitalization", remoteCall("FontCapitalization", {}));
+QFontEnums::Capitalization QTextCharFormat::fontCapitalization() const {
+  return static_cast<QFontEnums::Capitalization>(answerInteger("FontCapitalization", remoteCall("FontCapitalization", {})));
 }
-void QTextCharFormat::setFontLetterSpacingType(Enum letterSpacingType) const {
-  remoteSend("SetFontLetterSpacingType", {Value(letterSpacingType)});
+void QTextCharFormat::setFontLetterSpacingType(QFontEnums::SpacingType letterSpacingType) const {
+  remoteSend("SetFontLetterSpacingType", {Value(Enum{static_cast<std::int64_t>(letterSpacingType)})});
 }
-std::int64_t QTextCharFormat::fontLetterSpacingType() const {
-  return answerInteger("FontLetterSpacingType", remoteCall("FontLetterSpacingType", {}));
+QFontEnums::SpacingType QTextCharFormat::fontLetterSpacingType() const {
+  return static_cast<QFontEnums::SpacingType>(answerInteger("FontLetterSpacingType", remoteCall("FontLetterSpacingType", {})));
 }
 void QTextCharFormat::setFontLetterSpacing(double spacing) const {
   remoteSend("SetFontLetterSpacing", {Value(static_cast<double>(spacing))});
@@ -1474,23 +1477,23 @@ void QTextCharFormat::setFontStretch(int factor) const {
 int QTextCharFormat::fontStretch() const {
   return static_cast<int>(answerInteger("FontStretch", remoteCall("FontStretch", {})));
 }
-void QTextCharFormat::setFontStyleHint(Enum hint, Enum strategy) const {
-  remoteSend("SetFontStyleHint", {Value(hint), Value(strategy)});
+void QTextCharFormat::setFontStyleHint(QFontEnums::StyleHint hint, QFontEnums::StyleStrategy strategy) const {
+  remoteSend("SetFontStyleHint", {Value(Enum{static_cast<std::int64_t>(hint)}), Value(Enum{static_cast<std::int64_t>(strategy)})});
 }
-void QTextCharFormat::setFontStyleStrategy(Enum strategy) const {
-  remoteSend("SetFontStyleStrategy", {Value(strategy)});
+void QTextCharFormat::setFontStyleStrategy(QFontEnums::StyleStrategy strategy) const {
+  remoteSend("SetFontStyleStrategy", {Value(Enum{static_cast<std::int64_t>(strategy)})});
 }
-std::int64_t QTextCharFormat::fontStyleHint() const {
-  return answerInteger("FontStyleHint", remoteCall("FontStyleHint", {}));
+QFontEnums::StyleHint QTextCharFormat::fontStyleHint() const {
+  return static_cast<QFontEnums::StyleHint>(answerInteger("FontStyleHint", remoteCall("FontStyleHint", {})));
 }
-std::int64_t QTextCharFormat::fontStyleStrategy() const {
-  return answerInteger("FontStyleStrategy", remoteCall("FontStyleStrategy", {}));
+QFontEnums::StyleStrategy QTextCharFormat::fontStyleStrategy() const {
+  return static_cast<QFontEnums::StyleStrategy>(answerInteger("FontStyleStrategy", remoteCall("FontStyleStrategy", {})));
 }
-void QTextCharFormat::setFontHintingPreference(Enum hintingPreference) const {
-  remoteSend("SetFontHintingPreference", {Value(hintingPreference)});
+void QTextCharFormat::setFontHintingPreference(QFontEnums::HintingPreference hintingPreference) const {
+  remoteSend("SetFontHintingPreference", {Value(Enum{static_cast<std::int64_t>(hintingPreference)})});
 }
-std::int64_t QTextCharFormat::fontHintingPreference() const {
-  return answerInteger("FontHintingPreference", remoteCall("FontHintingPreference", {}));
+QFontEnums::HintingPreference QTextCharFormat::fontHintingPreference() const {
+  return static_cast<QFontEnums::HintingPreference>(answerInteger("FontHintingPreference", remoteCall("FontHintingPreference", {})));
 }
 void QTextCharFormat::setFontKerning(bool enable) const {
   remoteSend("SetFontKerning", {Value(enable)});
@@ -1498,17 +1501,17 @@ void QTextCharFormat::setFontKerning(bool enable) const {
 bool QTextCharFormat::fontKerning() const {
   return answerBool("FontKerning", remoteCall("FontKerning", {}));
 }
-void QTextCharFormat::setUnderlineStyle(Enum style) const {
-  remoteSend("SetUnderlineStyle", {Value(style)});
+void QTextCharFormat::setUnderlineStyle(QTextCharFormatEnums::UnderlineStyle style) const {
+  remoteSend("SetUnderlineStyle", {Value(Enum{static_cast<std::int64_t>(style)})});
 }
-std::int64_t QTextCharFormat::underlineStyle() const {
-  return answerInteger("UnderlineStyle", remoteCall("UnderlineStyle", {}));
+QTextCharFormatEnums::UnderlineStyle QTextCharFormat::underlineStyle() const {
+  return static_cast<QTextCharFormatEnums::UnderlineStyle>(answerInteger("UnderlineStyle", remoteCall("UnderlineStyle", {})));
 }
-void QTextCharFormat::setVerticalAlignment(Enum alignment) const {
-  remoteSend("SetVerticalAlignment", {Value(alignment)});
+void QTextCharFormat::setVerticalAlignment(QTextCharFormatEnums::VerticalAlignment alignment) const {
+  remoteSend("SetVerticalAlignment", {Value(Enum{static_cast<std::int64_t>(alignment)})});
 }
-std::int64_t QTextCharFormat::verticalAlignment() const {
-  return answerInteger("VerticalAlignment", remoteCall("VerticalAlignment", {}));
+QTextCharFormatEnums::VerticalAlignment QTextCharFormat::verticalAlignment() const {
+  return static_cast<QTextCharFormatEnums::VerticalAlignment>(answerInteger("VerticalAlignment", remoteCall("VerticalAlignment", {})));
 }
 void QTextCharFormat::setTextOutline(const QPen& pen) const {
   remoteSend("SetTextOutline", {valueArgument(pen)});
@@ -1575,8 +1578,8 @@ QTextCursor QTextCursor::create(const QTextBlock& block) {
 bool QTextCursor::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
 }
-void QTextCursor::setPosition(int pos, Enum mode) const {
-  remoteSend("SetPosition", {Value(static_cast<std::int64_t>(pos)), Value(mode)});
+void QTextCursor::setPosition(int pos, QTextCursorEnums::MoveMode mode) const {
+  remoteSend("SetPosition", {Value(static_cast<std::int64_t>(pos)), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 int QTextCursor::position() const {
   return static_cast<int>(answerInteger("Position", remoteCall("Position", {})));
@@ -1593,8 +1596,8 @@ void QTextCursor::insertText(std::string_view text) const {
 void QTextCursor::insertText(std::string_view text, const QTextCharFormat& format) const {
   remoteSend("InsertText2", {Value(text), valueArgument(format)});
 }
-bool QTextCursor::movePosition(Enum op, Enum a1, int n) const {
-  return answerBool("MovePosition", remoteCall("MovePosition", {Value(op), Value(a1), Value(static_cast<std::int64_t>(n))}));
+bool QTextCursor::movePosition(QTextCursorEnums::MoveOperation op, QTextCursorEnums::MoveMode a1, int n) const {
+  return answerBool("MovePosition", remoteCall("MovePosition", {Value(Enum{static_cast<std::int64_t>(op)}), Value(Enum{static_cast<std::int64_t>(a1)}), Value(static_cast<std::int64_t>(n))}));
 }
 bool QTextCursor::visualNavigation() const {
   return answerBool("VisualNavigation", remoteCall("VisualNavigation", {}));
@@ -1620,8 +1623,8 @@ void QTextCursor::deleteChar() const {
 void QTextCursor::deletePreviousChar() const {
   remoteSend("DeletePreviousChar", {});
 }
-void QTextCursor::select(Enum selection) const {
-  remoteSend("Select", {Value(selection)});
+void QTextCursor::select(QTextCursorEnums::SelectionType selection) const {
+  remoteSend("Select", {Value(Enum{static_cast<std::int64_t>(selection)})});
 }
 bool QTextCursor::hasSelection() const {
   return answerBool("HasSelection", remoteCall("HasSelection", {}));
@@ -1757,11 +1760,11 @@ void QTextDocument::setDocumentLayout(const QAbstractTextDocumentLayout* layout)
 QAbstractTextDocumentLayout QTextDocument::documentLayout() const {
   return QAbstractTextDocumentLayout(answerObject("DocumentLayout", remoteCall("DocumentLayout", {}), qt::QAbstractTextDocumentLayout::kindIndex));
 }
-void QTextDocument::setMetaInformation(Enum info, std::string_view a1) const {
-  remoteSend("SetMetaInformation", {Value(info), Value(a1)});
+void QTextDocument::setMetaInformation(QTextDocumentEnums::MetaInformation info, std::string_view a1) const {
+  remoteSend("SetMetaInformation", {Value(Enum{static_cast<std::int64_t>(info)}), Value(a1)});
 }
-std::string QTextDocument::metaInformation(Enum info) const {
-  return answerText("MetaInformation", remoteCall("MetaInformation", {Value(info)}));
+std::string QTextDocument::metaInformation(QTextDocumentEnums::MetaInformation info) const {
+  return answerText("MetaInformation", remoteCall("MetaInformation", {Value(Enum{static_cast<std::int64_t>(info)})}));
 }
 std::string QTextDocument::toHtml(const Bytes& encoding) const {
   return answerText("ToHtml", remoteCall("ToHtml", {Value(encoding)}));
@@ -1769,11 +1772,11 @@ std::string QTextDocument::toHtml(const Bytes& encoding) const {
 void QTextDocument::setHtml(std::string_view html) const {
   remoteSend("SetHtml", {Value(html)});
 }
-std::string QTextDocument::toMarkdown(Enum features) const {
-  return answerText("ToMarkdown", remoteCall("ToMarkdown", {Value(features)}));
+std::string QTextDocument::toMarkdown(QTextDocumentEnums::MarkdownFeatures features) const {
+  return answerText("ToMarkdown", remoteCall("ToMarkdown", {Value(Enum{static_cast<std::int64_t>(features.toInt())})}));
 }
-void QTextDocument::setMarkdown(std::string_view markdown, Enum features) const {
-  remoteSend("SetMarkdown", {Value(markdown), Value(features)});
+void QTextDocument::setMarkdown(std::string_view markdown, QTextDocumentEnums::MarkdownFeatures features) const {
+  remoteSend("SetMarkdown", {Value(markdown), Value(Enum{static_cast<std::int64_t>(features.toInt())})});
 }
 std::string QTextDocument::toRawText() const {
   return answerText("ToRawText", remoteCall("ToRawText", {}));
@@ -1784,23 +1787,23 @@ std::string QTextDocument::toPlainText() const {
 void QTextDocument::setPlainText(std::string_view text) const {
   remoteSend("SetPlainText", {Value(text)});
 }
-QTextCursor QTextDocument::find(std::string_view subString, int from, Enum options) const {
-  return QTextCursor(answerObject("Find", remoteCall("Find", {Value(subString), Value(static_cast<std::int64_t>(from)), Value(options)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextDocument::find(std::string_view subString, int from, QTextDocumentEnums::FindFlags options) const {
+  return QTextCursor(answerObject("Find", remoteCall("Find", {Value(subString), Value(static_cast<std::int64_t>(from)), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex));
 }
-QTextCursor QTextDocument::find(std::string_view subString, const QTextCursor& cursor, Enum options) const {
-  return QTextCursor(answerObject("Find2", remoteCall("Find2", {Value(subString), valueArgument(cursor), Value(options)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextDocument::find(std::string_view subString, const QTextCursor& cursor, QTextDocumentEnums::FindFlags options) const {
+  return QTextCursor(answerObject("Find2", remoteCall("Find2", {Value(subString), valueArgument(cursor), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex));
 }
-QTextCursor QTextDocument::find(const QRegExp& expr, int from, Enum options) const {
-  return QTextCursor(answerObject("Find3", remoteCall("Find3", {valueArgument(expr), Value(static_cast<std::int64_t>(from)), Value(options)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextDocument::find(const QRegExp& expr, int from, QTextDocumentEnums::FindFlags options) const {
+  return QTextCursor(answerObject("Find3", remoteCall("Find3", {valueArgument(expr), Value(static_cast<std::int64_t>(from)), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex));
 }
-QTextCursor QTextDocument::find(const QRegExp& expr, const QTextCursor& cursor, Enum options) const {
-  return QTextCursor(answerObject("Find4", remoteCall("Find4", {valueArgument(expr), valueArgument(cursor), Value(options)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextDocument::find(const QRegExp& expr, const QTextCursor& cursor, QTextDocumentEnums::FindFlags options) const {
+  return QTextCursor(answerObject("Find4", remoteCall("Find4", {valueArgument(expr), valueArgument(cursor), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex));
 }
-QTextCursor QTextDocument::find(const QRegularExpression& expr, int from, Enum options) const {
-  return QTextCursor(answerObject("Find5", remoteCall("Find5", {valueArgument(expr), Value(static_cast<std::int64_t>(from)), Value(options)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextDocument::find(const QRegularExpression& expr, int from, QTextDocumentEnums::FindFlags options) const {
+  return QTextCursor(answerObject("Find5", remoteCall("Find5", {valueArgument(expr), Value(static_cast<std::int64_t>(from)), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex));
 }
-QTextCursor QTextDocument::find(const QRegularExpression& expr, const QTextCursor& cursor, Enum options) const {
-  return QTextCursor(answerObject("Find6", remoteCall("Find6", {valueArgument(expr), valueArgument(cursor), Value(options)}), qt::QTextCursor::kindIndex));
+QTextCursor QTextDocument::find(const QRegularExpression& expr, const QTextCursor& cursor, QTextDocumentEnums::FindFlags options) const {
+  return QTextCursor(answerObject("Find6", remoteCall("Find6", {valueArgument(expr), valueArgument(cursor), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex));
 }
 QTextFrame QTextDocument::frameAt(int pos) const {
   return QTextFrame(answerObject("FrameAt", remoteCall("FrameAt", {Value(static_cast<std::int64_t>(pos))}), qt::QTextFrame::kindIndex));
@@ -1910,8 +1913,8 @@ void QTextDocument::setDefaultStyleSheet(std::string_view sheet) const {
 std::string QTextDocument::defaultStyleSheet() const {
   return answerText("DefaultStyleSheet", remoteCall("DefaultStyleSheet", {}));
 }
-void QTextDocument::clearUndoRedoStacks(Enum historyToClear) const {
-  remoteSend("ClearUndoRedoStacks", {Value(historyToClear)});
+void QTextDocument::clearUndoRedoStacks(QTextDocumentEnums::Stacks historyToClear) const {
+  remoteSend("ClearUndoRedoStacks", {Value(Enum{static_cast<std::int64_t>(historyToClear)})});
 }
 int QTextDocument::maximumBlockCount() const {
   return static_cast<int>(answerInteger("MaximumBlockCount", remoteCall("MaximumBlockCount", {})));
@@ -1925,11 +1928,11 @@ QUrl QTextDocument::baseUrl() const {
 void QTextDocument::setBaseUrl(const QUrl& url) const {
   remoteSend("SetBaseUrl", {valueArgument(url)});
 }
-std::int64_t QTextDocument::defaultCursorMoveStyle() const {
-  return answerInteger("DefaultCursorMoveStyle", remoteCall("DefaultCursorMoveStyle", {}));
+Qt::CursorMoveStyle QTextDocument::defaultCursorMoveStyle() const {
+  return static_cast<Qt::CursorMoveStyle>(answerInteger("DefaultCursorMoveStyle", remoteCall("DefaultCursorMoveStyle", {})));
 }
-void QTextDocument::setDefaultCursorMoveStyle(Enum style) const {
-  remoteSend("SetDefaultCursorMoveStyle", {Value(style)});
+void QTextDocument::setDefaultCursorMoveStyle(Qt::CursorMoveStyle style) const {
+  remoteSend("SetDefaultCursorMoveStyle", {Value(Enum{static_cast<std::int64_t>(style)})});
 }
 void QTextDocument::connectContentsChange(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectContentsChange", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
@@ -2021,11 +2024,11 @@ bool QTextEdit::isReadOnly() const {
 void QTextEdit::setReadOnly(bool ro) const {
   remoteSend("SetReadOnly", {Value(ro)});
 }
-void QTextEdit::setTextInteractionFlags(Enum flags) const {
-  remoteSend("SetTextInteractionFlags", {Value(flags)});
+void QTextEdit::setTextInteractionFlags(Qt::TextInteractionFlags flags) const {
+  remoteSend("SetTextInteractionFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
 }
-std::int64_t QTextEdit::textInteractionFlags() const {
-  return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
+Qt::TextInteractionFlags QTextEdit::textInteractionFlags() const {
+  return Qt::TextInteractionFlags::fromInt(static_cast<Qt::TextInteractionFlags::Int>(answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}))));
 }
 double QTextEdit::fontPointSize() const {
   return answerNumber("FontPointSize", remoteCall("FontPointSize", {}));
@@ -2051,8 +2054,8 @@ QColor QTextEdit::textBackgroundColor() const {
 QFont QTextEdit::currentFont() const {
   return QFont(answerObject("CurrentFont", remoteCall("CurrentFont", {}), qt::QFont::kindIndex));
 }
-std::int64_t QTextEdit::alignment() const {
-  return answerInteger("Alignment", remoteCall("Alignment", {}));
+Qt::Alignment QTextEdit::alignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {}))));
 }
 void QTextEdit::mergeCurrentCharFormat(const QTextCharFormat& modifier) const {
   remoteSend("MergeCurrentCharFormat", {valueArgument(modifier)});
@@ -2063,11 +2066,11 @@ void QTextEdit::setCurrentCharFormat(const QTextCharFormat& format) const {
 QTextCharFormat QTextEdit::currentCharFormat() const {
   return QTextCharFormat(answerObject("CurrentCharFormat", remoteCall("CurrentCharFormat", {}), qt::QTextCharFormat::kindIndex));
 }
-std::int64_t QTextEdit::autoFormatting() const {
-  return answerInteger("AutoFormatting", remoteCall("AutoFormatting", {}));
+QTextEditEnums::AutoFormatting QTextEdit::autoFormatting() const {
+  return QTextEditEnums::AutoFormatting::fromInt(static_cast<QTextEditEnums::AutoFormatting::Int>(answerInteger("AutoFormatting", remoteCall("AutoFormatting", {}))));
 }
-void QTextEdit::setAutoFormatting(Enum features) const {
-  remoteSend("SetAutoFormatting", {Value(features)});
+void QTextEdit::setAutoFormatting(QTextEditEnums::AutoFormatting features) const {
+  remoteSend("SetAutoFormatting", {Value(Enum{static_cast<std::int64_t>(features.toInt())})});
 }
 bool QTextEdit::tabChangesFocus() const {
   return answerBool("TabChangesFocus", remoteCall("TabChangesFocus", {}));
@@ -2087,11 +2090,11 @@ bool QTextEdit::isUndoRedoEnabled() const {
 void QTextEdit::setUndoRedoEnabled(bool enable) const {
   remoteSend("SetUndoRedoEnabled", {Value(enable)});
 }
-std::int64_t QTextEdit::lineWrapMode() const {
-  return answerInteger("LineWrapMode", remoteCall("LineWrapMode", {}));
+QTextEditEnums::LineWrapMode QTextEdit::lineWrapMode() const {
+  return static_cast<QTextEditEnums::LineWrapMode>(answerInteger("LineWrapMode", remoteCall("LineWrapMode", {})));
 }
-void QTextEdit::setLineWrapMode(Enum mode) const {
-  remoteSend("SetLineWrapMode", {Value(mode)});
+void QTextEdit::setLineWrapMode(QTextEditEnums::LineWrapMode mode) const {
+  remoteSend("SetLineWrapMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 int QTextEdit::lineWrapColumnOrWidth() const {
   return static_cast<int>(answerInteger("LineWrapColumnOrWidth", remoteCall("LineWrapColumnOrWidth", {})));
@@ -2099,20 +2102,20 @@ int QTextEdit::lineWrapColumnOrWidth() const {
 void QTextEdit::setLineWrapColumnOrWidth(int w) const {
   remoteSend("SetLineWrapColumnOrWidth", {Value(static_cast<std::int64_t>(w))});
 }
-std::int64_t QTextEdit::wordWrapMode() const {
-  return answerInteger("WordWrapMode", remoteCall("WordWrapMode", {}));
+QTextOptionEnums::WrapMode QTextEdit::wordWrapMode() const {
+  return static_cast<QTextOptionEnums::WrapMode>(answerInteger("WordWrapMode", remoteCall("WordWrapMode", {})));
 }
-void QTextEdit::setWordWrapMode(Enum policy) const {
-  remoteSend("SetWordWrapMode", {Value(policy)});
+void QTextEdit::setWordWrapMode(QTextOptionEnums::WrapMode policy) const {
+  remoteSend("SetWordWrapMode", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
-bool QTextEdit::find(std::string_view exp, Enum options) const {
-  return answerBool("Find", remoteCall("Find", {Value(exp), Value(options)}));
+bool QTextEdit::find(std::string_view exp, QTextDocumentEnums::FindFlags options) const {
+  return answerBool("Find", remoteCall("Find", {Value(exp), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
-bool QTextEdit::find(const QRegExp& exp, Enum options) const {
-  return answerBool("Find2", remoteCall("Find2", {valueArgument(exp), Value(options)}));
+bool QTextEdit::find(const QRegExp& exp, QTextDocumentEnums::FindFlags options) const {
+  return answerBool("Find2", remoteCall("Find2", {valueArgument(exp), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
-bool QTextEdit::find(const QRegularExpression& exp, Enum options) const {
-  return answerBool("Find3", remoteCall("Find3", {valueArgument(exp), Value(options)}));
+bool QTextEdit::find(const QRegularExpression& exp, QTextDocumentEnums::FindFlags options) const {
+  return answerBool("Find3", remoteCall("Find3", {valueArgument(exp), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
 std::string QTextEdit::toPlainText() const {
   return answerText("ToPlainText", remoteCall("ToPlainText", {}));
@@ -2120,8 +2123,8 @@ std::string QTextEdit::toPlainText() const {
 std::string QTextEdit::toHtml() const {
   return answerText("ToHtml", remoteCall("ToHtml", {}));
 }
-std::string QTextEdit::toMarkdown(Enum features) const {
-  return answerText("ToMarkdown", remoteCall("ToMarkdown", {Value(features)}));
+std::string QTextEdit::toMarkdown(QTextDocumentEnums::MarkdownFeatures features) const {
+  return answerText("ToMarkdown", remoteCall("ToMarkdown", {Value(Enum{static_cast<std::int64_t>(features.toInt())})}));
 }
 void QTextEdit::ensureCursorVisible() const {
   remoteSend("EnsureCursorVisible", {});
@@ -2177,17 +2180,17 @@ bool QTextEdit::acceptRichText() const {
 void QTextEdit::setAcceptRichText(bool accept) const {
   remoteSend("SetAcceptRichText", {Value(accept)});
 }
-void QTextEdit::moveCursor(Enum operation, Enum mode) const {
-  remoteSend("MoveCursor", {Value(operation), Value(mode)});
+void QTextEdit::moveCursor(QTextCursorEnums::MoveOperation operation, QTextCursorEnums::MoveMode mode) const {
+  remoteSend("MoveCursor", {Value(Enum{static_cast<std::int64_t>(operation)}), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 bool QTextEdit::canPaste() const {
   return answerBool("CanPaste", remoteCall("CanPaste", {}));
 }
-Value QTextEdit::inputMethodQuery(Enum property) const {
-  return remoteCall("InputMethodQuery", {Value(property)});
+Value QTextEdit::inputMethodQuery(Qt::InputMethodQuery property) const {
+  return remoteCall("InputMethodQuery", {Value(Enum{static_cast<std::int64_t>(property)})});
 }
-Value QTextEdit::inputMethodQuery(Enum query, const Value& argument) const {
-  return remoteCall("InputMethodQuery2", {Value(query), Value(argument)});
+Value QTextEdit::inputMethodQuery(Qt::InputMethodQuery query, const Value& argument) const {
+  return remoteCall("InputMethodQuery2", {Value(Enum{static_cast<std::int64_t>(query)}), Value(argument)});
 }
 void QTextEdit::setFontPointSize(double s) const {
   remoteSend("SetFontPointSize", {Value(static_cast<double>(s))});
@@ -2213,8 +2216,8 @@ void QTextEdit::setTextBackgroundColor(const QColor& c) const {
 void QTextEdit::setCurrentFont(const QFont& f) const {
   remoteSend("SetCurrentFont", {valueArgument(f)});
 }
-void QTextEdit::setAlignment(Enum a) const {
-  remoteSend("SetAlignment", {Value(a)});
+void QTextEdit::setAlignment(Qt::Alignment a) const {
+  remoteSend("SetAlignment", {Value(Enum{static_cast<std::int64_t>(a.toInt())})});
 }
 void QTextEdit::setPlainText(std::string_view text) const {
   remoteSend("SetPlainText", {Value(text)});
@@ -2399,11 +2402,11 @@ bool QTextFormat::isTableCellFormat() const {
 QTextCharFormat QTextFormat::toCharFormat() const {
   return QTextCharFormat(answerObject("ToCharFormat", remoteCall("ToCharFormat", {}), qt::QTextCharFormat::kindIndex));
 }
-void QTextFormat::setLayoutDirection(Enum direction) const {
-  remoteSend("SetLayoutDirection", {Value(direction)});
+void QTextFormat::setLayoutDirection(Qt::LayoutDirection direction) const {
+  remoteSend("SetLayoutDirection", {Value(Enum{static_cast<std::int64_t>(direction)})});
 }
-std::int64_t QTextFormat::layoutDirection() const {
-  return answerInteger("LayoutDirection", remoteCall("LayoutDirection", {}));
+Qt::LayoutDirection QTextFormat::layoutDirection() const {
+  return static_cast<Qt::LayoutDirection>(answerInteger("LayoutDirection", remoteCall("LayoutDirection", {})));
 }
 void QTextFormat::setBackground(const QBrush& brush) const {
   remoteSend("SetBackground", {valueArgument(brush)});
@@ -2460,11 +2463,11 @@ int QTextObject::objectIndex() const {
   return static_cast<int>(answerInteger("ObjectIndex", remoteCall("ObjectIndex", {})));
 }
 
-QTileRules QTileRules::create(Enum horizontalRule, Enum verticalRule) {
-  return QTileRules(createObject("widgets.NewQTileRules", {Value(horizontalRule), Value(verticalRule)}, qt::QTileRules::kindIndex));
+QTileRules QTileRules::create(Qt::TileRule horizontalRule, Qt::TileRule verticalRule) {
+  return QTileRules(createObject("widgets.NewQTileRules", {Value(Enum{static_cast<std::int64_t>(horizontalRule)}), Value(Enum{static_cast<std::int64_t>(verticalRule)})}, qt::QTileRules::kindIndex));
 }
-QTileRules QTileRules::create(Enum rule) {
-  return QTileRules(createObject("widgets.NewQTileRules2", {Value(rule)}, qt::QTileRules::kindIndex));
+QTileRules QTileRules::create(Qt::TileRule rule) {
+  return QTileRules(createObject("widgets.NewQTileRules2", {Value(Enum{static_cast<std::int64_t>(rule)})}, qt::QTileRules::kindIndex));
 }
 void QTileRules::destroy() const { remoteSend("DestroyQTileRules", {}); }
 
@@ -2492,8 +2495,8 @@ int QTime::second() const {
 int QTime::msec() const {
   return static_cast<int>(answerInteger("Msec", remoteCall("Msec", {})));
 }
-std::string QTime::toString(Enum f) const {
-  return answerText("ToString", remoteCall("ToString", {Value(f)}));
+std::string QTime::toString(Qt::DateFormat f) const {
+  return answerText("ToString", remoteCall("ToString", {Value(Enum{static_cast<std::int64_t>(f)})}));
 }
 std::string QTime::toString(std::string_view format) const {
   return answerText("ToString2", remoteCall("ToString2", {Value(format)}));
@@ -2522,8 +2525,8 @@ int QTime::msecsSinceStartOfDay() const {
 QTime QTime::currentTime() {
   return QTime(answerObject("core.QTime_CurrentTime", callStatic("core.QTime_CurrentTime", {}), qt::QTime::kindIndex));
 }
-QTime QTime::fromString(std::string_view s, Enum f) {
-  return QTime(answerObject("core.QTime_FromString", callStatic("core.QTime_FromString", {Value(s), Value(f)}), qt::QTime::kindIndex));
+QTime QTime::fromString(std::string_view s, Qt::DateFormat f) {
+  return QTime(answerObject("core.QTime_FromString", callStatic("core.QTime_FromString", {Value(s), Value(Enum{static_cast<std::int64_t>(f)})}), qt::QTime::kindIndex));
 }
 QTime QTime::fromString(std::string_view s, std::string_view format) {
   return QTime(answerObject("core.QTime_FromString2", callStatic("core.QTime_FromString2", {Value(s), Value(format)}), qt::QTime::kindIndex));

@@ -90,8 +90,8 @@ void QTimeEdit::userTimeChanged(const QTime&) const { refuseSignalCall("QTimeEdi
 QTimeLine QTimeLine::create(int duration, const QObject* parent) {
   return QTimeLine(createObject("core.NewQTimeLine", {Value(static_cast<std::int64_t>(duration)), objectArgument(parent)}, qt::QTimeLine::kindIndex));
 }
-std::int64_t QTimeLine::state() const {
-  return answerInteger("State", remoteCall("State", {}));
+QTimeLineEnums::State QTimeLine::state() const {
+  return static_cast<QTimeLineEnums::State>(answerInteger("State", remoteCall("State", {})));
 }
 int QTimeLine::loopCount() const {
   return static_cast<int>(answerInteger("LoopCount", remoteCall("LoopCount", {})));
@@ -99,11 +99,11 @@ int QTimeLine::loopCount() const {
 void QTimeLine::setLoopCount(int count) const {
   remoteSend("SetLoopCount", {Value(static_cast<std::int64_t>(count))});
 }
-std::int64_t QTimeLine::direction() const {
-  return answerInteger("Direction", remoteCall("Direction", {}));
+QTimeLineEnums::Direction QTimeLine::direction() const {
+  return static_cast<QTimeLineEnums::Direction>(answerInteger("Direction", remoteCall("Direction", {})));
 }
-void QTimeLine::setDirection(Enum direction) const {
-  remoteSend("SetDirection", {Value(direction)});
+void QTimeLine::setDirection(QTimeLineEnums::Direction direction) const {
+  remoteSend("SetDirection", {Value(Enum{static_cast<std::int64_t>(direction)})});
 }
 int QTimeLine::duration() const {
   return static_cast<int>(answerInteger("Duration", remoteCall("Duration", {})));
@@ -132,11 +132,11 @@ int QTimeLine::updateInterval() const {
 void QTimeLine::setUpdateInterval(int interval) const {
   remoteSend("SetUpdateInterval", {Value(static_cast<std::int64_t>(interval))});
 }
-std::int64_t QTimeLine::curveShape() const {
-  return answerInteger("CurveShape", remoteCall("CurveShape", {}));
+QTimeLineEnums::CurveShape QTimeLine::curveShape() const {
+  return static_cast<QTimeLineEnums::CurveShape>(answerInteger("CurveShape", remoteCall("CurveShape", {})));
 }
-void QTimeLine::setCurveShape(Enum shape) const {
-  remoteSend("SetCurveShape", {Value(shape)});
+void QTimeLine::setCurveShape(QTimeLineEnums::CurveShape shape) const {
+  remoteSend("SetCurveShape", {Value(Enum{static_cast<std::int64_t>(shape)})});
 }
 int QTimeLine::currentTime() const {
   return static_cast<int>(answerInteger("CurrentTime", remoteCall("CurrentTime", {})));
@@ -185,7 +185,7 @@ void QTimeLine::connectStateChanged(std::function<void(std::int64_t)> handler) c
   remoteConnect("ConnectStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QTimeLine::disconnectStateChanged() const { remoteSend("DisconnectStateChanged", {}); }
-void QTimeLine::stateChanged(Enum) const { refuseSignalCall("QTimeLine", "stateChanged"); }
+void QTimeLine::stateChanged(QTimeLineEnums::State) const { refuseSignalCall("QTimeLine", "stateChanged"); }
 void QTimeLine::connectFinished(std::function<void()> handler) const {
   remoteConnect("ConnectFinished", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
@@ -210,11 +210,11 @@ int QTimer::interval() const {
 int QTimer::remainingTime() const {
   return static_cast<int>(answerInteger("RemainingTime", remoteCall("RemainingTime", {})));
 }
-void QTimer::setTimerType(Enum atype) const {
-  remoteSend("SetTimerType", {Value(atype)});
+void QTimer::setTimerType(Qt::TimerType atype) const {
+  remoteSend("SetTimerType", {Value(Enum{static_cast<std::int64_t>(atype)})});
 }
-std::int64_t QTimer::timerType() const {
-  return answerInteger("TimerType", remoteCall("TimerType", {}));
+Qt::TimerType QTimer::timerType() const {
+  return static_cast<Qt::TimerType>(answerInteger("TimerType", remoteCall("TimerType", {})));
 }
 void QTimer::setSingleShot(bool singleShot) const {
   remoteSend("SetSingleShot", {Value(singleShot)});
@@ -249,20 +249,20 @@ void QToolBar::setMovable(bool movable) const {
 bool QToolBar::isMovable() const {
   return answerBool("IsMovable", remoteCall("IsMovable", {}));
 }
-void QToolBar::setAllowedAreas(Enum areas) const {
-  remoteSend("SetAllowedAreas", {Value(areas)});
+void QToolBar::setAllowedAreas(Qt::ToolBarAreas areas) const {
+  remoteSend("SetAllowedAreas", {Value(Enum{static_cast<std::int64_t>(areas.toInt())})});
 }
-std::int64_t QToolBar::allowedAreas() const {
-  return answerInteger("AllowedAreas", remoteCall("AllowedAreas", {}));
+Qt::ToolBarAreas QToolBar::allowedAreas() const {
+  return Qt::ToolBarAreas::fromInt(static_cast<Qt::ToolBarAreas::Int>(answerInteger("AllowedAreas", remoteCall("AllowedAreas", {}))));
 }
-bool QToolBar::isAreaAllowed(Enum area) const {
-  return answerBool("IsAreaAllowed", remoteCall("IsAreaAllowed", {Value(area)}));
+bool QToolBar::isAreaAllowed(Qt::ToolBarArea area) const {
+  return answerBool("IsAreaAllowed", remoteCall("IsAreaAllowed", {Value(Enum{static_cast<std::int64_t>(area)})}));
 }
-void QToolBar::setOrientation(Enum orientation) const {
-  remoteSend("SetOrientation", {Value(orientation)});
+void QToolBar::setOrientation(Qt::Orientation orientation) const {
+  remoteSend("SetOrientation", {Value(Enum{static_cast<std::int64_t>(orientation)})});
 }
-std::int64_t QToolBar::orientation() const {
-  return answerInteger("Orientation", remoteCall("Orientation", {}));
+Qt::Orientation QToolBar::orientation() const {
+  return static_cast<Qt::Orientation>(answerInteger("Orientation", remoteCall("Orientation", {})));
 }
 void QToolBar::clear() const {
   remoteSend("Clear", {});
@@ -300,8 +300,8 @@ QAction QToolBar::toggleViewAction() const {
 QSize QToolBar::iconSize() const {
   return answerQSize("IconSize", remoteCall("IconSize", {}));
 }
-std::int64_t QToolBar::toolButtonStyle() const {
-  return answerInteger("ToolButtonStyle", remoteCall("ToolButtonStyle", {}));
+Qt::ToolButtonStyle QToolBar::toolButtonStyle() const {
+  return static_cast<Qt::ToolButtonStyle>(answerInteger("ToolButtonStyle", remoteCall("ToolButtonStyle", {})));
 }
 QWidget QToolBar::widgetForAction(const QAction* action) const {
   return QWidget(answerObject("WidgetForAction", remoteCall("WidgetForAction", {objectArgument(action)}), qt::QWidget::kindIndex));
@@ -318,8 +318,8 @@ bool QToolBar::isFloating() const {
 void QToolBar::setIconSize(QSize iconSize) const {
   remoteSend("SetIconSize", {plainArgument(iconSize)});
 }
-void QToolBar::setToolButtonStyle(Enum toolButtonStyle) const {
-  remoteSend("SetToolButtonStyle", {Value(toolButtonStyle)});
+void QToolBar::setToolButtonStyle(Qt::ToolButtonStyle toolButtonStyle) const {
+  remoteSend("SetToolButtonStyle", {Value(Enum{static_cast<std::int64_t>(toolButtonStyle)})});
 }
 void QToolBar::connectActionTriggered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectActionTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
@@ -335,12 +335,12 @@ void QToolBar::connectAllowedAreasChanged(std::function<void(std::int64_t)> hand
   remoteConnect("ConnectAllowedAreasChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QToolBar::disconnectAllowedAreasChanged() const { remoteSend("DisconnectAllowedAreasChanged", {}); }
-void QToolBar::allowedAreasChanged(Enum) const { refuseSignalCall("QToolBar", "allowedAreasChanged"); }
+void QToolBar::allowedAreasChanged(Qt::ToolBarAreas) const { refuseSignalCall("QToolBar", "allowedAreasChanged"); }
 void QToolBar::connectOrientationChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectOrientationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QToolBar::disconnectOrientationChanged() const { remoteSend("DisconnectOrientationChanged", {}); }
-void QToolBar::orientationChanged(Enum) const { refuseSignalCall("QToolBar", "orientationChanged"); }
+void QToolBar::orientationChanged(Qt::Orientation) const { refuseSignalCall("QToolBar", "orientationChanged"); }
 void QToolBar::connectIconSizeChanged(std::function<void(QSize)> handler) const {
   remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQSize("ConnectIconSizeChanged", Value(a0))); }); }));
 }
@@ -350,7 +350,7 @@ void QToolBar::connectToolButtonStyleChanged(std::function<void(std::int64_t)> h
   remoteConnect("ConnectToolButtonStyleChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QToolBar::disconnectToolButtonStyleChanged() const { remoteSend("DisconnectToolButtonStyleChanged", {}); }
-void QToolBar::toolButtonStyleChanged(Enum) const { refuseSignalCall("QToolBar", "toolButtonStyleChanged"); }
+void QToolBar::toolButtonStyleChanged(Qt::ToolButtonStyle) const { refuseSignalCall("QToolBar", "toolButtonStyleChanged"); }
 void QToolBar::connectTopLevelChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectTopLevelChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
@@ -362,8 +362,8 @@ void QToolBar::connectVisibilityChanged(std::function<void(bool)> handler) const
 void QToolBar::disconnectVisibilityChanged() const { remoteSend("DisconnectVisibilityChanged", {}); }
 void QToolBar::visibilityChanged(bool) const { refuseSignalCall("QToolBar", "visibilityChanged"); }
 
-QToolBox QToolBox::create(const QWidget* parent, Enum f) {
-  return QToolBox(createObject("widgets.NewQToolBox", {objectArgument(parent), Value(f)}, qt::QToolBox::kindIndex));
+QToolBox QToolBox::create(const QWidget* parent, Qt::WindowFlags f) {
+  return QToolBox(createObject("widgets.NewQToolBox", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QToolBox::kindIndex));
 }
 int QToolBox::addItem(const QWidget* widget, std::string_view text) const {
   return static_cast<int>(answerInteger("AddItem", remoteCall("AddItem", {objectArgument(widget), Value(text)})));
@@ -440,14 +440,14 @@ QSize QToolButton::sizeHint() const {
 QSize QToolButton::minimumSizeHint() const {
   return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
-std::int64_t QToolButton::toolButtonStyle() const {
-  return answerInteger("ToolButtonStyle", remoteCall("ToolButtonStyle", {}));
+Qt::ToolButtonStyle QToolButton::toolButtonStyle() const {
+  return static_cast<Qt::ToolButtonStyle>(answerInteger("ToolButtonStyle", remoteCall("ToolButtonStyle", {})));
 }
-std::int64_t QToolButton::arrowType() const {
-  return answerInteger("ArrowType", remoteCall("ArrowType", {}));
+Qt::ArrowType QToolButton::arrowType() const {
+  return static_cast<Qt::ArrowType>(answerInteger("ArrowType", remoteCall("ArrowType", {})));
 }
-void QToolButton::setArrowType(Enum type) const {
-  remoteSend("SetArrowType", {Value(type)});
+void QToolButton::setArrowType(Qt::ArrowType type) const {
+  remoteSend("SetArrowType", {Value(Enum{static_cast<std::int64_t>(type)})});
 }
 void QToolButton::setMenu(const QMenu* menu) const {
   remoteSend("SetMenu", {objectArgument(menu)});
@@ -455,11 +455,11 @@ void QToolButton::setMenu(const QMenu* menu) const {
 QMenu QToolButton::menu() const {
   return QMenu(answerObject("Menu", remoteCall("Menu", {}), qt::QMenu::kindIndex));
 }
-void QToolButton::setPopupMode(Enum mode) const {
-  remoteSend("SetPopupMode", {Value(mode)});
+void QToolButton::setPopupMode(QToolButtonEnums::ToolButtonPopupMode mode) const {
+  remoteSend("SetPopupMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::int64_t QToolButton::popupMode() const {
-  return answerInteger("PopupMode", remoteCall("PopupMode", {}));
+QToolButtonEnums::ToolButtonPopupMode QToolButton::popupMode() const {
+  return static_cast<QToolButtonEnums::ToolButtonPopupMode>(answerInteger("PopupMode", remoteCall("PopupMode", {})));
 }
 QAction QToolButton::defaultAction() const {
   return QAction(answerObject("DefaultAction", remoteCall("DefaultAction", {}), qt::QAction::kindIndex));
@@ -473,8 +473,8 @@ bool QToolButton::autoRaise() const {
 void QToolButton::showMenu() const {
   remoteSend("ShowMenu", {});
 }
-void QToolButton::setToolButtonStyle(Enum style) const {
-  remoteSend("SetToolButtonStyle", {Value(style)});
+void QToolButton::setToolButtonStyle(Qt::ToolButtonStyle style) const {
+  remoteSend("SetToolButtonStyle", {Value(Enum{static_cast<std::int64_t>(style)})});
 }
 void QToolButton::setDefaultAction(const QAction* a0) const {
   remoteSend("SetDefaultAction", {objectArgument(a0)});
@@ -517,8 +517,8 @@ void QToolTip::setFont(const QFont& a0) {
 }
 void QToolTip::destroy() const { remoteSend("DestroyQToolTip", {}); }
 
-QTransform QTransform::create(Enum a0) {
-  return QTransform(createObject("gui.NewQTransform", {Value(a0)}, qt::QTransform::kindIndex));
+QTransform QTransform::create(Qt::Initialization a0) {
+  return QTransform(createObject("gui.NewQTransform", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QTransform::kindIndex));
 }
 QTransform QTransform::create() {
   return QTransform(createObject("gui.NewQTransform2", {}, qt::QTransform::kindIndex));
@@ -550,8 +550,8 @@ bool QTransform::isRotating() const {
 bool QTransform::isTranslating() const {
   return answerBool("IsTranslating", remoteCall("IsTranslating", {}));
 }
-std::int64_t QTransform::type() const {
-  return answerInteger("Type", remoteCall("Type", {}));
+QTransformEnums::TransformationType QTransform::type() const {
+  return static_cast<QTransformEnums::TransformationType>(answerInteger("Type", remoteCall("Type", {})));
 }
 double QTransform::determinant() const {
   return answerNumber("Determinant", remoteCall("Determinant", {}));
@@ -613,11 +613,11 @@ QTransform QTransform::scale(double sx, double sy) const {
 QTransform QTransform::shear(double sh, double sv) const {
   return QTransform(answerObject("Shear", remoteCall("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))}), qt::QTransform::kindIndex));
 }
-QTransform QTransform::rotate(double a, Enum axis) const {
-  return QTransform(answerObject("Rotate", remoteCall("Rotate", {Value(static_cast<double>(a)), Value(axis)}), qt::QTransform::kindIndex));
+QTransform QTransform::rotate(double a, Qt::Axis axis) const {
+  return QTransform(answerObject("Rotate", remoteCall("Rotate", {Value(static_cast<double>(a)), Value(Enum{static_cast<std::int64_t>(axis)})}), qt::QTransform::kindIndex));
 }
-QTransform QTransform::rotateRadians(double a, Enum axis) const {
-  return QTransform(answerObject("RotateRadians", remoteCall("RotateRadians", {Value(static_cast<double>(a)), Value(axis)}), qt::QTransform::kindIndex));
+QTransform QTransform::rotateRadians(double a, Qt::Axis axis) const {
+  return QTransform(answerObject("RotateRadians", remoteCall("RotateRadians", {Value(static_cast<double>(a)), Value(Enum{static_cast<std::int64_t>(axis)})}), qt::QTransform::kindIndex));
 }
 void QTransform::reset() const {
   remoteSend("Reset", {});
@@ -798,8 +798,8 @@ void QTreeView::keyboardSearch(std::string_view search) const {
 QRect QTreeView::visualRect(const QModelIndex& index) const {
   return answerQRect("VisualRect", remoteCall("VisualRect", {valueArgument(index)}));
 }
-void QTreeView::scrollTo(const QModelIndex& index, Enum hint) const {
-  remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
+void QTreeView::scrollTo(const QModelIndex& index, QAbstractItemViewEnums::ScrollHint hint) const {
+  remoteSend("ScrollTo", {valueArgument(index), Value(Enum{static_cast<std::int64_t>(hint)})});
 }
 QModelIndex QTreeView::indexAt(QPoint p) const {
   return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(p)}), qt::QModelIndex::kindIndex));
@@ -850,8 +850,8 @@ void QTreeView::resizeColumnToContents(int column) const {
 void QTreeView::sortByColumn(int column) const {
   remoteSend("SortByColumn", {Value(static_cast<std::int64_t>(column))});
 }
-void QTreeView::sortByColumn(int column, Enum order) const {
-  remoteSend("SortByColumn2", {Value(static_cast<std::int64_t>(column)), Value(order)});
+void QTreeView::sortByColumn(int column, Qt::SortOrder order) const {
+  remoteSend("SortByColumn2", {Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(order)})});
 }
 void QTreeView::expandAll() const {
   remoteSend("ExpandAll", {});
@@ -926,8 +926,8 @@ void QTreeWidget::setCurrentItem(const QTreeWidgetItem* item) const {
 void QTreeWidget::setCurrentItem(const QTreeWidgetItem* item, int column) const {
   remoteSend("SetCurrentItem2", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
 }
-void QTreeWidget::setCurrentItem(const QTreeWidgetItem* item, int column, Enum command) const {
-  remoteSend("SetCurrentItem3", {objectArgument(item), Value(static_cast<std::int64_t>(column)), Value(command)});
+void QTreeWidget::setCurrentItem(const QTreeWidgetItem* item, int column, QItemSelectionModelEnums::SelectionFlags command) const {
+  remoteSend("SetCurrentItem3", {objectArgument(item), Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(command.toInt())})});
 }
 QTreeWidgetItem QTreeWidget::itemAt(QPoint p) const {
   return QTreeWidgetItem(answerObject("ItemAt", remoteCall("ItemAt", {plainArgument(p)}), qt::QTreeWidgetItem::kindIndex));
@@ -941,8 +941,8 @@ QRect QTreeWidget::visualItemRect(const QTreeWidgetItem* item) const {
 int QTreeWidget::sortColumn() const {
   return static_cast<int>(answerInteger("SortColumn", remoteCall("SortColumn", {})));
 }
-void QTreeWidget::sortItems(int column, Enum order) const {
-  remoteSend("SortItems", {Value(static_cast<std::int64_t>(column)), Value(order)});
+void QTreeWidget::sortItems(int column, Qt::SortOrder order) const {
+  remoteSend("SortItems", {Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(order)})});
 }
 void QTreeWidget::editItem(const QTreeWidgetItem* item, int column) const {
   remoteSend("EditItem", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
@@ -974,8 +974,8 @@ void QTreeWidget::setItemSelected(const QTreeWidgetItem* item, bool select) cons
 Array QTreeWidget::selectedItems() const {
   return answerArray("SelectedItems", remoteCall("SelectedItems", {}));
 }
-Array QTreeWidget::findItems(std::string_view text, Enum flags, int column) const {
-  return answerArray("FindItems", remoteCall("FindItems", {Value(text), Value(flags), Value(static_cast<std::int64_t>(column))}));
+Array QTreeWidget::findItems(std::string_view text, Qt::MatchFlags flags, int column) const {
+  return answerArray("FindItems", remoteCall("FindItems", {Value(text), Value(Enum{static_cast<std::int64_t>(flags.toInt())}), Value(static_cast<std::int64_t>(column))}));
 }
 bool QTreeWidget::isItemHidden(const QTreeWidgetItem* item) const {
   return answerBool("IsItemHidden", remoteCall("IsItemHidden", {objectArgument(item)}));
@@ -1004,8 +1004,8 @@ QTreeWidgetItem QTreeWidget::itemBelow(const QTreeWidgetItem* item) const {
 void QTreeWidget::setSelectionModel(const QItemSelectionModel* selectionModel) const {
   remoteSend("SetSelectionModel", {objectArgument(selectionModel)});
 }
-void QTreeWidget::scrollToItem(const QTreeWidgetItem* item, Enum hint) const {
-  remoteSend("ScrollToItem", {objectArgument(item), Value(hint)});
+void QTreeWidget::scrollToItem(const QTreeWidgetItem* item, QAbstractItemViewEnums::ScrollHint hint) const {
+  remoteSend("ScrollToItem", {objectArgument(item), Value(Enum{static_cast<std::int64_t>(hint)})});
 }
 void QTreeWidget::expandItem(const QTreeWidgetItem* item) const {
   remoteSend("ExpandItem", {objectArgument(item)});
@@ -1127,17 +1127,17 @@ void QTreeWidgetItem::setDisabled(bool disabled) const {
 bool QTreeWidgetItem::isDisabled() const {
   return answerBool("IsDisabled", remoteCall("IsDisabled", {}));
 }
-void QTreeWidgetItem::setChildIndicatorPolicy(Enum policy) const {
-  remoteSend("SetChildIndicatorPolicy", {Value(policy)});
+void QTreeWidgetItem::setChildIndicatorPolicy(QTreeWidgetItemEnums::ChildIndicatorPolicy policy) const {
+  remoteSend("SetChildIndicatorPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
-std::int64_t QTreeWidgetItem::childIndicatorPolicy() const {
-  return answerInteger("ChildIndicatorPolicy", remoteCall("ChildIndicatorPolicy", {}));
+QTreeWidgetItemEnums::ChildIndicatorPolicy QTreeWidgetItem::childIndicatorPolicy() const {
+  return static_cast<QTreeWidgetItemEnums::ChildIndicatorPolicy>(answerInteger("ChildIndicatorPolicy", remoteCall("ChildIndicatorPolicy", {})));
 }
-std::int64_t QTreeWidgetItem::flags() const {
-  return answerInteger("Flags", remoteCall("Flags", {}));
+Qt::ItemFlags QTreeWidgetItem::flags() const {
+  return Qt::ItemFlags::fromInt(static_cast<Qt::ItemFlags::Int>(answerInteger("Flags", remoteCall("Flags", {}))));
 }
-void QTreeWidgetItem::setFlags(Enum flags) const {
-  remoteSend("SetFlags", {Value(flags)});
+void QTreeWidgetItem::setFlags(Qt::ItemFlags flags) const {
+  remoteSend("SetFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
 }
 std::string QTreeWidgetItem::text(int column) const {
   return answerText("Text", remoteCall("Text", {Value(static_cast<std::int64_t>(column))}));
@@ -1205,11 +1205,11 @@ QBrush QTreeWidgetItem::foreground(int column) const {
 void QTreeWidgetItem::setForeground(int column, const QBrush& brush) const {
   remoteSend("SetForeground", {Value(static_cast<std::int64_t>(column)), valueArgument(brush)});
 }
-std::int64_t QTreeWidgetItem::checkState(int column) const {
-  return answerInteger("CheckState", remoteCall("CheckState", {Value(static_cast<std::int64_t>(column))}));
+Qt::CheckState QTreeWidgetItem::checkState(int column) const {
+  return static_cast<Qt::CheckState>(answerInteger("CheckState", remoteCall("CheckState", {Value(static_cast<std::int64_t>(column))})));
 }
-void QTreeWidgetItem::setCheckState(int column, Enum state) const {
-  remoteSend("SetCheckState", {Value(static_cast<std::int64_t>(column)), Value(state)});
+void QTreeWidgetItem::setCheckState(int column, Qt::CheckState state) const {
+  remoteSend("SetCheckState", {Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(state)})});
 }
 QSize QTreeWidgetItem::sizeHint(int column) const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {Value(static_cast<std::int64_t>(column))}));
@@ -1262,8 +1262,8 @@ Array QTreeWidgetItem::takeChildren() const {
 int QTreeWidgetItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QTreeWidgetItem::sortChildren(int column, Enum order) const {
-  remoteSend("SortChildren", {Value(static_cast<std::int64_t>(column)), Value(order)});
+void QTreeWidgetItem::sortChildren(int column, Qt::SortOrder order) const {
+  remoteSend("SortChildren", {Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(order)})});
 }
 void QTreeWidgetItem::destroy() const { remoteSend("DestroyQTreeWidgetItem", {}); }
 
@@ -1536,20 +1536,20 @@ void QUndoView::setGroup(const QUndoGroup* group) const {
 QUrl QUrl::create() {
   return QUrl(createObject("core.NewQUrl", {}, qt::QUrl::kindIndex));
 }
-QUrl QUrl::create(std::string_view url, Enum mode) {
-  return QUrl(createObject("core.NewQUrl3", {Value(url), Value(mode)}, qt::QUrl::kindIndex));
+QUrl QUrl::create(std::string_view url, QUrlEnums::ParsingMode mode) {
+  return QUrl(createObject("core.NewQUrl3", {Value(url), Value(Enum{static_cast<std::int64_t>(mode)})}, qt::QUrl::kindIndex));
 }
-void QUrl::setUrl(std::string_view url, Enum mode) const {
-  remoteSend("SetUrl", {Value(url), Value(mode)});
+void QUrl::setUrl(std::string_view url, QUrlEnums::ParsingMode mode) const {
+  remoteSend("SetUrl", {Value(url), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-QUrl QUrl::fromEncoded(const Bytes& url, Enum mode) {
-  return QUrl(answerObject("core.QUrl_FromEncoded", callStatic("core.QUrl_FromEncoded", {Value(url), Value(mode)}), qt::QUrl::kindIndex));
+QUrl QUrl::fromEncoded(const Bytes& url, QUrlEnums::ParsingMode mode) {
+  return QUrl(answerObject("core.QUrl_FromEncoded", callStatic("core.QUrl_FromEncoded", {Value(url), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QUrl::kindIndex));
 }
 QUrl QUrl::fromUserInput(std::string_view userInput) {
   return QUrl(answerObject("core.QUrl_FromUserInput", callStatic("core.QUrl_FromUserInput", {Value(userInput)}), qt::QUrl::kindIndex));
 }
-QUrl QUrl::fromUserInput(std::string_view userInput, std::string_view workingDirectory, Enum options) {
-  return QUrl(answerObject("core.QUrl_FromUserInput2", callStatic("core.QUrl_FromUserInput2", {Value(userInput), Value(workingDirectory), Value(options)}), qt::QUrl::kindIndex));
+QUrl QUrl::fromUserInput(std::string_view userInput, std::string_view workingDirectory, QUrlEnums::UserInputResolutionOptions options) {
+  return QUrl(answerObject("core.QUrl_FromUserInput2", callStatic("core.QUrl_FromUserInput2", {Value(userInput), Value(workingDirectory), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QUrl::kindIndex));
 }
 bool QUrl::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -1569,38 +1569,38 @@ void QUrl::setScheme(std::string_view scheme) const {
 std::string QUrl::scheme() const {
   return answerText("Scheme", remoteCall("Scheme", {}));
 }
-void QUrl::setAuthority(std::string_view authority, Enum mode) const {
-  remoteSend("SetAuthority", {Value(authority), Value(mode)});
+void QUrl::setAuthority(std::string_view authority, QUrlEnums::ParsingMode mode) const {
+  remoteSend("SetAuthority", {Value(authority), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::string QUrl::authority(Enum options) const {
-  return answerText("Authority", remoteCall("Authority", {Value(options)}));
+std::string QUrl::authority(QUrlEnums::ComponentFormattingOptions options) const {
+  return answerText("Authority", remoteCall("Authority", {Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
-void QUrl::setUserInfo(std::string_view userInfo, Enum mode) const {
-  remoteSend("SetUserInfo", {Value(userInfo), Value(mode)});
+void QUrl::setUserInfo(std::string_view userInfo, QUrlEnums::ParsingMode mode) const {
+  remoteSend("SetUserInfo", {Value(userInfo), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::string QUrl::userInfo(Enum options) const {
-  return answerText("UserInfo", remoteCall("UserInfo", {Value(options)}));
+std::string QUrl::userInfo(QUrlEnums::ComponentFormattingOptions options) const {
+  return answerText("UserInfo", remoteCall("UserInfo", {Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
-void QUrl::setUserName(std::string_view userName, Enum mode) const {
-  remoteSend("SetUserName", {Value(userName), Value(mode)});
+void QUrl::setUserName(std::string_view userName, QUrlEnums::ParsingMode mode) const {
+  remoteSend("SetUserName", {Value(userName), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::string QUrl::userName(Enum options) const {
-  return answerText("UserName", remoteCall("UserName", {Value(options)}));
+std::string QUrl::userName(QUrlEnums::ComponentFormattingOptions options) const {
+  return answerText("UserName", remoteCall("UserName", {Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
-void QUrl::setPassword(std::string_view password, Enum mode) const {
-  remoteSend("SetPassword", {Value(password), Value(mode)});
+void QUrl::setPassword(std::string_view password, QUrlEnums::ParsingMode mode) const {
+  remoteSend("SetPassword", {Value(password), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::string QUrl::password(Enum a0) const {
-  return answerText("Password", remoteCall("Password", {Value(a0)}));
+std::string QUrl::password(QUrlEnums::ComponentFormattingOptions a0) const {
+  return answerText("Password", remoteCall("Password", {Value(Enum{static_cast<std::int64_t>(a0.toInt())})}));
 }
-void QUrl::setHost(std::string_view host, Enum mode) const {
-  remoteSend("SetHost", {Value(host), Value(mode)});
+void QUrl::setHost(std::string_view host, QUrlEnums::ParsingMode mode) const {
+  remoteSend("SetHost", {Value(host), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::string QUrl::host(Enum a0) const {
-  return answerText("Host", remoteCall("Host", {Value(a0)}));
+std::string QUrl::host(QUrlEnums::ComponentFormattingOptions a0) const {
+  return answerText("Host", remoteCall("Host", {Value(Enum{static_cast<std::int64_t>(a0.toInt())})}));
 }
-std::string QUrl::topLevelDomain(Enum options) const {
-  return answerText("TopLevelDomain", remoteCall("TopLevelDomain", {Value(options)}));
+std::string QUrl::topLevelDomain(QUrlEnums::ComponentFormattingOptions options) const {
+  return answerText("TopLevelDomain", remoteCall("TopLevelDomain", {Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
 void QUrl::setPort(int port) const {
   remoteSend("SetPort", {Value(static_cast<std::int64_t>(port))});
@@ -1608,32 +1608,32 @@ void QUrl::setPort(int port) const {
 int QUrl::port(int defaultPort) const {
   return static_cast<int>(answerInteger("Port", remoteCall("Port", {Value(static_cast<std::int64_t>(defaultPort))})));
 }
-void QUrl::setPath(std::string_view path, Enum mode) const {
-  remoteSend("SetPath", {Value(path), Value(mode)});
+void QUrl::setPath(std::string_view path, QUrlEnums::ParsingMode mode) const {
+  remoteSend("SetPath", {Value(path), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::string QUrl::path(Enum options) const {
-  return answerText("Path", remoteCall("Path", {Value(options)}));
+std::string QUrl::path(QUrlEnums::ComponentFormattingOptions options) const {
+  return answerText("Path", remoteCall("Path", {Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
-std::string QUrl::fileName(Enum options) const {
-  return answerText("FileName", remoteCall("FileName", {Value(options)}));
+std::string QUrl::fileName(QUrlEnums::ComponentFormattingOptions options) const {
+  return answerText("FileName", remoteCall("FileName", {Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
 bool QUrl::hasQuery() const {
   return answerBool("HasQuery", remoteCall("HasQuery", {}));
 }
-void QUrl::setQuery(std::string_view query, Enum mode) const {
-  remoteSend("SetQuery", {Value(query), Value(mode)});
+void QUrl::setQuery(std::string_view query, QUrlEnums::ParsingMode mode) const {
+  remoteSend("SetQuery", {Value(query), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-std::string QUrl::query(Enum a0) const {
-  return answerText("Query", remoteCall("Query", {Value(a0)}));
+std::string QUrl::query(QUrlEnums::ComponentFormattingOptions a0) const {
+  return answerText("Query", remoteCall("Query", {Value(Enum{static_cast<std::int64_t>(a0.toInt())})}));
 }
 bool QUrl::hasFragment() const {
   return answerBool("HasFragment", remoteCall("HasFragment", {}));
 }
-std::string QUrl::fragment(Enum options) const {
-  return answerText("Fragment", remoteCall("Fragment", {Value(options)}));
+std::string QUrl::fragment(QUrlEnums::ComponentFormattingOptions options) const {
+  return answerText("Fragment", remoteCall("Fragment", {Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
-void QUrl::setFragment(std::string_view fragment, Enum mode) const {
-  remoteSend("SetFragment", {Value(fragment), Value(mode)});
+void QUrl::setFragment(std::string_view fragment, QUrlEnums::ParsingMode mode) const {
+  remoteSend("SetFragment", {Value(fragment), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 QUrl QUrl::resolved(const QUrl& relative) const {
   return QUrl(answerObject("Resolved", remoteCall("Resolved", {valueArgument(relative)}), qt::QUrl::kindIndex));
@@ -1674,8 +1674,8 @@ Bytes QUrl::toAce(std::string_view a0) {
 std::vector<std::string> QUrl::idnWhitelist() {
   return answerTexts("core.QUrl_IdnWhitelist", callStatic("core.QUrl_IdnWhitelist", {}));
 }
-Array QUrl::fromStringList(const std::vector<std::string>& uris, Enum mode) {
-  return answerArray("core.QUrl_FromStringList", callStatic("core.QUrl_FromStringList", {Value(uris), Value(mode)}));
+Array QUrl::fromStringList(const std::vector<std::string>& uris, QUrlEnums::ParsingMode mode) {
+  return answerArray("core.QUrl_FromStringList", callStatic("core.QUrl_FromStringList", {Value(uris), Value(Enum{static_cast<std::int64_t>(mode)})}));
 }
 void QUrl::setIdnWhitelist(const std::vector<std::string>& a0) {
   sendStatic("core.QUrl_SetIdnWhitelist", {Value(a0)});
@@ -1704,8 +1704,8 @@ void QValidator::changed() const { refuseSignalCall("QValidator", "changed"); }
 QVector3D QVector3D::create() {
   return QVector3D(createObject("gui.NewQVector3D", {}, qt::QVector3D::kindIndex));
 }
-QVector3D QVector3D::create(Enum a0) {
-  return QVector3D(createObject("gui.NewQVector3D2", {Value(a0)}, qt::QVector3D::kindIndex));
+QVector3D QVector3D::create(Qt::Initialization a0) {
+  return QVector3D(createObject("gui.NewQVector3D2", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QVector3D::kindIndex));
 }
 QVector3D QVector3D::create(float xpos, float ypos, float zpos) {
   return QVector3D(createObject("gui.NewQVector3D3", {Value(static_cast<double>(xpos)), Value(static_cast<double>(ypos)), Value(static_cast<double>(zpos))}, qt::QVector3D::kindIndex));
@@ -1801,8 +1801,8 @@ QAction QWhatsThis::createAction(const QObject* parent) {
 }
 void QWhatsThis::destroy() const { remoteSend("DestroyQWhatsThis", {}); }
 
-QWidget QWidget::create(const QWidget* parent, Enum f) {
-  return QWidget(createObject("widgets.NewQWidget", {objectArgument(parent), Value(f)}, qt::QWidget::kindIndex));
+QWidget QWidget::create(const QWidget* parent, Qt::WindowFlags f) {
+  return QWidget(createObject("widgets.NewQWidget", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QWidget::kindIndex));
 }
 int QWidget::devType() const {
   return static_cast<int>(answerInteger("DevType", remoteCall("DevType", {})));
@@ -1828,11 +1828,11 @@ bool QWidget::isWindow() const {
 bool QWidget::isModal() const {
   return answerBool("IsModal", remoteCall("IsModal", {}));
 }
-std::int64_t QWidget::windowModality() const {
-  return answerInteger("WindowModality", remoteCall("WindowModality", {}));
+Qt::WindowModality QWidget::windowModality() const {
+  return static_cast<Qt::WindowModality>(answerInteger("WindowModality", remoteCall("WindowModality", {})));
 }
-void QWidget::setWindowModality(Enum windowModality) const {
-  remoteSend("SetWindowModality", {Value(windowModality)});
+void QWidget::setWindowModality(Qt::WindowModality windowModality) const {
+  remoteSend("SetWindowModality", {Value(Enum{static_cast<std::int64_t>(windowModality)})});
 }
 bool QWidget::isEnabled() const {
   return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
@@ -1996,17 +1996,17 @@ QPalette QWidget::palette() const {
 void QWidget::setPalette(const QPalette& a0) const {
   remoteSend("SetPalette", {valueArgument(a0)});
 }
-void QWidget::setBackgroundRole(Enum a0) const {
-  remoteSend("SetBackgroundRole", {Value(a0)});
+void QWidget::setBackgroundRole(QPaletteEnums::ColorRole a0) const {
+  remoteSend("SetBackgroundRole", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-std::int64_t QWidget::backgroundRole() const {
-  return answerInteger("BackgroundRole", remoteCall("BackgroundRole", {}));
+QPaletteEnums::ColorRole QWidget::backgroundRole() const {
+  return static_cast<QPaletteEnums::ColorRole>(answerInteger("BackgroundRole", remoteCall("BackgroundRole", {})));
 }
-void QWidget::setForegroundRole(Enum a0) const {
-  remoteSend("SetForegroundRole", {Value(a0)});
+void QWidget::setForegroundRole(QPaletteEnums::ColorRole a0) const {
+  remoteSend("SetForegroundRole", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-std::int64_t QWidget::foregroundRole() const {
-  return answerInteger("ForegroundRole", remoteCall("ForegroundRole", {}));
+QPaletteEnums::ColorRole QWidget::foregroundRole() const {
+  return static_cast<QPaletteEnums::ColorRole>(answerInteger("ForegroundRole", remoteCall("ForegroundRole", {})));
 }
 QFont QWidget::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
@@ -2065,11 +2065,11 @@ QGraphicsEffect QWidget::graphicsEffect() const {
 void QWidget::setGraphicsEffect(const QGraphicsEffect* effect) const {
   remoteSend("SetGraphicsEffect", {objectArgument(effect)});
 }
-void QWidget::grabGesture(Enum type, Enum flags) const {
-  remoteSend("GrabGesture", {Value(type), Value(flags)});
+void QWidget::grabGesture(Qt::GestureType type, Qt::GestureFlags flags) const {
+  remoteSend("GrabGesture", {Value(Enum{static_cast<std::int64_t>(type)}), Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
 }
-void QWidget::ungrabGesture(Enum type) const {
-  remoteSend("UngrabGesture", {Value(type)});
+void QWidget::ungrabGesture(Qt::GestureType type) const {
+  remoteSend("UngrabGesture", {Value(Enum{static_cast<std::int64_t>(type)})});
 }
 void QWidget::setWindowTitle(std::string_view a0) const {
   remoteSend("SetWindowTitle", {Value(a0)});
@@ -2152,11 +2152,11 @@ std::string QWidget::accessibleDescription() const {
 void QWidget::setAccessibleDescription(std::string_view description) const {
   remoteSend("SetAccessibleDescription", {Value(description)});
 }
-void QWidget::setLayoutDirection(Enum direction) const {
-  remoteSend("SetLayoutDirection", {Value(direction)});
+void QWidget::setLayoutDirection(Qt::LayoutDirection direction) const {
+  remoteSend("SetLayoutDirection", {Value(Enum{static_cast<std::int64_t>(direction)})});
 }
-std::int64_t QWidget::layoutDirection() const {
-  return answerInteger("LayoutDirection", remoteCall("LayoutDirection", {}));
+Qt::LayoutDirection QWidget::layoutDirection() const {
+  return static_cast<Qt::LayoutDirection>(answerInteger("LayoutDirection", remoteCall("LayoutDirection", {})));
 }
 void QWidget::unsetLayoutDirection() const {
   remoteSend("UnsetLayoutDirection", {});
@@ -2188,14 +2188,14 @@ void QWidget::activateWindow() const {
 void QWidget::clearFocus() const {
   remoteSend("ClearFocus", {});
 }
-void QWidget::setFocus(Enum reason) const {
-  remoteSend("SetFocus2", {Value(reason)});
+void QWidget::setFocus(Qt::FocusReason reason) const {
+  remoteSend("SetFocus2", {Value(Enum{static_cast<std::int64_t>(reason)})});
 }
-std::int64_t QWidget::focusPolicy() const {
-  return answerInteger("FocusPolicy", remoteCall("FocusPolicy", {}));
+Qt::FocusPolicy QWidget::focusPolicy() const {
+  return static_cast<Qt::FocusPolicy>(answerInteger("FocusPolicy", remoteCall("FocusPolicy", {})));
 }
-void QWidget::setFocusPolicy(Enum policy) const {
-  remoteSend("SetFocusPolicy", {Value(policy)});
+void QWidget::setFocusPolicy(Qt::FocusPolicy policy) const {
+  remoteSend("SetFocusPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
 bool QWidget::hasFocus() const {
   return answerBool("HasFocus", remoteCall("HasFocus", {}));
@@ -2209,11 +2209,11 @@ void QWidget::setFocusProxy(const QWidget* a0) const {
 QWidget QWidget::focusProxy() const {
   return QWidget(answerObject("FocusProxy", remoteCall("FocusProxy", {}), qt::QWidget::kindIndex));
 }
-std::int64_t QWidget::contextMenuPolicy() const {
-  return answerInteger("ContextMenuPolicy", remoteCall("ContextMenuPolicy", {}));
+Qt::ContextMenuPolicy QWidget::contextMenuPolicy() const {
+  return static_cast<Qt::ContextMenuPolicy>(answerInteger("ContextMenuPolicy", remoteCall("ContextMenuPolicy", {})));
 }
-void QWidget::setContextMenuPolicy(Enum policy) const {
-  remoteSend("SetContextMenuPolicy", {Value(policy)});
+void QWidget::setContextMenuPolicy(Qt::ContextMenuPolicy policy) const {
+  remoteSend("SetContextMenuPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
 }
 void QWidget::releaseMouse() const {
   remoteSend("ReleaseMouse", {});
@@ -2221,8 +2221,8 @@ void QWidget::releaseMouse() const {
 void QWidget::releaseKeyboard() const {
   remoteSend("ReleaseKeyboard", {});
 }
-int QWidget::grabShortcut(const QKeySequence& key, Enum context) const {
-  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(key), Value(context)})));
+int QWidget::grabShortcut(const QKeySequence& key, Qt::ShortcutContext context) const {
+  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(key), Value(Enum{static_cast<std::int64_t>(context)})})));
 }
 void QWidget::releaseShortcut(int id) const {
   remoteSend("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
@@ -2353,14 +2353,14 @@ bool QWidget::isMaximized() const {
 bool QWidget::isFullScreen() const {
   return answerBool("IsFullScreen", remoteCall("IsFullScreen", {}));
 }
-std::int64_t QWidget::windowState() const {
-  return answerInteger("WindowState", remoteCall("WindowState", {}));
+Qt::WindowStates QWidget::windowState() const {
+  return Qt::WindowStates::fromInt(static_cast<Qt::WindowStates::Int>(answerInteger("WindowState", remoteCall("WindowState", {}))));
 }
-void QWidget::setWindowState(Enum state) const {
-  remoteSend("SetWindowState", {Value(state)});
+void QWidget::setWindowState(Qt::WindowStates state) const {
+  remoteSend("SetWindowState", {Value(Enum{static_cast<std::int64_t>(state.toInt())})});
 }
-void QWidget::overrideWindowState(Enum state) const {
-  remoteSend("OverrideWindowState", {Value(state)});
+void QWidget::overrideWindowState(Qt::WindowStates state) const {
+  remoteSend("OverrideWindowState", {Value(Enum{static_cast<std::int64_t>(state.toInt())})});
 }
 QSize QWidget::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
@@ -2374,8 +2374,8 @@ QSizePolicy QWidget::sizePolicy() const {
 void QWidget::setSizePolicy(const QSizePolicy& a0) const {
   remoteSend("SetSizePolicy", {valueArgument(a0)});
 }
-void QWidget::setSizePolicy(Enum horizontal, Enum vertical) const {
-  remoteSend("SetSizePolicy2", {Value(horizontal), Value(vertical)});
+void QWidget::setSizePolicy(QSizePolicyEnums::Policy horizontal, QSizePolicyEnums::Policy vertical) const {
+  remoteSend("SetSizePolicy2", {Value(Enum{static_cast<std::int64_t>(horizontal)}), Value(Enum{static_cast<std::int64_t>(vertical)})});
 }
 int QWidget::heightForWidth(int a0) const {
   return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
@@ -2449,20 +2449,20 @@ Array QWidget::actions() const {
 QWidget QWidget::parentWidget() const {
   return QWidget(answerObject("ParentWidget", remoteCall("ParentWidget", {}), qt::QWidget::kindIndex));
 }
-void QWidget::setWindowFlags(Enum type) const {
-  remoteSend("SetWindowFlags", {Value(type)});
+void QWidget::setWindowFlags(Qt::WindowFlags type) const {
+  remoteSend("SetWindowFlags", {Value(Enum{static_cast<std::int64_t>(type.toInt())})});
 }
-std::int64_t QWidget::windowFlags() const {
-  return answerInteger("WindowFlags", remoteCall("WindowFlags", {}));
+Qt::WindowFlags QWidget::windowFlags() const {
+  return Qt::WindowFlags::fromInt(static_cast<Qt::WindowFlags::Int>(answerInteger("WindowFlags", remoteCall("WindowFlags", {}))));
 }
-void QWidget::setWindowFlag(Enum a0, bool on) const {
-  remoteSend("SetWindowFlag", {Value(a0), Value(on)});
+void QWidget::setWindowFlag(Qt::WindowType a0, bool on) const {
+  remoteSend("SetWindowFlag", {Value(Enum{static_cast<std::int64_t>(a0)}), Value(on)});
 }
-void QWidget::overrideWindowFlags(Enum type) const {
-  remoteSend("OverrideWindowFlags", {Value(type)});
+void QWidget::overrideWindowFlags(Qt::WindowFlags type) const {
+  remoteSend("OverrideWindowFlags", {Value(Enum{static_cast<std::int64_t>(type.toInt())})});
 }
-std::int64_t QWidget::windowType() const {
-  return answerInteger("WindowType", remoteCall("WindowType", {}));
+Qt::WindowType QWidget::windowType() const {
+  return static_cast<Qt::WindowType>(answerInteger("WindowType", remoteCall("WindowType", {})));
 }
 QWidget QWidget::childAt(int x, int y) const {
   return QWidget(answerObject("ChildAt", remoteCall("ChildAt", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QWidget::kindIndex));
@@ -2470,11 +2470,11 @@ QWidget QWidget::childAt(int x, int y) const {
 QWidget QWidget::childAt(QPoint p) const {
   return QWidget(answerObject("ChildAt2", remoteCall("ChildAt2", {plainArgument(p)}), qt::QWidget::kindIndex));
 }
-void QWidget::setAttribute(Enum a0, bool on) const {
-  remoteSend("SetAttribute", {Value(a0), Value(on)});
+void QWidget::setAttribute(Qt::WidgetAttribute a0, bool on) const {
+  remoteSend("SetAttribute", {Value(Enum{static_cast<std::int64_t>(a0)}), Value(on)});
 }
-bool QWidget::testAttribute(Enum a0) const {
-  return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(a0)}));
+bool QWidget::testAttribute(Qt::WidgetAttribute a0) const {
+  return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(Enum{static_cast<std::int64_t>(a0)})}));
 }
 void QWidget::ensurePolished() const {
   remoteSend("EnsurePolished", {});
@@ -2514,14 +2514,14 @@ void QWidget::connectCustomContextMenuRequested(std::function<void(QPoint)> hand
 }
 void QWidget::disconnectCustomContextMenuRequested() const { remoteSend("DisconnectCustomContextMenuRequested", {}); }
 void QWidget::customContextMenuRequested(QPoint) const { refuseSignalCall("QWidget", "customContextMenuRequested"); }
-Value QWidget::inputMethodQuery(Enum a0) const {
-  return remoteCall("InputMethodQuery", {Value(a0)});
+Value QWidget::inputMethodQuery(Qt::InputMethodQuery a0) const {
+  return remoteCall("InputMethodQuery", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
-std::int64_t QWidget::inputMethodHints() const {
-  return answerInteger("InputMethodHints", remoteCall("InputMethodHints", {}));
+Qt::InputMethodHints QWidget::inputMethodHints() const {
+  return Qt::InputMethodHints::fromInt(static_cast<Qt::InputMethodHints::Int>(answerInteger("InputMethodHints", remoteCall("InputMethodHints", {}))));
 }
-void QWidget::setInputMethodHints(Enum hints) const {
-  remoteSend("SetInputMethodHints", {Value(hints)});
+void QWidget::setInputMethodHints(Qt::InputMethodHints hints) const {
+  remoteSend("SetInputMethodHints", {Value(Enum{static_cast<std::int64_t>(hints.toInt())})});
 }
 
 QWidgetAction QWidgetAction::create(const QObject* parent) {
@@ -2551,8 +2551,8 @@ QSize QWidgetItem::minimumSize() const {
 QSize QWidgetItem::maximumSize() const {
   return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
 }
-std::int64_t QWidgetItem::expandingDirections() const {
-  return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
+Qt::Orientations QWidgetItem::expandingDirections() const {
+  return Qt::Orientations::fromInt(static_cast<Qt::Orientations::Int>(answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}))));
 }
 bool QWidgetItem::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -2572,8 +2572,8 @@ bool QWidgetItem::hasHeightForWidth() const {
 int QWidgetItem::heightForWidth(int a0) const {
   return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
 }
-std::int64_t QWidgetItem::controlTypes() const {
-  return answerInteger("ControlTypes", remoteCall("ControlTypes", {}));
+QSizePolicyEnums::ControlTypes QWidgetItem::controlTypes() const {
+  return QSizePolicyEnums::ControlTypes::fromInt(static_cast<QSizePolicyEnums::ControlTypes::Int>(answerInteger("ControlTypes", remoteCall("ControlTypes", {}))));
 }
 
 QSize QWidgetItemV2::sizeHint() const {
@@ -2595,20 +2595,20 @@ QWindow QWindow::create(const QScreen* screen) {
 QWindow QWindow::create(const QWindow* parent) {
   return QWindow(createObject("gui.NewQWindow2", {objectArgument(parent)}, qt::QWindow::kindIndex));
 }
-void QWindow::setSurfaceType(Enum surfaceType) const {
-  remoteSend("SetSurfaceType", {Value(surfaceType)});
+void QWindow::setSurfaceType(QSurfaceEnums::SurfaceType surfaceType) const {
+  remoteSend("SetSurfaceType", {Value(Enum{static_cast<std::int64_t>(surfaceType)})});
 }
-std::int64_t QWindow::surfaceType() const {
-  return answerInteger("SurfaceType", remoteCall("SurfaceType", {}));
+QSurfaceEnums::SurfaceType QWindow::surfaceType() const {
+  return static_cast<QSurfaceEnums::SurfaceType>(answerInteger("SurfaceType", remoteCall("SurfaceType", {})));
 }
 bool QWindow::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
 }
-std::int64_t QWindow::visibility() const {
-  return answerInteger("Visibility", remoteCall("Visibility", {}));
+QWindowEnums::Visibility QWindow::visibility() const {
+  return static_cast<QWindowEnums::Visibility>(answerInteger("Visibility", remoteCall("Visibility", {})));
 }
-void QWindow::setVisibility(Enum v) const {
-  remoteSend("SetVisibility", {Value(v)});
+void QWindow::setVisibility(QWindowEnums::Visibility v) const {
+  remoteSend("SetVisibility", {Value(Enum{static_cast<std::int64_t>(v)})});
 }
 void QWindow::create() const {
   remoteSend("Create", {});
@@ -2616,8 +2616,8 @@ void QWindow::create() const {
 unsigned long long QWindow::winId() const {
   return static_cast<unsigned long long>(answerInteger("WinId", remoteCall("WinId", {})));
 }
-QWindow QWindow::parent(Enum mode) const {
-  return QWindow(answerObject("Parent", remoteCall("Parent", {Value(mode)}), qt::QWindow::kindIndex));
+QWindow QWindow::parent(QWindowEnums::AncestorMode mode) const {
+  return QWindow(answerObject("Parent", remoteCall("Parent", {Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QWindow::kindIndex));
 }
 QWindow QWindow::parent() const {
   return QWindow(answerObject("Parent2", remoteCall("Parent2", {}), qt::QWindow::kindIndex));
@@ -2631,11 +2631,11 @@ bool QWindow::isTopLevel() const {
 bool QWindow::isModal() const {
   return answerBool("IsModal", remoteCall("IsModal", {}));
 }
-std::int64_t QWindow::modality() const {
-  return answerInteger("Modality", remoteCall("Modality", {}));
+Qt::WindowModality QWindow::modality() const {
+  return static_cast<Qt::WindowModality>(answerInteger("Modality", remoteCall("Modality", {})));
 }
-void QWindow::setModality(Enum modality) const {
-  remoteSend("SetModality", {Value(modality)});
+void QWindow::setModality(Qt::WindowModality modality) const {
+  remoteSend("SetModality", {Value(Enum{static_cast<std::int64_t>(modality)})});
 }
 void QWindow::setFormat(const QSurfaceFormat& format) const {
   remoteSend("SetFormat", {valueArgument(format)});
@@ -2646,17 +2646,17 @@ QSurfaceFormat QWindow::format() const {
 QSurfaceFormat QWindow::requestedFormat() const {
   return QSurfaceFormat(answerObject("RequestedFormat", remoteCall("RequestedFormat", {}), qt::QSurfaceFormat::kindIndex));
 }
-void QWindow::setFlags(Enum flags) const {
-  remoteSend("SetFlags", {Value(flags)});
+void QWindow::setFlags(Qt::WindowFlags flags) const {
+  remoteSend("SetFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
 }
-std::int64_t QWindow::flags() const {
-  return answerInteger("Flags", remoteCall("Flags", {}));
+Qt::WindowFlags QWindow::flags() const {
+  return Qt::WindowFlags::fromInt(static_cast<Qt::WindowFlags::Int>(answerInteger("Flags", remoteCall("Flags", {}))));
 }
-void QWindow::setFlag(Enum a0, bool on) const {
-  remoteSend("SetFlag", {Value(a0), Value(on)});
+void QWindow::setFlag(Qt::WindowType a0, bool on) const {
+  remoteSend("SetFlag", {Value(Enum{static_cast<std::int64_t>(a0)}), Value(on)});
 }
-std::int64_t QWindow::type() const {
-  return answerInteger("Type", remoteCall("Type", {}));
+Qt::WindowType QWindow::type() const {
+  return static_cast<Qt::WindowType>(answerInteger("Type", remoteCall("Type", {})));
 }
 std::string QWindow::title() const {
   return answerText("Title", remoteCall("Title", {}));
@@ -2676,26 +2676,26 @@ QRegion QWindow::mask() const {
 bool QWindow::isActive() const {
   return answerBool("IsActive", remoteCall("IsActive", {}));
 }
-void QWindow::reportContentOrientationChange(Enum orientation) const {
-  remoteSend("ReportContentOrientationChange", {Value(orientation)});
+void QWindow::reportContentOrientationChange(Qt::ScreenOrientation orientation) const {
+  remoteSend("ReportContentOrientationChange", {Value(Enum{static_cast<std::int64_t>(orientation)})});
 }
-std::int64_t QWindow::contentOrientation() const {
-  return answerInteger("ContentOrientation", remoteCall("ContentOrientation", {}));
+Qt::ScreenOrientation QWindow::contentOrientation() const {
+  return static_cast<Qt::ScreenOrientation>(answerInteger("ContentOrientation", remoteCall("ContentOrientation", {})));
 }
 double QWindow::devicePixelRatio() const {
   return answerNumber("DevicePixelRatio", remoteCall("DevicePixelRatio", {}));
 }
-std::int64_t QWindow::windowState() const {
-  return answerInteger("WindowState", remoteCall("WindowState", {}));
+Qt::WindowState QWindow::windowState() const {
+  return static_cast<Qt::WindowState>(answerInteger("WindowState", remoteCall("WindowState", {})));
 }
-std::int64_t QWindow::windowStates() const {
-  return answerInteger("WindowStates", remoteCall("WindowStates", {}));
+Qt::WindowStates QWindow::windowStates() const {
+  return Qt::WindowStates::fromInt(static_cast<Qt::WindowStates::Int>(answerInteger("WindowStates", remoteCall("WindowStates", {}))));
 }
-void QWindow::setWindowState(Enum state) const {
-  remoteSend("SetWindowState", {Value(state)});
+void QWindow::setWindowState(Qt::WindowState state) const {
+  remoteSend("SetWindowState", {Value(Enum{static_cast<std::int64_t>(state)})});
 }
-void QWindow::setWindowStates(Enum states) const {
-  remoteSend("SetWindowStates", {Value(states)});
+void QWindow::setWindowStates(Qt::WindowStates states) const {
+  remoteSend("SetWindowStates", {Value(Enum{static_cast<std::int64_t>(states.toInt())})});
 }
 void QWindow::setTransientParent(const QWindow* parent) const {
   remoteSend("SetTransientParent", {objectArgument(parent)});
@@ -2703,8 +2703,8 @@ void QWindow::setTransientParent(const QWindow* parent) const {
 QWindow QWindow::transientParent() const {
   return QWindow(answerObject("TransientParent", remoteCall("TransientParent", {}), qt::QWindow::kindIndex));
 }
-bool QWindow::isAncestorOf(const QWindow* child, Enum mode) const {
-  return answerBool("IsAncestorOf", remoteCall("IsAncestorOf", {objectArgument(child), Value(mode)}));
+bool QWindow::isAncestorOf(const QWindow* child, QWindowEnums::AncestorMode mode) const {
+  return answerBool("IsAncestorOf", remoteCall("IsAncestorOf", {objectArgument(child), Value(Enum{static_cast<std::int64_t>(mode)})}));
 }
 bool QWindow::isExposed() const {
   return answerBool("IsExposed", remoteCall("IsExposed", {}));
@@ -2868,8 +2868,8 @@ void QWindow::raise() const {
 void QWindow::lower() const {
   remoteSend("Lower", {});
 }
-bool QWindow::startSystemResize(Enum edges) const {
-  return answerBool("StartSystemResize", remoteCall("StartSystemResize", {Value(edges)}));
+bool QWindow::startSystemResize(Qt::Edges edges) const {
+  return answerBool("StartSystemResize", remoteCall("StartSystemResize", {Value(Enum{static_cast<std::int64_t>(edges.toInt())})}));
 }
 bool QWindow::startSystemMove() const {
   return answerBool("StartSystemMove", remoteCall("StartSystemMove", {}));
@@ -2922,12 +2922,12 @@ void QWindow::connectModalityChanged(std::function<void(std::int64_t)> handler) 
   remoteConnect("ConnectModalityChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectModalityChanged() const { remoteSend("DisconnectModalityChanged", {}); }
-void QWindow::modalityChanged(Enum) const { refuseSignalCall("QWindow", "modalityChanged"); }
+void QWindow::modalityChanged(Qt::WindowModality) const { refuseSignalCall("QWindow", "modalityChanged"); }
 void QWindow::connectWindowStateChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectWindowStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectWindowStateChanged() const { remoteSend("DisconnectWindowStateChanged", {}); }
-void QWindow::windowStateChanged(Enum) const { refuseSignalCall("QWindow", "windowStateChanged"); }
+void QWindow::windowStateChanged(Qt::WindowState) const { refuseSignalCall("QWindow", "windowStateChanged"); }
 void QWindow::connectWindowTitleChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectWindowTitleChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
@@ -2982,7 +2982,7 @@ void QWindow::connectVisibilityChanged(std::function<void(std::int64_t)> handler
   remoteConnect("ConnectVisibilityChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectVisibilityChanged() const { remoteSend("DisconnectVisibilityChanged", {}); }
-void QWindow::visibilityChanged(Enum) const { refuseSignalCall("QWindow", "visibilityChanged"); }
+void QWindow::visibilityChanged(QWindowEnums::Visibility) const { refuseSignalCall("QWindow", "visibilityChanged"); }
 void QWindow::connectActiveChanged(std::function<void()> handler) const {
   remoteConnect("ConnectActiveChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
@@ -2992,7 +2992,7 @@ void QWindow::connectContentOrientationChanged(std::function<void(std::int64_t)>
   remoteConnect("ConnectContentOrientationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
 void QWindow::disconnectContentOrientationChanged() const { remoteSend("DisconnectContentOrientationChanged", {}); }
-void QWindow::contentOrientationChanged(Enum) const { refuseSignalCall("QWindow", "contentOrientationChanged"); }
+void QWindow::contentOrientationChanged(Qt::ScreenOrientation) const { refuseSignalCall("QWindow", "contentOrientationChanged"); }
 void QWindow::connectFocusObjectChanged(std::function<void(Proxy<qt::QObject>)> handler) const {
   remoteConnect("ConnectFocusObjectChanged", makeCallable([h = std::move(handler)](Proxy<qt::QObject> a0) { runHandler([&] { h(a0); }); }));
 }
@@ -3009,8 +3009,8 @@ void QWindow::connectTransientParentChanged(std::function<void(Proxy<qt::QWindow
 void QWindow::disconnectTransientParentChanged() const { remoteSend("DisconnectTransientParentChanged", {}); }
 void QWindow::transientParentChanged(const QWindow*) const { refuseSignalCall("QWindow", "transientParentChanged"); }
 
-QWizard QWizard::create(const QWidget* parent, Enum flags) {
-  return QWizard(createObject("widgets.NewQWizard", {objectArgument(parent), Value(flags)}, qt::QWizard::kindIndex));
+QWizard QWizard::create(const QWidget* parent, Qt::WindowFlags flags) {
+  return QWizard(createObject("widgets.NewQWizard", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QWizard::kindIndex));
 }
 int QWizard::addPage(const QWizardPage* page) const {
   return static_cast<int>(answerInteger("AddPage", remoteCall("AddPage", {objectArgument(page)})));
@@ -3060,56 +3060,56 @@ void QWizard::setField(std::string_view name, const Value& value) const {
 Value QWizard::field(std::string_view name) const {
   return remoteCall("Field", {Value(name)});
 }
-void QWizard::setWizardStyle(Enum style) const {
-  remoteSend("SetWizardStyle", {Value(style)});
+void QWizard::setWizardStyle(QWizardEnums::WizardStyle style) const {
+  remoteSend("SetWizardStyle", {Value(Enum{static_cast<std::int64_t>(style)})});
 }
-std::int64_t QWizard::wizardStyle() const {
-  return answerInteger("WizardStyle", remoteCall("WizardStyle", {}));
+QWizardEnums::WizardStyle QWizard::wizardStyle() const {
+  return static_cast<QWizardEnums::WizardStyle>(answerInteger("WizardStyle", remoteCall("WizardStyle", {})));
 }
-void QWizard::setOption(Enum option, bool on) const {
-  remoteSend("SetOption", {Value(option), Value(on)});
+void QWizard::setOption(QWizardEnums::WizardOption option, bool on) const {
+  remoteSend("SetOption", {Value(Enum{static_cast<std::int64_t>(option)}), Value(on)});
 }
-bool QWizard::testOption(Enum option) const {
-  return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
+bool QWizard::testOption(QWizardEnums::WizardOption option) const {
+  return answerBool("TestOption", remoteCall("TestOption", {Value(Enum{static_cast<std::int64_t>(option)})}));
 }
-void QWizard::setOptions(Enum options) const {
-  remoteSend("SetOptions", {Value(options)});
+void QWizard::setOptions(QWizardEnums::WizardOptions options) const {
+  remoteSend("SetOptions", {Value(Enum{static_cast<std::int64_t>(options.toInt())})});
 }
-std::int64_t QWizard::options() const {
-  return answerInteger("Options", remoteCall("Options", {}));
+QWizardEnums::WizardOptions QWizard::options() const {
+  return QWizardEnums::WizardOptions::fromInt(static_cast<QWizardEnums::WizardOptions::Int>(answerInteger("Options", remoteCall("Options", {}))));
 }
-void QWizard::setButtonText(Enum which, std::string_view text) const {
-  remoteSend("SetButtonText", {Value(which), Value(text)});
+void QWizard::setButtonText(QWizardEnums::WizardButton which, std::string_view text) const {
+  remoteSend("SetButtonText", {Value(Enum{static_cast<std::int64_t>(which)}), Value(text)});
 }
-std::string QWizard::buttonText(Enum which) const {
-  return answerText("ButtonText", remoteCall("ButtonText", {Value(which)}));
+std::string QWizard::buttonText(QWizardEnums::WizardButton which) const {
+  return answerText("ButtonText", remoteCall("ButtonText", {Value(Enum{static_cast<std::int64_t>(which)})}));
 }
 void QWizard::setButtonLayout(const Array& layout) const {
   remoteSend("SetButtonLayout", {Value(layout)});
 }
-void QWizard::setButton(Enum which, const QAbstractButton* button) const {
-  remoteSend("SetButton", {Value(which), objectArgument(button)});
+void QWizard::setButton(QWizardEnums::WizardButton which, const QAbstractButton* button) const {
+  remoteSend("SetButton", {Value(Enum{static_cast<std::int64_t>(which)}), objectArgument(button)});
 }
-QAbstractButton QWizard::button(Enum which) const {
-  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(which)}), qt::QAbstractButton::kindIndex));
+QAbstractButton QWizard::button(QWizardEnums::WizardButton which) const {
+  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(Enum{static_cast<std::int64_t>(which)})}), qt::QAbstractButton::kindIndex));
 }
-void QWizard::setTitleFormat(Enum format) const {
-  remoteSend("SetTitleFormat", {Value(format)});
+void QWizard::setTitleFormat(Qt::TextFormat format) const {
+  remoteSend("SetTitleFormat", {Value(Enum{static_cast<std::int64_t>(format)})});
 }
-std::int64_t QWizard::titleFormat() const {
-  return answerInteger("TitleFormat", remoteCall("TitleFormat", {}));
+Qt::TextFormat QWizard::titleFormat() const {
+  return static_cast<Qt::TextFormat>(answerInteger("TitleFormat", remoteCall("TitleFormat", {})));
 }
-void QWizard::setSubTitleFormat(Enum format) const {
-  remoteSend("SetSubTitleFormat", {Value(format)});
+void QWizard::setSubTitleFormat(Qt::TextFormat format) const {
+  remoteSend("SetSubTitleFormat", {Value(Enum{static_cast<std::int64_t>(format)})});
 }
-std::int64_t QWizard::subTitleFormat() const {
-  return answerInteger("SubTitleFormat", remoteCall("SubTitleFormat", {}));
+Qt::TextFormat QWizard::subTitleFormat() const {
+  return static_cast<Qt::TextFormat>(answerInteger("SubTitleFormat", remoteCall("SubTitleFormat", {})));
 }
-void QWizard::setPixmap(Enum which, const QPixmap& pixmap) const {
-  remoteSend("SetPixmap", {Value(which), valueArgument(pixmap)});
+void QWizard::setPixmap(QWizardEnums::WizardPixmap which, const QPixmap& pixmap) const {
+  remoteSend("SetPixmap", {Value(Enum{static_cast<std::int64_t>(which)}), valueArgument(pixmap)});
 }
-QPixmap QWizard::pixmap(Enum which) const {
-  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {Value(which)}), qt::QPixmap::kindIndex));
+QPixmap QWizard::pixmap(QWizardEnums::WizardPixmap which) const {
+  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {Value(Enum{static_cast<std::int64_t>(which)})}), qt::QPixmap::kindIndex));
 }
 void QWizard::setSideWidget(const QWidget* widget) const {
   remoteSend("SetSideWidget", {objectArgument(widget)});
@@ -3173,11 +3173,11 @@ void QWizardPage::setSubTitle(std::string_view subTitle) const {
 std::string QWizardPage::subTitle() const {
   return answerText("SubTitle", remoteCall("SubTitle", {}));
 }
-void QWizardPage::setPixmap(Enum which, const QPixmap& pixmap) const {
-  remoteSend("SetPixmap", {Value(which), valueArgument(pixmap)});
+void QWizardPage::setPixmap(QWizardEnums::WizardPixmap which, const QPixmap& pixmap) const {
+  remoteSend("SetPixmap", {Value(Enum{static_cast<std::int64_t>(which)}), valueArgument(pixmap)});
 }
-QPixmap QWizardPage::pixmap(Enum which) const {
-  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {Value(which)}), qt::QPixmap::kindIndex));
+QPixmap QWizardPage::pixmap(QWizardEnums::WizardPixmap which) const {
+  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {Value(Enum{static_cast<std::int64_t>(which)})}), qt::QPixmap::kindIndex));
 }
 void QWizardPage::setFinalPage(bool finalPage) const {
   remoteSend("SetFinalPage", {Value(finalPage)});
@@ -3191,11 +3191,11 @@ void QWizardPage::setCommitPage(bool commitPage) const {
 bool QWizardPage::isCommitPage() const {
   return answerBool("IsCommitPage", remoteCall("IsCommitPage", {}));
 }
-void QWizardPage::setButtonText(Enum which, std::string_view text) const {
-  remoteSend("SetButtonText", {Value(which), Value(text)});
+void QWizardPage::setButtonText(QWizardEnums::WizardButton which, std::string_view text) const {
+  remoteSend("SetButtonText", {Value(Enum{static_cast<std::int64_t>(which)}), Value(text)});
 }
-std::string QWizardPage::buttonText(Enum which) const {
-  return answerText("ButtonText", remoteCall("ButtonText", {Value(which)}));
+std::string QWizardPage::buttonText(QWizardEnums::WizardButton which) const {
+  return answerText("ButtonText", remoteCall("ButtonText", {Value(Enum{static_cast<std::int64_t>(which)})}));
 }
 void QWizardPage::initializePage() const {
   remoteSend("InitializePage", {});

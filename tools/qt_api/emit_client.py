@@ -14,6 +14,7 @@ sends what the full call sends).
 from . import policy
 from .emit_host import BANNER, is_served
 from . import emit_connections
+from . import emit_enums
 
 GROUPS = 8
 
@@ -67,7 +68,7 @@ def param_type(kind, wrappers):
     if t == "float":
         return kind.cpp
     if t in ("enum", "flags"):
-        return "Enum"
+        return emit_enums.client_type(kind) or "Enum"
     if t == "string":
         return "std::string_view"
     if t == "bytes":
@@ -101,7 +102,7 @@ def default_text(param):
         return "true" if d.value else "false"
     if d.form == "number":
         if t in ("enum", "flags"):
-            return f"Enum{{{d.value}}}"
+            return emit_enums.default_text(param.kind, d.value)
         if t == "float":
             return repr(d.value)
         if param.kind.cpp.startswith("unsigned"):
@@ -161,6 +162,8 @@ def argument_expr(kind, name):
         return f"valueArgument({name})"
     if t == "plain":
         return f"plainArgument({name})"
+    if t in ("enum", "flags"):
+        return emit_enums.argument_expr(kind, name)
     return f"Value({name})"
 
 
@@ -175,7 +178,7 @@ def result_type(kind, wrappers):
     if t == "float":
         return "double"
     if t in ("enum", "flags"):
-        return "std::int64_t"
+        return emit_enums.client_type(kind) or "std::int64_t"
     if t in ("string", "keys"):
         return "std::string"
     if t == "bytes":
@@ -204,7 +207,7 @@ def answer_expr(kind, op, call):
     if t == "float":
         return f'answerNumber("{op}", {call})'
     if t in ("enum", "flags"):
-        return f'answerInteger("{op}", {call})'
+        return emit_enums.answer_expr(kind, f'answerInteger("{op}", {call})')
     if t in ("string", "keys"):
         return f'answerText("{op}", {call})'
     if t == "plain":
@@ -403,7 +406,7 @@ def _signal_member(info, m, wrappers, seen, names):
     return [ClientMember(decl, definition, uses, m, f"void ({info.name}::*)({', '.join(params)}) const")]
 
 
-def header(info, members, names, wrappers):
+def header(info, members, names, wrappers, enum_scopes=()):
     uses = set()
     for m in members:
         uses |= m.uses
@@ -414,15 +417,21 @@ def header(info, members, names, wrappers):
     lines += [f'#include "vorn/qt/{b}.h"' for b in bases]
     # Plain values are used by value, so their definitions come along.
     lines += [f'#include "vorn/qt/{u}.h"' for u in sorted(uses) if u in policy.PLAIN_VALUES]
+    enum_base = emit_enums.base_of(info.name, enum_scopes)
+    lines += [f'#include "{h}"' for h in sorted(_enum_headers(info) | ({f"vorn/qt/{enum_base}.h"} if enum_base else set()))]
     lines += ["", "namespace vorn {", ""]
     for u in sorted(uses - set(bases) - set(policy.PLAIN_VALUES)):
         lines.append(f"class {u};")
     inherit = ", ".join(f"public {b}" for b in bases) if bases else "public virtual RemoteObject"
+    if enum_base:
+        inherit += f", public {enum_base}"
     lines += ["", f"class {info.name} : {inherit} {{", " public:",
               f"  using Kind = qt::{info.name};",
               f"  explicit {info.name}(const ObjectProxy& object) : RemoteObject(object) {{}}",
               f"  {info.name}(const Proxy<qt::{info.name}>& proxy) : RemoteObject(proxy.object()) {{}}",
               f"  Proxy<qt::{info.name}> typedProxy() const {{ return Proxy<qt::{info.name}>::wrap(remoteProxy()); }}"]
+    base_members = set().union(*(_client_names(wrappers, b) for b in bases))
+    lines += emit_enums.hiding_lines(info.name, wrappers, enum_scopes, names, base_members)
     for m in members:
         lines += m.decl
     # Qt's redeclarations hide the bases' members of the name, served or not.
@@ -433,6 +442,18 @@ def header(info, members, names, wrappers):
         lines.append(f"  void {n}() const = delete;  // hidden by {info.name}::{n}")
     lines += [" protected:", f"  {info.name}() = default;", "};", "", "}  // namespace vorn", ""]
     return "\n".join(lines)
+
+
+def _served_kinds(info):
+    for m in info.members:
+        if is_served(m):
+            yield from (p.kind for p in m.params)
+            yield m.result
+
+
+def _enum_headers(info):
+    """The enum headers the types of a class's served members need."""
+    return emit_enums.headers_for(_served_kinds(info))
 
 
 _NAMES = {}
@@ -603,13 +624,15 @@ def emit(classes):
         members, names = ([], set()) if name in policy.PLAIN_VALUES else client_members(wrappers[name], wrappers)
         per_class[name] = (members, names)
         _OWN[name] = names
-    files = {}
+    enum_scopes = emit_enums.enum_scopes({n for n in wrappers if n not in policy.PLAIN_VALUES},
+                                         [k for info in wrappers.values() for k in _served_kinds(info)])
+    files = emit_enums.emit(enum_scopes)
     for name in sorted(wrappers):
         members, names = per_class[name]
         if name in policy.PLAIN_VALUES:
             files[f"include/vorn/qt/{name}.h"] = plain_header(wrappers[name])
         else:
-            files[f"include/vorn/qt/{name}.h"] = header(wrappers[name], members, names, wrappers)
+            files[f"include/vorn/qt/{name}.h"] = header(wrappers[name], members, names, wrappers, enum_scopes)
     files["toolkit/generated/plain_values.h"] = plain_conversions(plain)
     files["tests/host/generated_getters.h"] = getter_list(wrappers, per_class)
     names = sorted(n for n in wrappers if n not in policy.PLAIN_VALUES)

@@ -7,6 +7,8 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QAbstractItemDelegateEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -16,7 +18,7 @@ class QModelIndex;
 class QStyleOptionViewItem;
 class QWidget;
 
-class QAbstractItemDelegate : public QObject {
+class QAbstractItemDelegate : public QObject, public QAbstractItemDelegateEnums {
  public:
   using Kind = qt::QAbstractItemDelegate;
   explicit QAbstractItemDelegate(const ObjectProxy& object) : RemoteObject(object) {}
@@ -28,14 +30,14 @@ class QAbstractItemDelegate : public QObject {
   void setEditorData(const QWidget* editor, const QModelIndex& index) const;
   void setModelData(const QWidget* editor, const QAbstractItemModel* model, const QModelIndex& index) const;
   void updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-  [[deprecated("deprecated in Qt 5")]] static std::string elidedText(const QFontMetrics& fontMetrics, int width, Enum mode, std::string_view text);
+  [[deprecated("deprecated in Qt 5")]] static std::string elidedText(const QFontMetrics& fontMetrics, int width, Qt::TextElideMode mode, std::string_view text);
   Array paintingRoles() const;
   void connectCommitData(std::function<void(Proxy<qt::QWidget>)> handler) const;
   void disconnectCommitData() const;
   void commitData(const QWidget*) const;  ///< signal: vorn::connect names it
   void connectCloseEditor(std::function<void(Proxy<qt::QWidget>, std::int64_t)> handler) const;
   void disconnectCloseEditor() const;
-  void closeEditor(const QWidget*, Enum) const;  ///< signal: vorn::connect names it
+  void closeEditor(const QWidget*, QAbstractItemDelegateEnums::EndEditHint) const;  ///< signal: vorn::connect names it
   void connectSizeHintChanged(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectSizeHintChanged() const;
   void sizeHintChanged(const QModelIndex&) const;  ///< signal: vorn::connect names it

@@ -7,13 +7,15 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QAbstractItemModelEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QMimeData;
 class QModelIndex;
 
-class QAbstractItemModel : public QObject {
+class QAbstractItemModel : public QObject, public QAbstractItemModelEnums {
  public:
   using Kind = qt::QAbstractItemModel;
   explicit QAbstractItemModel(const ObjectProxy& object) : RemoteObject(object) {}
@@ -28,14 +30,14 @@ class QAbstractItemModel : public QObject {
   bool hasChildren(const QModelIndex& parent) const;
   Value data(const QModelIndex& index, int role = 0) const;
   bool setData(const QModelIndex& index, const Value& value, int role = 2) const;
-  Value headerData(int section, Enum orientation, int role = 0) const;
-  bool setHeaderData(int section, Enum orientation, const Value& value, int role = 2) const;
+  Value headerData(int section, Qt::Orientation orientation, int role = 0) const;
+  bool setHeaderData(int section, Qt::Orientation orientation, const Value& value, int role = 2) const;
   std::vector<std::string> mimeTypes() const;
   QMimeData mimeData(const Array& indexes) const;
-  bool canDropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const;
-  bool dropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const;
-  std::int64_t supportedDropActions() const;
-  std::int64_t supportedDragActions() const;
+  bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const;
+  bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const;
+  Qt::DropActions supportedDropActions() const;
+  Qt::DropActions supportedDragActions() const;
   bool insertRows(int row, int count, const QModelIndex& parent) const;
   bool insertColumns(int column, int count, const QModelIndex& parent) const;
   bool removeRows(int row, int count, const QModelIndex& parent) const;
@@ -50,24 +52,24 @@ class QAbstractItemModel : public QObject {
   bool moveColumn(const QModelIndex& sourceParent, int sourceColumn, const QModelIndex& destinationParent, int destinationChild) const;
   void fetchMore(const QModelIndex& parent) const;
   bool canFetchMore(const QModelIndex& parent) const;
-  std::int64_t flags(const QModelIndex& index) const;
-  void sort(int column, Enum order = Enum{0}) const;
+  Qt::ItemFlags flags(const QModelIndex& index) const;
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) const;
   QModelIndex buddy(const QModelIndex& index) const;
-  Array match(const QModelIndex& start, int role, const Value& value, int hits = 1, Enum flags = Enum{34}) const;
+  Array match(const QModelIndex& start, int role, const Value& value, int hits = 1, Qt::MatchFlags flags = Qt::MatchStartsWith | Qt::MatchWrap) const;
   QSize span(const QModelIndex& index) const;
-  bool checkIndex(const QModelIndex& index, Enum options = Enum{0}) const;
+  bool checkIndex(const QModelIndex& index, QAbstractItemModelEnums::CheckIndexOptions options = QAbstractItemModelEnums::CheckIndexOptions()) const;
   void connectDataChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>, Value)> handler) const;
   void disconnectDataChanged() const;
   void dataChanged(const QModelIndex&, const QModelIndex&, const Array&) const;  ///< signal: vorn::connect names it
   void connectHeaderDataChanged(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const;
   void disconnectHeaderDataChanged() const;
-  void headerDataChanged(Enum, int, int) const;  ///< signal: vorn::connect names it
+  void headerDataChanged(Qt::Orientation, int, int) const;  ///< signal: vorn::connect names it
   void connectLayoutChanged(std::function<void(Value, std::int64_t)> handler) const;
   void disconnectLayoutChanged() const;
-  void layoutChanged(const Array&, Enum) const;  ///< signal: vorn::connect names it
+  void layoutChanged(const Array&, QAbstractItemModelEnums::LayoutChangeHint) const;  ///< signal: vorn::connect names it
   void connectLayoutAboutToBeChanged(std::function<void(Value, std::int64_t)> handler) const;
   void disconnectLayoutAboutToBeChanged() const;
-  void layoutAboutToBeChanged(const Array&, Enum) const;  ///< signal: vorn::connect names it
+  void layoutAboutToBeChanged(const Array&, QAbstractItemModelEnums::LayoutChangeHint) const;  ///< signal: vorn::connect names it
   void connectRowsAboutToBeInserted(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const;
   void disconnectRowsAboutToBeInserted() const;
   void rowsAboutToBeInserted(const QModelIndex&, int, int) const;  ///< signal: vorn::connect names it

@@ -9,6 +9,8 @@
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QAbstractItemViewEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -18,7 +20,7 @@ class QItemSelectionModel;
 class QModelIndex;
 class QWidget;
 
-class QAbstractItemView : public QAbstractScrollArea {
+class QAbstractItemView : public QAbstractScrollArea, public QAbstractItemViewEnums {
  public:
   using Kind = qt::QAbstractItemView;
   explicit QAbstractItemView(const ObjectProxy& object) : RemoteObject(object) {}
@@ -30,19 +32,19 @@ class QAbstractItemView : public QAbstractScrollArea {
   QItemSelectionModel selectionModel() const;
   void setItemDelegate(const QAbstractItemDelegate* delegate) const;
   QAbstractItemDelegate itemDelegate() const;
-  void setSelectionMode(Enum mode) const;
-  std::int64_t selectionMode() const;
-  void setSelectionBehavior(Enum behavior) const;
-  std::int64_t selectionBehavior() const;
+  void setSelectionMode(QAbstractItemViewEnums::SelectionMode mode) const;
+  QAbstractItemViewEnums::SelectionMode selectionMode() const;
+  void setSelectionBehavior(QAbstractItemViewEnums::SelectionBehavior behavior) const;
+  QAbstractItemViewEnums::SelectionBehavior selectionBehavior() const;
   QModelIndex currentIndex() const;
   QModelIndex rootIndex() const;
-  void setEditTriggers(Enum triggers) const;
-  std::int64_t editTriggers() const;
-  void setVerticalScrollMode(Enum mode) const;
-  std::int64_t verticalScrollMode() const;
+  void setEditTriggers(QAbstractItemViewEnums::EditTriggers triggers) const;
+  QAbstractItemViewEnums::EditTriggers editTriggers() const;
+  void setVerticalScrollMode(QAbstractItemViewEnums::ScrollMode mode) const;
+  QAbstractItemViewEnums::ScrollMode verticalScrollMode() const;
   void resetVerticalScrollMode() const;
-  void setHorizontalScrollMode(Enum mode) const;
-  std::int64_t horizontalScrollMode() const;
+  void setHorizontalScrollMode(QAbstractItemViewEnums::ScrollMode mode) const;
+  QAbstractItemViewEnums::ScrollMode horizontalScrollMode() const;
   void resetHorizontalScrollMode() const;
   void setAutoScroll(bool enable) const;
   bool hasAutoScroll() const;
@@ -56,19 +58,19 @@ class QAbstractItemView : public QAbstractScrollArea {
   bool dragEnabled() const;
   void setDragDropOverwriteMode(bool overwrite) const;
   bool dragDropOverwriteMode() const;
-  void setDragDropMode(Enum behavior) const;
-  std::int64_t dragDropMode() const;
-  void setDefaultDropAction(Enum dropAction) const;
-  std::int64_t defaultDropAction() const;
+  void setDragDropMode(QAbstractItemViewEnums::DragDropMode behavior) const;
+  QAbstractItemViewEnums::DragDropMode dragDropMode() const;
+  void setDefaultDropAction(Qt::DropAction dropAction) const;
+  Qt::DropAction defaultDropAction() const;
   void setAlternatingRowColors(bool enable) const;
   bool alternatingRowColors() const;
   void setIconSize(QSize size) const;
   QSize iconSize() const;
-  void setTextElideMode(Enum mode) const;
-  std::int64_t textElideMode() const;
+  void setTextElideMode(Qt::TextElideMode mode) const;
+  Qt::TextElideMode textElideMode() const;
   void keyboardSearch(std::string_view search) const;
   QRect visualRect(const QModelIndex& index) const;
-  void scrollTo(const QModelIndex& index, Enum hint = Enum{0}) const;
+  void scrollTo(const QModelIndex& index, QAbstractItemViewEnums::ScrollHint hint = QAbstractItemViewEnums::EnsureVisible) const;
   QModelIndex indexAt(QPoint point) const;
   QSize sizeHintForIndex(const QModelIndex& index) const;
   int sizeHintForRow(int row) const;
@@ -83,7 +85,7 @@ class QAbstractItemView : public QAbstractScrollArea {
   void setItemDelegateForColumn(int column, const QAbstractItemDelegate* delegate) const;
   QAbstractItemDelegate itemDelegateForColumn(int column) const;
   QAbstractItemDelegate itemDelegate(const QModelIndex& index) const;
-  Value inputMethodQuery(Enum query) const;
+  Value inputMethodQuery(Qt::InputMethodQuery query) const;
   void reset() const;
   void setRootIndex(const QModelIndex& index) const;
   void doItemsLayout() const;

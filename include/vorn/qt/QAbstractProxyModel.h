@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractItemModel.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -26,23 +27,23 @@ class QAbstractProxyModel : public QAbstractItemModel {
   bool submit() const;
   void revert() const;
   Value data(const QModelIndex& proxyIndex, int role = 0) const;
-  Value headerData(int section, Enum orientation, int role = 0) const;
-  std::int64_t flags(const QModelIndex& index) const;
+  Value headerData(int section, Qt::Orientation orientation, int role = 0) const;
+  Qt::ItemFlags flags(const QModelIndex& index) const;
   bool setData(const QModelIndex& index, const Value& value, int role = 2) const;
-  bool setHeaderData(int section, Enum orientation, const Value& value, int role = 2) const;
+  bool setHeaderData(int section, Qt::Orientation orientation, const Value& value, int role = 2) const;
   QModelIndex buddy(const QModelIndex& index) const;
   bool canFetchMore(const QModelIndex& parent) const;
   void fetchMore(const QModelIndex& parent) const;
-  void sort(int column, Enum order = Enum{0}) const;
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) const;
   QSize span(const QModelIndex& index) const;
   bool hasChildren(const QModelIndex& parent) const;
   QModelIndex sibling(int row, int column, const QModelIndex& idx) const;
   QMimeData mimeData(const Array& indexes) const;
-  bool canDropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const;
-  bool dropMimeData(const QMimeData* data, Enum action, int row, int column, const QModelIndex& parent) const;
+  bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const;
+  bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const;
   std::vector<std::string> mimeTypes() const;
-  std::int64_t supportedDragActions() const;
-  std::int64_t supportedDropActions() const;
+  Qt::DropActions supportedDragActions() const;
+  Qt::DropActions supportedDropActions() const;
   void connectSourceModelChanged(std::function<void()> handler) const;
   void disconnectSourceModelChanged() const;
   void sourceModelChanged() const;  ///< signal: vorn::connect names it

@@ -7,39 +7,41 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QFrame.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QAbstractScrollAreaEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QScrollBar;
 class QWidget;
 
-class QAbstractScrollArea : public QFrame {
+class QAbstractScrollArea : public QFrame, public QAbstractScrollAreaEnums {
  public:
   using Kind = qt::QAbstractScrollArea;
   explicit QAbstractScrollArea(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractScrollArea(const Proxy<qt::QAbstractScrollArea>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractScrollArea> typedProxy() const { return Proxy<qt::QAbstractScrollArea>::wrap(remoteProxy()); }
   static QAbstractScrollArea create(const QWidget* parent = nullptr);
-  std::int64_t verticalScrollBarPolicy() const;
-  void setVerticalScrollBarPolicy(Enum a0) const;
+  Qt::ScrollBarPolicy verticalScrollBarPolicy() const;
+  void setVerticalScrollBarPolicy(Qt::ScrollBarPolicy a0) const;
   QScrollBar verticalScrollBar() const;
   void setVerticalScrollBar(const QScrollBar* scrollbar) const;
-  std::int64_t horizontalScrollBarPolicy() const;
-  void setHorizontalScrollBarPolicy(Enum a0) const;
+  Qt::ScrollBarPolicy horizontalScrollBarPolicy() const;
+  void setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy a0) const;
   QScrollBar horizontalScrollBar() const;
   void setHorizontalScrollBar(const QScrollBar* scrollbar) const;
   QWidget cornerWidget() const;
   void setCornerWidget(const QWidget* widget) const;
-  void addScrollBarWidget(const QWidget* widget, Enum alignment) const;
-  Array scrollBarWidgets(Enum alignment) const;
+  void addScrollBarWidget(const QWidget* widget, Qt::Alignment alignment) const;
+  Array scrollBarWidgets(Qt::Alignment alignment) const;
   QWidget viewport() const;
   void setViewport(const QWidget* widget) const;
   QSize maximumViewportSize() const;
   QSize minimumSizeHint() const;
   QSize sizeHint() const;
   void setupViewport(const QWidget* viewport) const;
-  std::int64_t sizeAdjustPolicy() const;
-  void setSizeAdjustPolicy(Enum policy) const;
+  QAbstractScrollAreaEnums::SizeAdjustPolicy sizeAdjustPolicy() const;
+  void setSizeAdjustPolicy(QAbstractScrollAreaEnums::SizeAdjustPolicy policy) const;
  protected:
   QAbstractScrollArea() = default;
 };

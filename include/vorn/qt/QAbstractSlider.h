@@ -6,18 +6,20 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QAbstractSliderEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 
-class QAbstractSlider : public QWidget {
+class QAbstractSlider : public QWidget, public QAbstractSliderEnums {
  public:
   using Kind = qt::QAbstractSlider;
   explicit QAbstractSlider(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractSlider(const Proxy<qt::QAbstractSlider>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractSlider> typedProxy() const { return Proxy<qt::QAbstractSlider>::wrap(remoteProxy()); }
   static QAbstractSlider create(const QWidget* parent = nullptr);
-  std::int64_t orientation() const;
+  Qt::Orientation orientation() const;
   void setMinimum(int a0) const;
   int minimum() const;
   void setMaximum(int a0) const;
@@ -37,9 +39,9 @@ class QAbstractSlider : public QWidget {
   void setInvertedControls(bool a0) const;
   bool invertedControls() const;
   int value() const;
-  void triggerAction(Enum action) const;
+  void triggerAction(QAbstractSliderEnums::SliderAction action) const;
   void setValue(int a0) const;
-  void setOrientation(Enum a0) const;
+  void setOrientation(Qt::Orientation a0) const;
   void setRange(int min, int max) const;
   void connectValueChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectValueChanged() const;

@@ -7,21 +7,23 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QAbstractSpinBoxEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 
-class QAbstractSpinBox : public QWidget {
+class QAbstractSpinBox : public QWidget, public QAbstractSpinBoxEnums {
  public:
   using Kind = qt::QAbstractSpinBox;
   explicit QAbstractSpinBox(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractSpinBox(const Proxy<qt::QAbstractSpinBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractSpinBox> typedProxy() const { return Proxy<qt::QAbstractSpinBox>::wrap(remoteProxy()); }
   static QAbstractSpinBox create(const QWidget* parent = nullptr);
-  std::int64_t buttonSymbols() const;
-  void setButtonSymbols(Enum bs) const;
-  void setCorrectionMode(Enum cm) const;
-  std::int64_t correctionMode() const;
+  QAbstractSpinBoxEnums::ButtonSymbols buttonSymbols() const;
+  void setButtonSymbols(QAbstractSpinBoxEnums::ButtonSymbols bs) const;
+  void setCorrectionMode(QAbstractSpinBoxEnums::CorrectionMode cm) const;
+  QAbstractSpinBoxEnums::CorrectionMode correctionMode() const;
   bool hasAcceptableInput() const;
   std::string text() const;
   std::string specialValueText() const;
@@ -32,8 +34,8 @@ class QAbstractSpinBox : public QWidget {
   bool isReadOnly() const;
   void setKeyboardTracking(bool kt) const;
   bool keyboardTracking() const;
-  void setAlignment(Enum flag) const;
-  std::int64_t alignment() const;
+  void setAlignment(Qt::Alignment flag) const;
+  Qt::Alignment alignment() const;
   void setFrame(bool a0) const;
   bool hasFrame() const;
   void setAccelerated(bool on) const;
@@ -43,7 +45,7 @@ class QAbstractSpinBox : public QWidget {
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   void interpretText() const;
-  Value inputMethodQuery(Enum a0) const;
+  Value inputMethodQuery(Qt::InputMethodQuery a0) const;
   void stepBy(int steps) const;
   void stepUp() const;
   void stepDown() const;

@@ -9,6 +9,7 @@
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QSizeF.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -23,7 +24,7 @@ class QAbstractTextDocumentLayout : public QObject {
   explicit QAbstractTextDocumentLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractTextDocumentLayout(const Proxy<qt::QAbstractTextDocumentLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractTextDocumentLayout> typedProxy() const { return Proxy<qt::QAbstractTextDocumentLayout>::wrap(remoteProxy()); }
-  int hitTest(QPointF point, Enum accuracy) const;
+  int hitTest(QPointF point, Qt::HitTestAccuracy accuracy) const;
   std::string anchorAt(QPointF pos) const;
   std::string imageAt(QPointF pos) const;
   QTextFormat formatAt(QPointF pos) const;

@@ -6,13 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QAbstractTransitionEnums.h"
 
 namespace vorn {
 
 class QAbstractState;
 class QState;
 
-class QAbstractTransition : public QObject {
+class QAbstractTransition : public QObject, public QAbstractTransitionEnums {
  public:
   using Kind = qt::QAbstractTransition;
   explicit QAbstractTransition(const ObjectProxy& object) : RemoteObject(object) {}
@@ -23,8 +24,8 @@ class QAbstractTransition : public QObject {
   void setTargetState(const QAbstractState* target) const;
   Array targetStates() const;
   void setTargetStates(const Array& targets) const;
-  std::int64_t transitionType() const;
-  void setTransitionType(Enum type) const;
+  QAbstractTransitionEnums::TransitionType transitionType() const;
+  void setTransitionType(QAbstractTransitionEnums::TransitionType type) const;
   Array animations() const;
   void connectTriggered(std::function<void()> handler) const;
   void disconnectTriggered() const;

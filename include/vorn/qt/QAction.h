@@ -6,6 +6,9 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QActionEnums.h"
+#include "vorn/qt/QKeySequenceEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -16,7 +19,7 @@ class QKeySequence;
 class QMenu;
 class QWidget;
 
-class QAction : public QObject {
+class QAction : public QObject, public QActionEnums {
  public:
   using Kind = qt::QAction;
   explicit QAction(const ObjectProxy& object) : RemoteObject(object) {}
@@ -39,8 +42,8 @@ class QAction : public QObject {
   std::string statusTip() const;
   void setWhatsThis(std::string_view what) const;
   std::string whatsThis() const;
-  void setPriority(Enum priority) const;
-  std::int64_t priority() const;
+  void setPriority(QActionEnums::Priority priority) const;
+  QActionEnums::Priority priority() const;
   QMenu menu() const;
   void setMenu(const QMenu* menu) const;
   void setSeparator(bool b) const;
@@ -48,10 +51,10 @@ class QAction : public QObject {
   void setShortcut(const QKeySequence& shortcut) const;
   std::string shortcut() const;
   void setShortcuts(const Array& shortcuts) const;
-  void setShortcuts(Enum a0) const;
+  void setShortcuts(QKeySequenceEnums::StandardKey a0) const;
   Array shortcuts() const;
-  void setShortcutContext(Enum context) const;
-  std::int64_t shortcutContext() const;
+  void setShortcutContext(Qt::ShortcutContext context) const;
+  Qt::ShortcutContext shortcutContext() const;
   void setAutoRepeat(bool a0) const;
   bool autoRepeat() const;
   void setFont(const QFont& font) const;
@@ -63,10 +66,10 @@ class QAction : public QObject {
   bool isChecked() const;
   bool isEnabled() const;
   bool isVisible() const;
-  void activate(Enum event) const;
+  void activate(QActionEnums::ActionEvent event) const;
   bool showStatusText(const QWidget* widget = nullptr) const;
-  void setMenuRole(Enum menuRole) const;
-  std::int64_t menuRole() const;
+  void setMenuRole(QActionEnums::MenuRole menuRole) const;
+  QActionEnums::MenuRole menuRole() const;
   void setIconVisibleInMenu(bool visible) const;
   bool isIconVisibleInMenu() const;
   void setShortcutVisibleInContextMenu(bool show) const;

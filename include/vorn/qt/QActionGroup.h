@@ -6,13 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QActionGroupEnums.h"
 
 namespace vorn {
 
 class QAction;
 class QIcon;
 
-class QActionGroup : public QObject {
+class QActionGroup : public QObject, public QActionGroupEnums {
  public:
   using Kind = qt::QActionGroup;
   explicit QActionGroup(const ObjectProxy& object) : RemoteObject(object) {}
@@ -28,12 +29,12 @@ class QActionGroup : public QObject {
   bool isExclusive() const;
   bool isEnabled() const;
   bool isVisible() const;
-  std::int64_t exclusionPolicy() const;
+  QActionGroupEnums::ExclusionPolicy exclusionPolicy() const;
   void setEnabled(bool a0) const;
   void setDisabled(bool b) const;
   void setVisible(bool a0) const;
   void setExclusive(bool a0) const;
-  void setExclusionPolicy(Enum policy) const;
+  void setExclusionPolicy(QActionGroupEnums::ExclusionPolicy policy) const;
   void connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectTriggered() const;
   void triggered(const QAction*) const;  ///< signal: vorn::connect names it

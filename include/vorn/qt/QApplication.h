@@ -8,6 +8,8 @@
 #include "vorn/qt/QGuiApplication.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QApplicationEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -19,7 +21,7 @@ class QPalette;
 class QStyle;
 class QWidget;
 
-class QApplication : public QGuiApplication {
+class QApplication : public QGuiApplication, public QApplicationEnums {
  public:
   using Kind = qt::QApplication;
   explicit QApplication(const ObjectProxy& object) : RemoteObject(object) {}
@@ -64,8 +66,8 @@ class QApplication : public QGuiApplication {
   static int startDragTime();
   static void setStartDragDistance(int l);
   static int startDragDistance();
-  static bool isEffectEnabled(Enum a0);
-  static void setEffectEnabled(Enum a0, bool enable = true);
+  static bool isEffectEnabled(Qt::UIEffect a0);
+  static void setEffectEnabled(Qt::UIEffect a0, bool enable = true);
   void connectFocusChanged(std::function<void(Proxy<qt::QWidget>, Proxy<qt::QWidget>)> handler) const;
   void disconnectFocusChanged() const;
   void focusChanged(const QWidget*, const QWidget*) const;  ///< signal: vorn::connect names it

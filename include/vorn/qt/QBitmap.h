@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QPixmap.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -26,7 +27,7 @@ class QBitmap : public QPixmap {
   static QBitmap create(QSize a0);
   static QBitmap create(std::string_view fileName, std::nullptr_t format = nullptr);
   void clear() const;
-  static QBitmap fromImage(const QImage& image, Enum flags = Enum{0});
+  static QBitmap fromImage(const QImage& image, Qt::ImageConversionFlags flags = Qt::ImageConversionFlags());
   [[deprecated("deprecated in Qt 5")]] QBitmap transformed(const QMatrix& a0) const;
   QBitmap transformed(const QTransform& matrix) const;
   /// "DestroyQBitmap": the host drops the value object.

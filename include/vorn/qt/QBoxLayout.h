@@ -8,6 +8,8 @@
 #include "vorn/qt/QLayout.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QBoxLayoutEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -15,26 +17,26 @@ class QLayoutItem;
 class QSpacerItem;
 class QWidget;
 
-class QBoxLayout : public QLayout {
+class QBoxLayout : public QLayout, public QBoxLayoutEnums {
  public:
   using Kind = qt::QBoxLayout;
   explicit QBoxLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QBoxLayout(const Proxy<qt::QBoxLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QBoxLayout> typedProxy() const { return Proxy<qt::QBoxLayout>::wrap(remoteProxy()); }
-  static QBoxLayout create(Enum a0, const QWidget* parent = nullptr);
-  std::int64_t direction() const;
-  void setDirection(Enum a0) const;
+  static QBoxLayout create(QBoxLayoutEnums::Direction a0, const QWidget* parent = nullptr);
+  QBoxLayoutEnums::Direction direction() const;
+  void setDirection(QBoxLayoutEnums::Direction a0) const;
   void addSpacing(int size) const;
   void addStretch(int stretch = 0) const;
   void addSpacerItem(const QSpacerItem* spacerItem) const;
-  void addWidget(const QWidget* a0, int stretch = 0, Enum alignment = Enum{0}) const;
+  void addWidget(const QWidget* a0, int stretch = 0, Qt::Alignment alignment = Qt::Alignment()) const;
   void addLayout(const QLayout* layout, int stretch = 0) const;
   void addStrut(int a0) const;
   void addItem(const QLayoutItem* a0) const;
   void insertSpacing(int index, int size) const;
   void insertStretch(int index, int stretch = 0) const;
   void insertSpacerItem(int index, const QSpacerItem* spacerItem) const;
-  void insertWidget(int index, const QWidget* widget, int stretch = 0, Enum alignment = Enum{0}) const;
+  void insertWidget(int index, const QWidget* widget, int stretch = 0, Qt::Alignment alignment = Qt::Alignment()) const;
   void insertLayout(int index, const QLayout* layout, int stretch = 0) const;
   void insertItem(int index, const QLayoutItem* a1) const;
   int spacing() const;
@@ -49,7 +51,7 @@ class QBoxLayout : public QLayout {
   bool hasHeightForWidth() const;
   int heightForWidth(int a0) const;
   int minimumHeightForWidth(int a0) const;
-  std::int64_t expandingDirections() const;
+  Qt::Orientations expandingDirections() const;
   void invalidate() const;
   QLayoutItem itemAt(int a0) const;
   QLayoutItem takeAt(int a0) const;

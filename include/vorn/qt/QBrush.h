@@ -5,6 +5,7 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -21,15 +22,15 @@ class QBrush : public virtual RemoteObject {
   QBrush(const Proxy<qt::QBrush>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QBrush> typedProxy() const { return Proxy<qt::QBrush>::wrap(remoteProxy()); }
   static QBrush create();
-  static QBrush create(Enum bs);
-  static QBrush create(const QColor& color, Enum bs = Enum{1});
-  static QBrush create(Enum color, Enum bs);
+  static QBrush create(Qt::BrushStyle bs);
+  static QBrush create(const QColor& color, Qt::BrushStyle bs = Qt::SolidPattern);
+  static QBrush create(Qt::GlobalColor color, Qt::BrushStyle bs = Qt::SolidPattern);
   static QBrush create(const QColor& color, const QPixmap& pixmap);
-  static QBrush create(Enum color, const QPixmap& pixmap);
+  static QBrush create(Qt::GlobalColor color, const QPixmap& pixmap);
   static QBrush create(const QPixmap& pixmap);
   static QBrush create(const QImage& image);
-  std::int64_t style() const;
-  void setStyle(Enum a0) const;
+  Qt::BrushStyle style() const;
+  void setStyle(Qt::BrushStyle a0) const;
   [[deprecated("deprecated in Qt 5")]] QMatrix matrix() const;
   [[deprecated("deprecated in Qt 5")]] void setMatrix(const QMatrix& mat) const;
   QTransform transform() const;
@@ -40,7 +41,7 @@ class QBrush : public virtual RemoteObject {
   void setTextureImage(const QImage& image) const;
   QColor color() const;
   void setColor(const QColor& color) const;
-  void setColor(Enum color) const;
+  void setColor(Qt::GlobalColor color) const;
   bool isOpaque() const;
   bool isDetached() const;
   /// "DestroyQBrush": the host drops the value object.

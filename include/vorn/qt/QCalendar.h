@@ -5,20 +5,22 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QCalendarEnums.h"
+#include "vorn/qt/QLocaleEnums.h"
 
 namespace vorn {
 
 class QDate;
 class QLocale;
 
-class QCalendar : public virtual RemoteObject {
+class QCalendar : public virtual RemoteObject, public QCalendarEnums {
  public:
   using Kind = qt::QCalendar;
   explicit QCalendar(const ObjectProxy& object) : RemoteObject(object) {}
   QCalendar(const Proxy<qt::QCalendar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCalendar> typedProxy() const { return Proxy<qt::QCalendar>::wrap(remoteProxy()); }
   static QCalendar create();
-  static QCalendar create(Enum system);
+  static QCalendar create(QCalendarEnums::System system);
   bool isValid() const;
   int daysInMonth(int month, int year = (-2147483647 - 1)) const;
   int daysInYear(int year) const;
@@ -37,10 +39,10 @@ class QCalendar : public virtual RemoteObject {
   std::string name() const;
   QDate dateFromParts(int year, int month, int day) const;
   int dayOfWeek(const QDate& date) const;
-  std::string monthName(const QLocale& locale, int month, int year = (-2147483647 - 1), Enum format = Enum{0}) const;
-  std::string standaloneMonthName(const QLocale& locale, int month, int year = (-2147483647 - 1), Enum format = Enum{0}) const;
-  std::string weekDayName(const QLocale& locale, int day, Enum format = Enum{0}) const;
-  std::string standaloneWeekDayName(const QLocale& locale, int day, Enum format = Enum{0}) const;
+  std::string monthName(const QLocale& locale, int month, int year = (-2147483647 - 1), QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
+  std::string standaloneMonthName(const QLocale& locale, int month, int year = (-2147483647 - 1), QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
+  std::string weekDayName(const QLocale& locale, int day, QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
+  std::string standaloneWeekDayName(const QLocale& locale, int day, QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
   static std::vector<std::string> availableCalendars();
   /// "DestroyQCalendar": the host drops the value object.
   void destroy() const;

@@ -7,6 +7,8 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QCalendarWidgetEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -14,7 +16,7 @@ class QCalendar;
 class QDate;
 class QTextCharFormat;
 
-class QCalendarWidget : public QWidget {
+class QCalendarWidget : public QWidget, public QCalendarWidgetEnums {
  public:
   using Kind = qt::QCalendarWidget;
   explicit QCalendarWidget(const ObjectProxy& object) : RemoteObject(object) {}
@@ -30,22 +32,22 @@ class QCalendarWidget : public QWidget {
   void setMinimumDate(const QDate& date) const;
   QDate maximumDate() const;
   void setMaximumDate(const QDate& date) const;
-  std::int64_t firstDayOfWeek() const;
-  void setFirstDayOfWeek(Enum dayOfWeek) const;
+  Qt::DayOfWeek firstDayOfWeek() const;
+  void setFirstDayOfWeek(Qt::DayOfWeek dayOfWeek) const;
   bool isNavigationBarVisible() const;
   bool isGridVisible() const;
   QCalendar calendar() const;
   void setCalendar(const QCalendar& calendar) const;
-  std::int64_t selectionMode() const;
-  void setSelectionMode(Enum mode) const;
-  std::int64_t horizontalHeaderFormat() const;
-  void setHorizontalHeaderFormat(Enum format) const;
-  std::int64_t verticalHeaderFormat() const;
-  void setVerticalHeaderFormat(Enum format) const;
+  QCalendarWidgetEnums::SelectionMode selectionMode() const;
+  void setSelectionMode(QCalendarWidgetEnums::SelectionMode mode) const;
+  QCalendarWidgetEnums::HorizontalHeaderFormat horizontalHeaderFormat() const;
+  void setHorizontalHeaderFormat(QCalendarWidgetEnums::HorizontalHeaderFormat format) const;
+  QCalendarWidgetEnums::VerticalHeaderFormat verticalHeaderFormat() const;
+  void setVerticalHeaderFormat(QCalendarWidgetEnums::VerticalHeaderFormat format) const;
   QTextCharFormat headerTextFormat() const;
   void setHeaderTextFormat(const QTextCharFormat& format) const;
-  QTextCharFormat weekdayTextFormat(Enum dayOfWeek) const;
-  void setWeekdayTextFormat(Enum dayOfWeek, const QTextCharFormat& format) const;
+  QTextCharFormat weekdayTextFormat(Qt::DayOfWeek dayOfWeek) const;
+  void setWeekdayTextFormat(Qt::DayOfWeek dayOfWeek, const QTextCharFormat& format) const;
   QTextCharFormat dateTextFormat(const QDate& date) const;
   void setDateTextFormat(const QDate& date, const QTextCharFormat& format) const;
   bool isDateEditEnabled() const;

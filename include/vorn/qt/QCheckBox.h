@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractButton.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -24,8 +25,8 @@ class QCheckBox : public QAbstractButton {
   QSize minimumSizeHint() const;
   void setTristate(bool y = true) const;
   bool isTristate() const;
-  std::int64_t checkState() const;
-  void setCheckState(Enum state) const;
+  Qt::CheckState checkState() const;
+  void setCheckState(Qt::CheckState state) const;
   void connectStateChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectStateChanged() const;
   void stateChanged(int) const;  ///< signal: vorn::connect names it

@@ -5,27 +5,30 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QColorEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 
-class QColor : public virtual RemoteObject {
+class QColor : public virtual RemoteObject, public QColorEnums {
  public:
   using Kind = qt::QColor;
   explicit QColor(const ObjectProxy& object) : RemoteObject(object) {}
   QColor(const Proxy<qt::QColor>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QColor> typedProxy() const { return Proxy<qt::QColor>::wrap(remoteProxy()); }
   static QColor create();
-  static QColor create(Enum color);
+  static QColor create(Qt::GlobalColor color);
   static QColor create(int r, int g, int b, int a = 255);
   static QColor create(unsigned int rgb);
   static QColor create(std::string_view name);
+  static QColor create(QColorEnums::Spec spec);
   bool isValid() const;
   std::string name() const;
-  std::string name(Enum format) const;
+  std::string name(QColorEnums::NameFormat format) const;
   void setNamedColor(std::string_view name) const;
   static std::vector<std::string> colorNames();
-  std::int64_t spec() const;
+  QColorEnums::Spec spec() const;
   int alpha() const;
   void setAlpha(int alpha) const;
   double alphaF() const;
@@ -83,7 +86,7 @@ class QColor : public virtual RemoteObject {
   QColor toCmyk() const;
   QColor toHsl() const;
   QColor toExtendedRgb() const;
-  QColor convertTo(Enum colorSpec) const;
+  QColor convertTo(QColorEnums::Spec colorSpec) const;
   static QColor fromRgb(unsigned int rgb);
   static QColor fromRgba(unsigned int rgba);
   static QColor fromRgb(int r, int g, int b, int a = 255);
@@ -100,7 +103,7 @@ class QColor : public virtual RemoteObject {
   QColor lighter(int f = 150) const;
   QColor darker(int f = 200) const;
   static bool isValidColor(std::string_view name);
-  static QColor create(Enum spec, unsigned short a1, unsigned short a2, unsigned short a3, unsigned short a4, unsigned short a5 = 0u);
+  static QColor create(QColorEnums::Spec spec, unsigned short a1, unsigned short a2, unsigned short a3, unsigned short a4, unsigned short a5 = 0u);
   /// "DestroyQColor": the host drops the value object.
   void destroy() const;
  protected:

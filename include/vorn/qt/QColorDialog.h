@@ -6,13 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QDialog.h"
+#include "vorn/qt/QColorDialogEnums.h"
 
 namespace vorn {
 
 class QColor;
 class QWidget;
 
-class QColorDialog : public QDialog {
+class QColorDialog : public QDialog, public QColorDialogEnums {
  public:
   using Kind = qt::QColorDialog;
   explicit QColorDialog(const ObjectProxy& object) : RemoteObject(object) {}
@@ -23,12 +24,12 @@ class QColorDialog : public QDialog {
   void setCurrentColor(const QColor& color) const;
   QColor currentColor() const;
   QColor selectedColor() const;
-  void setOption(Enum option, bool on = true) const;
-  bool testOption(Enum option) const;
-  void setOptions(Enum options) const;
-  std::int64_t options() const;
+  void setOption(QColorDialogEnums::ColorDialogOption option, bool on = true) const;
+  bool testOption(QColorDialogEnums::ColorDialogOption option) const;
+  void setOptions(QColorDialogEnums::ColorDialogOptions options) const;
+  QColorDialogEnums::ColorDialogOptions options() const;
   void setVisible(bool visible) const;
-  static QColor getColor(const QColor& initial, const QWidget* parent = nullptr, std::string_view title = {}, Enum options = Enum{0});
+  static QColor getColor(const QColor& initial, const QWidget* parent = nullptr, std::string_view title = {}, QColorDialogEnums::ColorDialogOptions options = QColorDialogEnums::ColorDialogOptions());
   [[deprecated("deprecated in Qt 5")]] static unsigned int getRgba(unsigned int rgba = 4294967295u, std::nullptr_t ok = nullptr, const QWidget* parent = nullptr);
   static int customCount();
   static QColor customColor(int index);

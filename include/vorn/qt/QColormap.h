@@ -5,19 +5,20 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QColormapEnums.h"
 
 namespace vorn {
 
 class QColor;
 
-class QColormap : public virtual RemoteObject {
+class QColormap : public virtual RemoteObject, public QColormapEnums {
  public:
   using Kind = qt::QColormap;
   explicit QColormap(const ObjectProxy& object) : RemoteObject(object) {}
   QColormap(const Proxy<qt::QColormap>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QColormap> typedProxy() const { return Proxy<qt::QColormap>::wrap(remoteProxy()); }
   static QColormap instance(int screen = -1);
-  std::int64_t mode() const;
+  QColormapEnums::Mode mode() const;
   int depth() const;
   int size() const;
   unsigned int pixel(const QColor& color) const;

@@ -9,6 +9,7 @@
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QAbstractItemViewEnums.h"
 
 namespace vorn {
 
@@ -28,7 +29,7 @@ class QColumnView : public QAbstractItemView {
   void updatePreviewWidget(const QModelIndex&) const;  ///< signal: vorn::connect names it
   static QColumnView create(const QWidget* parent = nullptr);
   QModelIndex indexAt(QPoint point) const;
-  void scrollTo(const QModelIndex& index, Enum hint = Enum{0}) const;
+  void scrollTo(const QModelIndex& index, QAbstractItemViewEnums::ScrollHint hint = QAbstractItemViewEnums::EnsureVisible) const;
   QSize sizeHint() const;
   QRect visualRect(const QModelIndex& index) const;
   void setModel(const QAbstractItemModel* model) const;

@@ -7,6 +7,8 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QComboBoxEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -19,7 +21,7 @@ class QLineEdit;
 class QModelIndex;
 class QValidator;
 
-class QComboBox : public QWidget {
+class QComboBox : public QWidget, public QComboBoxEnums {
  public:
   using Kind = qt::QComboBox;
   explicit QComboBox(const ObjectProxy& object) : RemoteObject(object) {}
@@ -33,18 +35,18 @@ class QComboBox : public QWidget {
   int maxCount() const;
   [[deprecated("deprecated in Qt 5")]] bool autoCompletion() const;
   [[deprecated("deprecated in Qt 5")]] void setAutoCompletion(bool enable) const;
-  [[deprecated("deprecated in Qt 5")]] std::int64_t autoCompletionCaseSensitivity() const;
-  [[deprecated("deprecated in Qt 5")]] void setAutoCompletionCaseSensitivity(Enum sensitivity) const;
+  [[deprecated("deprecated in Qt 5")]] Qt::CaseSensitivity autoCompletionCaseSensitivity() const;
+  [[deprecated("deprecated in Qt 5")]] void setAutoCompletionCaseSensitivity(Qt::CaseSensitivity sensitivity) const;
   bool duplicatesEnabled() const;
   void setDuplicatesEnabled(bool enable) const;
   void setFrame(bool a0) const;
   bool hasFrame() const;
-  int findText(std::string_view text, Enum flags = Enum{16}) const;
-  int findData(const Value& data, int role = 256, Enum flags = Enum{16}) const;
-  std::int64_t insertPolicy() const;
-  void setInsertPolicy(Enum policy) const;
-  std::int64_t sizeAdjustPolicy() const;
-  void setSizeAdjustPolicy(Enum policy) const;
+  int findText(std::string_view text, Qt::MatchFlags flags = Qt::MatchCaseSensitive) const;
+  int findData(const Value& data, int role = 256, Qt::MatchFlags flags = Qt::MatchCaseSensitive) const;
+  QComboBoxEnums::InsertPolicy insertPolicy() const;
+  void setInsertPolicy(QComboBoxEnums::InsertPolicy policy) const;
+  QComboBoxEnums::SizeAdjustPolicy sizeAdjustPolicy() const;
+  void setSizeAdjustPolicy(QComboBoxEnums::SizeAdjustPolicy policy) const;
   int minimumContentsLength() const;
   void setMinimumContentsLength(int characters) const;
   QSize iconSize() const;
@@ -90,8 +92,8 @@ class QComboBox : public QWidget {
   QSize minimumSizeHint() const;
   void showPopup() const;
   void hidePopup() const;
-  Value inputMethodQuery(Enum a0) const;
-  Value inputMethodQuery(Enum query, const Value& argument) const;
+  Value inputMethodQuery(Qt::InputMethodQuery a0) const;
+  Value inputMethodQuery(Qt::InputMethodQuery query, const Value& argument) const;
   void clear() const;
   void clearEditText() const;
   void setEditText(std::string_view text) const;

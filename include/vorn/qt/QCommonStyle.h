@@ -6,6 +6,9 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyle.h"
+#include "vorn/qt/QSizePolicyEnums.h"
+#include "vorn/qt/QStyleEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -21,11 +24,11 @@ class QCommonStyle : public QStyle {
   QCommonStyle(const Proxy<qt::QCommonStyle>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCommonStyle> typedProxy() const { return Proxy<qt::QCommonStyle>::wrap(remoteProxy()); }
   static QCommonStyle create();
-  int pixelMetric(Enum m, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr) const;
-  int styleHint(Enum sh, std::nullptr_t opt = nullptr, const QWidget* w = nullptr, std::nullptr_t shret = nullptr) const;
-  QIcon standardIcon(Enum standardIcon, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr) const;
-  QPixmap standardPixmap(Enum sp, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr) const;
-  int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
+  int pixelMetric(QStyleEnums::PixelMetric m, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr) const;
+  int styleHint(QStyleEnums::StyleHint sh, std::nullptr_t opt = nullptr, const QWidget* w = nullptr, std::nullptr_t shret = nullptr) const;
+  QIcon standardIcon(QStyleEnums::StandardPixmap standardIcon, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr) const;
+  QPixmap standardPixmap(QStyleEnums::StandardPixmap sp, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr) const;
+  int layoutSpacing(QSizePolicyEnums::ControlType control1, QSizePolicyEnums::ControlType control2, Qt::Orientation orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
   void polish(const QApplication* app) const;
   void polish(const QWidget* widget) const;
   void unpolish(const QWidget* widget) const;

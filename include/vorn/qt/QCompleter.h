@@ -7,6 +7,8 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QRect.h"
+#include "vorn/qt/QCompleterEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -15,7 +17,7 @@ class QAbstractItemView;
 class QModelIndex;
 class QWidget;
 
-class QCompleter : public QObject {
+class QCompleter : public QObject, public QCompleterEnums {
  public:
   using Kind = qt::QCompleter;
   explicit QCompleter(const ObjectProxy& object) : RemoteObject(object) {}
@@ -28,16 +30,16 @@ class QCompleter : public QObject {
   QWidget widget() const;
   void setModel(const QAbstractItemModel* c) const;
   QAbstractItemModel model() const;
-  void setCompletionMode(Enum mode) const;
-  std::int64_t completionMode() const;
-  void setFilterMode(Enum filterMode) const;
-  std::int64_t filterMode() const;
+  void setCompletionMode(QCompleterEnums::CompletionMode mode) const;
+  QCompleterEnums::CompletionMode completionMode() const;
+  void setFilterMode(Qt::MatchFlags filterMode) const;
+  Qt::MatchFlags filterMode() const;
   QAbstractItemView popup() const;
   void setPopup(const QAbstractItemView* popup) const;
-  void setCaseSensitivity(Enum caseSensitivity) const;
-  std::int64_t caseSensitivity() const;
-  void setModelSorting(Enum sorting) const;
-  std::int64_t modelSorting() const;
+  void setCaseSensitivity(Qt::CaseSensitivity caseSensitivity) const;
+  Qt::CaseSensitivity caseSensitivity() const;
+  void setModelSorting(QCompleterEnums::ModelSorting sorting) const;
+  QCompleterEnums::ModelSorting modelSorting() const;
   void setCompletionColumn(int column) const;
   int completionColumn() const;
   void setCompletionRole(int role) const;

@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -17,8 +18,8 @@ class QCoreApplication : public QObject {
   QCoreApplication(const Proxy<qt::QCoreApplication>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCoreApplication> typedProxy() const { return Proxy<qt::QCoreApplication>::wrap(remoteProxy()); }
   static std::vector<std::string> arguments();
-  static void setAttribute(Enum attribute, bool on = true);
-  static bool testAttribute(Enum attribute);
+  static void setAttribute(Qt::ApplicationAttribute attribute, bool on = true);
+  static bool testAttribute(Qt::ApplicationAttribute attribute);
   static void setOrganizationDomain(std::string_view orgDomain);
   static std::string organizationDomain();
   static void setOrganizationName(std::string_view orgName);

@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QPoint.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -20,13 +21,13 @@ class QCursor : public virtual RemoteObject {
   QCursor(const Proxy<qt::QCursor>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCursor> typedProxy() const { return Proxy<qt::QCursor>::wrap(remoteProxy()); }
   static QCursor create();
-  static QCursor create(Enum shape);
+  static QCursor create(Qt::CursorShape shape);
   static QCursor create(const QBitmap& bitmap, const QBitmap& mask, int hotX = -1, int hotY = -1);
   static QCursor create(const QPixmap& pixmap, int hotX = -1, int hotY = -1);
-  std::int64_t shape() const;
-  void setShape(Enum newShape) const;
-  QBitmap bitmap(Enum a0) const;
-  QBitmap mask(Enum a0) const;
+  Qt::CursorShape shape() const;
+  void setShape(Qt::CursorShape newShape) const;
+  QBitmap bitmap(Qt::ReturnByValueConstant a0) const;
+  QBitmap mask(Qt::ReturnByValueConstant a0) const;
   QPixmap pixmap() const;
   QPoint hotSpot() const;
   static QPoint pos();

@@ -6,6 +6,8 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QDataWidgetMapperEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -14,7 +16,7 @@ class QAbstractItemModel;
 class QModelIndex;
 class QWidget;
 
-class QDataWidgetMapper : public QObject {
+class QDataWidgetMapper : public QObject, public QDataWidgetMapperEnums {
  public:
   using Kind = qt::QDataWidgetMapper;
   explicit QDataWidgetMapper(const ObjectProxy& object) : RemoteObject(object) {}
@@ -27,10 +29,10 @@ class QDataWidgetMapper : public QObject {
   QAbstractItemDelegate itemDelegate() const;
   void setRootIndex(const QModelIndex& index) const;
   QModelIndex rootIndex() const;
-  void setOrientation(Enum aOrientation) const;
-  std::int64_t orientation() const;
-  void setSubmitPolicy(Enum policy) const;
-  std::int64_t submitPolicy() const;
+  void setOrientation(Qt::Orientation aOrientation) const;
+  Qt::Orientation orientation() const;
+  void setSubmitPolicy(QDataWidgetMapperEnums::SubmitPolicy policy) const;
+  QDataWidgetMapperEnums::SubmitPolicy submitPolicy() const;
   void addMapping(const QWidget* widget, int section) const;
   void addMapping(const QWidget* widget, int section, const Bytes& propertyName) const;
   void removeMapping(const QWidget* widget) const;

@@ -5,13 +5,15 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QDateEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QCalendar;
 class QDateTime;
 
-class QDate : public virtual RemoteObject {
+class QDate : public virtual RemoteObject, public QDateEnums {
  public:
   using Kind = qt::QDate;
   explicit QDate(const ObjectProxy& object) : RemoteObject(object) {}
@@ -37,14 +39,14 @@ class QDate : public virtual RemoteObject {
   int dayOfYear(const QCalendar& cal) const;
   int daysInMonth(const QCalendar& cal) const;
   int daysInYear(const QCalendar& cal) const;
-  QDateTime startOfDay(Enum spec = Enum{0}, int offsetSeconds = 0) const;
-  QDateTime endOfDay(Enum spec = Enum{0}, int offsetSeconds = 0) const;
-  [[deprecated("deprecated in Qt 5")]] static std::string shortMonthName(int month, Enum type = Enum{0});
-  [[deprecated("deprecated in Qt 5")]] static std::string shortDayName(int weekday, Enum type = Enum{0});
-  [[deprecated("deprecated in Qt 5")]] static std::string longMonthName(int month, Enum type = Enum{0});
-  [[deprecated("deprecated in Qt 5")]] static std::string longDayName(int weekday, Enum type = Enum{0});
-  std::string toString(Enum format = Enum{0}) const;
-  [[deprecated("deprecated in Qt 5")]] std::string toString(Enum format, const QCalendar& cal) const;
+  QDateTime startOfDay(Qt::TimeSpec spec = Qt::LocalTime, int offsetSeconds = 0) const;
+  QDateTime endOfDay(Qt::TimeSpec spec = Qt::LocalTime, int offsetSeconds = 0) const;
+  [[deprecated("deprecated in Qt 5")]] static std::string shortMonthName(int month, QDateEnums::MonthNameType type = QDateEnums::DateFormat);
+  [[deprecated("deprecated in Qt 5")]] static std::string shortDayName(int weekday, QDateEnums::MonthNameType type = QDateEnums::DateFormat);
+  [[deprecated("deprecated in Qt 5")]] static std::string longMonthName(int month, QDateEnums::MonthNameType type = QDateEnums::DateFormat);
+  [[deprecated("deprecated in Qt 5")]] static std::string longDayName(int weekday, QDateEnums::MonthNameType type = QDateEnums::DateFormat);
+  std::string toString(Qt::DateFormat format = Qt::TextDate) const;
+  [[deprecated("deprecated in Qt 5")]] std::string toString(Qt::DateFormat format, const QCalendar& cal) const;
   std::string toString(std::string_view format) const;
   std::string toString(std::string_view format, const QCalendar& cal) const;
   bool setDate(int year, int month, int day) const;
@@ -56,7 +58,7 @@ class QDate : public virtual RemoteObject {
   QDate addYears(int years, const QCalendar& cal) const;
   long long daysTo(const QDate& a0) const;
   static QDate currentDate();
-  static QDate fromString(std::string_view s, Enum f = Enum{0});
+  static QDate fromString(std::string_view s, Qt::DateFormat f = Qt::TextDate);
   static QDate fromString(std::string_view s, std::string_view format);
   static QDate fromString(std::string_view s, std::string_view format, const QCalendar& cal);
   static bool isValid(int y, int m, int d);

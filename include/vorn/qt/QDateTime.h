@@ -5,6 +5,8 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QDateTimeEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -12,7 +14,7 @@ class QCalendar;
 class QDate;
 class QTime;
 
-class QDateTime : public virtual RemoteObject {
+class QDateTime : public virtual RemoteObject, public QDateTimeEnums {
  public:
   using Kind = qt::QDateTime;
   explicit QDateTime(const ObjectProxy& object) : RemoteObject(object) {}
@@ -20,13 +22,13 @@ class QDateTime : public virtual RemoteObject {
   Proxy<qt::QDateTime> typedProxy() const { return Proxy<qt::QDateTime>::wrap(remoteProxy()); }
   static QDateTime create();
   [[deprecated("deprecated in Qt 5")]] static QDateTime create(const QDate& a0);
-  static QDateTime create(const QDate& a0, const QTime& a1, Enum spec = Enum{0});
-  static QDateTime create(const QDate& date, const QTime& time, Enum spec, int offsetSeconds);
+  static QDateTime create(const QDate& a0, const QTime& a1, Qt::TimeSpec spec = Qt::LocalTime);
+  static QDateTime create(const QDate& date, const QTime& time, Qt::TimeSpec spec, int offsetSeconds);
   bool isNull() const;
   bool isValid() const;
   QDate date() const;
   QTime time() const;
-  std::int64_t timeSpec() const;
+  Qt::TimeSpec timeSpec() const;
   int offsetFromUtc() const;
   std::string timeZoneAbbreviation() const;
   bool isDaylightTime() const;
@@ -34,11 +36,11 @@ class QDateTime : public virtual RemoteObject {
   long long toSecsSinceEpoch() const;
   void setDate(const QDate& date) const;
   void setTime(const QTime& time) const;
-  void setTimeSpec(Enum spec) const;
+  void setTimeSpec(Qt::TimeSpec spec) const;
   void setOffsetFromUtc(int offsetSeconds) const;
   void setMSecsSinceEpoch(long long msecs) const;
   void setSecsSinceEpoch(long long secs) const;
-  std::string toString(Enum format = Enum{0}) const;
+  std::string toString(Qt::DateFormat format = Qt::TextDate) const;
   std::string toString(std::string_view format) const;
   std::string toString(std::string_view format, const QCalendar& cal) const;
   QDateTime addDays(long long days) const;
@@ -46,7 +48,7 @@ class QDateTime : public virtual RemoteObject {
   QDateTime addYears(int years) const;
   QDateTime addSecs(long long secs) const;
   QDateTime addMSecs(long long msecs) const;
-  QDateTime toTimeSpec(Enum spec) const;
+  QDateTime toTimeSpec(Qt::TimeSpec spec) const;
   QDateTime toLocalTime() const;
   QDateTime toUTC() const;
   QDateTime toOffsetFromUtc(int offsetSeconds) const;
@@ -57,16 +59,16 @@ class QDateTime : public virtual RemoteObject {
   [[deprecated("deprecated in Qt 5")]] int utcOffset() const;
   static QDateTime currentDateTime();
   static QDateTime currentDateTimeUtc();
-  static QDateTime fromString(std::string_view s, Enum f = Enum{0});
+  static QDateTime fromString(std::string_view s, Qt::DateFormat f = Qt::TextDate);
   static QDateTime fromString(std::string_view s, std::string_view format);
   static QDateTime fromString(std::string_view s, std::string_view format, const QCalendar& cal);
   unsigned int toTime_t() const;
   void setTime_t(unsigned int secsSince1Jan1970UTC) const;
   static QDateTime fromTime_t(unsigned int secsSince1Jan1970UTC);
-  static QDateTime fromTime_t(unsigned int secsSince1Jan1970UTC, Enum spec, int offsetFromUtc = 0);
+  static QDateTime fromTime_t(unsigned int secsSince1Jan1970UTC, Qt::TimeSpec spec, int offsetFromUtc = 0);
   static QDateTime fromMSecsSinceEpoch(long long msecs);
-  static QDateTime fromMSecsSinceEpoch(long long msecs, Enum spec, int offsetFromUtc = 0);
-  static QDateTime fromSecsSinceEpoch(long long secs, Enum spe = Enum{0}, int offsetFromUtc = 0);
+  static QDateTime fromMSecsSinceEpoch(long long msecs, Qt::TimeSpec spec, int offsetFromUtc = 0);
+  static QDateTime fromSecsSinceEpoch(long long secs, Qt::TimeSpec spe = Qt::LocalTime, int offsetFromUtc = 0);
   static long long currentMSecsSinceEpoch();
   static long long currentSecsSinceEpoch();
   /// "DestroyQDateTime": the host drops the value object.

@@ -7,6 +7,8 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractSpinBox.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QDateTimeEditEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -17,7 +19,7 @@ class QDateTime;
 class QTime;
 class QWidget;
 
-class QDateTimeEdit : public QAbstractSpinBox {
+class QDateTimeEdit : public QAbstractSpinBox, public QDateTimeEditEnums {
  public:
   using Kind = qt::QDateTimeEdit;
   explicit QDateTimeEdit(const ObjectProxy& object) : RemoteObject(object) {}
@@ -53,23 +55,23 @@ class QDateTimeEdit : public QAbstractSpinBox {
   void setMaximumTime(const QTime& max) const;
   void clearMaximumTime() const;
   void setTimeRange(const QTime& min, const QTime& max) const;
-  std::int64_t displayedSections() const;
-  std::int64_t currentSection() const;
-  std::int64_t sectionAt(int index) const;
-  void setCurrentSection(Enum section) const;
+  QDateTimeEditEnums::Sections displayedSections() const;
+  QDateTimeEditEnums::Section currentSection() const;
+  QDateTimeEditEnums::Section sectionAt(int index) const;
+  void setCurrentSection(QDateTimeEditEnums::Section section) const;
   int currentSectionIndex() const;
   void setCurrentSectionIndex(int index) const;
   QCalendarWidget calendarWidget() const;
   void setCalendarWidget(const QCalendarWidget* calendarWidget) const;
   int sectionCount() const;
-  void setSelectedSection(Enum section) const;
-  std::string sectionText(Enum section) const;
+  void setSelectedSection(QDateTimeEditEnums::Section section) const;
+  std::string sectionText(QDateTimeEditEnums::Section section) const;
   std::string displayFormat() const;
   void setDisplayFormat(std::string_view format) const;
   bool calendarPopup() const;
   void setCalendarPopup(bool enable) const;
-  std::int64_t timeSpec() const;
-  void setTimeSpec(Enum spec) const;
+  Qt::TimeSpec timeSpec() const;
+  void setTimeSpec(Qt::TimeSpec spec) const;
   QSize sizeHint() const;
   void clear() const;
   void stepBy(int steps) const;

@@ -7,21 +7,23 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QDialogEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 
-class QDialog : public QWidget {
+class QDialog : public QWidget, public QDialogEnums {
  public:
   using Kind = qt::QDialog;
   explicit QDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QDialog(const Proxy<qt::QDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDialog> typedProxy() const { return Proxy<qt::QDialog>::wrap(remoteProxy()); }
-  static QDialog create(const QWidget* parent = nullptr, Enum f = Enum{0});
+  static QDialog create(const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
   int result() const;
   void setVisible(bool visible) const;
-  [[deprecated("deprecated in Qt 5")]] void setOrientation(Enum orientation) const;
-  [[deprecated("deprecated in Qt 5")]] std::int64_t orientation() const;
+  [[deprecated("deprecated in Qt 5")]] void setOrientation(Qt::Orientation orientation) const;
+  [[deprecated("deprecated in Qt 5")]] Qt::Orientation orientation() const;
   [[deprecated("deprecated in Qt 5")]] void setExtension(const QWidget* extension) const;
   [[deprecated("deprecated in Qt 5")]] QWidget extension() const;
   QSize sizeHint() const;

@@ -6,34 +6,37 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QDialogButtonBoxEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QAbstractButton;
 class QPushButton;
 
-class QDialogButtonBox : public QWidget {
+class QDialogButtonBox : public QWidget, public QDialogButtonBoxEnums {
  public:
   using Kind = qt::QDialogButtonBox;
   explicit QDialogButtonBox(const ObjectProxy& object) : RemoteObject(object) {}
   QDialogButtonBox(const Proxy<qt::QDialogButtonBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDialogButtonBox> typedProxy() const { return Proxy<qt::QDialogButtonBox>::wrap(remoteProxy()); }
   static QDialogButtonBox create(const QWidget* parent = nullptr);
-  static QDialogButtonBox create(Enum orientation, const QWidget* parent = nullptr);
-  static QDialogButtonBox create(Enum buttons, Enum orientation, const QWidget* parent = nullptr);
-  void setOrientation(Enum orientation) const;
-  std::int64_t orientation() const;
-  void addButton(const QAbstractButton* button, Enum role) const;
-  QPushButton addButton(std::string_view text, Enum role) const;
-  QPushButton addButton(Enum button) const;
+  static QDialogButtonBox create(Qt::Orientation orientation, const QWidget* parent = nullptr);
+  static QDialogButtonBox create(QDialogButtonBoxEnums::StandardButtons buttons, const QWidget* parent = nullptr);
+  static QDialogButtonBox create(QDialogButtonBoxEnums::StandardButtons buttons, Qt::Orientation orientation, const QWidget* parent = nullptr);
+  void setOrientation(Qt::Orientation orientation) const;
+  Qt::Orientation orientation() const;
+  void addButton(const QAbstractButton* button, QDialogButtonBoxEnums::ButtonRole role) const;
+  QPushButton addButton(std::string_view text, QDialogButtonBoxEnums::ButtonRole role) const;
+  QPushButton addButton(QDialogButtonBoxEnums::StandardButton button) const;
   void removeButton(const QAbstractButton* button) const;
   void clear() const;
   Array buttons() const;
-  std::int64_t buttonRole(const QAbstractButton* button) const;
-  void setStandardButtons(Enum buttons) const;
-  std::int64_t standardButtons() const;
-  std::int64_t standardButton(const QAbstractButton* button) const;
-  QPushButton button(Enum which) const;
+  QDialogButtonBoxEnums::ButtonRole buttonRole(const QAbstractButton* button) const;
+  void setStandardButtons(QDialogButtonBoxEnums::StandardButtons buttons) const;
+  QDialogButtonBoxEnums::StandardButtons standardButtons() const;
+  QDialogButtonBoxEnums::StandardButton standardButton(const QAbstractButton* button) const;
+  QPushButton button(QDialogButtonBoxEnums::StandardButton which) const;
   void setCenterButtons(bool center) const;
   bool centerButtons() const;
   void connectClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const;

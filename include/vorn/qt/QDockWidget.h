@@ -6,46 +6,48 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QDockWidgetEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QAction;
 
-class QDockWidget : public QWidget {
+class QDockWidget : public QWidget, public QDockWidgetEnums {
  public:
   using Kind = qt::QDockWidget;
   explicit QDockWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QDockWidget(const Proxy<qt::QDockWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDockWidget> typedProxy() const { return Proxy<qt::QDockWidget>::wrap(remoteProxy()); }
-  static QDockWidget create(std::string_view title, const QWidget* parent = nullptr, Enum flags = Enum{0});
-  static QDockWidget create(const QWidget* parent = nullptr, Enum flags = Enum{0});
+  static QDockWidget create(std::string_view title, const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+  static QDockWidget create(const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   QWidget widget() const;
   void setWidget(const QWidget* widget) const;
-  void setFeatures(Enum features) const;
-  std::int64_t features() const;
+  void setFeatures(QDockWidgetEnums::DockWidgetFeatures features) const;
+  QDockWidgetEnums::DockWidgetFeatures features() const;
   void setFloating(bool floating) const;
   bool isFloating() const;
-  void setAllowedAreas(Enum areas) const;
-  std::int64_t allowedAreas() const;
+  void setAllowedAreas(Qt::DockWidgetAreas areas) const;
+  Qt::DockWidgetAreas allowedAreas() const;
   void setTitleBarWidget(const QWidget* widget) const;
   QWidget titleBarWidget() const;
-  bool isAreaAllowed(Enum area) const;
+  bool isAreaAllowed(Qt::DockWidgetArea area) const;
   QAction toggleViewAction() const;
   void connectFeaturesChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectFeaturesChanged() const;
-  void featuresChanged(Enum) const;  ///< signal: vorn::connect names it
+  void featuresChanged(QDockWidgetEnums::DockWidgetFeatures) const;  ///< signal: vorn::connect names it
   void connectTopLevelChanged(std::function<void(bool)> handler) const;
   void disconnectTopLevelChanged() const;
   void topLevelChanged(bool) const;  ///< signal: vorn::connect names it
   void connectAllowedAreasChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectAllowedAreasChanged() const;
-  void allowedAreasChanged(Enum) const;  ///< signal: vorn::connect names it
+  void allowedAreasChanged(Qt::DockWidgetAreas) const;  ///< signal: vorn::connect names it
   void connectVisibilityChanged(std::function<void(bool)> handler) const;
   void disconnectVisibilityChanged() const;
   void visibilityChanged(bool) const;  ///< signal: vorn::connect names it
   void connectDockLocationChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectDockLocationChanged() const;
-  void dockLocationChanged(Enum) const;  ///< signal: vorn::connect names it
+  void dockLocationChanged(Qt::DockWidgetArea) const;  ///< signal: vorn::connect names it
  protected:
   QDockWidget() = default;
 };

@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractSpinBox.h"
+#include "vorn/qt/QAbstractSpinBoxEnums.h"
 
 namespace vorn {
 
@@ -31,8 +32,8 @@ class QDoubleSpinBox : public QAbstractSpinBox {
   double maximum() const;
   void setMaximum(double max) const;
   void setRange(double min, double max) const;
-  std::int64_t stepType() const;
-  void setStepType(Enum stepType) const;
+  QAbstractSpinBoxEnums::StepType stepType() const;
+  void setStepType(QAbstractSpinBoxEnums::StepType stepType) const;
   int decimals() const;
   void setDecimals(int prec) const;
   double valueFromText(std::string_view text) const;

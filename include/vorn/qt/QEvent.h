@@ -5,18 +5,19 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QEventEnums.h"
 
 namespace vorn {
 
 
-class QEvent : public virtual RemoteObject {
+class QEvent : public virtual RemoteObject, public QEventEnums {
  public:
   using Kind = qt::QEvent;
   explicit QEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QEvent(const Proxy<qt::QEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QEvent> typedProxy() const { return Proxy<qt::QEvent>::wrap(remoteProxy()); }
-  static QEvent create(Enum type);
-  std::int64_t type() const;
+  static QEvent create(QEventEnums::Type type);
+  QEventEnums::Type type() const;
   bool spontaneous() const;
   void setAccepted(bool accepted) const;
   bool isAccepted() const;

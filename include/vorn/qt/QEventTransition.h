@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractTransition.h"
+#include "vorn/qt/QEventEnums.h"
 
 namespace vorn {
 
@@ -19,11 +20,11 @@ class QEventTransition : public QAbstractTransition {
   QEventTransition(const Proxy<qt::QEventTransition>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QEventTransition> typedProxy() const { return Proxy<qt::QEventTransition>::wrap(remoteProxy()); }
   static QEventTransition create(const QState* sourceState = nullptr);
-  static QEventTransition create(const QObject* object, Enum type, const QState* sourceState = nullptr);
+  static QEventTransition create(const QObject* object, QEventEnums::Type type, const QState* sourceState = nullptr);
   QObject eventSource() const;
   void setEventSource(const QObject* object) const;
-  std::int64_t eventType() const;
-  void setEventType(Enum type) const;
+  QEventEnums::Type eventType() const;
+  void setEventType(QEventEnums::Type type) const;
  protected:
   QEventTransition() = default;
 };

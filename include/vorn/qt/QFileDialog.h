@@ -6,6 +6,9 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QDialog.h"
+#include "vorn/qt/QDirEnums.h"
+#include "vorn/qt/QFileDialogEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -14,13 +17,13 @@ class QAbstractProxyModel;
 class QUrl;
 class QWidget;
 
-class QFileDialog : public QDialog {
+class QFileDialog : public QDialog, public QFileDialogEnums {
  public:
   using Kind = qt::QFileDialog;
   explicit QFileDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QFileDialog(const Proxy<qt::QFileDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFileDialog> typedProxy() const { return Proxy<qt::QFileDialog>::wrap(remoteProxy()); }
-  static QFileDialog create(const QWidget* parent, Enum f);
+  static QFileDialog create(const QWidget* parent, Qt::WindowFlags f);
   static QFileDialog create(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view directory = {}, std::string_view filter = {});
   void setDirectory(std::string_view directory) const;
   void setDirectoryUrl(const QUrl& directory) const;
@@ -40,14 +43,14 @@ class QFileDialog : public QDialog {
   void setMimeTypeFilters(const std::vector<std::string>& filters) const;
   std::vector<std::string> mimeTypeFilters() const;
   void selectMimeTypeFilter(std::string_view filter) const;
-  std::int64_t filter() const;
-  void setFilter(Enum filters) const;
-  void setViewMode(Enum mode) const;
-  std::int64_t viewMode() const;
-  void setFileMode(Enum mode) const;
-  std::int64_t fileMode() const;
-  void setAcceptMode(Enum mode) const;
-  std::int64_t acceptMode() const;
+  QDirEnums::Filters filter() const;
+  void setFilter(QDirEnums::Filters filters) const;
+  void setViewMode(QFileDialogEnums::ViewMode mode) const;
+  QFileDialogEnums::ViewMode viewMode() const;
+  void setFileMode(QFileDialogEnums::FileMode mode) const;
+  QFileDialogEnums::FileMode fileMode() const;
+  void setAcceptMode(QFileDialogEnums::AcceptMode mode) const;
+  QFileDialogEnums::AcceptMode acceptMode() const;
   void setReadOnly(bool enabled) const;
   bool isReadOnly() const;
   [[deprecated("deprecated in Qt 5")]] void setResolveSymlinks(bool enabled) const;
@@ -64,16 +67,16 @@ class QFileDialog : public QDialog {
   std::vector<std::string> history() const;
   void setItemDelegate(const QAbstractItemDelegate* delegate) const;
   QAbstractItemDelegate itemDelegate() const;
-  void setLabelText(Enum label, std::string_view text) const;
-  std::string labelText(Enum label) const;
+  void setLabelText(QFileDialogEnums::DialogLabel label, std::string_view text) const;
+  std::string labelText(QFileDialogEnums::DialogLabel label) const;
   void setSupportedSchemes(const std::vector<std::string>& schemes) const;
   std::vector<std::string> supportedSchemes() const;
   void setProxyModel(const QAbstractProxyModel* model) const;
   QAbstractProxyModel proxyModel() const;
-  void setOption(Enum option, bool on = true) const;
-  bool testOption(Enum option) const;
-  void setOptions(Enum options) const;
-  std::int64_t options() const;
+  void setOption(QFileDialogEnums::Option option, bool on = true) const;
+  bool testOption(QFileDialogEnums::Option option) const;
+  void setOptions(QFileDialogEnums::Options options) const;
+  QFileDialogEnums::Options options() const;
   void setVisible(bool visible) const;
   void connectFileSelected(std::function<void(std::string)> handler) const;
   void disconnectFileSelected() const;
@@ -102,14 +105,14 @@ class QFileDialog : public QDialog {
   void connectFilterSelected(std::function<void(std::string)> handler) const;
   void disconnectFilterSelected() const;
   void filterSelected(std::string_view) const;  ///< signal: vorn::connect names it
-  static std::string getOpenFileName(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, Enum options = Enum{0});
-  static QUrl getOpenFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, Enum options = Enum{0}, const std::vector<std::string>& supportedSchemes = {});
-  static std::string getSaveFileName(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, Enum options = Enum{0});
-  static QUrl getSaveFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, Enum options = Enum{0}, const std::vector<std::string>& supportedSchemes = {});
-  static std::string getExistingDirectory(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, Enum options = Enum{1});
-  static QUrl getExistingDirectoryUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, Enum options = Enum{1}, const std::vector<std::string>& supportedSchemes = {});
-  static std::vector<std::string> getOpenFileNames(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, Enum options = Enum{0});
-  static Array getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, Enum options = Enum{0}, const std::vector<std::string>& supportedSchemes = {});
+  static std::string getOpenFileName(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options());
+  static QUrl getOpenFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options(), const std::vector<std::string>& supportedSchemes = {});
+  static std::string getSaveFileName(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options());
+  static QUrl getSaveFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options(), const std::vector<std::string>& supportedSchemes = {});
+  static std::string getExistingDirectory(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, QFileDialogEnums::Options options = QFileDialogEnums::ShowDirsOnly);
+  static QUrl getExistingDirectoryUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, QFileDialogEnums::Options options = QFileDialogEnums::ShowDirsOnly, const std::vector<std::string>& supportedSchemes = {});
+  static std::vector<std::string> getOpenFileNames(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options());
+  static Array getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options(), const std::vector<std::string>& supportedSchemes = {});
   static void saveFileContent(const Bytes& fileContent, std::string_view fileNameHint = {});
   void accept() const = delete;  // hidden by QFileDialog::accept
   void done() const = delete;  // hidden by QFileDialog::done

@@ -5,11 +5,12 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QFileIconProviderEnums.h"
 
 namespace vorn {
 
 
-class QFileIconProvider : public virtual RemoteObject {
+class QFileIconProvider : public virtual RemoteObject, public QFileIconProviderEnums {
  public:
   using Kind = qt::QFileIconProvider;
   explicit QFileIconProvider(const ObjectProxy& object) : RemoteObject(object) {}

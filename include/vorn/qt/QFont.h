@@ -5,11 +5,12 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QFontEnums.h"
 
 namespace vorn {
 
 
-class QFont : public virtual RemoteObject {
+class QFont : public virtual RemoteObject, public QFontEnums {
  public:
   using Kind = qt::QFont;
   explicit QFont(const ObjectProxy& object) : RemoteObject(object) {}
@@ -33,8 +34,8 @@ class QFont : public virtual RemoteObject {
   void setWeight(int a0) const;
   bool bold() const;
   void setBold(bool a0) const;
-  void setStyle(Enum style) const;
-  std::int64_t style() const;
+  void setStyle(QFontEnums::Style style) const;
+  QFontEnums::Style style() const;
   bool italic() const;
   void setItalic(bool b) const;
   bool underline() const;
@@ -47,21 +48,21 @@ class QFont : public virtual RemoteObject {
   void setFixedPitch(bool a0) const;
   bool kerning() const;
   void setKerning(bool a0) const;
-  std::int64_t styleHint() const;
-  std::int64_t styleStrategy() const;
-  void setStyleHint(Enum a0, Enum a1 = Enum{1}) const;
-  void setStyleStrategy(Enum s) const;
+  QFontEnums::StyleHint styleHint() const;
+  QFontEnums::StyleStrategy styleStrategy() const;
+  void setStyleHint(QFontEnums::StyleHint a0, QFontEnums::StyleStrategy a1 = QFontEnums::PreferDefault) const;
+  void setStyleStrategy(QFontEnums::StyleStrategy s) const;
   int stretch() const;
   void setStretch(int a0) const;
   double letterSpacing() const;
-  std::int64_t letterSpacingType() const;
-  void setLetterSpacing(Enum type, double spacing) const;
+  QFontEnums::SpacingType letterSpacingType() const;
+  void setLetterSpacing(QFontEnums::SpacingType type, double spacing) const;
   double wordSpacing() const;
   void setWordSpacing(double spacing) const;
-  void setCapitalization(Enum a0) const;
-  std::int64_t capitalization() const;
-  void setHintingPreference(Enum hintingPreference) const;
-  std::int64_t hintingPreference() const;
+  void setCapitalization(QFontEnums::Capitalization a0) const;
+  QFontEnums::Capitalization capitalization() const;
+  void setHintingPreference(QFontEnums::HintingPreference hintingPreference) const;
+  QFontEnums::HintingPreference hintingPreference() const;
   bool rawMode() const;
   void setRawMode(bool a0) const;
   bool exactMatch() const;

@@ -7,23 +7,25 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QComboBox.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QFontComboBoxEnums.h"
+#include "vorn/qt/QFontDatabaseEnums.h"
 
 namespace vorn {
 
 class QFont;
 class QWidget;
 
-class QFontComboBox : public QComboBox {
+class QFontComboBox : public QComboBox, public QFontComboBoxEnums {
  public:
   using Kind = qt::QFontComboBox;
   explicit QFontComboBox(const ObjectProxy& object) : RemoteObject(object) {}
   QFontComboBox(const Proxy<qt::QFontComboBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFontComboBox> typedProxy() const { return Proxy<qt::QFontComboBox>::wrap(remoteProxy()); }
   static QFontComboBox create(const QWidget* parent = nullptr);
-  void setWritingSystem(Enum a0) const;
-  std::int64_t writingSystem() const;
-  void setFontFilters(Enum filters) const;
-  std::int64_t fontFilters() const;
+  void setWritingSystem(QFontDatabaseEnums::WritingSystem a0) const;
+  QFontDatabaseEnums::WritingSystem writingSystem() const;
+  void setFontFilters(QFontComboBoxEnums::FontFilters filters) const;
+  QFontComboBoxEnums::FontFilters fontFilters() const;
   QFont currentFont() const;
   QSize sizeHint() const;
   void setCurrentFont(const QFont& f) const;

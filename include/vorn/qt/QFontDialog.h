@@ -6,13 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QDialog.h"
+#include "vorn/qt/QFontDialogEnums.h"
 
 namespace vorn {
 
 class QFont;
 class QWidget;
 
-class QFontDialog : public QDialog {
+class QFontDialog : public QDialog, public QFontDialogEnums {
  public:
   using Kind = qt::QFontDialog;
   explicit QFontDialog(const ObjectProxy& object) : RemoteObject(object) {}
@@ -23,10 +24,10 @@ class QFontDialog : public QDialog {
   void setCurrentFont(const QFont& font) const;
   QFont currentFont() const;
   QFont selectedFont() const;
-  void setOption(Enum option, bool on = true) const;
-  bool testOption(Enum option) const;
-  void setOptions(Enum options) const;
-  std::int64_t options() const;
+  void setOption(QFontDialogEnums::FontDialogOption option, bool on = true) const;
+  bool testOption(QFontDialogEnums::FontDialogOption option) const;
+  void setOptions(QFontDialogEnums::FontDialogOptions options) const;
+  QFontDialogEnums::FontDialogOptions options() const;
   void setVisible(bool visible) const;
   void connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const;
   void disconnectCurrentFontChanged() const;

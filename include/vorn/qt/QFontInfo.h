@@ -5,6 +5,7 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QFontEnums.h"
 
 namespace vorn {
 
@@ -23,14 +24,14 @@ class QFontInfo : public virtual RemoteObject {
   int pointSize() const;
   double pointSizeF() const;
   bool italic() const;
-  std::int64_t style() const;
+  QFontEnums::Style style() const;
   int weight() const;
   bool bold() const;
   bool underline() const;
   bool overline() const;
   bool strikeOut() const;
   bool fixedPitch() const;
-  std::int64_t styleHint() const;
+  QFontEnums::StyleHint styleHint() const;
   bool rawMode() const;
   bool exactMatch() const;
   /// "DestroyQFontInfo": the host drops the value object.

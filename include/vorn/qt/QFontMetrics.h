@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -40,7 +41,7 @@ class QFontMetrics : public virtual RemoteObject {
   QRect boundingRect(int x, int y, int w, int h, int flags, std::string_view text, int tabstops = 0, std::nullptr_t tabarray = nullptr) const;
   QSize size(int flags, std::string_view str, int tabstops = 0, std::nullptr_t tabarray = nullptr) const;
   QRect tightBoundingRect(std::string_view text) const;
-  std::string elidedText(std::string_view text, Enum mode, int width, int flags = 0) const;
+  std::string elidedText(std::string_view text, Qt::TextElideMode mode, int width, int flags = 0) const;
   int underlinePos() const;
   int overlinePos() const;
   int strikeOutPos() const;

@@ -8,27 +8,29 @@
 #include "vorn/qt/QLayout.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QFormLayoutEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QLayoutItem;
 class QWidget;
 
-class QFormLayout : public QLayout {
+class QFormLayout : public QLayout, public QFormLayoutEnums {
  public:
   using Kind = qt::QFormLayout;
   explicit QFormLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QFormLayout(const Proxy<qt::QFormLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFormLayout> typedProxy() const { return Proxy<qt::QFormLayout>::wrap(remoteProxy()); }
   static QFormLayout create(const QWidget* parent = nullptr);
-  void setFieldGrowthPolicy(Enum policy) const;
-  std::int64_t fieldGrowthPolicy() const;
-  void setRowWrapPolicy(Enum policy) const;
-  std::int64_t rowWrapPolicy() const;
-  void setLabelAlignment(Enum alignment) const;
-  std::int64_t labelAlignment() const;
-  void setFormAlignment(Enum alignment) const;
-  std::int64_t formAlignment() const;
+  void setFieldGrowthPolicy(QFormLayoutEnums::FieldGrowthPolicy policy) const;
+  QFormLayoutEnums::FieldGrowthPolicy fieldGrowthPolicy() const;
+  void setRowWrapPolicy(QFormLayoutEnums::RowWrapPolicy policy) const;
+  QFormLayoutEnums::RowWrapPolicy rowWrapPolicy() const;
+  void setLabelAlignment(Qt::Alignment alignment) const;
+  Qt::Alignment labelAlignment() const;
+  void setFormAlignment(Qt::Alignment alignment) const;
+  Qt::Alignment formAlignment() const;
   void setHorizontalSpacing(int spacing) const;
   int horizontalSpacing() const;
   void setVerticalSpacing(int spacing) const;
@@ -50,10 +52,10 @@ class QFormLayout : public QLayout {
   void removeRow(int row) const;
   void removeRow(const QWidget* widget) const;
   void removeRow(const QLayout* layout) const;
-  void setItem(int row, Enum role, const QLayoutItem* item) const;
-  void setWidget(int row, Enum role, const QWidget* widget) const;
-  void setLayout(int row, Enum role, const QLayout* layout) const;
-  QLayoutItem itemAt(int row, Enum role) const;
+  void setItem(int row, QFormLayoutEnums::ItemRole role, const QLayoutItem* item) const;
+  void setWidget(int row, QFormLayoutEnums::ItemRole role, const QWidget* widget) const;
+  void setLayout(int row, QFormLayoutEnums::ItemRole role, const QLayout* layout) const;
+  QLayoutItem itemAt(int row, QFormLayoutEnums::ItemRole role) const;
   QWidget labelForField(const QWidget* field) const;
   QWidget labelForField(const QLayout* field) const;
   void addItem(const QLayoutItem* item) const;
@@ -65,7 +67,7 @@ class QFormLayout : public QLayout {
   void invalidate() const;
   bool hasHeightForWidth() const;
   int heightForWidth(int width) const;
-  std::int64_t expandingDirections() const;
+  Qt::Orientations expandingDirections() const;
   int count() const;
   int rowCount() const;
  protected:

@@ -8,25 +8,27 @@
 #include "vorn/qt/QWidget.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QFrameEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 
-class QFrame : public QWidget {
+class QFrame : public QWidget, public QFrameEnums {
  public:
   using Kind = qt::QFrame;
   explicit QFrame(const ObjectProxy& object) : RemoteObject(object) {}
   QFrame(const Proxy<qt::QFrame>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFrame> typedProxy() const { return Proxy<qt::QFrame>::wrap(remoteProxy()); }
-  static QFrame create(const QWidget* parent = nullptr, Enum f = Enum{0});
+  static QFrame create(const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
   int frameStyle() const;
   void setFrameStyle(int a0) const;
   int frameWidth() const;
   QSize sizeHint() const;
-  std::int64_t frameShape() const;
-  void setFrameShape(Enum a0) const;
-  std::int64_t frameShadow() const;
-  void setFrameShadow(Enum a0) const;
+  QFrameEnums::Shape frameShape() const;
+  void setFrameShape(QFrameEnums::Shape a0) const;
+  QFrameEnums::Shadow frameShadow() const;
+  void setFrameShadow(QFrameEnums::Shadow a0) const;
   int lineWidth() const;
   void setLineWidth(int a0) const;
   int midLineWidth() const;

@@ -7,25 +7,27 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QPointF.h"
+#include "vorn/qt/QGestureEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 
-class QGesture : public QObject {
+class QGesture : public QObject, public QGestureEnums {
  public:
   using Kind = qt::QGesture;
   explicit QGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QGesture(const Proxy<qt::QGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGesture> typedProxy() const { return Proxy<qt::QGesture>::wrap(remoteProxy()); }
   static QGesture create(const QObject* parent = nullptr);
-  std::int64_t gestureType() const;
-  std::int64_t state() const;
+  Qt::GestureType gestureType() const;
+  Qt::GestureState state() const;
   QPointF hotSpot() const;
   void setHotSpot(QPointF value) const;
   bool hasHotSpot() const;
   void unsetHotSpot() const;
-  void setGestureCancelPolicy(Enum policy) const;
-  std::int64_t gestureCancelPolicy() const;
+  void setGestureCancelPolicy(QGestureEnums::GestureCancelPolicy policy) const;
+  QGestureEnums::GestureCancelPolicy gestureCancelPolicy() const;
  protected:
   QGesture() = default;
 };

@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QEvent.h"
 #include "vorn/qt/QPointF.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -20,17 +21,17 @@ class QGestureEvent : public QEvent {
   QGestureEvent(const Proxy<qt::QGestureEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGestureEvent> typedProxy() const { return Proxy<qt::QGestureEvent>::wrap(remoteProxy()); }
   Array gestures() const;
-  QGesture gesture(Enum type) const;
+  QGesture gesture(Qt::GestureType type) const;
   Array activeGestures() const;
   Array canceledGestures() const;
   void setAccepted(const QGesture* a0, bool a1) const;
   void accept(const QGesture* a0) const;
   void ignore(const QGesture* a0) const;
   bool isAccepted(const QGesture* a0) const;
-  void setAccepted(Enum a0, bool a1) const;
-  void accept(Enum a0) const;
-  void ignore(Enum a0) const;
-  bool isAccepted(Enum a0) const;
+  void setAccepted(Qt::GestureType a0, bool a1) const;
+  void accept(Qt::GestureType a0) const;
+  void ignore(Qt::GestureType a0) const;
+  bool isAccepted(Qt::GestureType a0) const;
   void setWidget(const QWidget* widget) const;
   QWidget widget() const;
   QPointF mapToGraphicsScene(QPointF gesturePoint) const;

@@ -5,17 +5,19 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QGestureRecognizerEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 
-class QGestureRecognizer : public virtual RemoteObject {
+class QGestureRecognizer : public virtual RemoteObject, public QGestureRecognizerEnums {
  public:
   using Kind = qt::QGestureRecognizer;
   explicit QGestureRecognizer(const ObjectProxy& object) : RemoteObject(object) {}
   QGestureRecognizer(const Proxy<qt::QGestureRecognizer>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGestureRecognizer> typedProxy() const { return Proxy<qt::QGestureRecognizer>::wrap(remoteProxy()); }
-  static void unregisterRecognizer(Enum type);
+  static void unregisterRecognizer(Qt::GestureType type);
  protected:
   QGestureRecognizer() = default;
 };

@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QSizePolicyEnums.h"
 
 namespace vorn {
 
@@ -19,8 +20,8 @@ class QGraphicsAnchor : public QObject {
   void setSpacing(double spacing) const;
   void unsetSpacing() const;
   double spacing() const;
-  void setSizePolicy(Enum policy) const;
-  std::int64_t sizePolicy() const;
+  void setSizePolicy(QSizePolicyEnums::Policy policy) const;
+  QSizePolicyEnums::Policy sizePolicy() const;
  protected:
   QGraphicsAnchor() = default;
 };

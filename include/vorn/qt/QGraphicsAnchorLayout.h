@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsLayout.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -20,10 +21,10 @@ class QGraphicsAnchorLayout : public QGraphicsLayout {
   QGraphicsAnchorLayout(const Proxy<qt::QGraphicsAnchorLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsAnchorLayout> typedProxy() const { return Proxy<qt::QGraphicsAnchorLayout>::wrap(remoteProxy()); }
   static QGraphicsAnchorLayout create(const QGraphicsLayoutItem* parent = nullptr);
-  QGraphicsAnchor addAnchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const;
-  QGraphicsAnchor anchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const;
-  void addCornerAnchors(const QGraphicsLayoutItem* firstItem, Enum firstCorner, const QGraphicsLayoutItem* secondItem, Enum secondCorner) const;
-  void addAnchors(const QGraphicsLayoutItem* firstItem, const QGraphicsLayoutItem* secondItem, Enum orientations = Enum{3}) const;
+  QGraphicsAnchor addAnchor(const QGraphicsLayoutItem* firstItem, Qt::AnchorPoint firstEdge, const QGraphicsLayoutItem* secondItem, Qt::AnchorPoint secondEdge) const;
+  QGraphicsAnchor anchor(const QGraphicsLayoutItem* firstItem, Qt::AnchorPoint firstEdge, const QGraphicsLayoutItem* secondItem, Qt::AnchorPoint secondEdge) const;
+  void addCornerAnchors(const QGraphicsLayoutItem* firstItem, Qt::Corner firstCorner, const QGraphicsLayoutItem* secondItem, Qt::Corner secondCorner) const;
+  void addAnchors(const QGraphicsLayoutItem* firstItem, const QGraphicsLayoutItem* secondItem, Qt::Orientations orientations = Qt::Horizontal | Qt::Vertical) const;
   void setHorizontalSpacing(double spacing) const;
   void setVerticalSpacing(double spacing) const;
   void setSpacing(double spacing) const;

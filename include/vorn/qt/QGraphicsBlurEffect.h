@@ -7,12 +7,13 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsEffect.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/QGraphicsBlurEffectEnums.h"
 
 namespace vorn {
 
 class QObject;
 
-class QGraphicsBlurEffect : public QGraphicsEffect {
+class QGraphicsBlurEffect : public QGraphicsEffect, public QGraphicsBlurEffectEnums {
  public:
   using Kind = qt::QGraphicsBlurEffect;
   explicit QGraphicsBlurEffect(const ObjectProxy& object) : RemoteObject(object) {}
@@ -21,15 +22,15 @@ class QGraphicsBlurEffect : public QGraphicsEffect {
   static QGraphicsBlurEffect create(const QObject* parent = nullptr);
   QRectF boundingRectFor(QRectF rect) const;
   double blurRadius() const;
-  std::int64_t blurHints() const;
+  QGraphicsBlurEffectEnums::BlurHints blurHints() const;
   void setBlurRadius(double blurRadius) const;
-  void setBlurHints(Enum hints) const;
+  void setBlurHints(QGraphicsBlurEffectEnums::BlurHints hints) const;
   void connectBlurRadiusChanged(std::function<void(double)> handler) const;
   void disconnectBlurRadiusChanged() const;
   void blurRadiusChanged(double) const;  ///< signal: vorn::connect names it
   void connectBlurHintsChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectBlurHintsChanged() const;
-  void blurHintsChanged(Enum) const;  ///< signal: vorn::connect names it
+  void blurHintsChanged(QGraphicsBlurEffectEnums::BlurHints) const;  ///< signal: vorn::connect names it
  protected:
   QGraphicsBlurEffect() = default;
 };

@@ -7,11 +7,12 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/QGraphicsEffectEnums.h"
 
 namespace vorn {
 
 
-class QGraphicsEffect : public QObject {
+class QGraphicsEffect : public QObject, public QGraphicsEffectEnums {
  public:
   using Kind = qt::QGraphicsEffect;
   explicit QGraphicsEffect(const ObjectProxy& object) : RemoteObject(object) {}

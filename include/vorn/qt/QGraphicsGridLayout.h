@@ -8,6 +8,7 @@
 #include "vorn/qt/QGraphicsLayout.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QSizeF.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -20,8 +21,8 @@ class QGraphicsGridLayout : public QGraphicsLayout {
   QGraphicsGridLayout(const Proxy<qt::QGraphicsGridLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsGridLayout> typedProxy() const { return Proxy<qt::QGraphicsGridLayout>::wrap(remoteProxy()); }
   static QGraphicsGridLayout create(const QGraphicsLayoutItem* parent = nullptr);
-  void addItem(const QGraphicsLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Enum alignment = Enum{0}) const;
-  void addItem(const QGraphicsLayoutItem* item, int row, int column, Enum alignment = Enum{0}) const;
+  void addItem(const QGraphicsLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Qt::Alignment alignment = Qt::Alignment()) const;
+  void addItem(const QGraphicsLayoutItem* item, int row, int column, Qt::Alignment alignment = Qt::Alignment()) const;
   void setHorizontalSpacing(double spacing) const;
   double horizontalSpacing() const;
   void setVerticalSpacing(double spacing) const;
@@ -49,12 +50,12 @@ class QGraphicsGridLayout : public QGraphicsLayout {
   void setColumnMaximumWidth(int column, double width) const;
   double columnMaximumWidth(int column) const;
   void setColumnFixedWidth(int column, double width) const;
-  void setRowAlignment(int row, Enum alignment) const;
-  std::int64_t rowAlignment(int row) const;
-  void setColumnAlignment(int column, Enum alignment) const;
-  std::int64_t columnAlignment(int column) const;
-  void setAlignment(const QGraphicsLayoutItem* item, Enum alignment) const;
-  std::int64_t alignment(const QGraphicsLayoutItem* item) const;
+  void setRowAlignment(int row, Qt::Alignment alignment) const;
+  Qt::Alignment rowAlignment(int row) const;
+  void setColumnAlignment(int column, Qt::Alignment alignment) const;
+  Qt::Alignment columnAlignment(int column) const;
+  void setAlignment(const QGraphicsLayoutItem* item, Qt::Alignment alignment) const;
+  Qt::Alignment alignment(const QGraphicsLayoutItem* item) const;
   int rowCount() const;
   int columnCount() const;
   QGraphicsLayoutItem itemAt(int row, int column) const;
@@ -64,7 +65,7 @@ class QGraphicsGridLayout : public QGraphicsLayout {
   void removeItem(const QGraphicsLayoutItem* item) const;
   void invalidate() const;
   void setGeometry(QRectF rect) const;
-  QSizeF sizeHint(Enum which, QSizeF constraint = QSizeF()) const;
+  QSizeF sizeHint(Qt::SizeHint which, QSizeF constraint = QSizeF()) const;
   /// "DestroyQGraphicsGridLayout": the host deletes the item.
   void destroy() const;
  protected:

@@ -8,6 +8,8 @@
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QGraphicsItemEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -23,7 +25,7 @@ class QPolygonF;
 class QRegion;
 class QTransform;
 
-class QGraphicsItem : public virtual RemoteObject {
+class QGraphicsItem : public virtual RemoteObject, public QGraphicsItemEnums {
  public:
   using Kind = qt::QGraphicsItem;
   explicit QGraphicsItem(const ObjectProxy& object) : RemoteObject(object) {}
@@ -45,13 +47,13 @@ class QGraphicsItem : public virtual RemoteObject {
   QGraphicsObject toGraphicsObject() const;
   QGraphicsItemGroup group() const;
   void setGroup(const QGraphicsItemGroup* group) const;
-  std::int64_t flags() const;
-  void setFlag(Enum flag, bool enabled = true) const;
-  void setFlags(Enum flags) const;
-  std::int64_t cacheMode() const;
-  void setCacheMode(Enum mode, QSize cacheSize = QSize()) const;
-  std::int64_t panelModality() const;
-  void setPanelModality(Enum panelModality) const;
+  QGraphicsItemEnums::GraphicsItemFlags flags() const;
+  void setFlag(QGraphicsItemEnums::GraphicsItemFlag flag, bool enabled = true) const;
+  void setFlags(QGraphicsItemEnums::GraphicsItemFlags flags) const;
+  QGraphicsItemEnums::CacheMode cacheMode() const;
+  void setCacheMode(QGraphicsItemEnums::CacheMode mode, QSize cacheSize = QSize()) const;
+  QGraphicsItemEnums::PanelModality panelModality() const;
+  void setPanelModality(QGraphicsItemEnums::PanelModality panelModality) const;
   bool isBlockedByModalPanel(std::nullptr_t blockingPanel = nullptr) const;
   std::string toolTip() const;
   void setToolTip(std::string_view toolTip) const;
@@ -75,8 +77,8 @@ class QGraphicsItem : public virtual RemoteObject {
   void setOpacity(double opacity) const;
   QGraphicsEffect graphicsEffect() const;
   void setGraphicsEffect(const QGraphicsEffect* effect) const;
-  std::int64_t acceptedMouseButtons() const;
-  void setAcceptedMouseButtons(Enum buttons) const;
+  Qt::MouseButtons acceptedMouseButtons() const;
+  void setAcceptedMouseButtons(Qt::MouseButtons buttons) const;
   bool acceptHoverEvents() const;
   void setAcceptHoverEvents(bool enabled) const;
   bool acceptTouchEvents() const;
@@ -88,7 +90,7 @@ class QGraphicsItem : public virtual RemoteObject {
   bool isActive() const;
   void setActive(bool active) const;
   bool hasFocus() const;
-  void setFocus(Enum focusReason = Enum{7}) const;
+  void setFocus(Qt::FocusReason focusReason = Qt::OtherFocusReason) const;
   void clearFocus() const;
   QGraphicsItem focusProxy() const;
   void setFocusProxy(const QGraphicsItem* item) const;
@@ -139,9 +141,9 @@ class QGraphicsItem : public virtual RemoteObject {
   bool isClipped() const;
   QPainterPath clipPath() const;
   bool contains(QPointF point) const;
-  bool collidesWithItem(const QGraphicsItem* other, Enum mode = Enum{1}) const;
-  bool collidesWithPath(const QPainterPath& path, Enum mode = Enum{1}) const;
-  Array collidingItems(Enum mode = Enum{1}) const;
+  bool collidesWithItem(const QGraphicsItem* other, Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const;
+  bool collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const;
+  Array collidingItems(Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const;
   bool isObscured(QRectF rect = QRectF()) const;
   bool isObscured(double x, double y, double w, double h) const;
   bool isObscuredBy(const QGraphicsItem* item) const;
@@ -205,8 +207,8 @@ class QGraphicsItem : public virtual RemoteObject {
   bool isUnderMouse() const;
   Value data(int key) const;
   void setData(int key, const Value& value) const;
-  std::int64_t inputMethodHints() const;
-  void setInputMethodHints(Enum hints) const;
+  Qt::InputMethodHints inputMethodHints() const;
+  void setInputMethodHints(Qt::InputMethodHints hints) const;
   int type() const;
   void installSceneEventFilter(const QGraphicsItem* filterItem) const;
   void removeSceneEventFilter(const QGraphicsItem* filterItem) const;

@@ -7,6 +7,8 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QSizeF.h"
+#include "vorn/qt/QSizePolicyEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -20,7 +22,7 @@ class QGraphicsLayoutItem : public virtual RemoteObject {
   QGraphicsLayoutItem(const Proxy<qt::QGraphicsLayoutItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLayoutItem> typedProxy() const { return Proxy<qt::QGraphicsLayoutItem>::wrap(remoteProxy()); }
   void setSizePolicy(const QSizePolicy& policy) const;
-  void setSizePolicy(Enum hPolicy, Enum vPolicy, Enum controlType = Enum{1}) const;
+  void setSizePolicy(QSizePolicyEnums::Policy hPolicy, QSizePolicyEnums::Policy vPolicy, QSizePolicyEnums::ControlType controlType = QSizePolicyEnums::DefaultType) const;
   QSizePolicy sizePolicy() const;
   void setMinimumSize(QSizeF size) const;
   void setMinimumSize(double w, double h) const;
@@ -46,7 +48,7 @@ class QGraphicsLayoutItem : public virtual RemoteObject {
   void setGeometry(QRectF rect) const;
   QRectF geometry() const;
   QRectF contentsRect() const;
-  QSizeF effectiveSizeHint(Enum which, QSizeF constraint = QSizeF()) const;
+  QSizeF effectiveSizeHint(Qt::SizeHint which, QSizeF constraint = QSizeF()) const;
   void updateGeometry() const;
   QGraphicsLayoutItem parentLayoutItem() const;
   bool isLayout() const;

@@ -8,6 +8,7 @@
 #include "vorn/qt/QGraphicsLayout.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QSizeF.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -20,9 +21,9 @@ class QGraphicsLinearLayout : public QGraphicsLayout {
   QGraphicsLinearLayout(const Proxy<qt::QGraphicsLinearLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLinearLayout> typedProxy() const { return Proxy<qt::QGraphicsLinearLayout>::wrap(remoteProxy()); }
   static QGraphicsLinearLayout create(const QGraphicsLayoutItem* parent = nullptr);
-  static QGraphicsLinearLayout create(Enum orientation, const QGraphicsLayoutItem* parent = nullptr);
-  void setOrientation(Enum orientation) const;
-  std::int64_t orientation() const;
+  static QGraphicsLinearLayout create(Qt::Orientation orientation, const QGraphicsLayoutItem* parent = nullptr);
+  void setOrientation(Qt::Orientation orientation) const;
+  Qt::Orientation orientation() const;
   void addItem(const QGraphicsLayoutItem* item) const;
   void addStretch(int stretch = 1) const;
   void insertItem(int index, const QGraphicsLayoutItem* item) const;
@@ -35,13 +36,13 @@ class QGraphicsLinearLayout : public QGraphicsLayout {
   double itemSpacing(int index) const;
   void setStretchFactor(const QGraphicsLayoutItem* item, int stretch) const;
   int stretchFactor(const QGraphicsLayoutItem* item) const;
-  void setAlignment(const QGraphicsLayoutItem* item, Enum alignment) const;
-  std::int64_t alignment(const QGraphicsLayoutItem* item) const;
+  void setAlignment(const QGraphicsLayoutItem* item, Qt::Alignment alignment) const;
+  Qt::Alignment alignment(const QGraphicsLayoutItem* item) const;
   void setGeometry(QRectF rect) const;
   int count() const;
   QGraphicsLayoutItem itemAt(int index) const;
   void invalidate() const;
-  QSizeF sizeHint(Enum which, QSizeF constraint = QSizeF()) const;
+  QSizeF sizeHint(Qt::SizeHint which, QSizeF constraint = QSizeF()) const;
   void dump(int indent = 0) const;
   /// "DestroyQGraphicsLinearLayout": the host deletes the item.
   void destroy() const;

@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QGraphicsItem.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -17,8 +18,8 @@ class QGraphicsObject : public QObject, public QGraphicsItem {
   explicit QGraphicsObject(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsObject(const Proxy<qt::QGraphicsObject>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsObject> typedProxy() const { return Proxy<qt::QGraphicsObject>::wrap(remoteProxy()); }
-  void grabGesture(Enum type, Enum flags = Enum{0}) const;
-  void ungrabGesture(Enum type) const;
+  void grabGesture(Qt::GestureType type, Qt::GestureFlags flags = Qt::GestureFlags()) const;
+  void ungrabGesture(Qt::GestureType type) const;
   void connectParentChanged(std::function<void()> handler) const;
   void disconnectParentChanged() const;
   void parentChanged() const;  ///< signal: vorn::connect names it

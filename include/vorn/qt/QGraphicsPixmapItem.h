@@ -8,13 +8,15 @@
 #include "vorn/qt/QGraphicsItem.h"
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/QGraphicsPixmapItemEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QPainterPath;
 class QPixmap;
 
-class QGraphicsPixmapItem : public QGraphicsItem {
+class QGraphicsPixmapItem : public QGraphicsItem, public QGraphicsPixmapItemEnums {
  public:
   using Kind = qt::QGraphicsPixmapItem;
   explicit QGraphicsPixmapItem(const ObjectProxy& object) : RemoteObject(object) {}
@@ -24,8 +26,8 @@ class QGraphicsPixmapItem : public QGraphicsItem {
   static QGraphicsPixmapItem create(const QPixmap& pixmap, const QGraphicsItem* parent = nullptr);
   QPixmap pixmap() const;
   void setPixmap(const QPixmap& pixmap) const;
-  std::int64_t transformationMode() const;
-  void setTransformationMode(Enum mode) const;
+  Qt::TransformationMode transformationMode() const;
+  void setTransformationMode(Qt::TransformationMode mode) const;
   QPointF offset() const;
   void setOffset(QPointF offset) const;
   void setOffset(double x, double y) const;
@@ -35,8 +37,8 @@ class QGraphicsPixmapItem : public QGraphicsItem {
   bool isObscuredBy(const QGraphicsItem* item) const;
   QPainterPath opaqueArea() const;
   int type() const;
-  std::int64_t shapeMode() const;
-  void setShapeMode(Enum mode) const;
+  QGraphicsPixmapItemEnums::ShapeMode shapeMode() const;
+  void setShapeMode(QGraphicsPixmapItemEnums::ShapeMode mode) const;
   /// "DestroyQGraphicsPixmapItem": the host deletes the item.
   void destroy() const;
  protected:

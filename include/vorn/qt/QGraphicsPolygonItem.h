@@ -8,6 +8,7 @@
 #include "vorn/qt/QAbstractGraphicsShapeItem.h"
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -25,8 +26,8 @@ class QGraphicsPolygonItem : public QAbstractGraphicsShapeItem {
   static QGraphicsPolygonItem create(const QPolygonF& polygon, const QGraphicsItem* parent = nullptr);
   QPolygonF polygon() const;
   void setPolygon(const QPolygonF& polygon) const;
-  std::int64_t fillRule() const;
-  void setFillRule(Enum rule) const;
+  Qt::FillRule fillRule() const;
+  void setFillRule(Qt::FillRule rule) const;
   QRectF boundingRect() const;
   QPainterPath shape() const;
   bool contains(QPointF point) const;

@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsWidget.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -19,7 +20,7 @@ class QGraphicsProxyWidget : public QGraphicsWidget {
   explicit QGraphicsProxyWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsProxyWidget(const Proxy<qt::QGraphicsProxyWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsProxyWidget> typedProxy() const { return Proxy<qt::QGraphicsProxyWidget>::wrap(remoteProxy()); }
-  static QGraphicsProxyWidget create(const QGraphicsItem* parent = nullptr, Enum wFlags = Enum{0});
+  static QGraphicsProxyWidget create(const QGraphicsItem* parent = nullptr, Qt::WindowFlags wFlags = Qt::WindowFlags());
   void setWidget(const QWidget* widget) const;
   QWidget widget() const;
   QRectF subWidgetRect(const QWidget* widget) const;

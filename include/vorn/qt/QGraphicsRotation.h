@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGraphicsTransform.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -25,7 +26,7 @@ class QGraphicsRotation : public QGraphicsTransform {
   void setAngle(double a0) const;
   QVector3D axis() const;
   void setAxis(const QVector3D& axis) const;
-  void setAxis(Enum axis) const;
+  void setAxis(Qt::Axis axis) const;
   void connectOriginChanged(std::function<void()> handler) const;
   void disconnectOriginChanged() const;
   void originChanged() const;  ///< signal: vorn::connect names it

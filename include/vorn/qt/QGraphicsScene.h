@@ -9,6 +9,8 @@
 #include "vorn/qt/QLineF.h"
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/QGraphicsSceneEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -34,7 +36,7 @@ class QStyle;
 class QTransform;
 class QWidget;
 
-class QGraphicsScene : public QObject {
+class QGraphicsScene : public QObject, public QGraphicsSceneEnums {
  public:
   using Kind = qt::QGraphicsScene;
   explicit QGraphicsScene(const ObjectProxy& object) : RemoteObject(object) {}
@@ -48,27 +50,27 @@ class QGraphicsScene : public QObject {
   double height() const;
   void setSceneRect(QRectF rect) const;
   void setSceneRect(double x, double y, double w, double h) const;
-  std::int64_t itemIndexMethod() const;
-  void setItemIndexMethod(Enum method) const;
+  QGraphicsSceneEnums::ItemIndexMethod itemIndexMethod() const;
+  void setItemIndexMethod(QGraphicsSceneEnums::ItemIndexMethod method) const;
   [[deprecated("deprecated in Qt 5")]] bool isSortCacheEnabled() const;
   [[deprecated("deprecated in Qt 5")]] void setSortCacheEnabled(bool enabled) const;
   int bspTreeDepth() const;
   void setBspTreeDepth(int depth) const;
   QRectF itemsBoundingRect() const;
-  Array items(Enum order = Enum{1}) const;
-  Array items(QPointF pos, Enum mode, Enum order, const QTransform& deviceTransform) const;
-  Array items(QRectF rect, Enum mode, Enum order, const QTransform& deviceTransform) const;
-  Array items(const QPolygonF& polygon, Enum mode, Enum order, const QTransform& deviceTransform) const;
-  Array items(const QPainterPath& path, Enum mode, Enum order, const QTransform& deviceTransform) const;
-  Array collidingItems(const QGraphicsItem* item, Enum mode = Enum{1}) const;
+  Array items(Qt::SortOrder order = Qt::DescendingOrder) const;
+  Array items(QPointF pos, Qt::ItemSelectionMode mode, Qt::SortOrder order, const QTransform& deviceTransform) const;
+  Array items(QRectF rect, Qt::ItemSelectionMode mode, Qt::SortOrder order, const QTransform& deviceTransform) const;
+  Array items(const QPolygonF& polygon, Qt::ItemSelectionMode mode, Qt::SortOrder order, const QTransform& deviceTransform) const;
+  Array items(const QPainterPath& path, Qt::ItemSelectionMode mode, Qt::SortOrder order, const QTransform& deviceTransform) const;
+  Array collidingItems(const QGraphicsItem* item, Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const;
   QGraphicsItem itemAt(QPointF pos, const QTransform& deviceTransform) const;
-  Array items(double x, double y, double w, double h, Enum mode, Enum order, const QTransform& deviceTransform) const;
+  Array items(double x, double y, double w, double h, Qt::ItemSelectionMode mode, Qt::SortOrder order, const QTransform& deviceTransform) const;
   QGraphicsItem itemAt(double x, double y, const QTransform& deviceTransform) const;
   Array selectedItems() const;
   QPainterPath selectionArea() const;
   void setSelectionArea(const QPainterPath& path, const QTransform& deviceTransform) const;
-  void setSelectionArea(const QPainterPath& path, Enum mode, const QTransform& deviceTransform) const;
-  void setSelectionArea(const QPainterPath& path, Enum selectionOperation, Enum mode, const QTransform& deviceTransform) const;
+  void setSelectionArea(const QPainterPath& path, Qt::ItemSelectionMode mode, const QTransform& deviceTransform) const;
+  void setSelectionArea(const QPainterPath& path, Qt::ItemSelectionOperation selectionOperation, Qt::ItemSelectionMode mode, const QTransform& deviceTransform) const;
   void addItem(const QGraphicsItem* item) const;
   QGraphicsEllipseItem addEllipse(QRectF rect, const QPen& pen, const QBrush& brush) const;
   QGraphicsLineItem addLine(QLineF line, const QPen& pen) const;
@@ -78,15 +80,15 @@ class QGraphicsScene : public QObject {
   QGraphicsRectItem addRect(QRectF rect, const QPen& pen, const QBrush& brush) const;
   QGraphicsTextItem addText(std::string_view text, const QFont& font) const;
   QGraphicsSimpleTextItem addSimpleText(std::string_view text, const QFont& font) const;
-  QGraphicsProxyWidget addWidget(const QWidget* widget, Enum wFlags = Enum{0}) const;
+  QGraphicsProxyWidget addWidget(const QWidget* widget, Qt::WindowFlags wFlags = Qt::WindowFlags()) const;
   QGraphicsEllipseItem addEllipse(double x, double y, double w, double h, const QPen& pen, const QBrush& brush) const;
   QGraphicsLineItem addLine(double x1, double y1, double x2, double y2, const QPen& pen) const;
   QGraphicsRectItem addRect(double x, double y, double w, double h, const QPen& pen, const QBrush& brush) const;
   void removeItem(const QGraphicsItem* item) const;
   QGraphicsItem focusItem() const;
-  void setFocusItem(const QGraphicsItem* item, Enum focusReason = Enum{7}) const;
+  void setFocusItem(const QGraphicsItem* item, Qt::FocusReason focusReason = Qt::OtherFocusReason) const;
   bool hasFocus() const;
-  void setFocus(Enum focusReason = Enum{7}) const;
+  void setFocus(Qt::FocusReason focusReason = Qt::OtherFocusReason) const;
   void clearFocus() const;
   void setStickyFocus(bool enabled) const;
   bool stickyFocus() const;
@@ -95,10 +97,10 @@ class QGraphicsScene : public QObject {
   void setBackgroundBrush(const QBrush& brush) const;
   QBrush foregroundBrush() const;
   void setForegroundBrush(const QBrush& brush) const;
-  Value inputMethodQuery(Enum query) const;
+  Value inputMethodQuery(Qt::InputMethodQuery query) const;
   Array views() const;
   void update(double x, double y, double w, double h) const;
-  void invalidate(double x, double y, double w, double h, Enum layers = Enum{65535}) const;
+  void invalidate(double x, double y, double w, double h, QGraphicsSceneEnums::SceneLayers layers = QGraphicsSceneEnums::AllLayers) const;
   QStyle style() const;
   void setStyle(const QStyle* style) const;
   QFont font() const;
@@ -115,7 +117,7 @@ class QGraphicsScene : public QObject {
   bool focusOnTouch() const;
   void setFocusOnTouch(bool enabled) const;
   void update(QRectF rect = QRectF()) const;
-  void invalidate(QRectF rect = QRectF(), Enum layers = Enum{65535}) const;
+  void invalidate(QRectF rect = QRectF(), QGraphicsSceneEnums::SceneLayers layers = QGraphicsSceneEnums::AllLayers) const;
   void advance() const;
   void clearSelection() const;
   void clear() const;
@@ -130,7 +132,7 @@ class QGraphicsScene : public QObject {
   void selectionChanged() const;  ///< signal: vorn::connect names it
   void connectFocusItemChanged(std::function<void(Proxy<qt::QGraphicsItem>, Proxy<qt::QGraphicsItem>, std::int64_t)> handler) const;
   void disconnectFocusItemChanged() const;
-  void focusItemChanged(const QGraphicsItem*, const QGraphicsItem*, Enum) const;  ///< signal: vorn::connect names it
+  void focusItemChanged(const QGraphicsItem*, const QGraphicsItem*, Qt::FocusReason) const;  ///< signal: vorn::connect names it
  protected:
   QGraphicsScene() = default;
 };

@@ -8,27 +8,30 @@
 #include "vorn/qt/QGraphicsSceneEvent.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QPointF.h"
+#include "vorn/qt/QEventEnums.h"
+#include "vorn/qt/QGraphicsSceneContextMenuEventEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 
-class QGraphicsSceneContextMenuEvent : public QGraphicsSceneEvent {
+class QGraphicsSceneContextMenuEvent : public QGraphicsSceneEvent, public QGraphicsSceneContextMenuEventEnums {
  public:
   using Kind = qt::QGraphicsSceneContextMenuEvent;
   explicit QGraphicsSceneContextMenuEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneContextMenuEvent(const Proxy<qt::QGraphicsSceneContextMenuEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneContextMenuEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneContextMenuEvent>::wrap(remoteProxy()); }
-  static QGraphicsSceneContextMenuEvent create(Enum type = Enum{0});
+  static QGraphicsSceneContextMenuEvent create(QEventEnums::Type type = QEventEnums::None);
   QPointF pos() const;
   void setPos(QPointF pos) const;
   QPointF scenePos() const;
   void setScenePos(QPointF pos) const;
   QPoint screenPos() const;
   void setScreenPos(QPoint pos) const;
-  std::int64_t modifiers() const;
-  void setModifiers(Enum modifiers) const;
-  std::int64_t reason() const;
-  void setReason(Enum reason) const;
+  Qt::KeyboardModifiers modifiers() const;
+  void setModifiers(Qt::KeyboardModifiers modifiers) const;
+  QGraphicsSceneContextMenuEventEnums::Reason reason() const;
+  void setReason(QGraphicsSceneContextMenuEventEnums::Reason reason) const;
   /// "DestroyQGraphicsSceneContextMenuEvent": the host deletes the item.
   void destroy() const;
  protected:

@@ -8,6 +8,8 @@
 #include "vorn/qt/QGraphicsSceneEvent.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QPointF.h"
+#include "vorn/qt/QEventEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -20,24 +22,24 @@ class QGraphicsSceneDragDropEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneDragDropEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneDragDropEvent(const Proxy<qt::QGraphicsSceneDragDropEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneDragDropEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneDragDropEvent>::wrap(remoteProxy()); }
-  static QGraphicsSceneDragDropEvent create(Enum type = Enum{0});
+  static QGraphicsSceneDragDropEvent create(QEventEnums::Type type = QEventEnums::None);
   QPointF pos() const;
   void setPos(QPointF pos) const;
   QPointF scenePos() const;
   void setScenePos(QPointF pos) const;
   QPoint screenPos() const;
   void setScreenPos(QPoint pos) const;
-  std::int64_t buttons() const;
-  void setButtons(Enum buttons) const;
-  std::int64_t modifiers() const;
-  void setModifiers(Enum modifiers) const;
-  std::int64_t possibleActions() const;
-  void setPossibleActions(Enum actions) const;
-  std::int64_t proposedAction() const;
-  void setProposedAction(Enum action) const;
+  Qt::MouseButtons buttons() const;
+  void setButtons(Qt::MouseButtons buttons) const;
+  Qt::KeyboardModifiers modifiers() const;
+  void setModifiers(Qt::KeyboardModifiers modifiers) const;
+  Qt::DropActions possibleActions() const;
+  void setPossibleActions(Qt::DropActions actions) const;
+  Qt::DropAction proposedAction() const;
+  void setProposedAction(Qt::DropAction action) const;
   void acceptProposedAction() const;
-  std::int64_t dropAction() const;
-  void setDropAction(Enum action) const;
+  Qt::DropAction dropAction() const;
+  void setDropAction(Qt::DropAction action) const;
   QWidget source() const;
   QMimeData mimeData() const;
   /// "DestroyQGraphicsSceneDragDropEvent": the host deletes the item.

@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QEvent.h"
+#include "vorn/qt/QEventEnums.h"
 
 namespace vorn {
 
@@ -17,7 +18,7 @@ class QGraphicsSceneEvent : public QEvent {
   explicit QGraphicsSceneEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneEvent(const Proxy<qt::QGraphicsSceneEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneEvent>::wrap(remoteProxy()); }
-  static QGraphicsSceneEvent create(Enum type);
+  static QGraphicsSceneEvent create(QEventEnums::Type type);
   QWidget widget() const;
   /// "DestroyQGraphicsSceneEvent": the host deletes the item.
   void destroy() const;

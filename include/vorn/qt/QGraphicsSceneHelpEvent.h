@@ -8,6 +8,7 @@
 #include "vorn/qt/QGraphicsSceneEvent.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QPointF.h"
+#include "vorn/qt/QEventEnums.h"
 
 namespace vorn {
 
@@ -18,7 +19,7 @@ class QGraphicsSceneHelpEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneHelpEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneHelpEvent(const Proxy<qt::QGraphicsSceneHelpEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneHelpEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneHelpEvent>::wrap(remoteProxy()); }
-  static QGraphicsSceneHelpEvent create(Enum type = Enum{0});
+  static QGraphicsSceneHelpEvent create(QEventEnums::Type type = QEventEnums::None);
   QPointF scenePos() const;
   void setScenePos(QPointF pos) const;
   QPoint screenPos() const;

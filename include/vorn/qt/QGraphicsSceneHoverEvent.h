@@ -8,6 +8,8 @@
 #include "vorn/qt/QGraphicsSceneEvent.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QPointF.h"
+#include "vorn/qt/QEventEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -18,7 +20,7 @@ class QGraphicsSceneHoverEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneHoverEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneHoverEvent(const Proxy<qt::QGraphicsSceneHoverEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneHoverEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneHoverEvent>::wrap(remoteProxy()); }
-  static QGraphicsSceneHoverEvent create(Enum type = Enum{0});
+  static QGraphicsSceneHoverEvent create(QEventEnums::Type type = QEventEnums::None);
   QPointF pos() const;
   void setPos(QPointF pos) const;
   QPointF scenePos() const;
@@ -31,8 +33,8 @@ class QGraphicsSceneHoverEvent : public QGraphicsSceneEvent {
   void setLastScenePos(QPointF pos) const;
   QPoint lastScreenPos() const;
   void setLastScreenPos(QPoint pos) const;
-  std::int64_t modifiers() const;
-  void setModifiers(Enum modifiers) const;
+  Qt::KeyboardModifiers modifiers() const;
+  void setModifiers(Qt::KeyboardModifiers modifiers) const;
   /// "DestroyQGraphicsSceneHoverEvent": the host deletes the item.
   void destroy() const;
  protected:

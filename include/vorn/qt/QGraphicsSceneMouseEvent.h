@@ -8,6 +8,8 @@
 #include "vorn/qt/QGraphicsSceneEvent.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QPointF.h"
+#include "vorn/qt/QEventEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -18,35 +20,35 @@ class QGraphicsSceneMouseEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneMouseEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneMouseEvent(const Proxy<qt::QGraphicsSceneMouseEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneMouseEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneMouseEvent>::wrap(remoteProxy()); }
-  static QGraphicsSceneMouseEvent create(Enum type = Enum{0});
+  static QGraphicsSceneMouseEvent create(QEventEnums::Type type = QEventEnums::None);
   QPointF pos() const;
   void setPos(QPointF pos) const;
   QPointF scenePos() const;
   void setScenePos(QPointF pos) const;
   QPoint screenPos() const;
   void setScreenPos(QPoint pos) const;
-  QPointF buttonDownPos(Enum button) const;
-  void setButtonDownPos(Enum button, QPointF pos) const;
-  QPointF buttonDownScenePos(Enum button) const;
-  void setButtonDownScenePos(Enum button, QPointF pos) const;
-  QPoint buttonDownScreenPos(Enum button) const;
-  void setButtonDownScreenPos(Enum button, QPoint pos) const;
+  QPointF buttonDownPos(Qt::MouseButton button) const;
+  void setButtonDownPos(Qt::MouseButton button, QPointF pos) const;
+  QPointF buttonDownScenePos(Qt::MouseButton button) const;
+  void setButtonDownScenePos(Qt::MouseButton button, QPointF pos) const;
+  QPoint buttonDownScreenPos(Qt::MouseButton button) const;
+  void setButtonDownScreenPos(Qt::MouseButton button, QPoint pos) const;
   QPointF lastPos() const;
   void setLastPos(QPointF pos) const;
   QPointF lastScenePos() const;
   void setLastScenePos(QPointF pos) const;
   QPoint lastScreenPos() const;
   void setLastScreenPos(QPoint pos) const;
-  std::int64_t buttons() const;
-  void setButtons(Enum buttons) const;
-  std::int64_t button() const;
-  void setButton(Enum button) const;
-  std::int64_t modifiers() const;
-  void setModifiers(Enum modifiers) const;
-  std::int64_t source() const;
-  void setSource(Enum source) const;
-  std::int64_t flags() const;
-  void setFlags(Enum a0) const;
+  Qt::MouseButtons buttons() const;
+  void setButtons(Qt::MouseButtons buttons) const;
+  Qt::MouseButton button() const;
+  void setButton(Qt::MouseButton button) const;
+  Qt::KeyboardModifiers modifiers() const;
+  void setModifiers(Qt::KeyboardModifiers modifiers) const;
+  Qt::MouseEventSource source() const;
+  void setSource(Qt::MouseEventSource source) const;
+  Qt::MouseEventFlags flags() const;
+  void setFlags(Qt::MouseEventFlags a0) const;
   /// "DestroyQGraphicsSceneMouseEvent": the host deletes the item.
   void destroy() const;
  protected:

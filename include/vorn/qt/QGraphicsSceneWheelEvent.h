@@ -8,6 +8,8 @@
 #include "vorn/qt/QGraphicsSceneEvent.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QPointF.h"
+#include "vorn/qt/QEventEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -18,21 +20,21 @@ class QGraphicsSceneWheelEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneWheelEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneWheelEvent(const Proxy<qt::QGraphicsSceneWheelEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneWheelEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneWheelEvent>::wrap(remoteProxy()); }
-  static QGraphicsSceneWheelEvent create(Enum type = Enum{0});
+  static QGraphicsSceneWheelEvent create(QEventEnums::Type type = QEventEnums::None);
   QPointF pos() const;
   void setPos(QPointF pos) const;
   QPointF scenePos() const;
   void setScenePos(QPointF pos) const;
   QPoint screenPos() const;
   void setScreenPos(QPoint pos) const;
-  std::int64_t buttons() const;
-  void setButtons(Enum buttons) const;
-  std::int64_t modifiers() const;
-  void setModifiers(Enum modifiers) const;
+  Qt::MouseButtons buttons() const;
+  void setButtons(Qt::MouseButtons buttons) const;
+  Qt::KeyboardModifiers modifiers() const;
+  void setModifiers(Qt::KeyboardModifiers modifiers) const;
   int delta() const;
   void setDelta(int delta) const;
-  std::int64_t orientation() const;
-  void setOrientation(Enum orientation) const;
+  Qt::Orientation orientation() const;
+  void setOrientation(Qt::Orientation orientation) const;
   /// "DestroyQGraphicsSceneWheelEvent": the host deletes the item.
   void destroy() const;
  protected:

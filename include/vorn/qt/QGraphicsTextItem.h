@@ -8,6 +8,7 @@
 #include "vorn/qt/QGraphicsObject.h"
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -45,8 +46,8 @@ class QGraphicsTextItem : public QGraphicsObject {
   void adjustSize() const;
   void setDocument(const QTextDocument* document) const;
   QTextDocument document() const;
-  void setTextInteractionFlags(Enum flags) const;
-  std::int64_t textInteractionFlags() const;
+  void setTextInteractionFlags(Qt::TextInteractionFlags flags) const;
+  Qt::TextInteractionFlags textInteractionFlags() const;
   void setTabChangesFocus(bool b) const;
   bool tabChangesFocus() const;
   void setOpenExternalLinks(bool open) const;

@@ -11,6 +11,10 @@
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QGraphicsSceneEnums.h"
+#include "vorn/qt/QGraphicsViewEnums.h"
+#include "vorn/qt/QPainterEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -24,7 +28,7 @@ class QPolygonF;
 class QTransform;
 class QWidget;
 
-class QGraphicsView : public QAbstractScrollArea {
+class QGraphicsView : public QAbstractScrollArea, public QGraphicsViewEnums {
  public:
   using Kind = qt::QGraphicsView;
   explicit QGraphicsView(const ObjectProxy& object) : RemoteObject(object) {}
@@ -33,27 +37,27 @@ class QGraphicsView : public QAbstractScrollArea {
   static QGraphicsView create(const QWidget* parent = nullptr);
   static QGraphicsView create(const QGraphicsScene* scene, const QWidget* parent = nullptr);
   QSize sizeHint() const;
-  std::int64_t renderHints() const;
-  void setRenderHint(Enum hint, bool enabled = true) const;
-  void setRenderHints(Enum hints) const;
-  std::int64_t alignment() const;
-  void setAlignment(Enum alignment) const;
-  std::int64_t transformationAnchor() const;
-  void setTransformationAnchor(Enum anchor) const;
-  std::int64_t resizeAnchor() const;
-  void setResizeAnchor(Enum anchor) const;
-  std::int64_t viewportUpdateMode() const;
-  void setViewportUpdateMode(Enum mode) const;
-  std::int64_t optimizationFlags() const;
-  void setOptimizationFlag(Enum flag, bool enabled = true) const;
-  void setOptimizationFlags(Enum flags) const;
-  std::int64_t dragMode() const;
-  void setDragMode(Enum mode) const;
-  std::int64_t rubberBandSelectionMode() const;
-  void setRubberBandSelectionMode(Enum mode) const;
+  QPainterEnums::RenderHints renderHints() const;
+  void setRenderHint(QPainterEnums::RenderHint hint, bool enabled = true) const;
+  void setRenderHints(QPainterEnums::RenderHints hints) const;
+  Qt::Alignment alignment() const;
+  void setAlignment(Qt::Alignment alignment) const;
+  QGraphicsViewEnums::ViewportAnchor transformationAnchor() const;
+  void setTransformationAnchor(QGraphicsViewEnums::ViewportAnchor anchor) const;
+  QGraphicsViewEnums::ViewportAnchor resizeAnchor() const;
+  void setResizeAnchor(QGraphicsViewEnums::ViewportAnchor anchor) const;
+  QGraphicsViewEnums::ViewportUpdateMode viewportUpdateMode() const;
+  void setViewportUpdateMode(QGraphicsViewEnums::ViewportUpdateMode mode) const;
+  QGraphicsViewEnums::OptimizationFlags optimizationFlags() const;
+  void setOptimizationFlag(QGraphicsViewEnums::OptimizationFlag flag, bool enabled = true) const;
+  void setOptimizationFlags(QGraphicsViewEnums::OptimizationFlags flags) const;
+  QGraphicsViewEnums::DragMode dragMode() const;
+  void setDragMode(QGraphicsViewEnums::DragMode mode) const;
+  Qt::ItemSelectionMode rubberBandSelectionMode() const;
+  void setRubberBandSelectionMode(Qt::ItemSelectionMode mode) const;
   QRect rubberBandRect() const;
-  std::int64_t cacheMode() const;
-  void setCacheMode(Enum mode) const;
+  QGraphicsViewEnums::CacheMode cacheMode() const;
+  void setCacheMode(QGraphicsViewEnums::CacheMode mode) const;
   void resetCachedContent() const;
   bool isInteractive() const;
   void setInteractive(bool allowed) const;
@@ -80,16 +84,16 @@ class QGraphicsView : public QAbstractScrollArea {
   void ensureVisible(QRectF rect, int xmargin = 50, int ymargin = 50) const;
   void ensureVisible(double x, double y, double w, double h, int xmargin = 50, int ymargin = 50) const;
   void ensureVisible(const QGraphicsItem* item, int xmargin = 50, int ymargin = 50) const;
-  void fitInView(QRectF rect, Enum aspectRadioMode = Enum{0}) const;
-  void fitInView(double x, double y, double w, double h, Enum aspectRadioMode = Enum{0}) const;
-  void fitInView(const QGraphicsItem* item, Enum aspectRadioMode = Enum{0}) const;
+  void fitInView(QRectF rect, Qt::AspectRatioMode aspectRadioMode = Qt::IgnoreAspectRatio) const;
+  void fitInView(double x, double y, double w, double h, Qt::AspectRatioMode aspectRadioMode = Qt::IgnoreAspectRatio) const;
+  void fitInView(const QGraphicsItem* item, Qt::AspectRatioMode aspectRadioMode = Qt::IgnoreAspectRatio) const;
   Array items() const;
   Array items(QPoint pos) const;
   Array items(int x, int y) const;
-  Array items(QRect rect, Enum mode = Enum{1}) const;
-  Array items(int x, int y, int w, int h, Enum mode = Enum{1}) const;
-  Array items(const QPolygon& polygon, Enum mode = Enum{1}) const;
-  Array items(const QPainterPath& path, Enum mode = Enum{1}) const;
+  Array items(QRect rect, Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const;
+  Array items(int x, int y, int w, int h, Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const;
+  Array items(const QPolygon& polygon, Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const;
+  Array items(const QPainterPath& path, Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const;
   QGraphicsItem itemAt(QPoint pos) const;
   QGraphicsItem itemAt(int x, int y) const;
   QPointF mapToScene(QPoint point) const;
@@ -104,13 +108,13 @@ class QGraphicsView : public QAbstractScrollArea {
   QPolygonF mapToScene(int x, int y, int w, int h) const;
   QPoint mapFromScene(double x, double y) const;
   QPolygon mapFromScene(double x, double y, double w, double h) const;
-  Value inputMethodQuery(Enum query) const;
+  Value inputMethodQuery(Qt::InputMethodQuery query) const;
   QBrush backgroundBrush() const;
   void setBackgroundBrush(const QBrush& brush) const;
   QBrush foregroundBrush() const;
   void setForegroundBrush(const QBrush& brush) const;
   void updateScene(const Array& rects) const;
-  void invalidateScene(QRectF rect = QRectF(), Enum layers = Enum{65535}) const;
+  void invalidateScene(QRectF rect = QRectF(), QGraphicsSceneEnums::SceneLayers layers = QGraphicsSceneEnums::AllLayers) const;
   void updateSceneRect(QRectF rect) const;
   void connectRubberBandChanged(std::function<void(QRect, QPointF, QPointF)> handler) const;
   void disconnectRubberBandChanged() const;

@@ -10,6 +10,7 @@
 #include "vorn/qt/QMarginsF.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QSizeF.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -28,12 +29,12 @@ class QGraphicsWidget : public QGraphicsObject, public QGraphicsLayoutItem {
   explicit QGraphicsWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsWidget(const Proxy<qt::QGraphicsWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsWidget> typedProxy() const { return Proxy<qt::QGraphicsWidget>::wrap(remoteProxy()); }
-  static QGraphicsWidget create(const QGraphicsItem* parent = nullptr, Enum wFlags = Enum{0});
+  static QGraphicsWidget create(const QGraphicsItem* parent = nullptr, Qt::WindowFlags wFlags = Qt::WindowFlags());
   QGraphicsLayout layout() const;
   void setLayout(const QGraphicsLayout* layout) const;
   void adjustSize() const;
-  std::int64_t layoutDirection() const;
-  void setLayoutDirection(Enum direction) const;
+  Qt::LayoutDirection layoutDirection() const;
+  void setLayoutDirection(Qt::LayoutDirection direction) const;
   void unsetLayoutDirection() const;
   QStyle style() const;
   void setStyle(const QStyle* style) const;
@@ -56,17 +57,17 @@ class QGraphicsWidget : public QGraphicsObject, public QGraphicsLayoutItem {
   void unsetWindowFrameMargins() const;
   QRectF windowFrameGeometry() const;
   QRectF windowFrameRect() const;
-  std::int64_t windowFlags() const;
-  std::int64_t windowType() const;
-  void setWindowFlags(Enum wFlags) const;
+  Qt::WindowFlags windowFlags() const;
+  Qt::WindowType windowType() const;
+  void setWindowFlags(Qt::WindowFlags wFlags) const;
   bool isActiveWindow() const;
   void setWindowTitle(std::string_view title) const;
   std::string windowTitle() const;
-  std::int64_t focusPolicy() const;
-  void setFocusPolicy(Enum policy) const;
+  Qt::FocusPolicy focusPolicy() const;
+  void setFocusPolicy(Qt::FocusPolicy policy) const;
   static void setTabOrder(const QGraphicsWidget* first, const QGraphicsWidget* second);
   QGraphicsWidget focusWidget() const;
-  int grabShortcut(const QKeySequence& sequence, Enum context = Enum{1}) const;
+  int grabShortcut(const QKeySequence& sequence, Qt::ShortcutContext context = Qt::WindowShortcut) const;
   void releaseShortcut(int id) const;
   void setShortcutEnabled(int id, bool enabled = true) const;
   void setShortcutAutoRepeat(int id, bool enabled = true) const;
@@ -76,8 +77,8 @@ class QGraphicsWidget : public QGraphicsObject, public QGraphicsLayoutItem {
   void insertAction(const QAction* before, const QAction* action) const;
   void removeAction(const QAction* action) const;
   Array actions() const;
-  void setAttribute(Enum attribute, bool on = true) const;
-  bool testAttribute(Enum attribute) const;
+  void setAttribute(Qt::WidgetAttribute attribute, bool on = true) const;
+  bool testAttribute(Qt::WidgetAttribute attribute) const;
   int type() const;
   QRectF boundingRect() const;
   QPainterPath shape() const;

@@ -8,6 +8,7 @@
 #include "vorn/qt/QLayout.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -45,22 +46,22 @@ class QGridLayout : public QLayout {
   bool hasHeightForWidth() const;
   int heightForWidth(int a0) const;
   int minimumHeightForWidth(int a0) const;
-  std::int64_t expandingDirections() const;
+  Qt::Orientations expandingDirections() const;
   void invalidate() const;
   void addWidget(const QWidget* w) const;
-  void addWidget(const QWidget* a0, int row, int column, Enum a3 = Enum{0}) const;
-  void addWidget(const QWidget* a0, int row, int column, int rowSpan, int columnSpan, Enum a5 = Enum{0}) const;
-  void addLayout(const QLayout* a0, int row, int column, Enum a3 = Enum{0}) const;
-  void addLayout(const QLayout* a0, int row, int column, int rowSpan, int columnSpan, Enum a5 = Enum{0}) const;
-  void setOriginCorner(Enum a0) const;
-  std::int64_t originCorner() const;
+  void addWidget(const QWidget* a0, int row, int column, Qt::Alignment a3 = Qt::Alignment()) const;
+  void addWidget(const QWidget* a0, int row, int column, int rowSpan, int columnSpan, Qt::Alignment a5 = Qt::Alignment()) const;
+  void addLayout(const QLayout* a0, int row, int column, Qt::Alignment a3 = Qt::Alignment()) const;
+  void addLayout(const QLayout* a0, int row, int column, int rowSpan, int columnSpan, Qt::Alignment a5 = Qt::Alignment()) const;
+  void setOriginCorner(Qt::Corner a0) const;
+  Qt::Corner originCorner() const;
   QLayoutItem itemAt(int index) const;
   QLayoutItem itemAtPosition(int row, int column) const;
   QLayoutItem takeAt(int index) const;
   int count() const;
   void setGeometry(QRect a0) const;
-  void addItem(const QLayoutItem* item, int row, int column, int rowSpan = 1, int columnSpan = 1, Enum a5 = Enum{0}) const;
-  void setDefaultPositioning(int n, Enum orient) const;
+  void addItem(const QLayoutItem* item, int row, int column, int rowSpan = 1, int columnSpan = 1, Qt::Alignment a5 = Qt::Alignment()) const;
+  void setDefaultPositioning(int n, Qt::Orientation orient) const;
  protected:
   QGridLayout() = default;
 };

@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -21,7 +22,7 @@ class QGroupBox : public QWidget {
   static QGroupBox create(std::string_view title, const QWidget* parent = nullptr);
   std::string title() const;
   void setTitle(std::string_view title) const;
-  std::int64_t alignment() const;
+  Qt::Alignment alignment() const;
   void setAlignment(int alignment) const;
   QSize minimumSizeHint() const;
   bool isFlat() const;

@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QCoreApplication.h"
 #include "vorn/qt/QPoint.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -50,11 +51,11 @@ class QGuiApplication : public QCoreApplication {
   static void setFont(const QFont& a0);
   static QPalette palette();
   static void setPalette(const QPalette& pal);
-  static std::int64_t keyboardModifiers();
-  static std::int64_t queryKeyboardModifiers();
-  static std::int64_t mouseButtons();
-  static void setLayoutDirection(Enum direction);
-  static std::int64_t layoutDirection();
+  static Qt::KeyboardModifiers keyboardModifiers();
+  static Qt::KeyboardModifiers queryKeyboardModifiers();
+  static Qt::MouseButtons mouseButtons();
+  static void setLayoutDirection(Qt::LayoutDirection direction);
+  static Qt::LayoutDirection layoutDirection();
   static bool isRightToLeft();
   static bool isLeftToRight();
   static QStyleHints styleHints();
@@ -63,9 +64,9 @@ class QGuiApplication : public QCoreApplication {
   static QInputMethod inputMethod();
   static void setQuitOnLastWindowClosed(bool quit);
   static bool quitOnLastWindowClosed();
-  static std::int64_t applicationState();
-  static void setHighDpiScaleFactorRoundingPolicy(Enum policy);
-  static std::int64_t highDpiScaleFactorRoundingPolicy();
+  static Qt::ApplicationState applicationState();
+  static void setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy policy);
+  static Qt::HighDpiScaleFactorRoundingPolicy highDpiScaleFactorRoundingPolicy();
   bool isSessionRestored() const;
   std::string sessionId() const;
   std::string sessionKey() const;
@@ -96,10 +97,10 @@ class QGuiApplication : public QCoreApplication {
   void focusWindowChanged(const QWindow*) const;  ///< signal: vorn::connect names it
   void connectApplicationStateChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectApplicationStateChanged() const;
-  void applicationStateChanged(Enum) const;  ///< signal: vorn::connect names it
+  void applicationStateChanged(Qt::ApplicationState) const;  ///< signal: vorn::connect names it
   void connectLayoutDirectionChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectLayoutDirectionChanged() const;
-  void layoutDirectionChanged(Enum) const;  ///< signal: vorn::connect names it
+  void layoutDirectionChanged(Qt::LayoutDirection) const;  ///< signal: vorn::connect names it
   void connectPaletteChanged(std::function<void(Proxy<qt::QPalette>)> handler) const;
   void disconnectPaletteChanged() const;
   void paletteChanged(const QPalette&) const;  ///< signal: vorn::connect names it

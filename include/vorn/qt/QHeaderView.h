@@ -8,21 +8,23 @@
 #include "vorn/qt/QAbstractItemView.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QHeaderViewEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QAbstractItemModel;
 class QWidget;
 
-class QHeaderView : public QAbstractItemView {
+class QHeaderView : public QAbstractItemView, public QHeaderViewEnums {
  public:
   using Kind = qt::QHeaderView;
   explicit QHeaderView(const ObjectProxy& object) : RemoteObject(object) {}
   QHeaderView(const Proxy<qt::QHeaderView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QHeaderView> typedProxy() const { return Proxy<qt::QHeaderView>::wrap(remoteProxy()); }
-  static QHeaderView create(Enum orientation, const QWidget* parent = nullptr);
+  static QHeaderView create(Qt::Orientation orientation, const QWidget* parent = nullptr);
   void setModel(const QAbstractItemModel* model) const;
-  std::int64_t orientation() const;
+  Qt::Orientation orientation() const;
   int offset() const;
   int length() const;
   QSize sizeHint() const;
@@ -38,7 +40,7 @@ class QHeaderView : public QAbstractItemView {
   void moveSection(int from, int to) const;
   void swapSections(int first, int second) const;
   void resizeSection(int logicalIndex, int size) const;
-  void resizeSections(Enum mode) const;
+  void resizeSections(QHeaderViewEnums::ResizeMode mode) const;
   bool isSectionHidden(int logicalIndex) const;
   void setSectionHidden(int logicalIndex, bool hide) const;
   int hiddenSectionCount() const;
@@ -55,17 +57,17 @@ class QHeaderView : public QAbstractItemView {
   bool sectionsClickable() const;
   void setHighlightSections(bool highlight) const;
   bool highlightSections() const;
-  std::int64_t sectionResizeMode(int logicalIndex) const;
-  void setSectionResizeMode(Enum mode) const;
-  void setSectionResizeMode(int logicalIndex, Enum mode) const;
+  QHeaderViewEnums::ResizeMode sectionResizeMode(int logicalIndex) const;
+  void setSectionResizeMode(QHeaderViewEnums::ResizeMode mode) const;
+  void setSectionResizeMode(int logicalIndex, QHeaderViewEnums::ResizeMode mode) const;
   void setResizeContentsPrecision(int precision) const;
   int resizeContentsPrecision() const;
   int stretchSectionCount() const;
   void setSortIndicatorShown(bool show) const;
   bool isSortIndicatorShown() const;
-  void setSortIndicator(int logicalIndex, Enum order) const;
+  void setSortIndicator(int logicalIndex, Qt::SortOrder order) const;
   int sortIndicatorSection() const;
-  std::int64_t sortIndicatorOrder() const;
+  Qt::SortOrder sortIndicatorOrder() const;
   bool stretchLastSection() const;
   void setStretchLastSection(bool stretch) const;
   bool cascadingSectionResizes() const;
@@ -77,8 +79,8 @@ class QHeaderView : public QAbstractItemView {
   void setMinimumSectionSize(int size) const;
   int maximumSectionSize() const;
   void setMaximumSectionSize(int size) const;
-  std::int64_t defaultAlignment() const;
-  void setDefaultAlignment(Enum alignment) const;
+  Qt::Alignment defaultAlignment() const;
+  void setDefaultAlignment(Qt::Alignment alignment) const;
   void doItemsLayout() const;
   bool sectionsMoved() const;
   bool sectionsHidden() const;
@@ -88,7 +90,7 @@ class QHeaderView : public QAbstractItemView {
   void setOffset(int offset) const;
   void setOffsetToSectionPosition(int visualIndex) const;
   void setOffsetToLastSection() const;
-  void headerDataChanged(Enum orientation, int logicalFirst, int logicalLast) const;
+  void headerDataChanged(Qt::Orientation orientation, int logicalFirst, int logicalLast) const;
   void connectSectionMoved(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const;
   void disconnectSectionMoved() const;
   void sectionMoved(int, int, int) const;  ///< signal: vorn::connect names it
@@ -118,7 +120,7 @@ class QHeaderView : public QAbstractItemView {
   void geometriesChanged() const;  ///< signal: vorn::connect names it
   void connectSortIndicatorChanged(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectSortIndicatorChanged() const;
-  void sortIndicatorChanged(int, Enum) const;  ///< signal: vorn::connect names it
+  void sortIndicatorChanged(int, Qt::SortOrder) const;  ///< signal: vorn::connect names it
   void indexAt() const = delete;  // hidden by QHeaderView::indexAt
   void scrollTo() const = delete;  // hidden by QHeaderView::scrollTo
   void visualRect() const = delete;  // hidden by QHeaderView::visualRect

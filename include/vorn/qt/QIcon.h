@@ -6,13 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QIconEnums.h"
 
 namespace vorn {
 
 class QPixmap;
 class QWindow;
 
-class QIcon : public virtual RemoteObject {
+class QIcon : public virtual RemoteObject, public QIconEnums {
  public:
   using Kind = qt::QIcon;
   explicit QIcon(const ObjectProxy& object) : RemoteObject(object) {}
@@ -21,20 +22,20 @@ class QIcon : public virtual RemoteObject {
   static QIcon create();
   static QIcon create(const QPixmap& pixmap);
   static QIcon create(std::string_view fileName);
-  QPixmap pixmap(QSize size, Enum mode = Enum{0}, Enum state = Enum{1}) const;
-  QPixmap pixmap(int w, int h, Enum mode = Enum{0}, Enum state = Enum{1}) const;
-  QPixmap pixmap(int extent, Enum mode = Enum{0}, Enum state = Enum{1}) const;
-  QPixmap pixmap(const QWindow* window, QSize size, Enum mode = Enum{0}, Enum state = Enum{1}) const;
-  QSize actualSize(QSize size, Enum mode = Enum{0}, Enum state = Enum{1}) const;
-  QSize actualSize(const QWindow* window, QSize size, Enum mode = Enum{0}, Enum state = Enum{1}) const;
+  QPixmap pixmap(QSize size, QIconEnums::Mode mode = QIconEnums::Normal, QIconEnums::State state = QIconEnums::Off) const;
+  QPixmap pixmap(int w, int h, QIconEnums::Mode mode = QIconEnums::Normal, QIconEnums::State state = QIconEnums::Off) const;
+  QPixmap pixmap(int extent, QIconEnums::Mode mode = QIconEnums::Normal, QIconEnums::State state = QIconEnums::Off) const;
+  QPixmap pixmap(const QWindow* window, QSize size, QIconEnums::Mode mode = QIconEnums::Normal, QIconEnums::State state = QIconEnums::Off) const;
+  QSize actualSize(QSize size, QIconEnums::Mode mode = QIconEnums::Normal, QIconEnums::State state = QIconEnums::Off) const;
+  QSize actualSize(const QWindow* window, QSize size, QIconEnums::Mode mode = QIconEnums::Normal, QIconEnums::State state = QIconEnums::Off) const;
   std::string name() const;
   bool isNull() const;
   bool isDetached() const;
   void detach() const;
   long long cacheKey() const;
-  void addPixmap(const QPixmap& pixmap, Enum mode = Enum{0}, Enum state = Enum{1}) const;
-  void addFile(std::string_view fileName, QSize size = QSize(), Enum mode = Enum{0}, Enum state = Enum{1}) const;
-  Array availableSizes(Enum mode = Enum{0}, Enum state = Enum{1}) const;
+  void addPixmap(const QPixmap& pixmap, QIconEnums::Mode mode = QIconEnums::Normal, QIconEnums::State state = QIconEnums::Off) const;
+  void addFile(std::string_view fileName, QSize size = QSize(), QIconEnums::Mode mode = QIconEnums::Normal, QIconEnums::State state = QIconEnums::Off) const;
+  Array availableSizes(QIconEnums::Mode mode = QIconEnums::Normal, QIconEnums::State state = QIconEnums::Off) const;
   void setIsMask(bool isMask) const;
   bool isMask() const;
   static QIcon fromTheme(std::string_view name);

@@ -9,6 +9,8 @@
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QImageEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -16,15 +18,15 @@ class QColor;
 class QMatrix;
 class QTransform;
 
-class QImage : public QPaintDevice {
+class QImage : public QPaintDevice, public QImageEnums {
  public:
   using Kind = qt::QImage;
   explicit QImage(const ObjectProxy& object) : RemoteObject(object) {}
   QImage(const Proxy<qt::QImage>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QImage> typedProxy() const { return Proxy<qt::QImage>::wrap(remoteProxy()); }
   static QImage create();
-  static QImage create(QSize size, Enum format);
-  static QImage create(int width, int height, Enum format);
+  static QImage create(QSize size, QImageEnums::Format format);
+  static QImage create(int width, int height, QImageEnums::Format format);
   static QImage create(std::string_view fileName, std::nullptr_t format = nullptr);
   bool isNull() const;
   int devType() const;
@@ -32,11 +34,11 @@ class QImage : public QPaintDevice {
   bool isDetached() const;
   QImage copy(QRect rect = QRect()) const;
   QImage copy(int x, int y, int w, int h) const;
-  std::int64_t format() const;
-  QImage convertToFormat(Enum f, Enum flags = Enum{0}) const;
-  QImage convertToFormat(Enum f, const Array& colorTable, Enum flags = Enum{0}) const;
-  bool reinterpretAsFormat(Enum f) const;
-  void convertTo(Enum f, Enum flags = Enum{0}) const;
+  QImageEnums::Format format() const;
+  QImage convertToFormat(QImageEnums::Format f, Qt::ImageConversionFlags flags = Qt::ImageConversionFlags()) const;
+  QImage convertToFormat(QImageEnums::Format f, const Array& colorTable, Qt::ImageConversionFlags flags = Qt::ImageConversionFlags()) const;
+  bool reinterpretAsFormat(QImageEnums::Format f) const;
+  void convertTo(QImageEnums::Format f, Qt::ImageConversionFlags flags = Qt::ImageConversionFlags()) const;
   int width() const;
   int height() const;
   QSize size() const;
@@ -70,24 +72,24 @@ class QImage : public QPaintDevice {
   void setDevicePixelRatio(double scaleFactor) const;
   void fill(unsigned int pixel) const;
   void fill(const QColor& color) const;
-  void fill(Enum color) const;
+  void fill(Qt::GlobalColor color) const;
   bool hasAlphaChannel() const;
   void setAlphaChannel(const QImage& alphaChannel) const;
   [[deprecated("deprecated in Qt 5")]] QImage alphaChannel() const;
-  QImage createAlphaMask(Enum flags = Enum{0}) const;
+  QImage createAlphaMask(Qt::ImageConversionFlags flags = Qt::ImageConversionFlags()) const;
   QImage createHeuristicMask(bool clipTight = true) const;
-  QImage createMaskFromColor(unsigned int color, Enum mode = Enum{0}) const;
-  QImage scaled(int w, int h, Enum aspectMode = Enum{0}, Enum mode = Enum{0}) const;
-  QImage scaled(QSize s, Enum aspectMode = Enum{0}, Enum mode = Enum{0}) const;
-  QImage scaledToWidth(int w, Enum mode = Enum{0}) const;
-  QImage scaledToHeight(int h, Enum mode = Enum{0}) const;
-  [[deprecated("deprecated in Qt 5")]] QImage transformed(const QMatrix& matrix, Enum mode = Enum{0}) const;
+  QImage createMaskFromColor(unsigned int color, Qt::MaskMode mode = Qt::MaskInColor) const;
+  QImage scaled(int w, int h, Qt::AspectRatioMode aspectMode = Qt::IgnoreAspectRatio, Qt::TransformationMode mode = Qt::FastTransformation) const;
+  QImage scaled(QSize s, Qt::AspectRatioMode aspectMode = Qt::IgnoreAspectRatio, Qt::TransformationMode mode = Qt::FastTransformation) const;
+  QImage scaledToWidth(int w, Qt::TransformationMode mode = Qt::FastTransformation) const;
+  QImage scaledToHeight(int h, Qt::TransformationMode mode = Qt::FastTransformation) const;
+  [[deprecated("deprecated in Qt 5")]] QImage transformed(const QMatrix& matrix, Qt::TransformationMode mode = Qt::FastTransformation) const;
   [[deprecated("deprecated in Qt 5")]] static QMatrix trueMatrix(const QMatrix& a0, int w, int h);
-  QImage transformed(const QTransform& matrix, Enum mode = Enum{0}) const;
+  QImage transformed(const QTransform& matrix, Qt::TransformationMode mode = Qt::FastTransformation) const;
   static QTransform trueMatrix(const QTransform& a0, int w, int h);
   QImage mirrored(bool horizontally = false, bool vertically = true) const;
   QImage rgbSwapped() const;
-  void invertPixels(Enum a0 = Enum{0}) const;
+  void invertPixels(QImageEnums::InvertMode a0 = QImageEnums::InvertRgb) const;
   bool load(std::string_view fileName, std::nullptr_t format = nullptr) const;
   bool loadFromData(const Bytes& data, std::nullptr_t aformat = nullptr) const;
   static QImage fromData(const Bytes& data, std::nullptr_t format = nullptr);

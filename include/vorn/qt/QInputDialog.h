@@ -7,30 +7,33 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QDialog.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QInputDialogEnums.h"
+#include "vorn/qt/QLineEditEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QWidget;
 
-class QInputDialog : public QDialog {
+class QInputDialog : public QDialog, public QInputDialogEnums {
  public:
   using Kind = qt::QInputDialog;
   explicit QInputDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QInputDialog(const Proxy<qt::QInputDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QInputDialog> typedProxy() const { return Proxy<qt::QInputDialog>::wrap(remoteProxy()); }
-  static QInputDialog create(const QWidget* parent = nullptr, Enum flags = Enum{0});
-  void setInputMode(Enum mode) const;
-  std::int64_t inputMode() const;
+  static QInputDialog create(const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+  void setInputMode(QInputDialogEnums::InputMode mode) const;
+  QInputDialogEnums::InputMode inputMode() const;
   void setLabelText(std::string_view text) const;
   std::string labelText() const;
-  void setOption(Enum option, bool on = true) const;
-  bool testOption(Enum option) const;
-  void setOptions(Enum options) const;
-  std::int64_t options() const;
+  void setOption(QInputDialogEnums::InputDialogOption option, bool on = true) const;
+  bool testOption(QInputDialogEnums::InputDialogOption option) const;
+  void setOptions(QInputDialogEnums::InputDialogOptions options) const;
+  QInputDialogEnums::InputDialogOptions options() const;
   void setTextValue(std::string_view text) const;
   std::string textValue() const;
-  void setTextEchoMode(Enum mode) const;
-  std::int64_t textEchoMode() const;
+  void setTextEchoMode(QLineEditEnums::EchoMode mode) const;
+  QLineEditEnums::EchoMode textEchoMode() const;
   void setComboBoxEditable(bool editable) const;
   bool isComboBoxEditable() const;
   void setComboBoxItems(const std::vector<std::string>& items) const;
@@ -60,11 +63,11 @@ class QInputDialog : public QDialog {
   QSize minimumSizeHint() const;
   QSize sizeHint() const;
   void setVisible(bool visible) const;
-  static std::string getText(const QWidget* parent, std::string_view title, std::string_view label, Enum echo = Enum{0}, std::string_view text = {}, std::nullptr_t ok = nullptr, Enum flags = Enum{0}, Enum inputMethodHints = Enum{0});
-  static std::string getMultiLineText(const QWidget* parent, std::string_view title, std::string_view label, std::string_view text = {}, std::nullptr_t ok = nullptr, Enum flags = Enum{0}, Enum inputMethodHints = Enum{0});
-  static std::string getItem(const QWidget* parent, std::string_view title, std::string_view label, const std::vector<std::string>& items, int current = 0, bool editable = true, std::nullptr_t ok = nullptr, Enum flags = Enum{0}, Enum inputMethodHints = Enum{0});
-  static int getInt(const QWidget* parent, std::string_view title, std::string_view label, int value = 0, int minValue = -2147483647, int maxValue = 2147483647, int step = 1, std::nullptr_t ok = nullptr, Enum flags = Enum{0});
-  static double getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value = 0.0, double minValue = -2147483647.0, double maxValue = 2147483647.0, int decimals = 1, std::nullptr_t ok = nullptr, Enum flags = Enum{0});
+  static std::string getText(const QWidget* parent, std::string_view title, std::string_view label, QLineEditEnums::EchoMode echo = QLineEditEnums::Normal, std::string_view text = {}, std::nullptr_t ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(), Qt::InputMethodHints inputMethodHints = Qt::InputMethodHints());
+  static std::string getMultiLineText(const QWidget* parent, std::string_view title, std::string_view label, std::string_view text = {}, std::nullptr_t ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(), Qt::InputMethodHints inputMethodHints = Qt::InputMethodHints());
+  static std::string getItem(const QWidget* parent, std::string_view title, std::string_view label, const std::vector<std::string>& items, int current = 0, bool editable = true, std::nullptr_t ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(), Qt::InputMethodHints inputMethodHints = Qt::InputMethodHints());
+  static int getInt(const QWidget* parent, std::string_view title, std::string_view label, int value = 0, int minValue = -2147483647, int maxValue = 2147483647, int step = 1, std::nullptr_t ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+  static double getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value = 0.0, double minValue = -2147483647.0, double maxValue = 2147483647.0, int decimals = 1, std::nullptr_t ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   void setDoubleStep(double step) const;
   double doubleStep() const;
   void connectTextValueChanged(std::function<void(std::string)> handler) const;

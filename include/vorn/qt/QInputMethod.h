@@ -7,13 +7,15 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/QInputMethodEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QLocale;
 class QTransform;
 
-class QInputMethod : public QObject {
+class QInputMethod : public QObject, public QInputMethodEnums {
  public:
   using Kind = qt::QInputMethod;
   explicit QInputMethod(const ObjectProxy& object) : RemoteObject(object) {}
@@ -31,14 +33,14 @@ class QInputMethod : public QObject {
   void setVisible(bool visible) const;
   bool isAnimating() const;
   QLocale locale() const;
-  std::int64_t inputDirection() const;
-  static Value queryFocusObject(Enum query, const Value& argument);
+  Qt::LayoutDirection inputDirection() const;
+  static Value queryFocusObject(Qt::InputMethodQuery query, const Value& argument);
   void show() const;
   void hide() const;
-  void update(Enum queries) const;
+  void update(Qt::InputMethodQueries queries) const;
   void reset() const;
   void commit() const;
-  void invokeAction(Enum a, int cursorPosition) const;
+  void invokeAction(QInputMethodEnums::Action a, int cursorPosition) const;
   void connectCursorRectangleChanged(std::function<void()> handler) const;
   void disconnectCursorRectangleChanged() const;
   void cursorRectangleChanged() const;  ///< signal: vorn::connect names it
@@ -62,7 +64,7 @@ class QInputMethod : public QObject {
   void localeChanged() const;  ///< signal: vorn::connect names it
   void connectInputDirectionChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectInputDirectionChanged() const;
-  void inputDirectionChanged(Enum) const;  ///< signal: vorn::connect names it
+  void inputDirectionChanged(Qt::LayoutDirection) const;  ///< signal: vorn::connect names it
  protected:
   QInputMethod() = default;
 };

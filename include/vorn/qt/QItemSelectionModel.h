@@ -6,13 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QItemSelectionModelEnums.h"
 
 namespace vorn {
 
 class QAbstractItemModel;
 class QModelIndex;
 
-class QItemSelectionModel : public QObject {
+class QItemSelectionModel : public QObject, public QItemSelectionModelEnums {
  public:
   using Kind = qt::QItemSelectionModel;
   explicit QItemSelectionModel(const ObjectProxy& object) : RemoteObject(object) {}
@@ -32,8 +33,8 @@ class QItemSelectionModel : public QObject {
   Array selectedColumns(int row = 0) const;
   QAbstractItemModel model() const;
   void setModel(const QAbstractItemModel* model) const;
-  void setCurrentIndex(const QModelIndex& index, Enum command) const;
-  void select(const QModelIndex& index, Enum command) const;
+  void setCurrentIndex(const QModelIndex& index, QItemSelectionModelEnums::SelectionFlags command) const;
+  void select(const QModelIndex& index, QItemSelectionModelEnums::SelectionFlags command) const;
   void clear() const;
   void reset() const;
   void clearSelection() const;

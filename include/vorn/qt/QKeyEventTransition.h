@@ -6,6 +6,8 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QEventTransition.h"
+#include "vorn/qt/QEventEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -19,11 +21,11 @@ class QKeyEventTransition : public QEventTransition {
   QKeyEventTransition(const Proxy<qt::QKeyEventTransition>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QKeyEventTransition> typedProxy() const { return Proxy<qt::QKeyEventTransition>::wrap(remoteProxy()); }
   static QKeyEventTransition create(const QState* sourceState = nullptr);
-  static QKeyEventTransition create(const QObject* object, Enum type, int key, const QState* sourceState = nullptr);
+  static QKeyEventTransition create(const QObject* object, QEventEnums::Type type, int key, const QState* sourceState = nullptr);
   int key() const;
   void setKey(int key) const;
-  std::int64_t modifierMask() const;
-  void setModifierMask(Enum modifiers) const;
+  Qt::KeyboardModifiers modifierMask() const;
+  void setModifierMask(Qt::KeyboardModifiers modifiers) const;
  protected:
   QKeyEventTransition() = default;
 };

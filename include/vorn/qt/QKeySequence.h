@@ -5,29 +5,30 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QKeySequenceEnums.h"
 
 namespace vorn {
 
 
-class QKeySequence : public virtual RemoteObject {
+class QKeySequence : public virtual RemoteObject, public QKeySequenceEnums {
  public:
   using Kind = qt::QKeySequence;
   explicit QKeySequence(const ObjectProxy& object) : RemoteObject(object) {}
   QKeySequence(const Proxy<qt::QKeySequence>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QKeySequence> typedProxy() const { return Proxy<qt::QKeySequence>::wrap(remoteProxy()); }
   static QKeySequence create();
-  static QKeySequence create(std::string_view key, Enum format = Enum{0});
+  static QKeySequence create(std::string_view key, QKeySequenceEnums::SequenceFormat format = QKeySequenceEnums::NativeText);
   static QKeySequence create(int k1, int k2 = 0, int k3 = 0, int k4 = 0);
-  static QKeySequence create(Enum key);
+  static QKeySequence create(QKeySequenceEnums::StandardKey key);
   int count() const;
   bool isEmpty() const;
-  std::string toString(Enum format = Enum{1}) const;
-  static std::string fromString(std::string_view str, Enum format = Enum{1});
-  static Array listFromString(std::string_view str, Enum format = Enum{1});
-  static std::string listToString(const Array& list, Enum format = Enum{1});
-  std::int64_t matches(const QKeySequence& seq) const;
+  std::string toString(QKeySequenceEnums::SequenceFormat format = QKeySequenceEnums::PortableText) const;
+  static std::string fromString(std::string_view str, QKeySequenceEnums::SequenceFormat format = QKeySequenceEnums::PortableText);
+  static Array listFromString(std::string_view str, QKeySequenceEnums::SequenceFormat format = QKeySequenceEnums::PortableText);
+  static std::string listToString(const Array& list, QKeySequenceEnums::SequenceFormat format = QKeySequenceEnums::PortableText);
+  QKeySequenceEnums::SequenceMatch matches(const QKeySequence& seq) const;
   static std::string mnemonic(std::string_view text);
-  static Array keyBindings(Enum key);
+  static Array keyBindings(QKeySequenceEnums::StandardKey key);
   bool isDetached() const;
   /// "DestroyQKeySequence": the host drops the value object.
   void destroy() const;

@@ -7,12 +7,13 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QFrame.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QLCDNumberEnums.h"
 
 namespace vorn {
 
 class QWidget;
 
-class QLCDNumber : public QFrame {
+class QLCDNumber : public QFrame, public QLCDNumberEnums {
  public:
   using Kind = qt::QLCDNumber;
   explicit QLCDNumber(const ObjectProxy& object) : RemoteObject(object) {}
@@ -25,10 +26,10 @@ class QLCDNumber : public QFrame {
   void setDigitCount(int nDigits) const;
   bool checkOverflow(double num) const;
   bool checkOverflow(int num) const;
-  std::int64_t mode() const;
-  void setMode(Enum a0) const;
-  std::int64_t segmentStyle() const;
-  void setSegmentStyle(Enum a0) const;
+  QLCDNumberEnums::Mode mode() const;
+  void setMode(QLCDNumberEnums::Mode a0) const;
+  QLCDNumberEnums::SegmentStyle segmentStyle() const;
+  void setSegmentStyle(QLCDNumberEnums::SegmentStyle a0) const;
   double value() const;
   int intValue() const;
   QSize sizeHint() const;

@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QFrame.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -19,14 +20,14 @@ class QLabel : public QFrame {
   explicit QLabel(const ObjectProxy& object) : RemoteObject(object) {}
   QLabel(const Proxy<qt::QLabel>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLabel> typedProxy() const { return Proxy<qt::QLabel>::wrap(remoteProxy()); }
-  static QLabel create(const QWidget* parent = nullptr, Enum f = Enum{0});
-  static QLabel create(std::string_view text, const QWidget* parent = nullptr, Enum f = Enum{0});
+  static QLabel create(const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
+  static QLabel create(std::string_view text, const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
   std::string text() const;
-  QPixmap pixmap(Enum a0) const;
-  std::int64_t textFormat() const;
-  void setTextFormat(Enum a0) const;
-  std::int64_t alignment() const;
-  void setAlignment(Enum a0) const;
+  QPixmap pixmap(Qt::ReturnByValueConstant a0) const;
+  Qt::TextFormat textFormat() const;
+  void setTextFormat(Qt::TextFormat a0) const;
+  Qt::Alignment alignment() const;
+  void setAlignment(Qt::Alignment a0) const;
   void setWordWrap(bool on) const;
   bool wordWrap() const;
   int indent() const;
@@ -42,8 +43,8 @@ class QLabel : public QFrame {
   int heightForWidth(int a0) const;
   bool openExternalLinks() const;
   void setOpenExternalLinks(bool open) const;
-  void setTextInteractionFlags(Enum flags) const;
-  std::int64_t textInteractionFlags() const;
+  void setTextInteractionFlags(Qt::TextInteractionFlags flags) const;
+  Qt::TextInteractionFlags textInteractionFlags() const;
   void setSelection(int a0, int a1) const;
   bool hasSelectedText() const;
   std::string selectedText() const;

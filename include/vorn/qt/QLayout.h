@@ -10,12 +10,15 @@
 #include "vorn/qt/QMargins.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QLayoutEnums.h"
+#include "vorn/qt/QSizePolicyEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QWidget;
 
-class QLayout : public QObject, public QLayoutItem {
+class QLayout : public QObject, public QLayoutItem, public QLayoutEnums {
  public:
   using Kind = qt::QLayout;
   explicit QLayout(const ObjectProxy& object) : RemoteObject(object) {}
@@ -29,10 +32,10 @@ class QLayout : public QObject, public QLayoutItem {
   void setContentsMargins(QMargins margins) const;
   QMargins contentsMargins() const;
   QRect contentsRect() const;
-  bool setAlignment(const QWidget* w, Enum alignment) const;
-  bool setAlignment(const QLayout* l, Enum alignment) const;
-  void setSizeConstraint(Enum a0) const;
-  std::int64_t sizeConstraint() const;
+  bool setAlignment(const QWidget* w, Qt::Alignment alignment) const;
+  bool setAlignment(const QLayout* l, Qt::Alignment alignment) const;
+  void setSizeConstraint(QLayoutEnums::SizeConstraint a0) const;
+  QLayoutEnums::SizeConstraint sizeConstraint() const;
   void setMenuBar(const QWidget* w) const;
   QWidget menuBar() const;
   QWidget parentWidget() const;
@@ -44,7 +47,7 @@ class QLayout : public QObject, public QLayoutItem {
   void addItem(const QLayoutItem* a0) const;
   void removeWidget(const QWidget* w) const;
   void removeItem(const QLayoutItem* a0) const;
-  std::int64_t expandingDirections() const;
+  Qt::Orientations expandingDirections() const;
   QSize minimumSize() const;
   QSize maximumSize() const;
   void setGeometry(QRect a0) const;
@@ -54,8 +57,8 @@ class QLayout : public QObject, public QLayoutItem {
   int indexOf(const QLayoutItem* a0) const;
   int count() const;
   bool isEmpty() const;
-  std::int64_t controlTypes() const;
-  QLayoutItem replaceWidget(const QWidget* from, const QWidget* to, Enum options = Enum{1}) const;
+  QSizePolicyEnums::ControlTypes controlTypes() const;
+  QLayoutItem replaceWidget(const QWidget* from, const QWidget* to, Qt::FindChildOptions options = Qt::FindChildrenRecursively) const;
   int totalHeightForWidth(int w) const;
   QSize totalMinimumSize() const;
   QSize totalMaximumSize() const;

@@ -7,6 +7,8 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QSizePolicyEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -23,7 +25,7 @@ class QLayoutItem : public virtual RemoteObject {
   QSize sizeHint() const;
   QSize minimumSize() const;
   QSize maximumSize() const;
-  std::int64_t expandingDirections() const;
+  Qt::Orientations expandingDirections() const;
   void setGeometry(QRect a0) const;
   QRect geometry() const;
   bool isEmpty() const;
@@ -34,9 +36,9 @@ class QLayoutItem : public virtual RemoteObject {
   QWidget widget() const;
   QLayout layout() const;
   QSpacerItem spacerItem() const;
-  std::int64_t alignment() const;
-  void setAlignment(Enum a) const;
-  std::int64_t controlTypes() const;
+  Qt::Alignment alignment() const;
+  void setAlignment(Qt::Alignment a) const;
+  QSizePolicyEnums::ControlTypes controlTypes() const;
  protected:
   QLayoutItem() = default;
 };

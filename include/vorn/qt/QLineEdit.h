@@ -9,6 +9,8 @@
 #include "vorn/qt/QMargins.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QLineEditEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -18,7 +20,7 @@ class QIcon;
 class QMenu;
 class QValidator;
 
-class QLineEdit : public QWidget {
+class QLineEdit : public QWidget, public QLineEditEnums {
  public:
   using Kind = qt::QLineEdit;
   explicit QLineEdit(const ObjectProxy& object) : RemoteObject(object) {}
@@ -36,8 +38,8 @@ class QLineEdit : public QWidget {
   bool hasFrame() const;
   void setClearButtonEnabled(bool enable) const;
   bool isClearButtonEnabled() const;
-  std::int64_t echoMode() const;
-  void setEchoMode(Enum a0) const;
+  QLineEditEnums::EchoMode echoMode() const;
+  void setEchoMode(QLineEditEnums::EchoMode a0) const;
   bool isReadOnly() const;
   void setReadOnly(bool a0) const;
   void setValidator(const QValidator* a0) const;
@@ -49,8 +51,8 @@ class QLineEdit : public QWidget {
   int cursorPosition() const;
   void setCursorPosition(int a0) const;
   int cursorPositionAt(QPoint pos) const;
-  void setAlignment(Enum flag) const;
-  std::int64_t alignment() const;
+  void setAlignment(Qt::Alignment flag) const;
+  Qt::Alignment alignment() const;
   void cursorForward(bool mark, int steps = 1) const;
   void cursorBackward(bool mark, int steps = 1) const;
   void cursorWordForward(bool mark) const;
@@ -71,16 +73,16 @@ class QLineEdit : public QWidget {
   bool isRedoAvailable() const;
   void setDragEnabled(bool b) const;
   bool dragEnabled() const;
-  void setCursorMoveStyle(Enum style) const;
-  std::int64_t cursorMoveStyle() const;
+  void setCursorMoveStyle(Qt::CursorMoveStyle style) const;
+  Qt::CursorMoveStyle cursorMoveStyle() const;
   std::string inputMask() const;
   void setInputMask(std::string_view inputMask) const;
   bool hasAcceptableInput() const;
   void setTextMargins(int left, int top, int right, int bottom) const;
   void setTextMargins(QMargins margins) const;
   QMargins textMargins() const;
-  void addAction(const QAction* action, Enum position) const;
-  QAction addAction(const QIcon& icon, Enum position) const;
+  void addAction(const QAction* action, QLineEditEnums::ActionPosition position) const;
+  QAction addAction(const QIcon& icon, QLineEditEnums::ActionPosition position) const;
   void setText(std::string_view a0) const;
   void clear() const;
   void selectAll() const;
@@ -113,8 +115,8 @@ class QLineEdit : public QWidget {
   void connectInputRejected(std::function<void()> handler) const;
   void disconnectInputRejected() const;
   void inputRejected() const;  ///< signal: vorn::connect names it
-  Value inputMethodQuery(Enum a0) const;
-  Value inputMethodQuery(Enum property, const Value& argument) const;
+  Value inputMethodQuery(Qt::InputMethodQuery a0) const;
+  Value inputMethodQuery(Qt::InputMethodQuery property, const Value& argument) const;
  protected:
   QLineEdit() = default;
 };

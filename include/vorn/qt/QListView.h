@@ -9,37 +9,40 @@
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QAbstractItemViewEnums.h"
+#include "vorn/qt/QListViewEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QModelIndex;
 class QWidget;
 
-class QListView : public QAbstractItemView {
+class QListView : public QAbstractItemView, public QListViewEnums {
  public:
   using Kind = qt::QListView;
   explicit QListView(const ObjectProxy& object) : RemoteObject(object) {}
   QListView(const Proxy<qt::QListView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QListView> typedProxy() const { return Proxy<qt::QListView>::wrap(remoteProxy()); }
   static QListView create(const QWidget* parent = nullptr);
-  void setMovement(Enum movement) const;
-  std::int64_t movement() const;
-  void setFlow(Enum flow) const;
-  std::int64_t flow() const;
+  void setMovement(QListViewEnums::Movement movement) const;
+  QListViewEnums::Movement movement() const;
+  void setFlow(QListViewEnums::Flow flow) const;
+  QListViewEnums::Flow flow() const;
   void setWrapping(bool enable) const;
   bool isWrapping() const;
-  void setResizeMode(Enum mode) const;
-  std::int64_t resizeMode() const;
-  void setLayoutMode(Enum mode) const;
-  std::int64_t layoutMode() const;
+  void setResizeMode(QListViewEnums::ResizeMode mode) const;
+  QListViewEnums::ResizeMode resizeMode() const;
+  void setLayoutMode(QListViewEnums::LayoutMode mode) const;
+  QListViewEnums::LayoutMode layoutMode() const;
   void setSpacing(int space) const;
   int spacing() const;
   void setBatchSize(int batchSize) const;
   int batchSize() const;
   void setGridSize(QSize size) const;
   QSize gridSize() const;
-  void setViewMode(Enum mode) const;
-  std::int64_t viewMode() const;
+  void setViewMode(QListViewEnums::ViewMode mode) const;
+  QListViewEnums::ViewMode viewMode() const;
   void clearPropertyFlags() const;
   bool isRowHidden(int row) const;
   void setRowHidden(int row, bool hide) const;
@@ -51,10 +54,10 @@ class QListView : public QAbstractItemView {
   bool wordWrap() const;
   void setSelectionRectVisible(bool show) const;
   bool isSelectionRectVisible() const;
-  void setItemAlignment(Enum alignment) const;
-  std::int64_t itemAlignment() const;
+  void setItemAlignment(Qt::Alignment alignment) const;
+  Qt::Alignment itemAlignment() const;
   QRect visualRect(const QModelIndex& index) const;
-  void scrollTo(const QModelIndex& index, Enum hint = Enum{0}) const;
+  void scrollTo(const QModelIndex& index, QAbstractItemViewEnums::ScrollHint hint = QAbstractItemViewEnums::EnsureVisible) const;
   QModelIndex indexAt(QPoint p) const;
   void doItemsLayout() const;
   void reset() const;

@@ -8,6 +8,9 @@
 #include "vorn/qt/QListView.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
+#include "vorn/qt/QAbstractItemViewEnums.h"
+#include "vorn/qt/QItemSelectionModelEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -35,14 +38,14 @@ class QListWidget : public QListView {
   int count() const;
   QListWidgetItem currentItem() const;
   void setCurrentItem(const QListWidgetItem* item) const;
-  void setCurrentItem(const QListWidgetItem* item, Enum command) const;
+  void setCurrentItem(const QListWidgetItem* item, QItemSelectionModelEnums::SelectionFlags command) const;
   int currentRow() const;
   void setCurrentRow(int row) const;
-  void setCurrentRow(int row, Enum command) const;
+  void setCurrentRow(int row, QItemSelectionModelEnums::SelectionFlags command) const;
   QListWidgetItem itemAt(QPoint p) const;
   QListWidgetItem itemAt(int x, int y) const;
   QRect visualItemRect(const QListWidgetItem* item) const;
-  void sortItems(Enum order = Enum{0}) const;
+  void sortItems(Qt::SortOrder order = Qt::AscendingOrder) const;
   void setSortingEnabled(bool enable) const;
   bool isSortingEnabled() const;
   void editItem(const QListWidgetItem* item) const;
@@ -55,10 +58,10 @@ class QListWidget : public QListView {
   [[deprecated("deprecated in Qt 5")]] bool isItemSelected(const QListWidgetItem* item) const;
   [[deprecated("deprecated in Qt 5")]] void setItemSelected(const QListWidgetItem* item, bool select) const;
   Array selectedItems() const;
-  Array findItems(std::string_view text, Enum flags) const;
+  Array findItems(std::string_view text, Qt::MatchFlags flags) const;
   [[deprecated("deprecated in Qt 5")]] bool isItemHidden(const QListWidgetItem* item) const;
   [[deprecated("deprecated in Qt 5")]] void setItemHidden(const QListWidgetItem* item, bool hide) const;
-  void scrollToItem(const QListWidgetItem* item, Enum hint = Enum{0}) const;
+  void scrollToItem(const QListWidgetItem* item, QAbstractItemViewEnums::ScrollHint hint = QAbstractItemViewEnums::EnsureVisible) const;
   void clear() const;
   void connectItemPressed(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const;
   void disconnectItemPressed() const;

@@ -6,6 +6,8 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QListWidgetItemEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -15,7 +17,7 @@ class QFont;
 class QIcon;
 class QListWidget;
 
-class QListWidgetItem : public virtual RemoteObject {
+class QListWidgetItem : public virtual RemoteObject, public QListWidgetItemEnums {
  public:
   using Kind = qt::QListWidgetItem;
   explicit QListWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
@@ -30,8 +32,8 @@ class QListWidgetItem : public virtual RemoteObject {
   bool isSelected() const;
   void setHidden(bool hide) const;
   bool isHidden() const;
-  std::int64_t flags() const;
-  void setFlags(Enum flags) const;
+  Qt::ItemFlags flags() const;
+  void setFlags(Qt::ItemFlags flags) const;
   std::string text() const;
   void setText(std::string_view text) const;
   QIcon icon() const;
@@ -54,8 +56,8 @@ class QListWidgetItem : public virtual RemoteObject {
   [[deprecated("deprecated in Qt 5")]] void setTextColor(const QColor& color) const;
   QBrush foreground() const;
   void setForeground(const QBrush& brush) const;
-  std::int64_t checkState() const;
-  void setCheckState(Enum state) const;
+  Qt::CheckState checkState() const;
+  void setCheckState(Qt::CheckState state) const;
   QSize sizeHint() const;
   void setSizeHint(QSize size) const;
   Value data(int role) const;

@@ -5,6 +5,8 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QLocaleEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -13,7 +15,7 @@ class QDate;
 class QDateTime;
 class QTime;
 
-class QLocale : public virtual RemoteObject {
+class QLocale : public virtual RemoteObject, public QLocaleEnums {
  public:
   using Kind = qt::QLocale;
   explicit QLocale(const ObjectProxy& object) : RemoteObject(object) {}
@@ -21,11 +23,11 @@ class QLocale : public virtual RemoteObject {
   Proxy<qt::QLocale> typedProxy() const { return Proxy<qt::QLocale>::wrap(remoteProxy()); }
   static QLocale create();
   static QLocale create(std::string_view name);
-  static QLocale create(Enum language, Enum country = Enum{0});
-  static QLocale create(Enum language, Enum script, Enum country);
-  std::int64_t language() const;
-  std::int64_t script() const;
-  std::int64_t country() const;
+  static QLocale create(QLocaleEnums::Language language, QLocaleEnums::Country country = QLocaleEnums::AnyCountry);
+  static QLocale create(QLocaleEnums::Language language, QLocaleEnums::Script script, QLocaleEnums::Country country);
+  QLocaleEnums::Language language() const;
+  QLocaleEnums::Script script() const;
+  QLocaleEnums::Country country() const;
   std::string name() const;
   std::string bcp47Name() const;
   std::string nativeLanguageName() const;
@@ -51,40 +53,40 @@ class QLocale : public virtual RemoteObject {
   std::string toString(const QDate& date, std::string_view formatStr) const;
   std::string toString(const QTime& time, std::string_view formatStr) const;
   std::string toString(const QDateTime& dateTime, std::string_view format) const;
-  std::string toString(const QDate& date, Enum format = Enum{0}) const;
-  std::string toString(const QTime& time, Enum format = Enum{0}) const;
-  std::string toString(const QDateTime& dateTime, Enum format = Enum{0}) const;
-  std::string toString(const QDate& date, Enum format, const QCalendar& cal) const;
-  std::string toString(const QDateTime& dateTime, Enum format, const QCalendar& cal) const;
-  std::string dateFormat(Enum format = Enum{0}) const;
-  std::string timeFormat(Enum format = Enum{0}) const;
-  std::string dateTimeFormat(Enum format = Enum{0}) const;
-  QDate toDate(std::string_view string, Enum a1 = Enum{0}) const;
-  QTime toTime(std::string_view string, Enum a1 = Enum{0}) const;
-  QDateTime toDateTime(std::string_view string, Enum format = Enum{0}) const;
+  std::string toString(const QDate& date, QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
+  std::string toString(const QTime& time, QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
+  std::string toString(const QDateTime& dateTime, QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
+  std::string toString(const QDate& date, QLocaleEnums::FormatType format, const QCalendar& cal) const;
+  std::string toString(const QDateTime& dateTime, QLocaleEnums::FormatType format, const QCalendar& cal) const;
+  std::string dateFormat(QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
+  std::string timeFormat(QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
+  std::string dateTimeFormat(QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
+  QDate toDate(std::string_view string, QLocaleEnums::FormatType a1 = QLocaleEnums::LongFormat) const;
+  QTime toTime(std::string_view string, QLocaleEnums::FormatType a1 = QLocaleEnums::LongFormat) const;
+  QDateTime toDateTime(std::string_view string, QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
   QDate toDate(std::string_view string, std::string_view format) const;
   QTime toTime(std::string_view string, std::string_view format) const;
   QDateTime toDateTime(std::string_view string, std::string_view format) const;
-  QDate toDate(std::string_view string, Enum format, const QCalendar& cal) const;
-  QDateTime toDateTime(std::string_view string, Enum format, const QCalendar& cal) const;
+  QDate toDate(std::string_view string, QLocaleEnums::FormatType format, const QCalendar& cal) const;
+  QDateTime toDateTime(std::string_view string, QLocaleEnums::FormatType format, const QCalendar& cal) const;
   QDate toDate(std::string_view string, std::string_view format, const QCalendar& cal) const;
   QDateTime toDateTime(std::string_view string, std::string_view format, const QCalendar& cal) const;
-  [[deprecated("deprecated in Qt 5")]] QTime toTime(std::string_view string, Enum format, const QCalendar& cal) const;
+  [[deprecated("deprecated in Qt 5")]] QTime toTime(std::string_view string, QLocaleEnums::FormatType format, const QCalendar& cal) const;
   [[deprecated("deprecated in Qt 5")]] QTime toTime(std::string_view string, std::string_view format, const QCalendar& cal) const;
-  std::string monthName(int a0, Enum format = Enum{0}) const;
-  std::string standaloneMonthName(int a0, Enum format = Enum{0}) const;
-  std::string dayName(int a0, Enum format = Enum{0}) const;
-  std::string standaloneDayName(int a0, Enum format = Enum{0}) const;
-  std::int64_t firstDayOfWeek() const;
+  std::string monthName(int a0, QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
+  std::string standaloneMonthName(int a0, QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
+  std::string dayName(int a0, QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
+  std::string standaloneDayName(int a0, QLocaleEnums::FormatType format = QLocaleEnums::LongFormat) const;
+  Qt::DayOfWeek firstDayOfWeek() const;
   Array weekdays() const;
   std::string amText() const;
   std::string pmText() const;
-  std::int64_t measurementSystem() const;
+  QLocaleEnums::MeasurementSystem measurementSystem() const;
   QLocale collation() const;
-  std::int64_t textDirection() const;
+  Qt::LayoutDirection textDirection() const;
   std::string toUpper(std::string_view str) const;
   std::string toLower(std::string_view str) const;
-  std::string currencySymbol(Enum a0 = Enum{1}) const;
+  std::string currencySymbol(QLocaleEnums::CurrencySymbolFormat a0 = QLocaleEnums::CurrencySymbol) const;
   std::string toCurrencyString(long long a0, std::string_view symbol = {}) const;
   std::string toCurrencyString(unsigned long long a0, std::string_view symbol = {}) const;
   std::string toCurrencyString(short a0, std::string_view symbol = {}) const;
@@ -95,19 +97,19 @@ class QLocale : public virtual RemoteObject {
   std::string toCurrencyString(double a0, std::string_view symbol, int precision) const;
   std::string toCurrencyString(float i, std::string_view symbol = {}) const;
   std::string toCurrencyString(float i, std::string_view symbol, int precision) const;
-  std::string formattedDataSize(long long bytes, int precision = 2, Enum format = Enum{0}) const;
+  std::string formattedDataSize(long long bytes, int precision = 2, QLocaleEnums::DataSizeFormats format = QLocaleEnums::DataSizeFormats()) const;
   std::vector<std::string> uiLanguages() const;
-  static std::string languageToString(Enum language);
-  static std::string countryToString(Enum country);
-  static std::string scriptToString(Enum script);
+  static std::string languageToString(QLocaleEnums::Language language);
+  static std::string countryToString(QLocaleEnums::Country country);
+  static std::string scriptToString(QLocaleEnums::Script script);
   static void setDefault(const QLocale& locale);
   static QLocale c();
   static QLocale system();
-  static Array matchingLocales(Enum language, Enum script, Enum country);
-  static Array countriesForLanguage(Enum lang);
-  void setNumberOptions(Enum options) const;
-  std::int64_t numberOptions() const;
-  std::string quoteString(std::string_view str, Enum style = Enum{0}) const;
+  static Array matchingLocales(QLocaleEnums::Language language, QLocaleEnums::Script script, QLocaleEnums::Country country);
+  static Array countriesForLanguage(QLocaleEnums::Language lang);
+  void setNumberOptions(QLocaleEnums::NumberOptions options) const;
+  QLocaleEnums::NumberOptions numberOptions() const;
+  std::string quoteString(std::string_view str, QLocaleEnums::QuotationStyle style = QLocaleEnums::StandardQuotation) const;
   std::string createSeparatedList(const std::vector<std::string>& strl) const;
   /// "DestroyQLocale": the host drops the value object.
   void destroy() const;

@@ -8,6 +8,9 @@
 #include "vorn/qt/QWidget.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QMainWindowEnums.h"
+#include "vorn/qt/QTabWidgetEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -17,27 +20,27 @@ class QMenuBar;
 class QStatusBar;
 class QToolBar;
 
-class QMainWindow : public QWidget {
+class QMainWindow : public QWidget, public QMainWindowEnums {
  public:
   using Kind = qt::QMainWindow;
   explicit QMainWindow(const ObjectProxy& object) : RemoteObject(object) {}
   QMainWindow(const Proxy<qt::QMainWindow>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMainWindow> typedProxy() const { return Proxy<qt::QMainWindow>::wrap(remoteProxy()); }
-  static QMainWindow create(const QWidget* parent = nullptr, Enum flags = Enum{0});
+  static QMainWindow create(const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   QSize iconSize() const;
   void setIconSize(QSize iconSize) const;
-  std::int64_t toolButtonStyle() const;
-  void setToolButtonStyle(Enum toolButtonStyle) const;
+  Qt::ToolButtonStyle toolButtonStyle() const;
+  void setToolButtonStyle(Qt::ToolButtonStyle toolButtonStyle) const;
   bool isAnimated() const;
   bool isDockNestingEnabled() const;
   bool documentMode() const;
   void setDocumentMode(bool enabled) const;
-  std::int64_t tabShape() const;
-  void setTabShape(Enum tabShape) const;
-  std::int64_t tabPosition(Enum area) const;
-  void setTabPosition(Enum areas, Enum tabPosition) const;
-  void setDockOptions(Enum options) const;
-  std::int64_t dockOptions() const;
+  QTabWidgetEnums::TabShape tabShape() const;
+  void setTabShape(QTabWidgetEnums::TabShape tabShape) const;
+  QTabWidgetEnums::TabPosition tabPosition(Qt::DockWidgetArea area) const;
+  void setTabPosition(Qt::DockWidgetAreas areas, QTabWidgetEnums::TabPosition tabPosition) const;
+  void setDockOptions(QMainWindowEnums::DockOptions options) const;
+  QMainWindowEnums::DockOptions dockOptions() const;
   bool isSeparator(QPoint pos) const;
   QMenuBar menuBar() const;
   void setMenuBar(const QMenuBar* menubar) const;
@@ -48,28 +51,28 @@ class QMainWindow : public QWidget {
   QWidget centralWidget() const;
   void setCentralWidget(const QWidget* widget) const;
   QWidget takeCentralWidget() const;
-  void setCorner(Enum corner, Enum area) const;
-  std::int64_t corner(Enum corner) const;
-  void addToolBarBreak(Enum area = Enum{4}) const;
+  void setCorner(Qt::Corner corner, Qt::DockWidgetArea area) const;
+  Qt::DockWidgetArea corner(Qt::Corner corner) const;
+  void addToolBarBreak(Qt::ToolBarArea area = Qt::TopToolBarArea) const;
   void insertToolBarBreak(const QToolBar* before) const;
-  void addToolBar(Enum area, const QToolBar* toolbar) const;
+  void addToolBar(Qt::ToolBarArea area, const QToolBar* toolbar) const;
   void addToolBar(const QToolBar* toolbar) const;
   QToolBar addToolBar(std::string_view title) const;
   void insertToolBar(const QToolBar* before, const QToolBar* toolbar) const;
   void removeToolBar(const QToolBar* toolbar) const;
   void removeToolBarBreak(const QToolBar* before) const;
   bool unifiedTitleAndToolBarOnMac() const;
-  std::int64_t toolBarArea(const QToolBar* toolbar) const;
+  Qt::ToolBarArea toolBarArea(const QToolBar* toolbar) const;
   bool toolBarBreak(const QToolBar* toolbar) const;
-  void addDockWidget(Enum area, const QDockWidget* dockwidget) const;
-  void addDockWidget(Enum area, const QDockWidget* dockwidget, Enum orientation) const;
-  void splitDockWidget(const QDockWidget* after, const QDockWidget* dockwidget, Enum orientation) const;
+  void addDockWidget(Qt::DockWidgetArea area, const QDockWidget* dockwidget) const;
+  void addDockWidget(Qt::DockWidgetArea area, const QDockWidget* dockwidget, Qt::Orientation orientation) const;
+  void splitDockWidget(const QDockWidget* after, const QDockWidget* dockwidget, Qt::Orientation orientation) const;
   void tabifyDockWidget(const QDockWidget* first, const QDockWidget* second) const;
   Array tabifiedDockWidgets(const QDockWidget* dockwidget) const;
   void removeDockWidget(const QDockWidget* dockwidget) const;
   bool restoreDockWidget(const QDockWidget* dockwidget) const;
-  std::int64_t dockWidgetArea(const QDockWidget* dockwidget) const;
-  void resizeDocks(const Array& docks, const Array& sizes, Enum orientation) const;
+  Qt::DockWidgetArea dockWidgetArea(const QDockWidget* dockwidget) const;
+  void resizeDocks(const Array& docks, const Array& sizes, Qt::Orientation orientation) const;
   Bytes saveState(int version = 0) const;
   bool restoreState(const Bytes& state, int version = 0) const;
   QMenu createPopupMenu() const;
@@ -81,7 +84,7 @@ class QMainWindow : public QWidget {
   void iconSizeChanged(QSize) const;  ///< signal: vorn::connect names it
   void connectToolButtonStyleChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectToolButtonStyleChanged() const;
-  void toolButtonStyleChanged(Enum) const;  ///< signal: vorn::connect names it
+  void toolButtonStyleChanged(Qt::ToolButtonStyle) const;  ///< signal: vorn::connect names it
   void connectTabifiedDockWidgetActivated(std::function<void(Proxy<qt::QDockWidget>)> handler) const;
   void disconnectTabifiedDockWidgetActivated() const;
   void tabifiedDockWidgetActivated(const QDockWidget*) const;  ///< signal: vorn::connect names it

@@ -7,6 +7,9 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractScrollArea.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QMdiAreaEnums.h"
+#include "vorn/qt/QTabWidgetEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -14,7 +17,7 @@ class QBrush;
 class QMdiSubWindow;
 class QWidget;
 
-class QMdiArea : public QAbstractScrollArea {
+class QMdiArea : public QAbstractScrollArea, public QMdiAreaEnums {
  public:
   using Kind = qt::QMdiArea;
   explicit QMdiArea(const ObjectProxy& object) : RemoteObject(object) {}
@@ -25,27 +28,27 @@ class QMdiArea : public QAbstractScrollArea {
   QSize minimumSizeHint() const;
   QMdiSubWindow currentSubWindow() const;
   QMdiSubWindow activeSubWindow() const;
-  Array subWindowList(Enum order = Enum{0}) const;
-  QMdiSubWindow addSubWindow(const QWidget* widget, Enum flags = Enum{0}) const;
+  Array subWindowList(QMdiAreaEnums::WindowOrder order = QMdiAreaEnums::CreationOrder) const;
+  QMdiSubWindow addSubWindow(const QWidget* widget, Qt::WindowFlags flags = Qt::WindowFlags()) const;
   void removeSubWindow(const QWidget* widget) const;
   QBrush background() const;
   void setBackground(const QBrush& background) const;
-  std::int64_t activationOrder() const;
-  void setActivationOrder(Enum order) const;
-  void setOption(Enum option, bool on = true) const;
-  bool testOption(Enum opton) const;
-  void setViewMode(Enum mode) const;
-  std::int64_t viewMode() const;
+  QMdiAreaEnums::WindowOrder activationOrder() const;
+  void setActivationOrder(QMdiAreaEnums::WindowOrder order) const;
+  void setOption(QMdiAreaEnums::AreaOption option, bool on = true) const;
+  bool testOption(QMdiAreaEnums::AreaOption opton) const;
+  void setViewMode(QMdiAreaEnums::ViewMode mode) const;
+  QMdiAreaEnums::ViewMode viewMode() const;
   bool documentMode() const;
   void setDocumentMode(bool enabled) const;
   void setTabsClosable(bool closable) const;
   bool tabsClosable() const;
   void setTabsMovable(bool movable) const;
   bool tabsMovable() const;
-  void setTabShape(Enum shape) const;
-  std::int64_t tabShape() const;
-  void setTabPosition(Enum position) const;
-  std::int64_t tabPosition() const;
+  void setTabShape(QTabWidgetEnums::TabShape shape) const;
+  QTabWidgetEnums::TabShape tabShape() const;
+  void setTabPosition(QTabWidgetEnums::TabPosition position) const;
+  QTabWidgetEnums::TabPosition tabPosition() const;
   void connectSubWindowActivated(std::function<void(Proxy<qt::QMdiSubWindow>)> handler) const;
   void disconnectSubWindowActivated() const;
   void subWindowActivated(const QMdiSubWindow*) const;  ///< signal: vorn::connect names it

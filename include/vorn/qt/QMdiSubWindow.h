@@ -7,19 +7,21 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QMdiSubWindowEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QMdiArea;
 class QMenu;
 
-class QMdiSubWindow : public QWidget {
+class QMdiSubWindow : public QWidget, public QMdiSubWindowEnums {
  public:
   using Kind = qt::QMdiSubWindow;
   explicit QMdiSubWindow(const ObjectProxy& object) : RemoteObject(object) {}
   QMdiSubWindow(const Proxy<qt::QMdiSubWindow>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMdiSubWindow> typedProxy() const { return Proxy<qt::QMdiSubWindow>::wrap(remoteProxy()); }
-  static QMdiSubWindow create(const QWidget* parent = nullptr, Enum flags = Enum{0});
+  static QMdiSubWindow create(const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   void setWidget(const QWidget* widget) const;
@@ -27,8 +29,8 @@ class QMdiSubWindow : public QWidget {
   QWidget maximizedButtonsWidget() const;
   QWidget maximizedSystemMenuIconWidget() const;
   bool isShaded() const;
-  void setOption(Enum option, bool on = true) const;
-  bool testOption(Enum a0) const;
+  void setOption(QMdiSubWindowEnums::SubWindowOption option, bool on = true) const;
+  bool testOption(QMdiSubWindowEnums::SubWindowOption a0) const;
   void setKeyboardSingleStep(int step) const;
   int keyboardSingleStep() const;
   void setKeyboardPageStep(int step) const;
@@ -38,7 +40,7 @@ class QMdiSubWindow : public QWidget {
   QMdiArea mdiArea() const;
   void connectWindowStateChanged(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectWindowStateChanged() const;
-  void windowStateChanged(Enum, Enum) const;  ///< signal: vorn::connect names it
+  void windowStateChanged(Qt::WindowStates, Qt::WindowStates) const;  ///< signal: vorn::connect names it
   void connectAboutToActivate(std::function<void()> handler) const;
   void disconnectAboutToActivate() const;
   void aboutToActivate() const;  ///< signal: vorn::connect names it

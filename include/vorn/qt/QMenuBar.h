@@ -9,6 +9,7 @@
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -40,8 +41,8 @@ class QMenuBar : public QWidget {
   int heightForWidth(int a0) const;
   QRect actionGeometry(const QAction* a0) const;
   QAction actionAt(QPoint a0) const;
-  void setCornerWidget(const QWidget* w, Enum corner = Enum{1}) const;
-  QWidget cornerWidget(Enum corner = Enum{1}) const;
+  void setCornerWidget(const QWidget* w, Qt::Corner corner = Qt::TopRightCorner) const;
+  QWidget cornerWidget(Qt::Corner corner = Qt::TopRightCorner) const;
   bool isNativeMenuBar() const;
   void setNativeMenuBar(bool nativeMenuBar) const;
   void setVisible(bool visible) const;

@@ -6,6 +6,8 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QDialog.h"
+#include "vorn/qt/QMessageBoxEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -15,58 +17,62 @@ class QPixmap;
 class QPushButton;
 class QWidget;
 
-class QMessageBox : public QDialog {
+class QMessageBox : public QDialog, public QMessageBoxEnums {
  public:
   using Kind = qt::QMessageBox;
   explicit QMessageBox(const ObjectProxy& object) : RemoteObject(object) {}
   QMessageBox(const Proxy<qt::QMessageBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMessageBox> typedProxy() const { return Proxy<qt::QMessageBox>::wrap(remoteProxy()); }
   static QMessageBox create(const QWidget* parent = nullptr);
-  static QMessageBox create(Enum icon, std::string_view title, std::string_view text, Enum buttons = Enum{0}, const QWidget* parent = nullptr, Enum flags = Enum{259});
-  void addButton(const QAbstractButton* button, Enum role) const;
-  QPushButton addButton(std::string_view text, Enum role) const;
-  QPushButton addButton(Enum button) const;
+  static QMessageBox create(QMessageBoxEnums::Icon icon, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons = QMessageBoxEnums::StandardButtons(), const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+  void addButton(const QAbstractButton* button, QMessageBoxEnums::ButtonRole role) const;
+  QPushButton addButton(std::string_view text, QMessageBoxEnums::ButtonRole role) const;
+  QPushButton addButton(QMessageBoxEnums::StandardButton button) const;
   void removeButton(const QAbstractButton* button) const;
   Array buttons() const;
-  std::int64_t buttonRole(const QAbstractButton* button) const;
-  void setStandardButtons(Enum buttons) const;
-  std::int64_t standardButtons() const;
-  std::int64_t standardButton(const QAbstractButton* button) const;
-  QAbstractButton button(Enum which) const;
+  QMessageBoxEnums::ButtonRole buttonRole(const QAbstractButton* button) const;
+  void setStandardButtons(QMessageBoxEnums::StandardButtons buttons) const;
+  QMessageBoxEnums::StandardButtons standardButtons() const;
+  QMessageBoxEnums::StandardButton standardButton(const QAbstractButton* button) const;
+  QAbstractButton button(QMessageBoxEnums::StandardButton which) const;
   QPushButton defaultButton() const;
   void setDefaultButton(const QPushButton* button) const;
-  void setDefaultButton(Enum button) const;
+  void setDefaultButton(QMessageBoxEnums::StandardButton button) const;
   QAbstractButton escapeButton() const;
   void setEscapeButton(const QAbstractButton* button) const;
-  void setEscapeButton(Enum button) const;
+  void setEscapeButton(QMessageBoxEnums::StandardButton button) const;
   QAbstractButton clickedButton() const;
   std::string text() const;
   void setText(std::string_view text) const;
-  std::int64_t icon() const;
-  void setIcon(Enum a0) const;
+  QMessageBoxEnums::Icon icon() const;
+  void setIcon(QMessageBoxEnums::Icon a0) const;
   QPixmap iconPixmap() const;
   void setIconPixmap(const QPixmap& pixmap) const;
-  std::int64_t textFormat() const;
-  void setTextFormat(Enum format) const;
-  void setTextInteractionFlags(Enum flags) const;
-  std::int64_t textInteractionFlags() const;
+  Qt::TextFormat textFormat() const;
+  void setTextFormat(Qt::TextFormat format) const;
+  void setTextInteractionFlags(Qt::TextInteractionFlags flags) const;
+  Qt::TextInteractionFlags textInteractionFlags() const;
   void setCheckBox(const QCheckBox* cb) const;
   QCheckBox checkBox() const;
-  static std::int64_t information(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons = Enum{1024}, Enum defaultButton = Enum{0});
-  static std::int64_t question(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons = Enum{81920}, Enum defaultButton = Enum{0});
-  static std::int64_t warning(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons = Enum{1024}, Enum defaultButton = Enum{0});
-  static std::int64_t critical(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons = Enum{1024}, Enum defaultButton = Enum{0});
+  static QMessageBoxEnums::StandardButton information(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons = QMessageBoxEnums::Ok, QMessageBoxEnums::StandardButton defaultButton = QMessageBoxEnums::NoButton);
+  static QMessageBoxEnums::StandardButton question(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons = QMessageBoxEnums::Yes | QMessageBoxEnums::No, QMessageBoxEnums::StandardButton defaultButton = QMessageBoxEnums::NoButton);
+  static QMessageBoxEnums::StandardButton warning(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons = QMessageBoxEnums::Ok, QMessageBoxEnums::StandardButton defaultButton = QMessageBoxEnums::NoButton);
+  static QMessageBoxEnums::StandardButton critical(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons = QMessageBoxEnums::Ok, QMessageBoxEnums::StandardButton defaultButton = QMessageBoxEnums::NoButton);
   static void about(const QWidget* parent, std::string_view title, std::string_view text);
   static void aboutQt(const QWidget* parent, std::string_view title = {});
-  static QMessageBox create(std::string_view title, std::string_view text, Enum icon, int button0, int button1, int button2, const QWidget* parent = nullptr, Enum f = Enum{259});
+  static QMessageBox create(std::string_view title, std::string_view text, QMessageBoxEnums::Icon icon, int button0, int button1, int button2, const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   static int information(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1 = 0, int button2 = 0);
   static int information(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text = {}, std::string_view button2Text = {}, int defaultButtonNumber = 0, int escapeButtonNumber = -1);
+  static QMessageBoxEnums::StandardButton information(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1 = QMessageBoxEnums::NoButton);
   static int question(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1 = 0, int button2 = 0);
   static int question(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text = {}, std::string_view button2Text = {}, int defaultButtonNumber = 0, int escapeButtonNumber = -1);
+  static int question(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1);
   static int warning(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2 = 0);
   static int warning(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text = {}, std::string_view button2Text = {}, int defaultButtonNumber = 0, int escapeButtonNumber = -1);
+  static int warning(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1);
   static int critical(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2 = 0);
   static int critical(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text = {}, std::string_view button2Text = {}, int defaultButtonNumber = 0, int escapeButtonNumber = -1);
+  static int critical(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1);
   std::string buttonText(int button) const;
   void setButtonText(int button, std::string_view text) const;
   std::string informativeText() const;
@@ -74,8 +80,8 @@ class QMessageBox : public QDialog {
   std::string detailedText() const;
   void setDetailedText(std::string_view text) const;
   void setWindowTitle(std::string_view title) const;
-  void setWindowModality(Enum windowModality) const;
-  static QPixmap standardIcon(Enum icon);
+  void setWindowModality(Qt::WindowModality windowModality) const;
+  static QPixmap standardIcon(QMessageBoxEnums::Icon icon);
   void connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const;
   void disconnectButtonClicked() const;
   void buttonClicked(const QAbstractButton*) const;  ///< signal: vorn::connect names it

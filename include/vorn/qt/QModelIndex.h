@@ -5,6 +5,7 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -26,7 +27,7 @@ class QModelIndex : public virtual RemoteObject {
   QModelIndex siblingAtRow(int row) const;
   [[deprecated("deprecated in Qt 5")]] QModelIndex child(int row, int column) const;
   Value data(int role = 0) const;
-  std::int64_t flags() const;
+  Qt::ItemFlags flags() const;
   QAbstractItemModel model() const;
   bool isValid() const;
   /// "DestroyQModelIndex": the host drops the value object.

@@ -6,6 +6,8 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QEventTransition.h"
+#include "vorn/qt/QEventEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -20,11 +22,11 @@ class QMouseEventTransition : public QEventTransition {
   QMouseEventTransition(const Proxy<qt::QMouseEventTransition>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMouseEventTransition> typedProxy() const { return Proxy<qt::QMouseEventTransition>::wrap(remoteProxy()); }
   static QMouseEventTransition create(const QState* sourceState = nullptr);
-  static QMouseEventTransition create(const QObject* object, Enum type, Enum button, const QState* sourceState = nullptr);
-  std::int64_t button() const;
-  void setButton(Enum button) const;
-  std::int64_t modifierMask() const;
-  void setModifierMask(Enum modifiers) const;
+  static QMouseEventTransition create(const QObject* object, QEventEnums::Type type, Qt::MouseButton button, const QState* sourceState = nullptr);
+  Qt::MouseButton button() const;
+  void setButton(Qt::MouseButton button) const;
+  Qt::KeyboardModifiers modifierMask() const;
+  void setModifierMask(Qt::KeyboardModifiers modifiers) const;
   QPainterPath hitTestPath() const;
   void setHitTestPath(const QPainterPath& path) const;
  protected:

@@ -5,6 +5,7 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -22,7 +23,7 @@ class QObject : public virtual RemoteObject {
   bool isWindowType() const;
   bool signalsBlocked() const;
   bool blockSignals(bool b) const;
-  int startTimer(int interval, Enum timerType = Enum{1}) const;
+  int startTimer(int interval, Qt::TimerType timerType = Qt::CoarseTimer) const;
   void killTimer(int id) const;
   Array children() const;
   void installEventFilter(const QObject* filterObj) const;

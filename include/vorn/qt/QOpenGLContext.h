@@ -6,13 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QOpenGLContextEnums.h"
 
 namespace vorn {
 
 class QScreen;
 class QSurfaceFormat;
 
-class QOpenGLContext : public QObject {
+class QOpenGLContext : public QObject, public QOpenGLContextEnums {
  public:
   using Kind = qt::QOpenGLContext;
   explicit QOpenGLContext(const ObjectProxy& object) : RemoteObject(object) {}
@@ -34,7 +35,7 @@ class QOpenGLContext : public QObject {
   static QOpenGLContext currentContext();
   static bool areSharing(const QOpenGLContext* first, const QOpenGLContext* second);
   bool hasExtension(const Bytes& extension) const;
-  static std::int64_t openGLModuleType();
+  static QOpenGLContextEnums::OpenGLModuleType openGLModuleType();
   bool isOpenGLES() const;
   static bool supportsThreadedOpenGL();
   static QOpenGLContext globalShareContext();

@@ -6,6 +6,8 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QOpenGLWidgetEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -13,15 +15,15 @@ class QImage;
 class QOpenGLContext;
 class QSurfaceFormat;
 
-class QOpenGLWidget : public QWidget {
+class QOpenGLWidget : public QWidget, public QOpenGLWidgetEnums {
  public:
   using Kind = qt::QOpenGLWidget;
   explicit QOpenGLWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QOpenGLWidget(const Proxy<qt::QOpenGLWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QOpenGLWidget> typedProxy() const { return Proxy<qt::QOpenGLWidget>::wrap(remoteProxy()); }
-  static QOpenGLWidget create(const QWidget* parent = nullptr, Enum f = Enum{0});
-  void setUpdateBehavior(Enum updateBehavior) const;
-  std::int64_t updateBehavior() const;
+  static QOpenGLWidget create(const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
+  void setUpdateBehavior(QOpenGLWidgetEnums::UpdateBehavior updateBehavior) const;
+  QOpenGLWidgetEnums::UpdateBehavior updateBehavior() const;
   void setFormat(const QSurfaceFormat& format) const;
   QSurfaceFormat format() const;
   unsigned int textureFormat() const;

@@ -5,11 +5,12 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QPaintDeviceEnums.h"
 
 namespace vorn {
 
 
-class QPaintDevice : public virtual RemoteObject {
+class QPaintDevice : public virtual RemoteObject, public QPaintDeviceEnums {
  public:
   using Kind = qt::QPaintDevice;
   explicit QPaintDevice(const ObjectProxy& object) : RemoteObject(object) {}

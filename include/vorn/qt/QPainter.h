@@ -5,11 +5,12 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QPainterEnums.h"
 
 namespace vorn {
 
 
-class QPainter : public virtual RemoteObject {
+class QPainter : public virtual RemoteObject, public QPainterEnums {
  public:
   using Kind = qt::QPainter;
   explicit QPainter(const ObjectProxy& object) : RemoteObject(object) {}

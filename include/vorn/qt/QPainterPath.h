@@ -7,6 +7,8 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/QPainterPathEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -16,7 +18,7 @@ class QPolygonF;
 class QRegion;
 class QTransform;
 
-class QPainterPath : public virtual RemoteObject {
+class QPainterPath : public virtual RemoteObject, public QPainterPathEnums {
  public:
   using Kind = qt::QPainterPath;
   explicit QPainterPath(const ObjectProxy& object) : RemoteObject(object) {}
@@ -51,8 +53,8 @@ class QPainterPath : public virtual RemoteObject {
   void addText(double x, double y, const QFont& f, std::string_view text) const;
   void addPath(const QPainterPath& path) const;
   void addRegion(const QRegion& region) const;
-  void addRoundedRect(QRectF rect, double xRadius, double yRadius, Enum mode = Enum{0}) const;
-  void addRoundedRect(double x, double y, double w, double h, double xRadius, double yRadius, Enum mode = Enum{0}) const;
+  void addRoundedRect(QRectF rect, double xRadius, double yRadius, Qt::SizeMode mode = Qt::AbsoluteSize) const;
+  void addRoundedRect(double x, double y, double w, double h, double xRadius, double yRadius, Qt::SizeMode mode = Qt::AbsoluteSize) const;
   [[deprecated("deprecated in Qt 5")]] void addRoundRect(QRectF rect, int xRnd, int yRnd) const;
   [[deprecated("deprecated in Qt 5")]] void addRoundRect(double x, double y, double w, double h, int xRnd, int yRnd) const;
   [[deprecated("deprecated in Qt 5")]] void addRoundRect(QRectF rect, int roundness) const;
@@ -67,8 +69,8 @@ class QPainterPath : public virtual RemoteObject {
   QPainterPath translated(QPointF offset) const;
   QRectF boundingRect() const;
   QRectF controlPointRect() const;
-  std::int64_t fillRule() const;
-  void setFillRule(Enum fillRule) const;
+  Qt::FillRule fillRule() const;
+  void setFillRule(Qt::FillRule fillRule) const;
   bool isEmpty() const;
   QPainterPath toReversed() const;
   [[deprecated("deprecated in Qt 5")]] Array toSubpathPolygons(const QMatrix& matrix) const;

@@ -5,13 +5,15 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QPaletteEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QBrush;
 class QColor;
 
-class QPalette : public virtual RemoteObject {
+class QPalette : public virtual RemoteObject, public QPaletteEnums {
  public:
   using Kind = qt::QPalette;
   explicit QPalette(const ObjectProxy& object) : RemoteObject(object) {}
@@ -19,23 +21,23 @@ class QPalette : public virtual RemoteObject {
   Proxy<qt::QPalette> typedProxy() const { return Proxy<qt::QPalette>::wrap(remoteProxy()); }
   static QPalette create();
   static QPalette create(const QColor& button);
-  static QPalette create(Enum button);
+  static QPalette create(Qt::GlobalColor button);
   static QPalette create(const QColor& button, const QColor& window);
   static QPalette create(const QBrush& windowText, const QBrush& button, const QBrush& light, const QBrush& dark, const QBrush& mid, const QBrush& text, const QBrush& bright_text, const QBrush& base, const QBrush& window);
   static QPalette create(const QColor& windowText, const QColor& window, const QColor& light, const QColor& dark, const QColor& mid, const QColor& text, const QColor& base);
-  std::int64_t currentColorGroup() const;
-  void setCurrentColorGroup(Enum cg) const;
-  QColor color(Enum cg, Enum cr) const;
-  QBrush brush(Enum cg, Enum cr) const;
-  void setColor(Enum cg, Enum cr, const QColor& color) const;
-  void setColor(Enum cr, const QColor& color) const;
-  void setBrush(Enum cr, const QBrush& brush) const;
-  bool isBrushSet(Enum cg, Enum cr) const;
-  void setBrush(Enum cg, Enum cr, const QBrush& brush) const;
-  void setColorGroup(Enum cr, const QBrush& windowText, const QBrush& button, const QBrush& light, const QBrush& dark, const QBrush& mid, const QBrush& text, const QBrush& bright_text, const QBrush& base, const QBrush& window) const;
-  bool isEqual(Enum cr1, Enum cr2) const;
-  QColor color(Enum cr) const;
-  QBrush brush(Enum cr) const;
+  QPaletteEnums::ColorGroup currentColorGroup() const;
+  void setCurrentColorGroup(QPaletteEnums::ColorGroup cg) const;
+  QColor color(QPaletteEnums::ColorGroup cg, QPaletteEnums::ColorRole cr) const;
+  QBrush brush(QPaletteEnums::ColorGroup cg, QPaletteEnums::ColorRole cr) const;
+  void setColor(QPaletteEnums::ColorGroup cg, QPaletteEnums::ColorRole cr, const QColor& color) const;
+  void setColor(QPaletteEnums::ColorRole cr, const QColor& color) const;
+  void setBrush(QPaletteEnums::ColorRole cr, const QBrush& brush) const;
+  bool isBrushSet(QPaletteEnums::ColorGroup cg, QPaletteEnums::ColorRole cr) const;
+  void setBrush(QPaletteEnums::ColorGroup cg, QPaletteEnums::ColorRole cr, const QBrush& brush) const;
+  void setColorGroup(QPaletteEnums::ColorGroup cr, const QBrush& windowText, const QBrush& button, const QBrush& light, const QBrush& dark, const QBrush& mid, const QBrush& text, const QBrush& bright_text, const QBrush& base, const QBrush& window) const;
+  bool isEqual(QPaletteEnums::ColorGroup cr1, QPaletteEnums::ColorGroup cr2) const;
+  QColor color(QPaletteEnums::ColorRole cr) const;
+  QBrush brush(QPaletteEnums::ColorRole cr) const;
   QBrush windowText() const;
   QBrush button() const;
   QBrush light() const;

@@ -5,6 +5,7 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -18,11 +19,11 @@ class QPen : public virtual RemoteObject {
   QPen(const Proxy<qt::QPen>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPen> typedProxy() const { return Proxy<qt::QPen>::wrap(remoteProxy()); }
   static QPen create();
-  static QPen create(Enum a0);
+  static QPen create(Qt::PenStyle a0);
   static QPen create(const QColor& color);
-  static QPen create(const QBrush& brush, double width, Enum s = Enum{1}, Enum c = Enum{16}, Enum j = Enum{64});
-  std::int64_t style() const;
-  void setStyle(Enum a0) const;
+  static QPen create(const QBrush& brush, double width, Qt::PenStyle s = Qt::SolidLine, Qt::PenCapStyle c = Qt::SquareCap, Qt::PenJoinStyle j = Qt::BevelJoin);
+  Qt::PenStyle style() const;
+  void setStyle(Qt::PenStyle a0) const;
   Array dashPattern() const;
   void setDashPattern(const Array& pattern) const;
   double dashOffset() const;
@@ -38,10 +39,10 @@ class QPen : public virtual RemoteObject {
   QBrush brush() const;
   void setBrush(const QBrush& brush) const;
   bool isSolid() const;
-  std::int64_t capStyle() const;
-  void setCapStyle(Enum pcs) const;
-  std::int64_t joinStyle() const;
-  void setJoinStyle(Enum pcs) const;
+  Qt::PenCapStyle capStyle() const;
+  void setCapStyle(Qt::PenCapStyle pcs) const;
+  Qt::PenJoinStyle joinStyle() const;
+  void setJoinStyle(Qt::PenJoinStyle pcs) const;
   bool isCosmetic() const;
   void setCosmetic(bool cosmetic) const;
   bool isDetached() const;

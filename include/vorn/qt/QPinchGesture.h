@@ -7,22 +7,23 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGesture.h"
 #include "vorn/qt/QPointF.h"
+#include "vorn/qt/QPinchGestureEnums.h"
 
 namespace vorn {
 
 class QObject;
 
-class QPinchGesture : public QGesture {
+class QPinchGesture : public QGesture, public QPinchGestureEnums {
  public:
   using Kind = qt::QPinchGesture;
   explicit QPinchGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QPinchGesture(const Proxy<qt::QPinchGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPinchGesture> typedProxy() const { return Proxy<qt::QPinchGesture>::wrap(remoteProxy()); }
   static QPinchGesture create(const QObject* parent = nullptr);
-  std::int64_t totalChangeFlags() const;
-  void setTotalChangeFlags(Enum value) const;
-  std::int64_t changeFlags() const;
-  void setChangeFlags(Enum value) const;
+  QPinchGestureEnums::ChangeFlags totalChangeFlags() const;
+  void setTotalChangeFlags(QPinchGestureEnums::ChangeFlags value) const;
+  QPinchGestureEnums::ChangeFlags changeFlags() const;
+  void setChangeFlags(QPinchGestureEnums::ChangeFlags value) const;
   QPointF startCenterPoint() const;
   QPointF lastCenterPoint() const;
   QPointF centerPoint() const;

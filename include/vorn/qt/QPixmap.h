@@ -8,6 +8,7 @@
 #include "vorn/qt/QPaintDevice.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -27,7 +28,7 @@ class QPixmap : public QPaintDevice {
   static QPixmap create();
   static QPixmap create(int w, int h);
   static QPixmap create(QSize a0);
-  static QPixmap create(std::string_view fileName, std::nullptr_t format = nullptr, Enum flags = Enum{0});
+  static QPixmap create(std::string_view fileName, std::nullptr_t format = nullptr, Qt::ImageConversionFlags flags = Qt::ImageConversionFlags());
   bool isNull() const;
   int devType() const;
   int width() const;
@@ -44,23 +45,23 @@ class QPixmap : public QPaintDevice {
   bool hasAlpha() const;
   bool hasAlphaChannel() const;
   QBitmap createHeuristicMask(bool clipTight = true) const;
-  QBitmap createMaskFromColor(const QColor& maskColor, Enum mode = Enum{0}) const;
+  QBitmap createMaskFromColor(const QColor& maskColor, Qt::MaskMode mode = Qt::MaskInColor) const;
   [[deprecated("deprecated in Qt 5")]] static QPixmap grabWindow(unsigned long long a0, int x = 0, int y = 0, int w = -1, int h = -1);
   [[deprecated("deprecated in Qt 5")]] static QPixmap grabWidget(const QObject* widget, QRect rect);
   [[deprecated("deprecated in Qt 5")]] static QPixmap grabWidget(const QObject* widget, int x = 0, int y = 0, int w = -1, int h = -1);
-  QPixmap scaled(int w, int h, Enum aspectMode = Enum{0}, Enum mode = Enum{0}) const;
-  QPixmap scaled(QSize s, Enum aspectMode = Enum{0}, Enum mode = Enum{0}) const;
-  QPixmap scaledToWidth(int w, Enum mode = Enum{0}) const;
-  QPixmap scaledToHeight(int h, Enum mode = Enum{0}) const;
-  [[deprecated("deprecated in Qt 5")]] QPixmap transformed(const QMatrix& a0, Enum mode = Enum{0}) const;
+  QPixmap scaled(int w, int h, Qt::AspectRatioMode aspectMode = Qt::IgnoreAspectRatio, Qt::TransformationMode mode = Qt::FastTransformation) const;
+  QPixmap scaled(QSize s, Qt::AspectRatioMode aspectMode = Qt::IgnoreAspectRatio, Qt::TransformationMode mode = Qt::FastTransformation) const;
+  QPixmap scaledToWidth(int w, Qt::TransformationMode mode = Qt::FastTransformation) const;
+  QPixmap scaledToHeight(int h, Qt::TransformationMode mode = Qt::FastTransformation) const;
+  [[deprecated("deprecated in Qt 5")]] QPixmap transformed(const QMatrix& a0, Qt::TransformationMode mode = Qt::FastTransformation) const;
   [[deprecated("deprecated in Qt 5")]] static QMatrix trueMatrix(const QMatrix& m, int w, int h);
-  QPixmap transformed(const QTransform& a0, Enum mode = Enum{0}) const;
+  QPixmap transformed(const QTransform& a0, Qt::TransformationMode mode = Qt::FastTransformation) const;
   static QTransform trueMatrix(const QTransform& m, int w, int h);
   QImage toImage() const;
-  static QPixmap fromImage(const QImage& image, Enum flags = Enum{0});
-  bool load(std::string_view fileName, std::nullptr_t format = nullptr, Enum flags = Enum{0}) const;
-  bool loadFromData(const Bytes& data, std::nullptr_t format = nullptr, Enum flags = Enum{0}) const;
-  bool convertFromImage(const QImage& img, Enum flags = Enum{0}) const;
+  static QPixmap fromImage(const QImage& image, Qt::ImageConversionFlags flags = Qt::ImageConversionFlags());
+  bool load(std::string_view fileName, std::nullptr_t format = nullptr, Qt::ImageConversionFlags flags = Qt::ImageConversionFlags()) const;
+  bool loadFromData(const Bytes& data, std::nullptr_t format = nullptr, Qt::ImageConversionFlags flags = Qt::ImageConversionFlags()) const;
+  bool convertFromImage(const QImage& img, Qt::ImageConversionFlags flags = Qt::ImageConversionFlags()) const;
   QPixmap copy(int x, int y, int width, int height) const;
   QPixmap copy(QRect rect = QRect()) const;
   void scroll(int dx, int dy, int x, int y, int width, int height, std::nullptr_t exposed = nullptr) const;

@@ -9,6 +9,7 @@
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QSizeF.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -23,7 +24,7 @@ class QPlainTextDocumentLayout : public QAbstractTextDocumentLayout {
   QPlainTextDocumentLayout(const Proxy<qt::QPlainTextDocumentLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPlainTextDocumentLayout> typedProxy() const { return Proxy<qt::QPlainTextDocumentLayout>::wrap(remoteProxy()); }
   static QPlainTextDocumentLayout create(const QTextDocument* document);
-  int hitTest(QPointF a0, Enum a1) const;
+  int hitTest(QPointF a0, Qt::HitTestAccuracy a1) const;
   int pageCount() const;
   QSizeF documentSize() const;
   QRectF frameBoundingRect(const QTextFrame* a0) const;

@@ -8,6 +8,11 @@
 #include "vorn/qt/QAbstractScrollArea.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
+#include "vorn/qt/QPlainTextEditEnums.h"
+#include "vorn/qt/QTextCursorEnums.h"
+#include "vorn/qt/QTextDocumentEnums.h"
+#include "vorn/qt/QTextOptionEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -20,7 +25,7 @@ class QTextDocument;
 class QUrl;
 class QWidget;
 
-class QPlainTextEdit : public QAbstractScrollArea {
+class QPlainTextEdit : public QAbstractScrollArea, public QPlainTextEditEnums {
  public:
   using Kind = qt::QPlainTextEdit;
   explicit QPlainTextEdit(const ObjectProxy& object) : RemoteObject(object) {}
@@ -36,8 +41,8 @@ class QPlainTextEdit : public QAbstractScrollArea {
   QTextCursor textCursor() const;
   bool isReadOnly() const;
   void setReadOnly(bool ro) const;
-  void setTextInteractionFlags(Enum flags) const;
-  std::int64_t textInteractionFlags() const;
+  void setTextInteractionFlags(Qt::TextInteractionFlags flags) const;
+  Qt::TextInteractionFlags textInteractionFlags() const;
   void mergeCurrentCharFormat(const QTextCharFormat& modifier) const;
   void setCurrentCharFormat(const QTextCharFormat& format) const;
   QTextCharFormat currentCharFormat() const;
@@ -49,17 +54,17 @@ class QPlainTextEdit : public QAbstractScrollArea {
   void setUndoRedoEnabled(bool enable) const;
   void setMaximumBlockCount(int maximum) const;
   int maximumBlockCount() const;
-  std::int64_t lineWrapMode() const;
-  void setLineWrapMode(Enum mode) const;
-  std::int64_t wordWrapMode() const;
-  void setWordWrapMode(Enum policy) const;
+  QPlainTextEditEnums::LineWrapMode lineWrapMode() const;
+  void setLineWrapMode(QPlainTextEditEnums::LineWrapMode mode) const;
+  QTextOptionEnums::WrapMode wordWrapMode() const;
+  void setWordWrapMode(QTextOptionEnums::WrapMode policy) const;
   void setBackgroundVisible(bool visible) const;
   bool backgroundVisible() const;
   void setCenterOnScroll(bool enabled) const;
   bool centerOnScroll() const;
-  bool find(std::string_view exp, Enum options = Enum{0}) const;
-  bool find(const QRegExp& exp, Enum options = Enum{0}) const;
-  bool find(const QRegularExpression& exp, Enum options = Enum{0}) const;
+  bool find(std::string_view exp, QTextDocumentEnums::FindFlags options = QTextDocumentEnums::FindFlags()) const;
+  bool find(const QRegExp& exp, QTextDocumentEnums::FindFlags options = QTextDocumentEnums::FindFlags()) const;
+  bool find(const QRegularExpression& exp, QTextDocumentEnums::FindFlags options = QTextDocumentEnums::FindFlags()) const;
   std::string toPlainText() const;
   void ensureCursorVisible() const;
   Value loadResource(int type, const QUrl& name) const;
@@ -77,11 +82,11 @@ class QPlainTextEdit : public QAbstractScrollArea {
   void setTabStopDistance(double distance) const;
   int cursorWidth() const;
   void setCursorWidth(int width) const;
-  void moveCursor(Enum operation, Enum mode = Enum{0}) const;
+  void moveCursor(QTextCursorEnums::MoveOperation operation, QTextCursorEnums::MoveMode mode = QTextCursorEnums::MoveAnchor) const;
   bool canPaste() const;
   int blockCount() const;
-  Value inputMethodQuery(Enum property) const;
-  Value inputMethodQuery(Enum query, const Value& argument) const;
+  Value inputMethodQuery(Qt::InputMethodQuery property) const;
+  Value inputMethodQuery(Qt::InputMethodQuery query, const Value& argument) const;
   void setPlainText(std::string_view text) const;
   void cut() const;
   void copy() const;

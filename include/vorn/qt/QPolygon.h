@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -30,7 +31,7 @@ class QPolygon : public virtual RemoteObject {
   void setPoint(int index, int x, int y) const;
   void setPoint(int index, QPoint p) const;
   void putPoints(int index, int nPoints, const QPolygon& from, int fromIndex = 0) const;
-  bool containsPoint(QPoint pt, Enum fillRule) const;
+  bool containsPoint(QPoint pt, Qt::FillRule fillRule) const;
   QPolygon united(const QPolygon& r) const;
   QPolygon intersected(const QPolygon& r) const;
   QPolygon subtracted(const QPolygon& r) const;

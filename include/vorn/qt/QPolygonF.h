@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -30,7 +31,7 @@ class QPolygonF : public virtual RemoteObject {
   QPolygon toPolygon() const;
   bool isClosed() const;
   QRectF boundingRect() const;
-  bool containsPoint(QPointF pt, Enum fillRule) const;
+  bool containsPoint(QPointF pt, Qt::FillRule fillRule) const;
   QPolygonF united(const QPolygonF& r) const;
   QPolygonF intersected(const QPolygonF& r) const;
   QPolygonF subtracted(const QPolygonF& r) const;

@@ -7,11 +7,13 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QProgressBarEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 
-class QProgressBar : public QWidget {
+class QProgressBar : public QWidget, public QProgressBarEnums {
  public:
   using Kind = qt::QProgressBar;
   explicit QProgressBar(const ObjectProxy& object) : RemoteObject(object) {}
@@ -24,15 +26,15 @@ class QProgressBar : public QWidget {
   std::string text() const;
   void setTextVisible(bool visible) const;
   bool isTextVisible() const;
-  std::int64_t alignment() const;
-  void setAlignment(Enum alignment) const;
+  Qt::Alignment alignment() const;
+  void setAlignment(Qt::Alignment alignment) const;
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
-  std::int64_t orientation() const;
+  Qt::Orientation orientation() const;
   void setInvertedAppearance(bool invert) const;
   bool invertedAppearance() const;
-  void setTextDirection(Enum textDirection) const;
-  std::int64_t textDirection() const;
+  void setTextDirection(QProgressBarEnums::Direction textDirection) const;
+  QProgressBarEnums::Direction textDirection() const;
   void setFormat(std::string_view format) const;
   void resetFormat() const;
   std::string format() const;
@@ -41,7 +43,7 @@ class QProgressBar : public QWidget {
   void setMinimum(int minimum) const;
   void setMaximum(int maximum) const;
   void setValue(int value) const;
-  void setOrientation(Enum a0) const;
+  void setOrientation(Qt::Orientation a0) const;
   void connectValueChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectValueChanged() const;
   void valueChanged(int) const;  ///< signal: vorn::connect names it

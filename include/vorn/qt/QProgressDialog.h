@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QDialog.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -21,8 +22,8 @@ class QProgressDialog : public QDialog {
   explicit QProgressDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QProgressDialog(const Proxy<qt::QProgressDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QProgressDialog> typedProxy() const { return Proxy<qt::QProgressDialog>::wrap(remoteProxy()); }
-  static QProgressDialog create(const QWidget* parent = nullptr, Enum flags = Enum{0});
-  static QProgressDialog create(std::string_view labelText, std::string_view cancelButtonText, int minimum, int maximum, const QWidget* parent = nullptr, Enum flags = Enum{0});
+  static QProgressDialog create(const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+  static QProgressDialog create(std::string_view labelText, std::string_view cancelButtonText, int minimum, int maximum, const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   void setLabel(const QLabel* label) const;
   void setCancelButton(const QPushButton* button) const;
   void setBar(const QProgressBar* bar) const;

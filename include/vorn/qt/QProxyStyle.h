@@ -7,6 +7,9 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QCommonStyle.h"
 #include "vorn/qt/QRect.h"
+#include "vorn/qt/QSizePolicyEnums.h"
+#include "vorn/qt/QStyleEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -28,10 +31,10 @@ class QProxyStyle : public QCommonStyle {
   void setBaseStyle(const QStyle* style) const;
   QRect itemTextRect(const QFontMetrics& fm, QRect r, int flags, bool enabled, std::string_view text) const;
   QRect itemPixmapRect(QRect r, int flags, const QPixmap& pixmap) const;
-  int styleHint(Enum hint, std::nullptr_t option = nullptr, const QWidget* widget = nullptr, std::nullptr_t returnData = nullptr) const;
-  int pixelMetric(Enum metric, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
-  int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
-  QIcon standardIcon(Enum standardIcon, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
+  int styleHint(QStyleEnums::StyleHint hint, std::nullptr_t option = nullptr, const QWidget* widget = nullptr, std::nullptr_t returnData = nullptr) const;
+  int pixelMetric(QStyleEnums::PixelMetric metric, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
+  int layoutSpacing(QSizePolicyEnums::ControlType control1, QSizePolicyEnums::ControlType control2, Qt::Orientation orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
+  QIcon standardIcon(QStyleEnums::StandardPixmap standardIcon, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
   QPalette standardPalette() const;
   void polish(const QWidget* widget) const;
   void polish(const QApplication* app) const;

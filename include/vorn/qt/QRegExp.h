@@ -5,31 +5,33 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QRegExpEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 
-class QRegExp : public virtual RemoteObject {
+class QRegExp : public virtual RemoteObject, public QRegExpEnums {
  public:
   using Kind = qt::QRegExp;
   explicit QRegExp(const ObjectProxy& object) : RemoteObject(object) {}
   QRegExp(const Proxy<qt::QRegExp>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRegExp> typedProxy() const { return Proxy<qt::QRegExp>::wrap(remoteProxy()); }
   static QRegExp create();
-  static QRegExp create(std::string_view pattern, Enum cs = Enum{1}, Enum syntax = Enum{0});
+  static QRegExp create(std::string_view pattern, Qt::CaseSensitivity cs = Qt::CaseSensitive, QRegExpEnums::PatternSyntax syntax = QRegExpEnums::RegExp);
   bool isEmpty() const;
   bool isValid() const;
   std::string pattern() const;
   void setPattern(std::string_view pattern) const;
-  std::int64_t caseSensitivity() const;
-  void setCaseSensitivity(Enum cs) const;
-  std::int64_t patternSyntax() const;
-  void setPatternSyntax(Enum syntax) const;
+  Qt::CaseSensitivity caseSensitivity() const;
+  void setCaseSensitivity(Qt::CaseSensitivity cs) const;
+  QRegExpEnums::PatternSyntax patternSyntax() const;
+  void setPatternSyntax(QRegExpEnums::PatternSyntax syntax) const;
   bool isMinimal() const;
   void setMinimal(bool minimal) const;
   bool exactMatch(std::string_view str) const;
-  int indexIn(std::string_view str, int offset = 0, Enum caretMode = Enum{0}) const;
-  int lastIndexIn(std::string_view str, int offset = -1, Enum caretMode = Enum{0}) const;
+  int indexIn(std::string_view str, int offset = 0, QRegExpEnums::CaretMode caretMode = QRegExpEnums::CaretAtZero) const;
+  int lastIndexIn(std::string_view str, int offset = -1, QRegExpEnums::CaretMode caretMode = QRegExpEnums::CaretAtZero) const;
   int matchedLength() const;
   int captureCount() const;
   std::vector<std::string> capturedTexts() const;

@@ -7,22 +7,24 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
+#include "vorn/qt/QRegionEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QBitmap;
 class QPolygon;
 
-class QRegion : public virtual RemoteObject {
+class QRegion : public virtual RemoteObject, public QRegionEnums {
  public:
   using Kind = qt::QRegion;
   explicit QRegion(const ObjectProxy& object) : RemoteObject(object) {}
   QRegion(const Proxy<qt::QRegion>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRegion> typedProxy() const { return Proxy<qt::QRegion>::wrap(remoteProxy()); }
   static QRegion create();
-  static QRegion create(int x, int y, int w, int h, Enum t = Enum{0});
-  static QRegion create(QRect r, Enum t = Enum{0});
-  static QRegion create(const QPolygon& pa, Enum fillRule = Enum{0});
+  static QRegion create(int x, int y, int w, int h, QRegionEnums::RegionType t = QRegionEnums::Rectangle);
+  static QRegion create(QRect r, QRegionEnums::RegionType t = QRegionEnums::Rectangle);
+  static QRegion create(const QPolygon& pa, Qt::FillRule fillRule = Qt::OddEvenFill);
   static QRegion create(const QBitmap& bitmap);
   bool isEmpty() const;
   bool isNull() const;

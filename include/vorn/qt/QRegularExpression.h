@@ -5,20 +5,21 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QRegularExpressionEnums.h"
 
 namespace vorn {
 
 
-class QRegularExpression : public virtual RemoteObject {
+class QRegularExpression : public virtual RemoteObject, public QRegularExpressionEnums {
  public:
   using Kind = qt::QRegularExpression;
   explicit QRegularExpression(const ObjectProxy& object) : RemoteObject(object) {}
   QRegularExpression(const Proxy<qt::QRegularExpression>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRegularExpression> typedProxy() const { return Proxy<qt::QRegularExpression>::wrap(remoteProxy()); }
-  std::int64_t patternOptions() const;
-  void setPatternOptions(Enum options) const;
+  QRegularExpressionEnums::PatternOptions patternOptions() const;
+  void setPatternOptions(QRegularExpressionEnums::PatternOptions options) const;
   static QRegularExpression create();
-  static QRegularExpression create(std::string_view pattern, Enum options = Enum{0});
+  static QRegularExpression create(std::string_view pattern, QRegularExpressionEnums::PatternOptions options = QRegularExpressionEnums::PatternOptions());
   std::string pattern() const;
   void setPattern(std::string_view pattern) const;
   bool isValid() const;

@@ -9,18 +9,19 @@
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QRubberBandEnums.h"
 
 namespace vorn {
 
 
-class QRubberBand : public QWidget {
+class QRubberBand : public QWidget, public QRubberBandEnums {
  public:
   using Kind = qt::QRubberBand;
   explicit QRubberBand(const ObjectProxy& object) : RemoteObject(object) {}
   QRubberBand(const Proxy<qt::QRubberBand>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRubberBand> typedProxy() const { return Proxy<qt::QRubberBand>::wrap(remoteProxy()); }
-  static QRubberBand create(Enum a0, const QWidget* a1 = nullptr);
-  std::int64_t shape() const;
+  static QRubberBand create(QRubberBandEnums::Shape a0, const QWidget* a1 = nullptr);
+  QRubberBandEnums::Shape shape() const;
   void setGeometry(QRect r) const;
   void setGeometry(int x, int y, int w, int h) const;
   void move(int x, int y) const;

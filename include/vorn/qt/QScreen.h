@@ -10,6 +10,7 @@
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSizeF.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -45,16 +46,16 @@ class QScreen : public QObject {
   QRect virtualGeometry() const;
   QSize availableVirtualSize() const;
   QRect availableVirtualGeometry() const;
-  std::int64_t primaryOrientation() const;
-  std::int64_t orientation() const;
-  std::int64_t nativeOrientation() const;
-  std::int64_t orientationUpdateMask() const;
-  void setOrientationUpdateMask(Enum mask) const;
-  int angleBetween(Enum a, Enum b) const;
-  QTransform transformBetween(Enum a, Enum b, QRect target) const;
-  QRect mapBetween(Enum a, Enum b, QRect rect) const;
-  bool isPortrait(Enum orientation) const;
-  bool isLandscape(Enum orientation) const;
+  Qt::ScreenOrientation primaryOrientation() const;
+  Qt::ScreenOrientation orientation() const;
+  Qt::ScreenOrientation nativeOrientation() const;
+  Qt::ScreenOrientations orientationUpdateMask() const;
+  void setOrientationUpdateMask(Qt::ScreenOrientations mask) const;
+  int angleBetween(Qt::ScreenOrientation a, Qt::ScreenOrientation b) const;
+  QTransform transformBetween(Qt::ScreenOrientation a, Qt::ScreenOrientation b, QRect target) const;
+  QRect mapBetween(Qt::ScreenOrientation a, Qt::ScreenOrientation b, QRect rect) const;
+  bool isPortrait(Qt::ScreenOrientation orientation) const;
+  bool isLandscape(Qt::ScreenOrientation orientation) const;
   QPixmap grabWindow(unsigned long long window, int x = 0, int y = 0, int w = -1, int h = -1) const;
   double refreshRate() const;
   void connectGeometryChanged(std::function<void(QRect)> handler) const;
@@ -77,10 +78,10 @@ class QScreen : public QObject {
   void virtualGeometryChanged(QRect) const;  ///< signal: vorn::connect names it
   void connectPrimaryOrientationChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectPrimaryOrientationChanged() const;
-  void primaryOrientationChanged(Enum) const;  ///< signal: vorn::connect names it
+  void primaryOrientationChanged(Qt::ScreenOrientation) const;  ///< signal: vorn::connect names it
   void connectOrientationChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectOrientationChanged() const;
-  void orientationChanged(Enum) const;  ///< signal: vorn::connect names it
+  void orientationChanged(Qt::ScreenOrientation) const;  ///< signal: vorn::connect names it
   void connectRefreshRateChanged(std::function<void(double)> handler) const;
   void disconnectRefreshRateChanged() const;
   void refreshRateChanged(double) const;  ///< signal: vorn::connect names it

@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractScrollArea.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -26,8 +27,8 @@ class QScrollArea : public QAbstractScrollArea {
   void setWidgetResizable(bool resizable) const;
   QSize sizeHint() const;
   bool focusNextPrevChild(bool next) const;
-  std::int64_t alignment() const;
-  void setAlignment(Enum a0) const;
+  Qt::Alignment alignment() const;
+  void setAlignment(Qt::Alignment a0) const;
   void ensureVisible(int x, int y, int xmargin = 50, int ymargin = 50) const;
   void ensureWidgetVisible(const QWidget* childWidget, int xmargin = 50, int ymargin = 50) const;
  protected:

@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractSlider.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -19,7 +20,7 @@ class QScrollBar : public QAbstractSlider {
   QScrollBar(const Proxy<qt::QScrollBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QScrollBar> typedProxy() const { return Proxy<qt::QScrollBar>::wrap(remoteProxy()); }
   static QScrollBar create(const QWidget* parent = nullptr);
-  static QScrollBar create(Enum a0, const QWidget* parent = nullptr);
+  static QScrollBar create(Qt::Orientation a0, const QWidget* parent = nullptr);
   QSize sizeHint() const;
  protected:
   QScrollBar() = default;

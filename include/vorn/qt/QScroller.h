@@ -8,12 +8,14 @@
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/QScrollerEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QScrollerProperties;
 
-class QScroller : public QObject {
+class QScroller : public QObject, public QScrollerEnums {
  public:
   using Kind = qt::QScroller;
   explicit QScroller(const ObjectProxy& object) : RemoteObject(object) {}
@@ -21,13 +23,13 @@ class QScroller : public QObject {
   Proxy<qt::QScroller> typedProxy() const { return Proxy<qt::QScroller>::wrap(remoteProxy()); }
   static bool hasScroller(const QObject* target);
   static QScroller scroller(const QObject* target);
-  static std::int64_t grabGesture(const QObject* target, Enum gestureType = Enum{0});
-  static std::int64_t grabbedGesture(const QObject* target);
+  static Qt::GestureType grabGesture(const QObject* target, QScrollerEnums::ScrollerGestureType gestureType = QScrollerEnums::TouchGesture);
+  static Qt::GestureType grabbedGesture(const QObject* target);
   static void ungrabGesture(const QObject* target);
   static Array activeScrollers();
   QObject target() const;
-  std::int64_t state() const;
-  bool handleInput(Enum input, QPointF position, long long timestamp = 0) const;
+  QScrollerEnums::State state() const;
+  bool handleInput(QScrollerEnums::Input input, QPointF position, long long timestamp = 0) const;
   void stop() const;
   QPointF velocity() const;
   QPointF finalPosition() const;
@@ -45,7 +47,7 @@ class QScroller : public QObject {
   void resendPrepareEvent() const;
   void connectStateChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectStateChanged() const;
-  void stateChanged(Enum) const;  ///< signal: vorn::connect names it
+  void stateChanged(QScrollerEnums::State) const;  ///< signal: vorn::connect names it
   void connectScrollerPropertiesChanged(std::function<void(Proxy<qt::QScrollerProperties>)> handler) const;
   void disconnectScrollerPropertiesChanged() const;
   void scrollerPropertiesChanged(const QScrollerProperties&) const;  ///< signal: vorn::connect names it

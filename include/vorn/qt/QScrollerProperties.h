@@ -5,11 +5,12 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QScrollerPropertiesEnums.h"
 
 namespace vorn {
 
 
-class QScrollerProperties : public virtual RemoteObject {
+class QScrollerProperties : public virtual RemoteObject, public QScrollerPropertiesEnums {
  public:
   using Kind = qt::QScrollerProperties;
   explicit QScrollerProperties(const ObjectProxy& object) : RemoteObject(object) {}
@@ -18,8 +19,8 @@ class QScrollerProperties : public virtual RemoteObject {
   static QScrollerProperties create();
   static void setDefaultScrollerProperties(const QScrollerProperties& sp);
   static void unsetDefaultScrollerProperties();
-  Value scrollMetric(Enum metric) const;
-  void setScrollMetric(Enum metric, const Value& value) const;
+  Value scrollMetric(QScrollerPropertiesEnums::ScrollMetric metric) const;
+  void setScrollMetric(QScrollerPropertiesEnums::ScrollMetric metric, const Value& value) const;
   /// "DestroyQScrollerProperties": the host drops the value object.
   void destroy() const;
  protected:

@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -19,13 +20,13 @@ class QShortcut : public QObject {
   QShortcut(const Proxy<qt::QShortcut>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QShortcut> typedProxy() const { return Proxy<qt::QShortcut>::wrap(remoteProxy()); }
   static QShortcut create(const QWidget* parent);
-  static QShortcut create(const QKeySequence& key, const QWidget* parent, std::nullptr_t member = nullptr, std::nullptr_t ambiguousMember = nullptr, Enum shortcutContext = Enum{1});
+  static QShortcut create(const QKeySequence& key, const QWidget* parent, std::nullptr_t member = nullptr, std::nullptr_t ambiguousMember = nullptr, Qt::ShortcutContext shortcutContext = Qt::WindowShortcut);
   void setKey(const QKeySequence& key) const;
   std::string key() const;
   void setEnabled(bool enable) const;
   bool isEnabled() const;
-  void setContext(Enum context) const;
-  std::int64_t context() const;
+  void setContext(Qt::ShortcutContext context) const;
+  Qt::ShortcutContext context() const;
   void setWhatsThis(std::string_view text) const;
   std::string whatsThis() const;
   void setAutoRepeat(bool on) const;

@@ -5,25 +5,27 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QSizePolicyEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 
-class QSizePolicy : public virtual RemoteObject {
+class QSizePolicy : public virtual RemoteObject, public QSizePolicyEnums {
  public:
   using Kind = qt::QSizePolicy;
   explicit QSizePolicy(const ObjectProxy& object) : RemoteObject(object) {}
   QSizePolicy(const Proxy<qt::QSizePolicy>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSizePolicy> typedProxy() const { return Proxy<qt::QSizePolicy>::wrap(remoteProxy()); }
   static QSizePolicy create();
-  static QSizePolicy create(Enum horizontal, Enum vertical, Enum type = Enum{1});
-  std::int64_t horizontalPolicy() const;
-  std::int64_t verticalPolicy() const;
-  std::int64_t controlType() const;
-  void setHorizontalPolicy(Enum d) const;
-  void setVerticalPolicy(Enum d) const;
-  void setControlType(Enum type) const;
-  std::int64_t expandingDirections() const;
+  static QSizePolicy create(QSizePolicyEnums::Policy horizontal, QSizePolicyEnums::Policy vertical, QSizePolicyEnums::ControlType type = QSizePolicyEnums::DefaultType);
+  QSizePolicyEnums::Policy horizontalPolicy() const;
+  QSizePolicyEnums::Policy verticalPolicy() const;
+  QSizePolicyEnums::ControlType controlType() const;
+  void setHorizontalPolicy(QSizePolicyEnums::Policy d) const;
+  void setVerticalPolicy(QSizePolicyEnums::Policy d) const;
+  void setControlType(QSizePolicyEnums::ControlType type) const;
+  Qt::Orientations expandingDirections() const;
   void setHeightForWidth(bool b) const;
   bool hasHeightForWidth() const;
   void setWidthForHeight(bool b) const;

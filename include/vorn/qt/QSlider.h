@@ -7,23 +7,25 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractSlider.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QSliderEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QWidget;
 
-class QSlider : public QAbstractSlider {
+class QSlider : public QAbstractSlider, public QSliderEnums {
  public:
   using Kind = qt::QSlider;
   explicit QSlider(const ObjectProxy& object) : RemoteObject(object) {}
   QSlider(const Proxy<qt::QSlider>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSlider> typedProxy() const { return Proxy<qt::QSlider>::wrap(remoteProxy()); }
   static QSlider create(const QWidget* parent = nullptr);
-  static QSlider create(Enum orientation, const QWidget* parent = nullptr);
+  static QSlider create(Qt::Orientation orientation, const QWidget* parent = nullptr);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
-  void setTickPosition(Enum position) const;
-  std::int64_t tickPosition() const;
+  void setTickPosition(QSliderEnums::TickPosition position) const;
+  QSliderEnums::TickPosition tickPosition() const;
   void setTickInterval(int ti) const;
   int tickInterval() const;
  protected:

@@ -8,6 +8,8 @@
 #include "vorn/qt/QLayoutItem.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QSizePolicyEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -19,12 +21,12 @@ class QSpacerItem : public QLayoutItem {
   explicit QSpacerItem(const ObjectProxy& object) : RemoteObject(object) {}
   QSpacerItem(const Proxy<qt::QSpacerItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSpacerItem> typedProxy() const { return Proxy<qt::QSpacerItem>::wrap(remoteProxy()); }
-  static QSpacerItem create(int w, int h, Enum hData = Enum{1}, Enum vData = Enum{1});
-  void changeSize(int w, int h, Enum hData = Enum{1}, Enum vData = Enum{1}) const;
+  static QSpacerItem create(int w, int h, QSizePolicyEnums::Policy hData = QSizePolicyEnums::Minimum, QSizePolicyEnums::Policy vData = QSizePolicyEnums::Minimum);
+  void changeSize(int w, int h, QSizePolicyEnums::Policy hData = QSizePolicyEnums::Minimum, QSizePolicyEnums::Policy vData = QSizePolicyEnums::Minimum) const;
   QSize sizeHint() const;
   QSize minimumSize() const;
   QSize maximumSize() const;
-  std::int64_t expandingDirections() const;
+  Qt::Orientations expandingDirections() const;
   bool isEmpty() const;
   void setGeometry(QRect a0) const;
   QRect geometry() const;

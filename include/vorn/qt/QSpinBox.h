@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractSpinBox.h"
+#include "vorn/qt/QAbstractSpinBoxEnums.h"
 
 namespace vorn {
 
@@ -31,8 +32,8 @@ class QSpinBox : public QAbstractSpinBox {
   int maximum() const;
   void setMaximum(int max) const;
   void setRange(int min, int max) const;
-  std::int64_t stepType() const;
-  void setStepType(Enum stepType) const;
+  QAbstractSpinBoxEnums::StepType stepType() const;
+  void setStepType(QAbstractSpinBoxEnums::StepType stepType) const;
   int displayIntegerBase() const;
   void setDisplayIntegerBase(int base) const;
   void setValue(int val) const;

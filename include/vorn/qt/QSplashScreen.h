@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -19,9 +20,9 @@ class QSplashScreen : public QWidget {
   explicit QSplashScreen(const ObjectProxy& object) : RemoteObject(object) {}
   QSplashScreen(const Proxy<qt::QSplashScreen>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSplashScreen> typedProxy() const { return Proxy<qt::QSplashScreen>::wrap(remoteProxy()); }
-  static QSplashScreen create(const QPixmap& pixmap, Enum f = Enum{0});
-  static QSplashScreen create(const QScreen* screen, const QPixmap& pixmap, Enum f = Enum{0});
-  [[deprecated("deprecated in Qt 5")]] static QSplashScreen create(const QWidget* parent, const QPixmap& pixmap, Enum f = Enum{0});
+  static QSplashScreen create(const QPixmap& pixmap, Qt::WindowFlags f = Qt::WindowFlags());
+  static QSplashScreen create(const QScreen* screen, const QPixmap& pixmap, Qt::WindowFlags f = Qt::WindowFlags());
+  [[deprecated("deprecated in Qt 5")]] static QSplashScreen create(const QWidget* parent, const QPixmap& pixmap, Qt::WindowFlags f = Qt::WindowFlags());
   void setPixmap(const QPixmap& pixmap) const;
   QPixmap pixmap() const;
   void finish(const QWidget* w) const;

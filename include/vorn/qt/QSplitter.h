@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QFrame.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -20,12 +21,12 @@ class QSplitter : public QFrame {
   QSplitter(const Proxy<qt::QSplitter>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSplitter> typedProxy() const { return Proxy<qt::QSplitter>::wrap(remoteProxy()); }
   static QSplitter create(const QWidget* parent = nullptr);
-  static QSplitter create(Enum a0, const QWidget* parent = nullptr);
+  static QSplitter create(Qt::Orientation a0, const QWidget* parent = nullptr);
   void addWidget(const QWidget* widget) const;
   void insertWidget(int index, const QWidget* widget) const;
   QWidget replaceWidget(int index, const QWidget* widget) const;
-  void setOrientation(Enum a0) const;
-  std::int64_t orientation() const;
+  void setOrientation(Qt::Orientation a0) const;
+  Qt::Orientation orientation() const;
   void setChildrenCollapsible(bool a0) const;
   bool childrenCollapsible() const;
   void setCollapsible(int index, bool a1) const;

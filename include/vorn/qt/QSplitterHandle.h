@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -18,9 +19,9 @@ class QSplitterHandle : public QWidget {
   explicit QSplitterHandle(const ObjectProxy& object) : RemoteObject(object) {}
   QSplitterHandle(const Proxy<qt::QSplitterHandle>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSplitterHandle> typedProxy() const { return Proxy<qt::QSplitterHandle>::wrap(remoteProxy()); }
-  static QSplitterHandle create(Enum o, const QSplitter* parent);
-  void setOrientation(Enum o) const;
-  std::int64_t orientation() const;
+  static QSplitterHandle create(Qt::Orientation o, const QSplitter* parent);
+  void setOrientation(Qt::Orientation o) const;
+  Qt::Orientation orientation() const;
   bool opaqueResize() const;
   QSplitter splitter() const;
   QSize sizeHint() const;

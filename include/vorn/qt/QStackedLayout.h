@@ -8,13 +8,14 @@
 #include "vorn/qt/QLayout.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QStackedLayoutEnums.h"
 
 namespace vorn {
 
 class QLayoutItem;
 class QWidget;
 
-class QStackedLayout : public QLayout {
+class QStackedLayout : public QLayout, public QStackedLayoutEnums {
  public:
   using Kind = qt::QStackedLayout;
   explicit QStackedLayout(const ObjectProxy& object) : RemoteObject(object) {}
@@ -29,8 +30,8 @@ class QStackedLayout : public QLayout {
   int currentIndex() const;
   QWidget widget(int a0) const;
   int count() const;
-  std::int64_t stackingMode() const;
-  void setStackingMode(Enum stackingMode) const;
+  QStackedLayoutEnums::StackingMode stackingMode() const;
+  void setStackingMode(QStackedLayoutEnums::StackingMode stackingMode) const;
   void addItem(const QLayoutItem* item) const;
   QSize sizeHint() const;
   QSize minimumSize() const;

@@ -6,19 +6,20 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractState.h"
+#include "vorn/qt/QStateEnums.h"
 
 namespace vorn {
 
 class QAbstractTransition;
 
-class QState : public QAbstractState {
+class QState : public QAbstractState, public QStateEnums {
  public:
   using Kind = qt::QState;
   explicit QState(const ObjectProxy& object) : RemoteObject(object) {}
   QState(const Proxy<qt::QState>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QState> typedProxy() const { return Proxy<qt::QState>::wrap(remoteProxy()); }
   static QState create(const QState* parent = nullptr);
-  static QState create(Enum childMode, const QState* parent = nullptr);
+  static QState create(QStateEnums::ChildMode childMode, const QState* parent = nullptr);
   QAbstractState errorState() const;
   void setErrorState(const QAbstractState* state) const;
   void addTransition(const QAbstractTransition* transition) const;
@@ -27,8 +28,8 @@ class QState : public QAbstractState {
   Array transitions() const;
   QAbstractState initialState() const;
   void setInitialState(const QAbstractState* state) const;
-  std::int64_t childMode() const;
-  void setChildMode(Enum mode) const;
+  QStateEnums::ChildMode childMode() const;
+  void setChildMode(QStateEnums::ChildMode mode) const;
   void connectFinished(std::function<void()> handler) const;
   void disconnectFinished() const;
   void finished() const;  ///< signal: vorn::connect names it

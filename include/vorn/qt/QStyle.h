@@ -9,6 +9,9 @@
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QSizePolicyEnums.h"
+#include "vorn/qt/QStyleEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -19,7 +22,7 @@ class QPalette;
 class QPixmap;
 class QWidget;
 
-class QStyle : public QObject {
+class QStyle : public QObject, public QStyleEnums {
  public:
   using Kind = qt::QStyle;
   explicit QStyle(const ObjectProxy& object) : RemoteObject(object) {}
@@ -32,18 +35,18 @@ class QStyle : public QObject {
   QRect itemTextRect(const QFontMetrics& fm, QRect r, int flags, bool enabled, std::string_view text) const;
   QRect itemPixmapRect(QRect r, int flags, const QPixmap& pixmap) const;
   QPalette standardPalette() const;
-  int pixelMetric(Enum metric, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
-  int styleHint(Enum stylehint, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr, std::nullptr_t returnData = nullptr) const;
-  QPixmap standardPixmap(Enum standardPixmap, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr) const;
-  QIcon standardIcon(Enum standardIcon, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
-  static QRect visualRect(Enum direction, QRect boundingRect, QRect logicalRect);
-  static QPoint visualPos(Enum direction, QRect boundingRect, QPoint logicalPos);
+  int pixelMetric(QStyleEnums::PixelMetric metric, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
+  int styleHint(QStyleEnums::StyleHint stylehint, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr, std::nullptr_t returnData = nullptr) const;
+  QPixmap standardPixmap(QStyleEnums::StandardPixmap standardPixmap, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr) const;
+  QIcon standardIcon(QStyleEnums::StandardPixmap standardIcon, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
+  static QRect visualRect(Qt::LayoutDirection direction, QRect boundingRect, QRect logicalRect);
+  static QPoint visualPos(Qt::LayoutDirection direction, QRect boundingRect, QPoint logicalPos);
   static int sliderPositionFromValue(int min, int max, int val, int space, bool upsideDown = false);
   static int sliderValueFromPosition(int min, int max, int pos, int space, bool upsideDown = false);
-  static std::int64_t visualAlignment(Enum direction, Enum alignment);
-  static QRect alignedRect(Enum direction, Enum alignment, QSize size, QRect rectangle);
-  int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
-  int combinedLayoutSpacing(Enum controls1, Enum controls2, Enum orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
+  static Qt::Alignment visualAlignment(Qt::LayoutDirection direction, Qt::Alignment alignment);
+  static QRect alignedRect(Qt::LayoutDirection direction, Qt::Alignment alignment, QSize size, QRect rectangle);
+  int layoutSpacing(QSizePolicyEnums::ControlType control1, QSizePolicyEnums::ControlType control2, Qt::Orientation orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
+  int combinedLayoutSpacing(QSizePolicyEnums::ControlTypes controls1, QSizePolicyEnums::ControlTypes controls2, Qt::Orientation orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
   QStyle proxy() const;
  protected:
   QStyle() = default;

@@ -5,11 +5,12 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QStyleHintReturnMaskEnums.h"
 
 namespace vorn {
 
 
-class QStyleHintReturnMask : public virtual RemoteObject {
+class QStyleHintReturnMask : public virtual RemoteObject, public QStyleHintReturnMaskEnums {
  public:
   using Kind = qt::QStyleHintReturnMask;
   explicit QStyleHintReturnMask(const ObjectProxy& object) : RemoteObject(object) {}

@@ -5,11 +5,12 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QStyleHintReturnVariantEnums.h"
 
 namespace vorn {
 
 
-class QStyleHintReturnVariant : public virtual RemoteObject {
+class QStyleHintReturnVariant : public virtual RemoteObject, public QStyleHintReturnVariantEnums {
  public:
   using Kind = qt::QStyleHintReturnVariant;
   explicit QStyleHintReturnVariant(const ObjectProxy& object) : RemoteObject(object) {}

@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -40,8 +41,8 @@ class QStyleHints : public QObject {
   double fontSmoothingGamma() const;
   bool useRtlExtensions() const;
   bool setFocusOnTouchRelease() const;
-  std::int64_t tabFocusBehavior() const;
-  void setTabFocusBehavior(Enum tabFocusBehavior) const;
+  Qt::TabFocusBehavior tabFocusBehavior() const;
+  void setTabFocusBehavior(Qt::TabFocusBehavior tabFocusBehavior) const;
   bool singleClickActivation() const;
   bool useHoverEffects() const;
   void setUseHoverEffects(bool useHoverEffects) const;
@@ -69,7 +70,7 @@ class QStyleHints : public QObject {
   void startDragTimeChanged(int) const;  ///< signal: vorn::connect names it
   void connectTabFocusBehaviorChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectTabFocusBehaviorChanged() const;
-  void tabFocusBehaviorChanged(Enum) const;  ///< signal: vorn::connect names it
+  void tabFocusBehaviorChanged(Qt::TabFocusBehavior) const;  ///< signal: vorn::connect names it
   void connectUseHoverEffectsChanged(std::function<void(bool)> handler) const;
   void disconnectUseHoverEffectsChanged() const;
   void useHoverEffectsChanged(bool) const;  ///< signal: vorn::connect names it

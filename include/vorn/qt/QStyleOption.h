@@ -5,12 +5,13 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QStyleOptionEnums.h"
 
 namespace vorn {
 
 class QWidget;
 
-class QStyleOption : public virtual RemoteObject {
+class QStyleOption : public virtual RemoteObject, public QStyleOptionEnums {
  public:
   using Kind = qt::QStyleOption;
   explicit QStyleOption(const ObjectProxy& object) : RemoteObject(object) {}

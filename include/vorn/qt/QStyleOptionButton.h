@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionButtonEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionButton : public QStyleOption {
+class QStyleOptionButton : public QStyleOption, public QStyleOptionButtonEnums {
  public:
   using Kind = qt::QStyleOptionButton;
   explicit QStyleOptionButton(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionButton(const Proxy<qt::QStyleOptionButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionButton> typedProxy() const { return Proxy<qt::QStyleOptionButton>::wrap(remoteProxy()); }
+  using QStyleOptionButtonEnums::StyleOptionType;
+  using QStyleOptionButtonEnums::StyleOptionVersion;
+  using QStyleOptionButtonEnums::Type;
+  using QStyleOptionButtonEnums::Version;
   static QStyleOptionButton create();
   /// "DestroyQStyleOptionButton": the host drops the value object.
   void destroy() const;

@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOptionComplex.h"
+#include "vorn/qt/QStyleOptionComboBoxEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionComboBox : public QStyleOptionComplex {
+class QStyleOptionComboBox : public QStyleOptionComplex, public QStyleOptionComboBoxEnums {
  public:
   using Kind = qt::QStyleOptionComboBox;
   explicit QStyleOptionComboBox(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionComboBox(const Proxy<qt::QStyleOptionComboBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionComboBox> typedProxy() const { return Proxy<qt::QStyleOptionComboBox>::wrap(remoteProxy()); }
+  using QStyleOptionComboBoxEnums::StyleOptionType;
+  using QStyleOptionComboBoxEnums::StyleOptionVersion;
+  using QStyleOptionComboBoxEnums::Type;
+  using QStyleOptionComboBoxEnums::Version;
   static QStyleOptionComboBox create();
   /// "DestroyQStyleOptionComboBox": the host drops the value object.
   void destroy() const;

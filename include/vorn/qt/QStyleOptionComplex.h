@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionComplexEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionComplex : public QStyleOption {
+class QStyleOptionComplex : public QStyleOption, public QStyleOptionComplexEnums {
  public:
   using Kind = qt::QStyleOptionComplex;
   explicit QStyleOptionComplex(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionComplex(const Proxy<qt::QStyleOptionComplex>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionComplex> typedProxy() const { return Proxy<qt::QStyleOptionComplex>::wrap(remoteProxy()); }
+  using QStyleOptionComplexEnums::StyleOptionType;
+  using QStyleOptionComplexEnums::StyleOptionVersion;
+  using QStyleOptionComplexEnums::Type;
+  using QStyleOptionComplexEnums::Version;
   static QStyleOptionComplex create(int version = 1, int type = 983040);
   /// "DestroyQStyleOptionComplex": the host drops the value object.
   void destroy() const;

@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionDockWidgetEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionDockWidget : public QStyleOption {
+class QStyleOptionDockWidget : public QStyleOption, public QStyleOptionDockWidgetEnums {
  public:
   using Kind = qt::QStyleOptionDockWidget;
   explicit QStyleOptionDockWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionDockWidget(const Proxy<qt::QStyleOptionDockWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionDockWidget> typedProxy() const { return Proxy<qt::QStyleOptionDockWidget>::wrap(remoteProxy()); }
+  using QStyleOptionDockWidgetEnums::StyleOptionType;
+  using QStyleOptionDockWidgetEnums::StyleOptionVersion;
+  using QStyleOptionDockWidgetEnums::Type;
+  using QStyleOptionDockWidgetEnums::Version;
   static QStyleOptionDockWidget create();
   /// "DestroyQStyleOptionDockWidget": the host drops the value object.
   void destroy() const;

@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionFocusRectEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionFocusRect : public QStyleOption {
+class QStyleOptionFocusRect : public QStyleOption, public QStyleOptionFocusRectEnums {
  public:
   using Kind = qt::QStyleOptionFocusRect;
   explicit QStyleOptionFocusRect(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionFocusRect(const Proxy<qt::QStyleOptionFocusRect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionFocusRect> typedProxy() const { return Proxy<qt::QStyleOptionFocusRect>::wrap(remoteProxy()); }
+  using QStyleOptionFocusRectEnums::StyleOptionType;
+  using QStyleOptionFocusRectEnums::StyleOptionVersion;
+  using QStyleOptionFocusRectEnums::Type;
+  using QStyleOptionFocusRectEnums::Version;
   static QStyleOptionFocusRect create();
   /// "DestroyQStyleOptionFocusRect": the host drops the value object.
   void destroy() const;

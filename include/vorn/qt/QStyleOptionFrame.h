@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionFrameEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionFrame : public QStyleOption {
+class QStyleOptionFrame : public QStyleOption, public QStyleOptionFrameEnums {
  public:
   using Kind = qt::QStyleOptionFrame;
   explicit QStyleOptionFrame(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionFrame(const Proxy<qt::QStyleOptionFrame>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionFrame> typedProxy() const { return Proxy<qt::QStyleOptionFrame>::wrap(remoteProxy()); }
+  using QStyleOptionFrameEnums::StyleOptionType;
+  using QStyleOptionFrameEnums::StyleOptionVersion;
+  using QStyleOptionFrameEnums::Type;
+  using QStyleOptionFrameEnums::Version;
   static QStyleOptionFrame create();
   /// "DestroyQStyleOptionFrame": the host drops the value object.
   void destroy() const;

@@ -6,17 +6,22 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionGraphicsItemEnums.h"
 
 namespace vorn {
 
 class QTransform;
 
-class QStyleOptionGraphicsItem : public QStyleOption {
+class QStyleOptionGraphicsItem : public QStyleOption, public QStyleOptionGraphicsItemEnums {
  public:
   using Kind = qt::QStyleOptionGraphicsItem;
   explicit QStyleOptionGraphicsItem(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionGraphicsItem(const Proxy<qt::QStyleOptionGraphicsItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionGraphicsItem> typedProxy() const { return Proxy<qt::QStyleOptionGraphicsItem>::wrap(remoteProxy()); }
+  using QStyleOptionGraphicsItemEnums::StyleOptionType;
+  using QStyleOptionGraphicsItemEnums::StyleOptionVersion;
+  using QStyleOptionGraphicsItemEnums::Type;
+  using QStyleOptionGraphicsItemEnums::Version;
   static QStyleOptionGraphicsItem create();
   static double levelOfDetailFromTransform(const QTransform& worldTransform);
   /// "DestroyQStyleOptionGraphicsItem": the host drops the value object.

@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOptionComplex.h"
+#include "vorn/qt/QStyleOptionGroupBoxEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionGroupBox : public QStyleOptionComplex {
+class QStyleOptionGroupBox : public QStyleOptionComplex, public QStyleOptionGroupBoxEnums {
  public:
   using Kind = qt::QStyleOptionGroupBox;
   explicit QStyleOptionGroupBox(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionGroupBox(const Proxy<qt::QStyleOptionGroupBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionGroupBox> typedProxy() const { return Proxy<qt::QStyleOptionGroupBox>::wrap(remoteProxy()); }
+  using QStyleOptionGroupBoxEnums::StyleOptionType;
+  using QStyleOptionGroupBoxEnums::StyleOptionVersion;
+  using QStyleOptionGroupBoxEnums::Type;
+  using QStyleOptionGroupBoxEnums::Version;
   static QStyleOptionGroupBox create();
   /// "DestroyQStyleOptionGroupBox": the host drops the value object.
   void destroy() const;

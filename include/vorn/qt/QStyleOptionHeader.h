@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionHeaderEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionHeader : public QStyleOption {
+class QStyleOptionHeader : public QStyleOption, public QStyleOptionHeaderEnums {
  public:
   using Kind = qt::QStyleOptionHeader;
   explicit QStyleOptionHeader(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionHeader(const Proxy<qt::QStyleOptionHeader>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionHeader> typedProxy() const { return Proxy<qt::QStyleOptionHeader>::wrap(remoteProxy()); }
+  using QStyleOptionHeaderEnums::StyleOptionType;
+  using QStyleOptionHeaderEnums::StyleOptionVersion;
+  using QStyleOptionHeaderEnums::Type;
+  using QStyleOptionHeaderEnums::Version;
   static QStyleOptionHeader create();
   /// "DestroyQStyleOptionHeader": the host drops the value object.
   void destroy() const;

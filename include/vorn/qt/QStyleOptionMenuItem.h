@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionMenuItemEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionMenuItem : public QStyleOption {
+class QStyleOptionMenuItem : public QStyleOption, public QStyleOptionMenuItemEnums {
  public:
   using Kind = qt::QStyleOptionMenuItem;
   explicit QStyleOptionMenuItem(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionMenuItem(const Proxy<qt::QStyleOptionMenuItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionMenuItem> typedProxy() const { return Proxy<qt::QStyleOptionMenuItem>::wrap(remoteProxy()); }
+  using QStyleOptionMenuItemEnums::StyleOptionType;
+  using QStyleOptionMenuItemEnums::StyleOptionVersion;
+  using QStyleOptionMenuItemEnums::Type;
+  using QStyleOptionMenuItemEnums::Version;
   static QStyleOptionMenuItem create();
   /// "DestroyQStyleOptionMenuItem": the host drops the value object.
   void destroy() const;

@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionProgressBarEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionProgressBar : public QStyleOption {
+class QStyleOptionProgressBar : public QStyleOption, public QStyleOptionProgressBarEnums {
  public:
   using Kind = qt::QStyleOptionProgressBar;
   explicit QStyleOptionProgressBar(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionProgressBar(const Proxy<qt::QStyleOptionProgressBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionProgressBar> typedProxy() const { return Proxy<qt::QStyleOptionProgressBar>::wrap(remoteProxy()); }
+  using QStyleOptionProgressBarEnums::StyleOptionType;
+  using QStyleOptionProgressBarEnums::StyleOptionVersion;
+  using QStyleOptionProgressBarEnums::Type;
+  using QStyleOptionProgressBarEnums::Version;
   static QStyleOptionProgressBar create();
   /// "DestroyQStyleOptionProgressBar": the host drops the value object.
   void destroy() const;

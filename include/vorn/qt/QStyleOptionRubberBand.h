@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionRubberBandEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionRubberBand : public QStyleOption {
+class QStyleOptionRubberBand : public QStyleOption, public QStyleOptionRubberBandEnums {
  public:
   using Kind = qt::QStyleOptionRubberBand;
   explicit QStyleOptionRubberBand(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionRubberBand(const Proxy<qt::QStyleOptionRubberBand>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionRubberBand> typedProxy() const { return Proxy<qt::QStyleOptionRubberBand>::wrap(remoteProxy()); }
+  using QStyleOptionRubberBandEnums::StyleOptionType;
+  using QStyleOptionRubberBandEnums::StyleOptionVersion;
+  using QStyleOptionRubberBandEnums::Type;
+  using QStyleOptionRubberBandEnums::Version;
   static QStyleOptionRubberBand create();
   /// "DestroyQStyleOptionRubberBand": the host drops the value object.
   void destroy() const;

@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOptionComplex.h"
+#include "vorn/qt/QStyleOptionSizeGripEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionSizeGrip : public QStyleOptionComplex {
+class QStyleOptionSizeGrip : public QStyleOptionComplex, public QStyleOptionSizeGripEnums {
  public:
   using Kind = qt::QStyleOptionSizeGrip;
   explicit QStyleOptionSizeGrip(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionSizeGrip(const Proxy<qt::QStyleOptionSizeGrip>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionSizeGrip> typedProxy() const { return Proxy<qt::QStyleOptionSizeGrip>::wrap(remoteProxy()); }
+  using QStyleOptionSizeGripEnums::StyleOptionType;
+  using QStyleOptionSizeGripEnums::StyleOptionVersion;
+  using QStyleOptionSizeGripEnums::Type;
+  using QStyleOptionSizeGripEnums::Version;
   static QStyleOptionSizeGrip create();
   /// "DestroyQStyleOptionSizeGrip": the host drops the value object.
   void destroy() const;

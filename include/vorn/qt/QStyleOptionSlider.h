@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOptionComplex.h"
+#include "vorn/qt/QStyleOptionSliderEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionSlider : public QStyleOptionComplex {
+class QStyleOptionSlider : public QStyleOptionComplex, public QStyleOptionSliderEnums {
  public:
   using Kind = qt::QStyleOptionSlider;
   explicit QStyleOptionSlider(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionSlider(const Proxy<qt::QStyleOptionSlider>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionSlider> typedProxy() const { return Proxy<qt::QStyleOptionSlider>::wrap(remoteProxy()); }
+  using QStyleOptionSliderEnums::StyleOptionType;
+  using QStyleOptionSliderEnums::StyleOptionVersion;
+  using QStyleOptionSliderEnums::Type;
+  using QStyleOptionSliderEnums::Version;
   static QStyleOptionSlider create();
   /// "DestroyQStyleOptionSlider": the host drops the value object.
   void destroy() const;

@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOptionComplex.h"
+#include "vorn/qt/QStyleOptionSpinBoxEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionSpinBox : public QStyleOptionComplex {
+class QStyleOptionSpinBox : public QStyleOptionComplex, public QStyleOptionSpinBoxEnums {
  public:
   using Kind = qt::QStyleOptionSpinBox;
   explicit QStyleOptionSpinBox(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionSpinBox(const Proxy<qt::QStyleOptionSpinBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionSpinBox> typedProxy() const { return Proxy<qt::QStyleOptionSpinBox>::wrap(remoteProxy()); }
+  using QStyleOptionSpinBoxEnums::StyleOptionType;
+  using QStyleOptionSpinBoxEnums::StyleOptionVersion;
+  using QStyleOptionSpinBoxEnums::Type;
+  using QStyleOptionSpinBoxEnums::Version;
   static QStyleOptionSpinBox create();
   /// "DestroyQStyleOptionSpinBox": the host drops the value object.
   void destroy() const;

@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionTabEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionTab : public QStyleOption {
+class QStyleOptionTab : public QStyleOption, public QStyleOptionTabEnums {
  public:
   using Kind = qt::QStyleOptionTab;
   explicit QStyleOptionTab(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionTab(const Proxy<qt::QStyleOptionTab>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionTab> typedProxy() const { return Proxy<qt::QStyleOptionTab>::wrap(remoteProxy()); }
+  using QStyleOptionTabEnums::StyleOptionType;
+  using QStyleOptionTabEnums::StyleOptionVersion;
+  using QStyleOptionTabEnums::Type;
+  using QStyleOptionTabEnums::Version;
   static QStyleOptionTab create();
   /// "DestroyQStyleOptionTab": the host drops the value object.
   void destroy() const;

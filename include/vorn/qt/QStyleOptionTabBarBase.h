@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionTabBarBaseEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionTabBarBase : public QStyleOption {
+class QStyleOptionTabBarBase : public QStyleOption, public QStyleOptionTabBarBaseEnums {
  public:
   using Kind = qt::QStyleOptionTabBarBase;
   explicit QStyleOptionTabBarBase(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionTabBarBase(const Proxy<qt::QStyleOptionTabBarBase>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionTabBarBase> typedProxy() const { return Proxy<qt::QStyleOptionTabBarBase>::wrap(remoteProxy()); }
+  using QStyleOptionTabBarBaseEnums::StyleOptionType;
+  using QStyleOptionTabBarBaseEnums::StyleOptionVersion;
+  using QStyleOptionTabBarBaseEnums::Type;
+  using QStyleOptionTabBarBaseEnums::Version;
   static QStyleOptionTabBarBase create();
   /// "DestroyQStyleOptionTabBarBase": the host drops the value object.
   void destroy() const;

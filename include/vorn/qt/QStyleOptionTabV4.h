@@ -6,16 +6,19 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOptionTab.h"
+#include "vorn/qt/QStyleOptionTabV4Enums.h"
 
 namespace vorn {
 
 
-class QStyleOptionTabV4 : public QStyleOptionTab {
+class QStyleOptionTabV4 : public QStyleOptionTab, public QStyleOptionTabV4Enums {
  public:
   using Kind = qt::QStyleOptionTabV4;
   explicit QStyleOptionTabV4(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionTabV4(const Proxy<qt::QStyleOptionTabV4>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionTabV4> typedProxy() const { return Proxy<qt::QStyleOptionTabV4>::wrap(remoteProxy()); }
+  using QStyleOptionTabV4Enums::StyleOptionVersion;
+  using QStyleOptionTabV4Enums::Version;
   static QStyleOptionTabV4 create();
   /// "DestroyQStyleOptionTabV4": the host drops the value object.
   void destroy() const;

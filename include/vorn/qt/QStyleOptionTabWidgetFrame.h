@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionTabWidgetFrameEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionTabWidgetFrame : public QStyleOption {
+class QStyleOptionTabWidgetFrame : public QStyleOption, public QStyleOptionTabWidgetFrameEnums {
  public:
   using Kind = qt::QStyleOptionTabWidgetFrame;
   explicit QStyleOptionTabWidgetFrame(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionTabWidgetFrame(const Proxy<qt::QStyleOptionTabWidgetFrame>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionTabWidgetFrame> typedProxy() const { return Proxy<qt::QStyleOptionTabWidgetFrame>::wrap(remoteProxy()); }
+  using QStyleOptionTabWidgetFrameEnums::StyleOptionType;
+  using QStyleOptionTabWidgetFrameEnums::StyleOptionVersion;
+  using QStyleOptionTabWidgetFrameEnums::Type;
+  using QStyleOptionTabWidgetFrameEnums::Version;
   static QStyleOptionTabWidgetFrame create();
   /// "DestroyQStyleOptionTabWidgetFrame": the host drops the value object.
   void destroy() const;

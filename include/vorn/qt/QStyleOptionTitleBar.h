@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOptionComplex.h"
+#include "vorn/qt/QStyleOptionTitleBarEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionTitleBar : public QStyleOptionComplex {
+class QStyleOptionTitleBar : public QStyleOptionComplex, public QStyleOptionTitleBarEnums {
  public:
   using Kind = qt::QStyleOptionTitleBar;
   explicit QStyleOptionTitleBar(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionTitleBar(const Proxy<qt::QStyleOptionTitleBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionTitleBar> typedProxy() const { return Proxy<qt::QStyleOptionTitleBar>::wrap(remoteProxy()); }
+  using QStyleOptionTitleBarEnums::StyleOptionType;
+  using QStyleOptionTitleBarEnums::StyleOptionVersion;
+  using QStyleOptionTitleBarEnums::Type;
+  using QStyleOptionTitleBarEnums::Version;
   static QStyleOptionTitleBar create();
   /// "DestroyQStyleOptionTitleBar": the host drops the value object.
   void destroy() const;

@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionToolBarEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionToolBar : public QStyleOption {
+class QStyleOptionToolBar : public QStyleOption, public QStyleOptionToolBarEnums {
  public:
   using Kind = qt::QStyleOptionToolBar;
   explicit QStyleOptionToolBar(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionToolBar(const Proxy<qt::QStyleOptionToolBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionToolBar> typedProxy() const { return Proxy<qt::QStyleOptionToolBar>::wrap(remoteProxy()); }
+  using QStyleOptionToolBarEnums::StyleOptionType;
+  using QStyleOptionToolBarEnums::StyleOptionVersion;
+  using QStyleOptionToolBarEnums::Type;
+  using QStyleOptionToolBarEnums::Version;
   static QStyleOptionToolBar create();
   /// "DestroyQStyleOptionToolBar": the host drops the value object.
   void destroy() const;

@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionToolBoxEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionToolBox : public QStyleOption {
+class QStyleOptionToolBox : public QStyleOption, public QStyleOptionToolBoxEnums {
  public:
   using Kind = qt::QStyleOptionToolBox;
   explicit QStyleOptionToolBox(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionToolBox(const Proxy<qt::QStyleOptionToolBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionToolBox> typedProxy() const { return Proxy<qt::QStyleOptionToolBox>::wrap(remoteProxy()); }
+  using QStyleOptionToolBoxEnums::StyleOptionType;
+  using QStyleOptionToolBoxEnums::StyleOptionVersion;
+  using QStyleOptionToolBoxEnums::Type;
+  using QStyleOptionToolBoxEnums::Version;
   static QStyleOptionToolBox create();
   /// "DestroyQStyleOptionToolBox": the host drops the value object.
   void destroy() const;

@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOptionComplex.h"
+#include "vorn/qt/QStyleOptionToolButtonEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionToolButton : public QStyleOptionComplex {
+class QStyleOptionToolButton : public QStyleOptionComplex, public QStyleOptionToolButtonEnums {
  public:
   using Kind = qt::QStyleOptionToolButton;
   explicit QStyleOptionToolButton(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionToolButton(const Proxy<qt::QStyleOptionToolButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionToolButton> typedProxy() const { return Proxy<qt::QStyleOptionToolButton>::wrap(remoteProxy()); }
+  using QStyleOptionToolButtonEnums::StyleOptionType;
+  using QStyleOptionToolButtonEnums::StyleOptionVersion;
+  using QStyleOptionToolButtonEnums::Type;
+  using QStyleOptionToolButtonEnums::Version;
   static QStyleOptionToolButton create();
   /// "DestroyQStyleOptionToolButton": the host drops the value object.
   void destroy() const;

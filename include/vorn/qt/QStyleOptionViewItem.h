@@ -6,16 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QStyleOption.h"
+#include "vorn/qt/QStyleOptionViewItemEnums.h"
 
 namespace vorn {
 
 
-class QStyleOptionViewItem : public QStyleOption {
+class QStyleOptionViewItem : public QStyleOption, public QStyleOptionViewItemEnums {
  public:
   using Kind = qt::QStyleOptionViewItem;
   explicit QStyleOptionViewItem(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleOptionViewItem(const Proxy<qt::QStyleOptionViewItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleOptionViewItem> typedProxy() const { return Proxy<qt::QStyleOptionViewItem>::wrap(remoteProxy()); }
+  using QStyleOptionViewItemEnums::StyleOptionType;
+  using QStyleOptionViewItemEnums::StyleOptionVersion;
+  using QStyleOptionViewItemEnums::Type;
+  using QStyleOptionViewItemEnums::Version;
   static QStyleOptionViewItem create();
   /// "DestroyQStyleOptionViewItem": the host drops the value object.
   void destroy() const;

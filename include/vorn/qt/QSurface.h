@@ -6,20 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QSurfaceEnums.h"
 
 namespace vorn {
 
 class QSurfaceFormat;
 
-class QSurface : public virtual RemoteObject {
+class QSurface : public virtual RemoteObject, public QSurfaceEnums {
  public:
   using Kind = qt::QSurface;
   explicit QSurface(const ObjectProxy& object) : RemoteObject(object) {}
   QSurface(const Proxy<qt::QSurface>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSurface> typedProxy() const { return Proxy<qt::QSurface>::wrap(remoteProxy()); }
-  std::int64_t surfaceClass() const;
+  QSurfaceEnums::SurfaceClass surfaceClass() const;
   QSurfaceFormat format() const;
-  std::int64_t surfaceType() const;
+  QSurfaceEnums::SurfaceType surfaceType() const;
   bool supportsOpenGL() const;
   QSize size() const;
  protected:

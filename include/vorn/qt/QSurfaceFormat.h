@@ -5,18 +5,19 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QSurfaceFormatEnums.h"
 
 namespace vorn {
 
 
-class QSurfaceFormat : public virtual RemoteObject {
+class QSurfaceFormat : public virtual RemoteObject, public QSurfaceFormatEnums {
  public:
   using Kind = qt::QSurfaceFormat;
   explicit QSurfaceFormat(const ObjectProxy& object) : RemoteObject(object) {}
   QSurfaceFormat(const Proxy<qt::QSurfaceFormat>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSurfaceFormat> typedProxy() const { return Proxy<qt::QSurfaceFormat>::wrap(remoteProxy()); }
   static QSurfaceFormat create();
-  static QSurfaceFormat create(Enum options);
+  static QSurfaceFormat create(QSurfaceFormatEnums::FormatOptions options);
   void setDepthBufferSize(int size) const;
   int depthBufferSize() const;
   void setStencilBufferSize(int size) const;
@@ -31,13 +32,13 @@ class QSurfaceFormat : public virtual RemoteObject {
   int alphaBufferSize() const;
   void setSamples(int numSamples) const;
   int samples() const;
-  void setSwapBehavior(Enum behavior) const;
-  std::int64_t swapBehavior() const;
+  void setSwapBehavior(QSurfaceFormatEnums::SwapBehavior behavior) const;
+  QSurfaceFormatEnums::SwapBehavior swapBehavior() const;
   bool hasAlpha() const;
-  void setProfile(Enum profile) const;
-  std::int64_t profile() const;
-  void setRenderableType(Enum type) const;
-  std::int64_t renderableType() const;
+  void setProfile(QSurfaceFormatEnums::OpenGLContextProfile profile) const;
+  QSurfaceFormatEnums::OpenGLContextProfile profile() const;
+  void setRenderableType(QSurfaceFormatEnums::RenderableType type) const;
+  QSurfaceFormatEnums::RenderableType renderableType() const;
   void setMajorVersion(int majorVersion) const;
   int majorVersion() const;
   void setMinorVersion(int minorVersion) const;
@@ -45,15 +46,16 @@ class QSurfaceFormat : public virtual RemoteObject {
   void setVersion(int major, int minor) const;
   bool stereo() const;
   void setStereo(bool enable) const;
-  [[deprecated("deprecated in Qt 5")]] void setOption(Enum opt) const;
-  [[deprecated("deprecated in Qt 5")]] bool testOption(Enum opt) const;
-  void setOptions(Enum options) const;
-  void setOption(Enum option, bool on) const;
-  std::int64_t options() const;
+  [[deprecated("deprecated in Qt 5")]] void setOption(QSurfaceFormatEnums::FormatOptions opt) const;
+  [[deprecated("deprecated in Qt 5")]] bool testOption(QSurfaceFormatEnums::FormatOptions opt) const;
+  void setOptions(QSurfaceFormatEnums::FormatOptions options) const;
+  void setOption(QSurfaceFormatEnums::FormatOption option, bool on = true) const;
+  bool testOption(QSurfaceFormatEnums::FormatOption option) const;
+  QSurfaceFormatEnums::FormatOptions options() const;
   int swapInterval() const;
   void setSwapInterval(int interval) const;
-  std::int64_t colorSpace() const;
-  void setColorSpace(Enum colorSpace) const;
+  QSurfaceFormatEnums::ColorSpace colorSpace() const;
+  void setColorSpace(QSurfaceFormatEnums::ColorSpace colorSpace) const;
   static void setDefaultFormat(const QSurfaceFormat& format);
   static QSurfaceFormat defaultFormat();
   /// "DestroyQSurfaceFormat": the host drops the value object.

@@ -6,20 +6,21 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QGesture.h"
+#include "vorn/qt/QSwipeGestureEnums.h"
 
 namespace vorn {
 
 class QObject;
 
-class QSwipeGesture : public QGesture {
+class QSwipeGesture : public QGesture, public QSwipeGestureEnums {
  public:
   using Kind = qt::QSwipeGesture;
   explicit QSwipeGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QSwipeGesture(const Proxy<qt::QSwipeGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSwipeGesture> typedProxy() const { return Proxy<qt::QSwipeGesture>::wrap(remoteProxy()); }
   static QSwipeGesture create(const QObject* parent = nullptr);
-  std::int64_t horizontalDirection() const;
-  std::int64_t verticalDirection() const;
+  QSwipeGestureEnums::SwipeDirection horizontalDirection() const;
+  QSwipeGestureEnums::SwipeDirection verticalDirection() const;
   double swipeAngle() const;
   void setSwipeAngle(double value) const;
  protected:

@@ -7,13 +7,14 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QRect.h"
+#include "vorn/qt/QSystemTrayIconEnums.h"
 
 namespace vorn {
 
 class QIcon;
 class QMenu;
 
-class QSystemTrayIcon : public QObject {
+class QSystemTrayIcon : public QObject, public QSystemTrayIconEnums {
  public:
   using Kind = qt::QSystemTrayIcon;
   explicit QSystemTrayIcon(const ObjectProxy& object) : RemoteObject(object) {}
@@ -35,10 +36,10 @@ class QSystemTrayIcon : public QObject {
   void show() const;
   void hide() const;
   void showMessage(std::string_view title, std::string_view msg, const QIcon& icon, int msecs = 10000) const;
-  void showMessage(std::string_view title, std::string_view msg, Enum icon = Enum{1}, int msecs = 10000) const;
+  void showMessage(std::string_view title, std::string_view msg, QSystemTrayIconEnums::MessageIcon icon = QSystemTrayIconEnums::Information, int msecs = 10000) const;
   void connectActivated(std::function<void(std::int64_t)> handler) const;
   void disconnectActivated() const;
-  void activated(Enum) const;  ///< signal: vorn::connect names it
+  void activated(QSystemTrayIconEnums::ActivationReason) const;  ///< signal: vorn::connect names it
   void connectMessageClicked(std::function<void()> handler) const;
   void disconnectMessageClicked() const;
   void messageClicked() const;  ///< signal: vorn::connect names it

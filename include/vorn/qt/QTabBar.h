@@ -9,21 +9,23 @@
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QTabBarEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QColor;
 class QIcon;
 
-class QTabBar : public QWidget {
+class QTabBar : public QWidget, public QTabBarEnums {
  public:
   using Kind = qt::QTabBar;
   explicit QTabBar(const ObjectProxy& object) : RemoteObject(object) {}
   QTabBar(const Proxy<qt::QTabBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTabBar> typedProxy() const { return Proxy<qt::QTabBar>::wrap(remoteProxy()); }
   static QTabBar create(const QWidget* parent = nullptr);
-  std::int64_t shape() const;
-  void setShape(Enum shape) const;
+  QTabBarEnums::Shape shape() const;
+  void setShape(QTabBarEnums::Shape shape) const;
   int addTab(std::string_view text) const;
   int addTab(const QIcon& icon, std::string_view text) const;
   int insertTab(int index, std::string_view text) const;
@@ -40,8 +42,8 @@ class QTabBar : public QWidget {
   void setTabTextColor(int index, const QColor& color) const;
   QIcon tabIcon(int index) const;
   void setTabIcon(int index, const QIcon& icon) const;
-  std::int64_t elideMode() const;
-  void setElideMode(Enum mode) const;
+  Qt::TextElideMode elideMode() const;
+  void setElideMode(Qt::TextElideMode mode) const;
   void setTabToolTip(int index, std::string_view tip) const;
   std::string tabToolTip(int index) const;
   void setTabWhatsThis(int index, std::string_view text) const;
@@ -62,10 +64,10 @@ class QTabBar : public QWidget {
   void setUsesScrollButtons(bool useButtons) const;
   bool tabsClosable() const;
   void setTabsClosable(bool closable) const;
-  void setTabButton(int index, Enum position, const QWidget* widget) const;
-  QWidget tabButton(int index, Enum position) const;
-  std::int64_t selectionBehaviorOnRemove() const;
-  void setSelectionBehaviorOnRemove(Enum behavior) const;
+  void setTabButton(int index, QTabBarEnums::ButtonPosition position, const QWidget* widget) const;
+  QWidget tabButton(int index, QTabBarEnums::ButtonPosition position) const;
+  QTabBarEnums::SelectionBehavior selectionBehaviorOnRemove() const;
+  void setSelectionBehaviorOnRemove(QTabBarEnums::SelectionBehavior behavior) const;
   bool expanding() const;
   void setExpanding(bool enabled) const;
   bool isMovable() const;

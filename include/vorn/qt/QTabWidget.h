@@ -7,13 +7,15 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QTabWidgetEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QIcon;
 class QTabBar;
 
-class QTabWidget : public QWidget {
+class QTabWidget : public QWidget, public QTabWidgetEnums {
  public:
   using Kind = qt::QTabWidget;
   explicit QTabWidget(const ObjectProxy& object) : RemoteObject(object) {}
@@ -42,22 +44,22 @@ class QTabWidget : public QWidget {
   QWidget widget(int index) const;
   int indexOf(const QWidget* widget) const;
   int count() const;
-  std::int64_t tabPosition() const;
-  void setTabPosition(Enum position) const;
+  QTabWidgetEnums::TabPosition tabPosition() const;
+  void setTabPosition(QTabWidgetEnums::TabPosition position) const;
   bool tabsClosable() const;
   void setTabsClosable(bool closeable) const;
   bool isMovable() const;
   void setMovable(bool movable) const;
-  std::int64_t tabShape() const;
-  void setTabShape(Enum s) const;
+  QTabWidgetEnums::TabShape tabShape() const;
+  void setTabShape(QTabWidgetEnums::TabShape s) const;
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   int heightForWidth(int width) const;
   bool hasHeightForWidth() const;
-  void setCornerWidget(const QWidget* w, Enum corner = Enum{1}) const;
-  QWidget cornerWidget(Enum corner = Enum{1}) const;
-  std::int64_t elideMode() const;
-  void setElideMode(Enum mode) const;
+  void setCornerWidget(const QWidget* w, Qt::Corner corner = Qt::TopRightCorner) const;
+  QWidget cornerWidget(Qt::Corner corner = Qt::TopRightCorner) const;
+  Qt::TextElideMode elideMode() const;
+  void setElideMode(Qt::TextElideMode mode) const;
   QSize iconSize() const;
   void setIconSize(QSize size) const;
   bool usesScrollButtons() const;

@@ -8,6 +8,8 @@
 #include "vorn/qt/QAbstractItemView.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
+#include "vorn/qt/QAbstractItemViewEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -47,14 +49,14 @@ class QTableView : public QAbstractItemView {
   void setSortingEnabled(bool enable) const;
   bool isSortingEnabled() const;
   bool showGrid() const;
-  std::int64_t gridStyle() const;
-  void setGridStyle(Enum style) const;
+  Qt::PenStyle gridStyle() const;
+  void setGridStyle(Qt::PenStyle style) const;
   void setWordWrap(bool on) const;
   bool wordWrap() const;
   void setCornerButtonEnabled(bool enable) const;
   bool isCornerButtonEnabled() const;
   QRect visualRect(const QModelIndex& index) const;
-  void scrollTo(const QModelIndex& index, Enum hint = Enum{0}) const;
+  void scrollTo(const QModelIndex& index, QAbstractItemViewEnums::ScrollHint hint = QAbstractItemViewEnums::EnsureVisible) const;
   QModelIndex indexAt(QPoint p) const;
   void setSpan(int row, int column, int rowSpan, int columnSpan) const;
   int rowSpan(int row, int column) const;
@@ -71,7 +73,7 @@ class QTableView : public QAbstractItemView {
   void resizeColumnToContents(int column) const;
   void resizeColumnsToContents() const;
   [[deprecated("deprecated in Qt 5")]] void sortByColumn(int column) const;
-  void sortByColumn(int column, Enum order) const;
+  void sortByColumn(int column, Qt::SortOrder order) const;
   void setShowGrid(bool show) const;
   void sizeHintForColumn() const = delete;  // hidden by QTableView::sizeHintForColumn
   void sizeHintForRow() const = delete;  // hidden by QTableView::sizeHintForRow

@@ -8,6 +8,9 @@
 #include "vorn/qt/QTableView.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
+#include "vorn/qt/QAbstractItemViewEnums.h"
+#include "vorn/qt/QItemSelectionModelEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -44,10 +47,10 @@ class QTableWidget : public QTableView {
   int currentColumn() const;
   QTableWidgetItem currentItem() const;
   void setCurrentItem(const QTableWidgetItem* item) const;
-  void setCurrentItem(const QTableWidgetItem* item, Enum command) const;
+  void setCurrentItem(const QTableWidgetItem* item, QItemSelectionModelEnums::SelectionFlags command) const;
   void setCurrentCell(int row, int column) const;
-  void setCurrentCell(int row, int column, Enum command) const;
-  void sortItems(int column, Enum order = Enum{0}) const;
+  void setCurrentCell(int row, int column, QItemSelectionModelEnums::SelectionFlags command) const;
+  void sortItems(int column, Qt::SortOrder order = Qt::AscendingOrder) const;
   void setSortingEnabled(bool enable) const;
   bool isSortingEnabled() const;
   void editItem(const QTableWidgetItem* item) const;
@@ -62,13 +65,13 @@ class QTableWidget : public QTableView {
   void setRangeSelected(const QTableWidgetSelectionRange& range, bool select) const;
   Array selectedRanges() const;
   Array selectedItems() const;
-  Array findItems(std::string_view text, Enum flags) const;
+  Array findItems(std::string_view text, Qt::MatchFlags flags) const;
   int visualRow(int logicalRow) const;
   int visualColumn(int logicalColumn) const;
   QTableWidgetItem itemAt(QPoint p) const;
   QTableWidgetItem itemAt(int x, int y) const;
   QRect visualItemRect(const QTableWidgetItem* item) const;
-  void scrollToItem(const QTableWidgetItem* item, Enum hint = Enum{0}) const;
+  void scrollToItem(const QTableWidgetItem* item, QAbstractItemViewEnums::ScrollHint hint = QAbstractItemViewEnums::EnsureVisible) const;
   void insertRow(int row) const;
   void insertColumn(int column) const;
   void removeRow(int row) const;

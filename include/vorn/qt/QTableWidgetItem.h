@@ -6,6 +6,8 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QTableWidgetItemEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -15,7 +17,7 @@ class QFont;
 class QIcon;
 class QTableWidget;
 
-class QTableWidgetItem : public virtual RemoteObject {
+class QTableWidgetItem : public virtual RemoteObject, public QTableWidgetItemEnums {
  public:
   using Kind = qt::QTableWidgetItem;
   explicit QTableWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
@@ -30,8 +32,8 @@ class QTableWidgetItem : public virtual RemoteObject {
   int column() const;
   void setSelected(bool select) const;
   bool isSelected() const;
-  std::int64_t flags() const;
-  void setFlags(Enum flags) const;
+  Qt::ItemFlags flags() const;
+  void setFlags(Qt::ItemFlags flags) const;
   std::string text() const;
   void setText(std::string_view text) const;
   QIcon icon() const;
@@ -54,8 +56,8 @@ class QTableWidgetItem : public virtual RemoteObject {
   [[deprecated("deprecated in Qt 5")]] void setTextColor(const QColor& color) const;
   QBrush foreground() const;
   void setForeground(const QBrush& brush) const;
-  std::int64_t checkState() const;
-  void setCheckState(Enum state) const;
+  Qt::CheckState checkState() const;
+  void setCheckState(Qt::CheckState state) const;
   QSize sizeHint() const;
   void setSizeHint(QSize size) const;
   Value data(int role) const;

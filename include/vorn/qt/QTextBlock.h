@@ -5,6 +5,7 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -26,7 +27,7 @@ class QTextBlock : public virtual RemoteObject {
   int blockFormatIndex() const;
   QTextCharFormat charFormat() const;
   int charFormatIndex() const;
-  std::int64_t textDirection() const;
+  Qt::LayoutDirection textDirection() const;
   std::string text() const;
   QTextDocument document() const;
   int userState() const;

@@ -6,6 +6,8 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QTextFormat.h"
+#include "vorn/qt/QFontEnums.h"
+#include "vorn/qt/QTextCharFormatEnums.h"
 
 namespace vorn {
 
@@ -13,7 +15,7 @@ class QColor;
 class QFont;
 class QPen;
 
-class QTextCharFormat : public QTextFormat {
+class QTextCharFormat : public QTextFormat, public QTextCharFormatEnums {
  public:
   using Kind = qt::QTextCharFormat;
   explicit QTextCharFormat(const ObjectProxy& object) : RemoteObject(object) {}
@@ -21,7 +23,7 @@ class QTextCharFormat : public QTextFormat {
   Proxy<qt::QTextCharFormat> typedProxy() const { return Proxy<qt::QTextCharFormat>::wrap(remoteProxy()); }
   static QTextCharFormat create();
   bool isValid() const;
-  void setFont(const QFont& font, Enum behavior) const;
+  void setFont(const QFont& font, QTextCharFormatEnums::FontPropertiesInheritanceBehavior behavior) const;
   void setFont(const QFont& font) const;
   QFont font() const;
   void setFontFamily(std::string_view family) const;
@@ -36,10 +38,10 @@ class QTextCharFormat : public QTextFormat {
   int fontWeight() const;
   void setFontItalic(bool italic) const;
   bool fontItalic() const;
-  void setFontCapitalization(Enum capitalization) const;
-  std::int64_t fontCapitalization() const;
-  void setFontLetterSpacingType(Enum letterSpacingType) const;
-  std::int64_t fontLetterSpacingType() const;
+  void setFontCapitalization(QFontEnums::Capitalization capitalization) const;
+  QFontEnums::Capitalization fontCapitalization() const;
+  void setFontLetterSpacingType(QFontEnums::SpacingType letterSpacingType) const;
+  QFontEnums::SpacingType fontLetterSpacingType() const;
   void setFontLetterSpacing(double spacing) const;
   double fontLetterSpacing() const;
   void setFontWordSpacing(double spacing) const;
@@ -56,18 +58,18 @@ class QTextCharFormat : public QTextFormat {
   bool fontFixedPitch() const;
   void setFontStretch(int factor) const;
   int fontStretch() const;
-  void setFontStyleHint(Enum hint, Enum strategy = Enum{1}) const;
-  void setFontStyleStrategy(Enum strategy) const;
-  std::int64_t fontStyleHint() const;
-  std::int64_t fontStyleStrategy() const;
-  void setFontHintingPreference(Enum hintingPreference) const;
-  std::int64_t fontHintingPreference() const;
+  void setFontStyleHint(QFontEnums::StyleHint hint, QFontEnums::StyleStrategy strategy = QFontEnums::PreferDefault) const;
+  void setFontStyleStrategy(QFontEnums::StyleStrategy strategy) const;
+  QFontEnums::StyleHint fontStyleHint() const;
+  QFontEnums::StyleStrategy fontStyleStrategy() const;
+  void setFontHintingPreference(QFontEnums::HintingPreference hintingPreference) const;
+  QFontEnums::HintingPreference fontHintingPreference() const;
   void setFontKerning(bool enable) const;
   bool fontKerning() const;
-  void setUnderlineStyle(Enum style) const;
-  std::int64_t underlineStyle() const;
-  void setVerticalAlignment(Enum alignment) const;
-  std::int64_t verticalAlignment() const;
+  void setUnderlineStyle(QTextCharFormatEnums::UnderlineStyle style) const;
+  QTextCharFormatEnums::UnderlineStyle underlineStyle() const;
+  void setVerticalAlignment(QTextCharFormatEnums::VerticalAlignment alignment) const;
+  QTextCharFormatEnums::VerticalAlignment verticalAlignment() const;
   void setTextOutline(const QPen& pen) const;
   QPen textOutline() const;
   void setToolTip(std::string_view tip) const;

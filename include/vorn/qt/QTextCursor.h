@@ -5,6 +5,9 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QTextCursorEnums.h"
+#include "vorn/qt/QTextFrameFormatEnums.h"
+#include "vorn/qt/QTextListFormatEnums.h"
 
 namespace vorn {
 
@@ -14,7 +17,7 @@ class QTextCharFormat;
 class QTextDocument;
 class QTextFrame;
 
-class QTextCursor : public virtual RemoteObject {
+class QTextCursor : public virtual RemoteObject, public QTextCursorEnums {
  public:
   using Kind = qt::QTextCursor;
   explicit QTextCursor(const ObjectProxy& object) : RemoteObject(object) {}
@@ -25,13 +28,13 @@ class QTextCursor : public virtual RemoteObject {
   static QTextCursor create(const QTextFrame* frame);
   static QTextCursor create(const QTextBlock& block);
   bool isNull() const;
-  void setPosition(int pos, Enum mode = Enum{0}) const;
+  void setPosition(int pos, QTextCursorEnums::MoveMode mode = QTextCursorEnums::MoveAnchor) const;
   int position() const;
   int positionInBlock() const;
   int anchor() const;
   void insertText(std::string_view text) const;
   void insertText(std::string_view text, const QTextCharFormat& format) const;
-  bool movePosition(Enum op, Enum a1 = Enum{0}, int n = 1) const;
+  bool movePosition(QTextCursorEnums::MoveOperation op, QTextCursorEnums::MoveMode a1 = QTextCursorEnums::MoveAnchor, int n = 1) const;
   bool visualNavigation() const;
   void setVisualNavigation(bool b) const;
   void setVerticalMovementX(int x) const;
@@ -40,7 +43,7 @@ class QTextCursor : public virtual RemoteObject {
   bool keepPositionOnInsert() const;
   void deleteChar() const;
   void deletePreviousChar() const;
-  void select(Enum selection) const;
+  void select(QTextCursorEnums::SelectionType selection) const;
   bool hasSelection() const;
   bool hasComplexSelection() const;
   void removeSelectedText() const;

@@ -7,6 +7,8 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QSizeF.h"
+#include "vorn/qt/QTextDocumentEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -21,7 +23,7 @@ class QTextFrame;
 class QTextObject;
 class QUrl;
 
-class QTextDocument : public QObject {
+class QTextDocument : public QObject, public QTextDocumentEnums {
  public:
   using Kind = qt::QTextDocument;
   explicit QTextDocument(const ObjectProxy& object) : RemoteObject(object) {}
@@ -41,21 +43,21 @@ class QTextDocument : public QObject {
   int revision() const;
   void setDocumentLayout(const QAbstractTextDocumentLayout* layout) const;
   QAbstractTextDocumentLayout documentLayout() const;
-  void setMetaInformation(Enum info, std::string_view a1) const;
-  std::string metaInformation(Enum info) const;
+  void setMetaInformation(QTextDocumentEnums::MetaInformation info, std::string_view a1) const;
+  std::string metaInformation(QTextDocumentEnums::MetaInformation info) const;
   std::string toHtml(const Bytes& encoding = {}) const;
   void setHtml(std::string_view html) const;
-  std::string toMarkdown(Enum features = Enum{3852}) const;
-  void setMarkdown(std::string_view markdown, Enum features = Enum{3852}) const;
+  std::string toMarkdown(QTextDocumentEnums::MarkdownFeatures features = QTextDocumentEnums::MarkdownDialectGitHub) const;
+  void setMarkdown(std::string_view markdown, QTextDocumentEnums::MarkdownFeatures features = QTextDocumentEnums::MarkdownDialectGitHub) const;
   std::string toRawText() const;
   std::string toPlainText() const;
   void setPlainText(std::string_view text) const;
-  QTextCursor find(std::string_view subString, int from = 0, Enum options = Enum{0}) const;
-  QTextCursor find(std::string_view subString, const QTextCursor& cursor, Enum options = Enum{0}) const;
-  QTextCursor find(const QRegExp& expr, int from = 0, Enum options = Enum{0}) const;
-  QTextCursor find(const QRegExp& expr, const QTextCursor& cursor, Enum options = Enum{0}) const;
-  QTextCursor find(const QRegularExpression& expr, int from = 0, Enum options = Enum{0}) const;
-  QTextCursor find(const QRegularExpression& expr, const QTextCursor& cursor, Enum options = Enum{0}) const;
+  QTextCursor find(std::string_view subString, int from = 0, QTextDocumentEnums::FindFlags options = QTextDocumentEnums::FindFlags()) const;
+  QTextCursor find(std::string_view subString, const QTextCursor& cursor, QTextDocumentEnums::FindFlags options = QTextDocumentEnums::FindFlags()) const;
+  QTextCursor find(const QRegExp& expr, int from = 0, QTextDocumentEnums::FindFlags options = QTextDocumentEnums::FindFlags()) const;
+  QTextCursor find(const QRegExp& expr, const QTextCursor& cursor, QTextDocumentEnums::FindFlags options = QTextDocumentEnums::FindFlags()) const;
+  QTextCursor find(const QRegularExpression& expr, int from = 0, QTextDocumentEnums::FindFlags options = QTextDocumentEnums::FindFlags()) const;
+  QTextCursor find(const QRegularExpression& expr, const QTextCursor& cursor, QTextDocumentEnums::FindFlags options = QTextDocumentEnums::FindFlags()) const;
   QTextFrame frameAt(int pos) const;
   QTextFrame rootFrame() const;
   QTextObject objectForFormat(const QTextFormat& a0) const;
@@ -92,13 +94,13 @@ class QTextDocument : public QObject {
   int characterCount() const;
   void setDefaultStyleSheet(std::string_view sheet) const;
   std::string defaultStyleSheet() const;
-  void clearUndoRedoStacks(Enum historyToClear = Enum{3}) const;
+  void clearUndoRedoStacks(QTextDocumentEnums::Stacks historyToClear = QTextDocumentEnums::UndoAndRedoStacks) const;
   int maximumBlockCount() const;
   void setMaximumBlockCount(int maximum) const;
   QUrl baseUrl() const;
   void setBaseUrl(const QUrl& url) const;
-  std::int64_t defaultCursorMoveStyle() const;
-  void setDefaultCursorMoveStyle(Enum style) const;
+  Qt::CursorMoveStyle defaultCursorMoveStyle() const;
+  void setDefaultCursorMoveStyle(Qt::CursorMoveStyle style) const;
   void connectContentsChange(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const;
   void disconnectContentsChange() const;
   void contentsChange(int, int, int) const;  ///< signal: vorn::connect names it

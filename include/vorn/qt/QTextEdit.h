@@ -8,6 +8,11 @@
 #include "vorn/qt/QAbstractScrollArea.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
+#include "vorn/qt/QTextCursorEnums.h"
+#include "vorn/qt/QTextDocumentEnums.h"
+#include "vorn/qt/QTextEditEnums.h"
+#include "vorn/qt/QTextOptionEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -22,7 +27,7 @@ class QTextDocument;
 class QUrl;
 class QWidget;
 
-class QTextEdit : public QAbstractScrollArea {
+class QTextEdit : public QAbstractScrollArea, public QTextEditEnums {
  public:
   using Kind = qt::QTextEdit;
   explicit QTextEdit(const ObjectProxy& object) : RemoteObject(object) {}
@@ -38,8 +43,8 @@ class QTextEdit : public QAbstractScrollArea {
   QTextCursor textCursor() const;
   bool isReadOnly() const;
   void setReadOnly(bool ro) const;
-  void setTextInteractionFlags(Enum flags) const;
-  std::int64_t textInteractionFlags() const;
+  void setTextInteractionFlags(Qt::TextInteractionFlags flags) const;
+  Qt::TextInteractionFlags textInteractionFlags() const;
   double fontPointSize() const;
   std::string fontFamily() const;
   int fontWeight() const;
@@ -48,30 +53,30 @@ class QTextEdit : public QAbstractScrollArea {
   QColor textColor() const;
   QColor textBackgroundColor() const;
   QFont currentFont() const;
-  std::int64_t alignment() const;
+  Qt::Alignment alignment() const;
   void mergeCurrentCharFormat(const QTextCharFormat& modifier) const;
   void setCurrentCharFormat(const QTextCharFormat& format) const;
   QTextCharFormat currentCharFormat() const;
-  std::int64_t autoFormatting() const;
-  void setAutoFormatting(Enum features) const;
+  QTextEditEnums::AutoFormatting autoFormatting() const;
+  void setAutoFormatting(QTextEditEnums::AutoFormatting features) const;
   bool tabChangesFocus() const;
   void setTabChangesFocus(bool b) const;
   void setDocumentTitle(std::string_view title) const;
   std::string documentTitle() const;
   bool isUndoRedoEnabled() const;
   void setUndoRedoEnabled(bool enable) const;
-  std::int64_t lineWrapMode() const;
-  void setLineWrapMode(Enum mode) const;
+  QTextEditEnums::LineWrapMode lineWrapMode() const;
+  void setLineWrapMode(QTextEditEnums::LineWrapMode mode) const;
   int lineWrapColumnOrWidth() const;
   void setLineWrapColumnOrWidth(int w) const;
-  std::int64_t wordWrapMode() const;
-  void setWordWrapMode(Enum policy) const;
-  bool find(std::string_view exp, Enum options = Enum{0}) const;
-  bool find(const QRegExp& exp, Enum options = Enum{0}) const;
-  bool find(const QRegularExpression& exp, Enum options = Enum{0}) const;
+  QTextOptionEnums::WrapMode wordWrapMode() const;
+  void setWordWrapMode(QTextOptionEnums::WrapMode policy) const;
+  bool find(std::string_view exp, QTextDocumentEnums::FindFlags options = QTextDocumentEnums::FindFlags()) const;
+  bool find(const QRegExp& exp, QTextDocumentEnums::FindFlags options = QTextDocumentEnums::FindFlags()) const;
+  bool find(const QRegularExpression& exp, QTextDocumentEnums::FindFlags options = QTextDocumentEnums::FindFlags()) const;
   std::string toPlainText() const;
   std::string toHtml() const;
-  std::string toMarkdown(Enum features = Enum{3852}) const;
+  std::string toMarkdown(QTextDocumentEnums::MarkdownFeatures features = QTextDocumentEnums::MarkdownDialectGitHub) const;
   void ensureCursorVisible() const;
   Value loadResource(int type, const QUrl& name) const;
   QMenu createStandardContextMenu() const;
@@ -90,10 +95,10 @@ class QTextEdit : public QAbstractScrollArea {
   void setCursorWidth(int width) const;
   bool acceptRichText() const;
   void setAcceptRichText(bool accept) const;
-  void moveCursor(Enum operation, Enum mode = Enum{0}) const;
+  void moveCursor(QTextCursorEnums::MoveOperation operation, QTextCursorEnums::MoveMode mode = QTextCursorEnums::MoveAnchor) const;
   bool canPaste() const;
-  Value inputMethodQuery(Enum property) const;
-  Value inputMethodQuery(Enum query, const Value& argument) const;
+  Value inputMethodQuery(Qt::InputMethodQuery property) const;
+  Value inputMethodQuery(Qt::InputMethodQuery query, const Value& argument) const;
   void setFontPointSize(double s) const;
   void setFontFamily(std::string_view fontFamily) const;
   void setFontWeight(int w) const;
@@ -102,7 +107,7 @@ class QTextEdit : public QAbstractScrollArea {
   void setTextColor(const QColor& c) const;
   void setTextBackgroundColor(const QColor& c) const;
   void setCurrentFont(const QFont& f) const;
-  void setAlignment(Enum a) const;
+  void setAlignment(Qt::Alignment a) const;
   void setPlainText(std::string_view text) const;
   void setHtml(std::string_view text) const;
   void setMarkdown(std::string_view markdown) const;

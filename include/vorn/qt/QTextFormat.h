@@ -5,6 +5,8 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QTextFormatEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -13,7 +15,7 @@ class QColor;
 class QPen;
 class QTextCharFormat;
 
-class QTextFormat : public virtual RemoteObject {
+class QTextFormat : public virtual RemoteObject, public QTextFormatEnums {
  public:
   using Kind = qt::QTextFormat;
   explicit QTextFormat(const ObjectProxy& object) : RemoteObject(object) {}
@@ -51,8 +53,8 @@ class QTextFormat : public virtual RemoteObject {
   bool isTableFormat() const;
   bool isTableCellFormat() const;
   QTextCharFormat toCharFormat() const;
-  void setLayoutDirection(Enum direction) const;
-  std::int64_t layoutDirection() const;
+  void setLayoutDirection(Qt::LayoutDirection direction) const;
+  Qt::LayoutDirection layoutDirection() const;
   void setBackground(const QBrush& brush) const;
   QBrush background() const;
   void clearBackground() const;

@@ -5,6 +5,7 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -15,8 +16,8 @@ class QTileRules : public virtual RemoteObject {
   explicit QTileRules(const ObjectProxy& object) : RemoteObject(object) {}
   QTileRules(const Proxy<qt::QTileRules>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTileRules> typedProxy() const { return Proxy<qt::QTileRules>::wrap(remoteProxy()); }
-  static QTileRules create(Enum horizontalRule, Enum verticalRule);
-  static QTileRules create(Enum rule = Enum{0});
+  static QTileRules create(Qt::TileRule horizontalRule, Qt::TileRule verticalRule);
+  static QTileRules create(Qt::TileRule rule = Qt::StretchTile);
   /// "DestroyQTileRules": the host drops the value object.
   void destroy() const;
  protected:

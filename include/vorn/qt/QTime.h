@@ -5,6 +5,7 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -23,7 +24,7 @@ class QTime : public virtual RemoteObject {
   int minute() const;
   int second() const;
   int msec() const;
-  std::string toString(Enum f = Enum{0}) const;
+  std::string toString(Qt::DateFormat f = Qt::TextDate) const;
   std::string toString(std::string_view format) const;
   bool setHMS(int h, int m, int s, int ms = 0) const;
   QTime addSecs(int secs) const;
@@ -33,7 +34,7 @@ class QTime : public virtual RemoteObject {
   static QTime fromMSecsSinceStartOfDay(int msecs);
   int msecsSinceStartOfDay() const;
   static QTime currentTime();
-  static QTime fromString(std::string_view s, Enum f = Enum{0});
+  static QTime fromString(std::string_view s, Qt::DateFormat f = Qt::TextDate);
   static QTime fromString(std::string_view s, std::string_view format);
   static bool isValid(int h, int m, int s, int ms = 0);
   [[deprecated("deprecated in Qt 5")]] void start() const;

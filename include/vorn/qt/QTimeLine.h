@@ -6,22 +6,23 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QTimeLineEnums.h"
 
 namespace vorn {
 
 
-class QTimeLine : public QObject {
+class QTimeLine : public QObject, public QTimeLineEnums {
  public:
   using Kind = qt::QTimeLine;
   explicit QTimeLine(const ObjectProxy& object) : RemoteObject(object) {}
   QTimeLine(const Proxy<qt::QTimeLine>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTimeLine> typedProxy() const { return Proxy<qt::QTimeLine>::wrap(remoteProxy()); }
   static QTimeLine create(int duration = 1000, const QObject* parent = nullptr);
-  std::int64_t state() const;
+  QTimeLineEnums::State state() const;
   int loopCount() const;
   void setLoopCount(int count) const;
-  std::int64_t direction() const;
-  void setDirection(Enum direction) const;
+  QTimeLineEnums::Direction direction() const;
+  void setDirection(QTimeLineEnums::Direction direction) const;
   int duration() const;
   void setDuration(int duration) const;
   int startFrame() const;
@@ -31,8 +32,8 @@ class QTimeLine : public QObject {
   void setFrameRange(int startFrame, int endFrame) const;
   int updateInterval() const;
   void setUpdateInterval(int interval) const;
-  [[deprecated("deprecated in Qt 5")]] std::int64_t curveShape() const;
-  [[deprecated("deprecated in Qt 5")]] void setCurveShape(Enum shape) const;
+  [[deprecated("deprecated in Qt 5")]] QTimeLineEnums::CurveShape curveShape() const;
+  [[deprecated("deprecated in Qt 5")]] void setCurveShape(QTimeLineEnums::CurveShape shape) const;
   int currentTime() const;
   int currentFrame() const;
   double currentValue() const;
@@ -52,7 +53,7 @@ class QTimeLine : public QObject {
   void frameChanged(int) const;  ///< signal: vorn::connect names it
   void connectStateChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectStateChanged() const;
-  void stateChanged(Enum) const;  ///< signal: vorn::connect names it
+  void stateChanged(QTimeLineEnums::State) const;  ///< signal: vorn::connect names it
   void connectFinished(std::function<void()> handler) const;
   void disconnectFinished() const;
   void finished() const;  ///< signal: vorn::connect names it

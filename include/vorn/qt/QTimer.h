@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -22,8 +23,8 @@ class QTimer : public QObject {
   void setInterval(int msec) const;
   int interval() const;
   int remainingTime() const;
-  void setTimerType(Enum atype) const;
-  std::int64_t timerType() const;
+  void setTimerType(Qt::TimerType atype) const;
+  Qt::TimerType timerType() const;
   void setSingleShot(bool singleShot) const;
   bool isSingleShot() const;
   void start(int msec) const;

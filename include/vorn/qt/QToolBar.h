@@ -9,6 +9,7 @@
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -25,11 +26,11 @@ class QToolBar : public QWidget {
   static QToolBar create(const QWidget* parent = nullptr);
   void setMovable(bool movable) const;
   bool isMovable() const;
-  void setAllowedAreas(Enum areas) const;
-  std::int64_t allowedAreas() const;
-  bool isAreaAllowed(Enum area) const;
-  void setOrientation(Enum orientation) const;
-  std::int64_t orientation() const;
+  void setAllowedAreas(Qt::ToolBarAreas areas) const;
+  Qt::ToolBarAreas allowedAreas() const;
+  bool isAreaAllowed(Qt::ToolBarArea area) const;
+  void setOrientation(Qt::Orientation orientation) const;
+  Qt::Orientation orientation() const;
   void clear() const;
   QAction addAction(std::string_view text) const;
   QAction addAction(const QIcon& icon, std::string_view text) const;
@@ -42,13 +43,13 @@ class QToolBar : public QWidget {
   QAction actionAt(int x, int y) const;
   QAction toggleViewAction() const;
   QSize iconSize() const;
-  std::int64_t toolButtonStyle() const;
+  Qt::ToolButtonStyle toolButtonStyle() const;
   QWidget widgetForAction(const QAction* action) const;
   bool isFloatable() const;
   void setFloatable(bool floatable) const;
   bool isFloating() const;
   void setIconSize(QSize iconSize) const;
-  void setToolButtonStyle(Enum toolButtonStyle) const;
+  void setToolButtonStyle(Qt::ToolButtonStyle toolButtonStyle) const;
   void connectActionTriggered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectActionTriggered() const;
   void actionTriggered(const QAction*) const;  ///< signal: vorn::connect names it
@@ -57,16 +58,16 @@ class QToolBar : public QWidget {
   void movableChanged(bool) const;  ///< signal: vorn::connect names it
   void connectAllowedAreasChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectAllowedAreasChanged() const;
-  void allowedAreasChanged(Enum) const;  ///< signal: vorn::connect names it
+  void allowedAreasChanged(Qt::ToolBarAreas) const;  ///< signal: vorn::connect names it
   void connectOrientationChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectOrientationChanged() const;
-  void orientationChanged(Enum) const;  ///< signal: vorn::connect names it
+  void orientationChanged(Qt::Orientation) const;  ///< signal: vorn::connect names it
   void connectIconSizeChanged(std::function<void(QSize)> handler) const;
   void disconnectIconSizeChanged() const;
   void iconSizeChanged(QSize) const;  ///< signal: vorn::connect names it
   void connectToolButtonStyleChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectToolButtonStyleChanged() const;
-  void toolButtonStyleChanged(Enum) const;  ///< signal: vorn::connect names it
+  void toolButtonStyleChanged(Qt::ToolButtonStyle) const;  ///< signal: vorn::connect names it
   void connectTopLevelChanged(std::function<void(bool)> handler) const;
   void disconnectTopLevelChanged() const;
   void topLevelChanged(bool) const;  ///< signal: vorn::connect names it

@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QFrame.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -18,7 +19,7 @@ class QToolBox : public QFrame {
   explicit QToolBox(const ObjectProxy& object) : RemoteObject(object) {}
   QToolBox(const Proxy<qt::QToolBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QToolBox> typedProxy() const { return Proxy<qt::QToolBox>::wrap(remoteProxy()); }
-  static QToolBox create(const QWidget* parent = nullptr, Enum f = Enum{0});
+  static QToolBox create(const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
   int addItem(const QWidget* widget, std::string_view text) const;
   int addItem(const QWidget* widget, const QIcon& icon, std::string_view text) const;
   int insertItem(int index, const QWidget* widget, std::string_view text) const;

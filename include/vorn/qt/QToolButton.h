@@ -7,6 +7,8 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractButton.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QToolButtonEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -14,7 +16,7 @@ class QAction;
 class QMenu;
 class QWidget;
 
-class QToolButton : public QAbstractButton {
+class QToolButton : public QAbstractButton, public QToolButtonEnums {
  public:
   using Kind = qt::QToolButton;
   explicit QToolButton(const ObjectProxy& object) : RemoteObject(object) {}
@@ -23,18 +25,18 @@ class QToolButton : public QAbstractButton {
   static QToolButton create(const QWidget* parent = nullptr);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
-  std::int64_t toolButtonStyle() const;
-  std::int64_t arrowType() const;
-  void setArrowType(Enum type) const;
+  Qt::ToolButtonStyle toolButtonStyle() const;
+  Qt::ArrowType arrowType() const;
+  void setArrowType(Qt::ArrowType type) const;
   void setMenu(const QMenu* menu) const;
   QMenu menu() const;
-  void setPopupMode(Enum mode) const;
-  std::int64_t popupMode() const;
+  void setPopupMode(QToolButtonEnums::ToolButtonPopupMode mode) const;
+  QToolButtonEnums::ToolButtonPopupMode popupMode() const;
   QAction defaultAction() const;
   void setAutoRaise(bool enable) const;
   bool autoRaise() const;
   void showMenu() const;
-  void setToolButtonStyle(Enum style) const;
+  void setToolButtonStyle(Qt::ToolButtonStyle style) const;
   void setDefaultAction(const QAction* a0) const;
   void connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectTriggered() const;

@@ -10,6 +10,8 @@
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QRectF.h"
+#include "vorn/qt/QTransformEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -19,13 +21,13 @@ class QPolygon;
 class QPolygonF;
 class QRegion;
 
-class QTransform : public virtual RemoteObject {
+class QTransform : public virtual RemoteObject, public QTransformEnums {
  public:
   using Kind = qt::QTransform;
   explicit QTransform(const ObjectProxy& object) : RemoteObject(object) {}
   QTransform(const Proxy<qt::QTransform>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTransform> typedProxy() const { return Proxy<qt::QTransform>::wrap(remoteProxy()); }
-  static QTransform create(Enum a0);
+  static QTransform create(Qt::Initialization a0);
   static QTransform create();
   static QTransform create(double h11, double h12, double h13, double h21, double h22, double h23, double h31, double h32, double h33 = 1.0);
   static QTransform create(double h11, double h12, double h21, double h22, double dx, double dy);
@@ -36,7 +38,7 @@ class QTransform : public virtual RemoteObject {
   bool isScaling() const;
   bool isRotating() const;
   bool isTranslating() const;
-  std::int64_t type() const;
+  QTransformEnums::TransformationType type() const;
   double determinant() const;
   [[deprecated("deprecated in Qt 5")]] double det() const;
   double m11() const;
@@ -57,8 +59,8 @@ class QTransform : public virtual RemoteObject {
   QTransform translate(double dx, double dy) const;
   QTransform scale(double sx, double sy) const;
   QTransform shear(double sh, double sv) const;
-  QTransform rotate(double a, Enum axis = Enum{2}) const;
-  QTransform rotateRadians(double a, Enum axis = Enum{2}) const;
+  QTransform rotate(double a, Qt::Axis axis = Qt::ZAxis) const;
+  QTransform rotateRadians(double a, Qt::Axis axis = Qt::ZAxis) const;
   void reset() const;
   QPoint map(QPoint p) const;
   QPointF map(QPointF p) const;

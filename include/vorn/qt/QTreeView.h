@@ -8,6 +8,8 @@
 #include "vorn/qt/QAbstractItemView.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
+#include "vorn/qt/QAbstractItemViewEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -68,7 +70,7 @@ class QTreeView : public QAbstractItemView {
   int treePosition() const;
   void keyboardSearch(std::string_view search) const;
   QRect visualRect(const QModelIndex& index) const;
-  void scrollTo(const QModelIndex& index, Enum hint = Enum{0}) const;
+  void scrollTo(const QModelIndex& index, QAbstractItemViewEnums::ScrollHint hint = QAbstractItemViewEnums::EnsureVisible) const;
   QModelIndex indexAt(QPoint p) const;
   QModelIndex indexAbove(const QModelIndex& index) const;
   QModelIndex indexBelow(const QModelIndex& index) const;
@@ -88,7 +90,7 @@ class QTreeView : public QAbstractItemView {
   void collapse(const QModelIndex& index) const;
   void resizeColumnToContents(int column) const;
   [[deprecated("deprecated in Qt 5")]] void sortByColumn(int column) const;
-  void sortByColumn(int column, Enum order) const;
+  void sortByColumn(int column, Qt::SortOrder order) const;
   void expandAll() const;
   void expandRecursively(const QModelIndex& index, int depth = -1) const;
   void collapseAll() const;

@@ -8,6 +8,9 @@
 #include "vorn/qt/QTreeView.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
+#include "vorn/qt/QAbstractItemViewEnums.h"
+#include "vorn/qt/QItemSelectionModelEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -41,12 +44,12 @@ class QTreeWidget : public QTreeView {
   int currentColumn() const;
   void setCurrentItem(const QTreeWidgetItem* item) const;
   void setCurrentItem(const QTreeWidgetItem* item, int column) const;
-  void setCurrentItem(const QTreeWidgetItem* item, int column, Enum command) const;
+  void setCurrentItem(const QTreeWidgetItem* item, int column, QItemSelectionModelEnums::SelectionFlags command) const;
   QTreeWidgetItem itemAt(QPoint p) const;
   QTreeWidgetItem itemAt(int x, int y) const;
   QRect visualItemRect(const QTreeWidgetItem* item) const;
   int sortColumn() const;
-  void sortItems(int column, Enum order) const;
+  void sortItems(int column, Qt::SortOrder order) const;
   void editItem(const QTreeWidgetItem* item, int column = 0) const;
   void openPersistentEditor(const QTreeWidgetItem* item, int column = 0) const;
   void closePersistentEditor(const QTreeWidgetItem* item, int column = 0) const;
@@ -57,7 +60,7 @@ class QTreeWidget : public QTreeView {
   [[deprecated("deprecated in Qt 5")]] bool isItemSelected(const QTreeWidgetItem* item) const;
   [[deprecated("deprecated in Qt 5")]] void setItemSelected(const QTreeWidgetItem* item, bool select) const;
   Array selectedItems() const;
-  Array findItems(std::string_view text, Enum flags, int column = 0) const;
+  Array findItems(std::string_view text, Qt::MatchFlags flags, int column = 0) const;
   [[deprecated("deprecated in Qt 5")]] bool isItemHidden(const QTreeWidgetItem* item) const;
   [[deprecated("deprecated in Qt 5")]] void setItemHidden(const QTreeWidgetItem* item, bool hide) const;
   [[deprecated("deprecated in Qt 5")]] bool isItemExpanded(const QTreeWidgetItem* item) const;
@@ -67,7 +70,7 @@ class QTreeWidget : public QTreeView {
   QTreeWidgetItem itemAbove(const QTreeWidgetItem* item) const;
   QTreeWidgetItem itemBelow(const QTreeWidgetItem* item) const;
   void setSelectionModel(const QItemSelectionModel* selectionModel) const;
-  void scrollToItem(const QTreeWidgetItem* item, Enum hint = Enum{0}) const;
+  void scrollToItem(const QTreeWidgetItem* item, QAbstractItemViewEnums::ScrollHint hint = QAbstractItemViewEnums::EnsureVisible) const;
   void expandItem(const QTreeWidgetItem* item) const;
   void collapseItem(const QTreeWidgetItem* item) const;
   void clear() const;

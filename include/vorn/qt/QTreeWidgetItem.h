@@ -6,6 +6,8 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QTreeWidgetItemEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -15,7 +17,7 @@ class QFont;
 class QIcon;
 class QTreeWidget;
 
-class QTreeWidgetItem : public virtual RemoteObject {
+class QTreeWidgetItem : public virtual RemoteObject, public QTreeWidgetItemEnums {
  public:
   using Kind = qt::QTreeWidgetItem;
   explicit QTreeWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
@@ -41,10 +43,10 @@ class QTreeWidgetItem : public virtual RemoteObject {
   bool isFirstColumnSpanned() const;
   void setDisabled(bool disabled) const;
   bool isDisabled() const;
-  void setChildIndicatorPolicy(Enum policy) const;
-  std::int64_t childIndicatorPolicy() const;
-  std::int64_t flags() const;
-  void setFlags(Enum flags) const;
+  void setChildIndicatorPolicy(QTreeWidgetItemEnums::ChildIndicatorPolicy policy) const;
+  QTreeWidgetItemEnums::ChildIndicatorPolicy childIndicatorPolicy() const;
+  Qt::ItemFlags flags() const;
+  void setFlags(Qt::ItemFlags flags) const;
   std::string text(int column) const;
   void setText(int column, std::string_view text) const;
   QIcon icon(int column) const;
@@ -67,8 +69,8 @@ class QTreeWidgetItem : public virtual RemoteObject {
   [[deprecated("deprecated in Qt 5")]] void setTextColor(int column, const QColor& color) const;
   QBrush foreground(int column) const;
   void setForeground(int column, const QBrush& brush) const;
-  std::int64_t checkState(int column) const;
-  void setCheckState(int column, Enum state) const;
+  Qt::CheckState checkState(int column) const;
+  void setCheckState(int column, Qt::CheckState state) const;
   QSize sizeHint(int column) const;
   void setSizeHint(int column, QSize size) const;
   Value data(int column, int role) const;
@@ -86,7 +88,7 @@ class QTreeWidgetItem : public virtual RemoteObject {
   void insertChildren(int index, const Array& children) const;
   Array takeChildren() const;
   int type() const;
-  void sortChildren(int column, Enum order) const;
+  void sortChildren(int column, Qt::SortOrder order) const;
   /// "DestroyQTreeWidgetItem": the host deletes the item.
   void destroy() const;
  protected:

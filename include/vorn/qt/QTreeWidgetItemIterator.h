@@ -5,11 +5,12 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QTreeWidgetItemIteratorEnums.h"
 
 namespace vorn {
 
 
-class QTreeWidgetItemIterator : public virtual RemoteObject {
+class QTreeWidgetItemIterator : public virtual RemoteObject, public QTreeWidgetItemIteratorEnums {
  public:
   using Kind = qt::QTreeWidgetItemIterator;
   explicit QTreeWidgetItemIterator(const ObjectProxy& object) : RemoteObject(object) {}

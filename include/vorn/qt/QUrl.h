@@ -5,50 +5,51 @@
 
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
+#include "vorn/qt/QUrlEnums.h"
 
 namespace vorn {
 
 
-class QUrl : public virtual RemoteObject {
+class QUrl : public virtual RemoteObject, public QUrlEnums {
  public:
   using Kind = qt::QUrl;
   explicit QUrl(const ObjectProxy& object) : RemoteObject(object) {}
   QUrl(const Proxy<qt::QUrl>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QUrl> typedProxy() const { return Proxy<qt::QUrl>::wrap(remoteProxy()); }
   static QUrl create();
-  static QUrl create(std::string_view url, Enum mode = Enum{0});
-  void setUrl(std::string_view url, Enum mode = Enum{0}) const;
-  static QUrl fromEncoded(const Bytes& url, Enum mode = Enum{0});
+  static QUrl create(std::string_view url, QUrlEnums::ParsingMode mode = QUrlEnums::TolerantMode);
+  void setUrl(std::string_view url, QUrlEnums::ParsingMode mode = QUrlEnums::TolerantMode) const;
+  static QUrl fromEncoded(const Bytes& url, QUrlEnums::ParsingMode mode = QUrlEnums::TolerantMode);
   static QUrl fromUserInput(std::string_view userInput);
-  static QUrl fromUserInput(std::string_view userInput, std::string_view workingDirectory, Enum options = Enum{0});
+  static QUrl fromUserInput(std::string_view userInput, std::string_view workingDirectory, QUrlEnums::UserInputResolutionOptions options = QUrlEnums::UserInputResolutionOptions());
   bool isValid() const;
   std::string errorString() const;
   bool isEmpty() const;
   void clear() const;
   void setScheme(std::string_view scheme) const;
   std::string scheme() const;
-  void setAuthority(std::string_view authority, Enum mode = Enum{0}) const;
-  std::string authority(Enum options = Enum{0}) const;
-  void setUserInfo(std::string_view userInfo, Enum mode = Enum{0}) const;
-  std::string userInfo(Enum options = Enum{0}) const;
-  void setUserName(std::string_view userName, Enum mode = Enum{2}) const;
-  std::string userName(Enum options = Enum{133169152}) const;
-  void setPassword(std::string_view password, Enum mode = Enum{2}) const;
-  std::string password(Enum a0 = Enum{133169152}) const;
-  void setHost(std::string_view host, Enum mode = Enum{2}) const;
-  std::string host(Enum a0 = Enum{133169152}) const;
-  [[deprecated("deprecated in Qt 5")]] std::string topLevelDomain(Enum options = Enum{133169152}) const;
+  void setAuthority(std::string_view authority, QUrlEnums::ParsingMode mode = QUrlEnums::TolerantMode) const;
+  std::string authority(QUrlEnums::ComponentFormattingOptions options = QUrlEnums::ComponentFormattingOptions()) const;
+  void setUserInfo(std::string_view userInfo, QUrlEnums::ParsingMode mode = QUrlEnums::TolerantMode) const;
+  std::string userInfo(QUrlEnums::ComponentFormattingOptions options = QUrlEnums::ComponentFormattingOptions()) const;
+  void setUserName(std::string_view userName, QUrlEnums::ParsingMode mode = QUrlEnums::DecodedMode) const;
+  std::string userName(QUrlEnums::ComponentFormattingOptions options = QUrlEnums::FullyDecoded) const;
+  void setPassword(std::string_view password, QUrlEnums::ParsingMode mode = QUrlEnums::DecodedMode) const;
+  std::string password(QUrlEnums::ComponentFormattingOptions a0 = QUrlEnums::FullyDecoded) const;
+  void setHost(std::string_view host, QUrlEnums::ParsingMode mode = QUrlEnums::DecodedMode) const;
+  std::string host(QUrlEnums::ComponentFormattingOptions a0 = QUrlEnums::FullyDecoded) const;
+  [[deprecated("deprecated in Qt 5")]] std::string topLevelDomain(QUrlEnums::ComponentFormattingOptions options = QUrlEnums::FullyDecoded) const;
   void setPort(int port) const;
   int port(int defaultPort = -1) const;
-  void setPath(std::string_view path, Enum mode = Enum{2}) const;
-  std::string path(Enum options = Enum{133169152}) const;
-  std::string fileName(Enum options = Enum{133169152}) const;
+  void setPath(std::string_view path, QUrlEnums::ParsingMode mode = QUrlEnums::DecodedMode) const;
+  std::string path(QUrlEnums::ComponentFormattingOptions options = QUrlEnums::FullyDecoded) const;
+  std::string fileName(QUrlEnums::ComponentFormattingOptions options = QUrlEnums::FullyDecoded) const;
   bool hasQuery() const;
-  void setQuery(std::string_view query, Enum mode = Enum{0}) const;
-  std::string query(Enum a0 = Enum{0}) const;
+  void setQuery(std::string_view query, QUrlEnums::ParsingMode mode = QUrlEnums::TolerantMode) const;
+  std::string query(QUrlEnums::ComponentFormattingOptions a0 = QUrlEnums::ComponentFormattingOptions()) const;
   bool hasFragment() const;
-  std::string fragment(Enum options = Enum{0}) const;
-  void setFragment(std::string_view fragment, Enum mode = Enum{0}) const;
+  std::string fragment(QUrlEnums::ComponentFormattingOptions options = QUrlEnums::ComponentFormattingOptions()) const;
+  void setFragment(std::string_view fragment, QUrlEnums::ParsingMode mode = QUrlEnums::TolerantMode) const;
   QUrl resolved(const QUrl& relative) const;
   bool isRelative() const;
   bool isParentOf(const QUrl& url) const;
@@ -62,7 +63,7 @@ class QUrl : public virtual RemoteObject {
   static std::string fromAce(const Bytes& a0);
   static Bytes toAce(std::string_view a0);
   static std::vector<std::string> idnWhitelist();
-  static Array fromStringList(const std::vector<std::string>& uris, Enum mode = Enum{0});
+  static Array fromStringList(const std::vector<std::string>& uris, QUrlEnums::ParsingMode mode = QUrlEnums::TolerantMode);
   static void setIdnWhitelist(const std::vector<std::string>& a0);
   /// "DestroyQUrl": the host drops the value object.
   void destroy() const;

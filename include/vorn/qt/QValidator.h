@@ -6,12 +6,13 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QObject.h"
+#include "vorn/qt/QValidatorEnums.h"
 
 namespace vorn {
 
 class QLocale;
 
-class QValidator : public QObject {
+class QValidator : public QObject, public QValidatorEnums {
  public:
   using Kind = qt::QValidator;
   explicit QValidator(const ObjectProxy& object) : RemoteObject(object) {}

@@ -11,6 +11,10 @@
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QPaletteEnums.h"
+#include "vorn/qt/QSizePolicyEnums.h"
+#include "vorn/qt/QWidgetEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -34,13 +38,13 @@ class QSizePolicy;
 class QStyle;
 class QWindow;
 
-class QWidget : public QObject, public QPaintDevice {
+class QWidget : public QObject, public QPaintDevice, public QWidgetEnums {
  public:
   using Kind = qt::QWidget;
   explicit QWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QWidget(const Proxy<qt::QWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWidget> typedProxy() const { return Proxy<qt::QWidget>::wrap(remoteProxy()); }
-  static QWidget create(const QWidget* parent = nullptr, Enum f = Enum{0});
+  static QWidget create(const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
   int devType() const;
   void createWinId() const;
   unsigned long long internalWinId() const;
@@ -49,8 +53,8 @@ class QWidget : public QObject, public QPaintDevice {
   bool isTopLevel() const;
   bool isWindow() const;
   bool isModal() const;
-  std::int64_t windowModality() const;
-  void setWindowModality(Enum windowModality) const;
+  Qt::WindowModality windowModality() const;
+  void setWindowModality(Qt::WindowModality windowModality) const;
   bool isEnabled() const;
   bool isEnabledTo(const QWidget* a0) const;
   [[deprecated("deprecated in Qt 5")]] bool isEnabledToTLW() const;
@@ -105,10 +109,10 @@ class QWidget : public QObject, public QPaintDevice {
   QWidget topLevelWidget() const;
   QPalette palette() const;
   void setPalette(const QPalette& a0) const;
-  void setBackgroundRole(Enum a0) const;
-  std::int64_t backgroundRole() const;
-  void setForegroundRole(Enum a0) const;
-  std::int64_t foregroundRole() const;
+  void setBackgroundRole(QPaletteEnums::ColorRole a0) const;
+  QPaletteEnums::ColorRole backgroundRole() const;
+  void setForegroundRole(QPaletteEnums::ColorRole a0) const;
+  QPaletteEnums::ColorRole foregroundRole() const;
   QFont font() const;
   void setFont(const QFont& a0) const;
   QFontMetrics fontMetrics() const;
@@ -128,8 +132,8 @@ class QWidget : public QObject, public QPaintDevice {
   QPixmap grab(QRect rectangle) const;
   QGraphicsEffect graphicsEffect() const;
   void setGraphicsEffect(const QGraphicsEffect* effect) const;
-  void grabGesture(Enum type, Enum flags = Enum{0}) const;
-  void ungrabGesture(Enum type) const;
+  void grabGesture(Qt::GestureType type, Qt::GestureFlags flags = Qt::GestureFlags()) const;
+  void ungrabGesture(Qt::GestureType type) const;
   void setWindowTitle(std::string_view a0) const;
   void setStyleSheet(std::string_view styleSheet) const;
   std::string styleSheet() const;
@@ -157,8 +161,8 @@ class QWidget : public QObject, public QPaintDevice {
   void setAccessibleName(std::string_view name) const;
   std::string accessibleDescription() const;
   void setAccessibleDescription(std::string_view description) const;
-  void setLayoutDirection(Enum direction) const;
-  std::int64_t layoutDirection() const;
+  void setLayoutDirection(Qt::LayoutDirection direction) const;
+  Qt::LayoutDirection layoutDirection() const;
   void unsetLayoutDirection() const;
   void setLocale(const QLocale& locale) const;
   QLocale locale() const;
@@ -169,18 +173,18 @@ class QWidget : public QObject, public QPaintDevice {
   bool isActiveWindow() const;
   void activateWindow() const;
   void clearFocus() const;
-  void setFocus(Enum reason) const;
-  std::int64_t focusPolicy() const;
-  void setFocusPolicy(Enum policy) const;
+  void setFocus(Qt::FocusReason reason) const;
+  Qt::FocusPolicy focusPolicy() const;
+  void setFocusPolicy(Qt::FocusPolicy policy) const;
   bool hasFocus() const;
   static void setTabOrder(const QWidget* a0, const QWidget* a1);
   void setFocusProxy(const QWidget* a0) const;
   QWidget focusProxy() const;
-  std::int64_t contextMenuPolicy() const;
-  void setContextMenuPolicy(Enum policy) const;
+  Qt::ContextMenuPolicy contextMenuPolicy() const;
+  void setContextMenuPolicy(Qt::ContextMenuPolicy policy) const;
   void releaseMouse() const;
   void releaseKeyboard() const;
-  int grabShortcut(const QKeySequence& key, Enum context = Enum{1}) const;
+  int grabShortcut(const QKeySequence& key, Qt::ShortcutContext context = Qt::WindowShortcut) const;
   void releaseShortcut(int id) const;
   void setShortcutEnabled(int id, bool enable = true) const;
   void setShortcutAutoRepeat(int id, bool enable = true) const;
@@ -224,14 +228,14 @@ class QWidget : public QObject, public QPaintDevice {
   bool isMinimized() const;
   bool isMaximized() const;
   bool isFullScreen() const;
-  std::int64_t windowState() const;
-  void setWindowState(Enum state) const;
-  void overrideWindowState(Enum state) const;
+  Qt::WindowStates windowState() const;
+  void setWindowState(Qt::WindowStates state) const;
+  void overrideWindowState(Qt::WindowStates state) const;
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
   QSizePolicy sizePolicy() const;
   void setSizePolicy(const QSizePolicy& a0) const;
-  void setSizePolicy(Enum horizontal, Enum vertical) const;
+  void setSizePolicy(QSizePolicyEnums::Policy horizontal, QSizePolicyEnums::Policy vertical) const;
   int heightForWidth(int a0) const;
   bool hasHeightForWidth() const;
   QRegion visibleRegion() const;
@@ -256,15 +260,15 @@ class QWidget : public QObject, public QPaintDevice {
   void removeAction(const QAction* action) const;
   Array actions() const;
   QWidget parentWidget() const;
-  void setWindowFlags(Enum type) const;
-  std::int64_t windowFlags() const;
-  void setWindowFlag(Enum a0, bool on = true) const;
-  void overrideWindowFlags(Enum type) const;
-  std::int64_t windowType() const;
+  void setWindowFlags(Qt::WindowFlags type) const;
+  Qt::WindowFlags windowFlags() const;
+  void setWindowFlag(Qt::WindowType a0, bool on = true) const;
+  void overrideWindowFlags(Qt::WindowFlags type) const;
+  Qt::WindowType windowType() const;
   QWidget childAt(int x, int y) const;
   QWidget childAt(QPoint p) const;
-  void setAttribute(Enum a0, bool on = true) const;
-  bool testAttribute(Enum a0) const;
+  void setAttribute(Qt::WidgetAttribute a0, bool on = true) const;
+  bool testAttribute(Qt::WidgetAttribute a0) const;
   void ensurePolished() const;
   bool isAncestorOf(const QWidget* child) const;
   bool autoFillBackground() const;
@@ -283,9 +287,9 @@ class QWidget : public QObject, public QPaintDevice {
   void connectCustomContextMenuRequested(std::function<void(QPoint)> handler) const;
   void disconnectCustomContextMenuRequested() const;
   void customContextMenuRequested(QPoint) const;  ///< signal: vorn::connect names it
-  Value inputMethodQuery(Enum a0) const;
-  std::int64_t inputMethodHints() const;
-  void setInputMethodHints(Enum hints) const;
+  Value inputMethodQuery(Qt::InputMethodQuery a0) const;
+  Qt::InputMethodHints inputMethodHints() const;
+  void setInputMethodHints(Qt::InputMethodHints hints) const;
  protected:
   QWidget() = default;
 };

@@ -8,6 +8,8 @@
 #include "vorn/qt/QLayoutItem.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QSizePolicyEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -22,14 +24,14 @@ class QWidgetItem : public QLayoutItem {
   QSize sizeHint() const;
   QSize minimumSize() const;
   QSize maximumSize() const;
-  std::int64_t expandingDirections() const;
+  Qt::Orientations expandingDirections() const;
   bool isEmpty() const;
   void setGeometry(QRect a0) const;
   QRect geometry() const;
   QWidget widget() const;
   bool hasHeightForWidth() const;
   int heightForWidth(int a0) const;
-  std::int64_t controlTypes() const;
+  QSizePolicyEnums::ControlTypes controlTypes() const;
  protected:
   QWidgetItem() = default;
 };

@@ -11,6 +11,9 @@
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QSurfaceEnums.h"
+#include "vorn/qt/QWindowEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -20,7 +23,7 @@ class QRegion;
 class QScreen;
 class QSurfaceFormat;
 
-class QWindow : public QObject, public QSurface {
+class QWindow : public QObject, public QSurface, public QWindowEnums {
  public:
   using Kind = qt::QWindow;
   explicit QWindow(const ObjectProxy& object) : RemoteObject(object) {}
@@ -28,43 +31,43 @@ class QWindow : public QObject, public QSurface {
   Proxy<qt::QWindow> typedProxy() const { return Proxy<qt::QWindow>::wrap(remoteProxy()); }
   static QWindow create(const QScreen* screen);
   static QWindow create(const QWindow* parent);
-  void setSurfaceType(Enum surfaceType) const;
-  std::int64_t surfaceType() const;
+  void setSurfaceType(QSurfaceEnums::SurfaceType surfaceType) const;
+  QSurfaceEnums::SurfaceType surfaceType() const;
   bool isVisible() const;
-  std::int64_t visibility() const;
-  void setVisibility(Enum v) const;
+  QWindowEnums::Visibility visibility() const;
+  void setVisibility(QWindowEnums::Visibility v) const;
   void create() const;
   unsigned long long winId() const;
-  QWindow parent(Enum mode) const;
+  QWindow parent(QWindowEnums::AncestorMode mode) const;
   QWindow parent() const;
   void setParent(const QWindow* parent) const;
   bool isTopLevel() const;
   bool isModal() const;
-  std::int64_t modality() const;
-  void setModality(Enum modality) const;
+  Qt::WindowModality modality() const;
+  void setModality(Qt::WindowModality modality) const;
   void setFormat(const QSurfaceFormat& format) const;
   QSurfaceFormat format() const;
   QSurfaceFormat requestedFormat() const;
-  void setFlags(Enum flags) const;
-  std::int64_t flags() const;
-  void setFlag(Enum a0, bool on = true) const;
-  std::int64_t type() const;
+  void setFlags(Qt::WindowFlags flags) const;
+  Qt::WindowFlags flags() const;
+  void setFlag(Qt::WindowType a0, bool on = true) const;
+  Qt::WindowType type() const;
   std::string title() const;
   void setOpacity(double level) const;
   double opacity() const;
   void setMask(const QRegion& region) const;
   QRegion mask() const;
   bool isActive() const;
-  void reportContentOrientationChange(Enum orientation) const;
-  std::int64_t contentOrientation() const;
+  void reportContentOrientationChange(Qt::ScreenOrientation orientation) const;
+  Qt::ScreenOrientation contentOrientation() const;
   double devicePixelRatio() const;
-  std::int64_t windowState() const;
-  std::int64_t windowStates() const;
-  void setWindowState(Enum state) const;
-  void setWindowStates(Enum states) const;
+  Qt::WindowState windowState() const;
+  Qt::WindowStates windowStates() const;
+  void setWindowState(Qt::WindowState state) const;
+  void setWindowStates(Qt::WindowStates states) const;
   void setTransientParent(const QWindow* parent) const;
   QWindow transientParent() const;
-  bool isAncestorOf(const QWindow* child, Enum mode = Enum{1}) const;
+  bool isAncestorOf(const QWindow* child, QWindowEnums::AncestorMode mode = QWindowEnums::IncludeTransients) const;
   bool isExposed() const;
   int minimumWidth() const;
   int minimumHeight() const;
@@ -119,7 +122,7 @@ class QWindow : public QObject, public QSurface {
   bool close() const;
   void raise() const;
   void lower() const;
-  bool startSystemResize(Enum edges) const;
+  bool startSystemResize(Qt::Edges edges) const;
   bool startSystemMove() const;
   void setTitle(std::string_view a0) const;
   void setX(int arg) const;
@@ -139,10 +142,10 @@ class QWindow : public QObject, public QSurface {
   void screenChanged(const QScreen*) const;  ///< signal: vorn::connect names it
   void connectModalityChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectModalityChanged() const;
-  void modalityChanged(Enum) const;  ///< signal: vorn::connect names it
+  void modalityChanged(Qt::WindowModality) const;  ///< signal: vorn::connect names it
   void connectWindowStateChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectWindowStateChanged() const;
-  void windowStateChanged(Enum) const;  ///< signal: vorn::connect names it
+  void windowStateChanged(Qt::WindowState) const;  ///< signal: vorn::connect names it
   void connectWindowTitleChanged(std::function<void(std::string)> handler) const;
   void disconnectWindowTitleChanged() const;
   void windowTitleChanged(std::string_view) const;  ///< signal: vorn::connect names it
@@ -175,13 +178,13 @@ class QWindow : public QObject, public QSurface {
   void visibleChanged(bool) const;  ///< signal: vorn::connect names it
   void connectVisibilityChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectVisibilityChanged() const;
-  void visibilityChanged(Enum) const;  ///< signal: vorn::connect names it
+  void visibilityChanged(QWindowEnums::Visibility) const;  ///< signal: vorn::connect names it
   void connectActiveChanged(std::function<void()> handler) const;
   void disconnectActiveChanged() const;
   void activeChanged() const;  ///< signal: vorn::connect names it
   void connectContentOrientationChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectContentOrientationChanged() const;
-  void contentOrientationChanged(Enum) const;  ///< signal: vorn::connect names it
+  void contentOrientationChanged(Qt::ScreenOrientation) const;  ///< signal: vorn::connect names it
   void connectFocusObjectChanged(std::function<void(Proxy<qt::QObject>)> handler) const;
   void disconnectFocusObjectChanged() const;
   void focusObjectChanged(const QObject*) const;  ///< signal: vorn::connect names it

@@ -7,6 +7,8 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QDialog.h"
 #include "vorn/qt/QSize.h"
+#include "vorn/qt/QWizardEnums.h"
+#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -15,13 +17,13 @@ class QPixmap;
 class QWidget;
 class QWizardPage;
 
-class QWizard : public QDialog {
+class QWizard : public QDialog, public QWizardEnums {
  public:
   using Kind = qt::QWizard;
   explicit QWizard(const ObjectProxy& object) : RemoteObject(object) {}
   QWizard(const Proxy<qt::QWizard>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWizard> typedProxy() const { return Proxy<qt::QWizard>::wrap(remoteProxy()); }
-  static QWizard create(const QWidget* parent = nullptr, Enum flags = Enum{0});
+  static QWizard create(const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   int addPage(const QWizardPage* page) const;
   void setPage(int id, const QWizardPage* page) const;
   void removePage(int id) const;
@@ -38,23 +40,23 @@ class QWizard : public QDialog {
   int nextId() const;
   void setField(std::string_view name, const Value& value) const;
   Value field(std::string_view name) const;
-  void setWizardStyle(Enum style) const;
-  std::int64_t wizardStyle() const;
-  void setOption(Enum option, bool on = true) const;
-  bool testOption(Enum option) const;
-  void setOptions(Enum options) const;
-  std::int64_t options() const;
-  void setButtonText(Enum which, std::string_view text) const;
-  std::string buttonText(Enum which) const;
+  void setWizardStyle(QWizardEnums::WizardStyle style) const;
+  QWizardEnums::WizardStyle wizardStyle() const;
+  void setOption(QWizardEnums::WizardOption option, bool on = true) const;
+  bool testOption(QWizardEnums::WizardOption option) const;
+  void setOptions(QWizardEnums::WizardOptions options) const;
+  QWizardEnums::WizardOptions options() const;
+  void setButtonText(QWizardEnums::WizardButton which, std::string_view text) const;
+  std::string buttonText(QWizardEnums::WizardButton which) const;
   void setButtonLayout(const Array& layout) const;
-  void setButton(Enum which, const QAbstractButton* button) const;
-  QAbstractButton button(Enum which) const;
-  void setTitleFormat(Enum format) const;
-  std::int64_t titleFormat() const;
-  void setSubTitleFormat(Enum format) const;
-  std::int64_t subTitleFormat() const;
-  void setPixmap(Enum which, const QPixmap& pixmap) const;
-  QPixmap pixmap(Enum which) const;
+  void setButton(QWizardEnums::WizardButton which, const QAbstractButton* button) const;
+  QAbstractButton button(QWizardEnums::WizardButton which) const;
+  void setTitleFormat(Qt::TextFormat format) const;
+  Qt::TextFormat titleFormat() const;
+  void setSubTitleFormat(Qt::TextFormat format) const;
+  Qt::TextFormat subTitleFormat() const;
+  void setPixmap(QWizardEnums::WizardPixmap which, const QPixmap& pixmap) const;
+  QPixmap pixmap(QWizardEnums::WizardPixmap which) const;
   void setSideWidget(const QWidget* widget) const;
   QWidget sideWidget() const;
   void setVisible(bool visible) const;

@@ -6,6 +6,7 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QWizardEnums.h"
 
 namespace vorn {
 
@@ -22,14 +23,14 @@ class QWizardPage : public QWidget {
   std::string title() const;
   void setSubTitle(std::string_view subTitle) const;
   std::string subTitle() const;
-  void setPixmap(Enum which, const QPixmap& pixmap) const;
-  QPixmap pixmap(Enum which) const;
+  void setPixmap(QWizardEnums::WizardPixmap which, const QPixmap& pixmap) const;
+  QPixmap pixmap(QWizardEnums::WizardPixmap which) const;
   void setFinalPage(bool finalPage) const;
   bool isFinalPage() const;
   void setCommitPage(bool commitPage) const;
   bool isCommitPage() const;
-  void setButtonText(Enum which, std::string_view text) const;
-  std::string buttonText(Enum which) const;
+  void setButtonText(QWizardEnums::WizardButton which, std::string_view text) const;
+  std::string buttonText(QWizardEnums::WizardButton which) const;
   void initializePage() const;
   void cleanupPage() const;
   bool validatePage() const;

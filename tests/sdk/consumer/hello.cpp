@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
   try {
     vorn::startApplication(argc, argv);
-    auto window = vorn::newQMainWindow({}, vorn::qt_enums::kWindowFlagsNone);
+    auto window = vorn::newQMainWindow({}, vorn::Qt::Widget);
     vorn::setWindowTitle(window, "Hello");
     auto button = vorn::newQPushButton("Say hello", {});
     vorn::setCentralWidget(window, button);
