@@ -340,6 +340,8 @@ def client_members(info, wrappers):
             body = f'  return {info.name}(createObject("{m.wire}", {{{argv}}}, qt::{info.name}::kindIndex));'
         else:
             expr = answer_expr(m.result, m.wire, call)
+            if (m.qt_class, m.wire) in policy.EXACT_OBJECT_ANSWERS:
+                expr = expr.replace("answerObject(", "answerExactObject(", 1)
             # A member whose answer nobody reads is gathered inside a batch.
             send = call.replace("callStatic(", "sendStatic(", 1).replace("remoteCall(", "remoteSend(", 1)
             body = f"  {send};" if expr is None else f"  return {expr};"
