@@ -8,9 +8,11 @@ namespace {
 
 using namespace qt_enums;
 
-constexpr std::int64_t kNoStretch = 0;
-constexpr std::int64_t kDialogWidth = 300;
-constexpr std::int64_t kDialogHeight = 150;
+constexpr int kNoStretch = 0;
+constexpr int kDialogWidth = 300;
+constexpr int kDialogHeight = 150;
+constexpr int kIconSize = 64;
+constexpr Enum kCentred{kAlignCenter};
 
 constexpr std::string_view kIconPath = ":/path/to/your/icon.png";
 constexpr std::string_view kMessage = "This is a custom, modern message box.";
@@ -18,53 +20,48 @@ constexpr std::string_view kMessageStyle = "font-size: 16px; color: black;";
 constexpr std::string_view kCloseButtonStyle =
     "background-color: #3498db; color: white; padding: 4px 8px; border-radius: 4px;";
 
-SignalHandler makeCloseHandler(Proxy<qt::QDialog> dialog) {
-  return [dialog](bool /*checked*/) { accept(dialog); };
-}
-
 // Gives `messageLabel` the width of `dialogLayout`'s inside. When the host
 // does not answer the margins by their rule (the reason is printed), the label
 // keeps Qt's own width: the message may take a line more, but the dialog
 // still opens.
-void fitToDialogWidth(const Proxy<qt::QLabel>& messageLabel, const Proxy<qt::QVBoxLayout>& dialogLayout) {
-  std::int64_t margins = 0;
+void fitToDialogWidth(const QLabel& messageLabel, const QVBoxLayout& dialogLayout) {
+  QMargins margins;
   try {
-    margins = horizontal(contentsMargins(dialogLayout));
+    margins = dialogLayout.contentsMargins();
   } catch (const OperationAbandoned&) {
     return;
   }
-  setMinimumWidth(messageLabel, kDialogWidth - margins);
+  messageLabel.setMinimumWidth(kDialogWidth - margins.left() - margins.right());
 }
 
 }  // namespace
 
-Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent) {
-  auto dialog = newQDialog(parent, kWindowFlagsNone);
-  setWindowTitle(dialog, "Custom Message");
-  setFixedSize(dialog, kDialogWidth, kDialogHeight);
-  auto dialogLayout = newQVBoxLayout();
+QDialog messageBox(const QWidget& parent) {
+  auto dialog = QDialog::create(&parent);
+  dialog.setWindowTitle("Custom Message");
+  dialog.setFixedSize(kDialogWidth, kDialogHeight);
+  auto dialogLayout = QVBoxLayout::create();
 
-  auto iconLabel = newQLabel({}, kWindowFlagsNone);
-  auto icon = newQIcon(kIconPath);
-  auto iconPixmap = pixmap(icon, 64, 64, kIconModeNormal, kIconStateOff);
-  setPixmap(iconLabel, iconPixmap);
-  setAlignment(iconLabel, kAlignCenter);
-  addWidget(dialogLayout, iconLabel, kNoStretch, kAlignCenter);
+  auto iconLabel = QLabel::create();
+  auto icon = QIcon::create(kIconPath);
+  iconLabel.setPixmap(icon.pixmap(kIconSize, kIconSize, Enum{kIconModeNormal}, Enum{kIconStateOff}));
+  iconLabel.setAlignment(kCentred);
+  dialogLayout.addWidget(&iconLabel, kNoStretch, kCentred);
 
-  auto messageLabel = newQLabel(kMessage, {}, kWindowFlagsNone);
-  setAlignment(messageLabel, kAlignCenter);
-  setStyleSheet(messageLabel, kMessageStyle);
+  auto messageLabel = QLabel::create(kMessage);
+  messageLabel.setAlignment(kCentred);
+  messageLabel.setStyleSheet(kMessageStyle);
   // At 16 px the message is wider than the dialog: it takes two lines.
-  setWordWrap(messageLabel, true);
-  addWidget(dialogLayout, messageLabel, kNoStretch, kAlignCenter);
+  messageLabel.setWordWrap(true);
+  dialogLayout.addWidget(&messageLabel, kNoStretch, kCentred);
 
-  auto buttonRow = newQHBoxLayout();
-  auto closeButton = newQPushButton("Close", {});
-  setStyleSheet(closeButton, kCloseButtonStyle);
-  connectClicked(closeButton, makeCloseHandler(dialog));
-  addWidget(buttonRow, closeButton, kNoStretch, kAlignCenter);
-  addLayout(dialogLayout, buttonRow, kNoStretch);
-  setLayout(dialog, dialogLayout);
+  auto buttonRow = QHBoxLayout::create();
+  auto closeButton = QPushButton::create("Close");
+  closeButton.setStyleSheet(kCloseButtonStyle);
+  closeButton.connectClicked([dialog](bool /*checked*/) { dialog.accept(); });
+  buttonRow.addWidget(&closeButton, kNoStretch, kCentred);
+  dialogLayout.addLayout(&buttonRow, kNoStretch);
+  dialog.setLayout(&dialogLayout);
   // Wrapped and centred, the label asks for a narrow width of Qt's choosing
   // (under half its one-line width here), while its layout gives it the
   // height the text needs at the layout's whole width: two lines, for the
@@ -75,11 +72,8 @@ Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent) {
   return dialog;
 }
 
-SignalHandler makeOpenHandler(Proxy<qt::QMainWindow> window) {
-  return [window](bool /*checked*/) {
-    auto dialog = messageBox(window);
-    (void)exec(dialog);
-  };
+std::function<void(bool checked)> makeOpenHandler(QMainWindow window) {
+  return [window](bool /*checked*/) { (void)messageBox(window).exec(); };
 }
 
 }  // namespace vorn

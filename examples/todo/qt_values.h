@@ -7,7 +7,6 @@
 namespace vorn::todo::qt_values {
 
 inline constexpr Enum kWindowFlagsNone{0};             ///< Qt::Widget
-inline constexpr Enum kAlignNone{0};                   ///< layout's default alignment
 inline constexpr Enum kHorizontal{0x1};                ///< Qt::Horizontal
 inline constexpr Enum kApplicationModal{2};            ///< Qt::ApplicationModal
 inline constexpr Enum kPortableText{1};                ///< QKeySequence::PortableText

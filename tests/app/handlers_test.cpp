@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -17,6 +18,7 @@
 #include "app/click_counter.h"
 #include "app/count_panel.h"
 #include "app/message_box.h"
+#include "vorn/qt/QVBoxLayout.h"
 #include "toolkit/toolkit_call.h"
 #include "support/console_capture.h"
 #include "support/fake_host_link.h"
@@ -35,10 +37,10 @@ TEST(ClickedText, IsTheCountInPlainDecimal) {
   for (const auto& [count, text] : cases) EXPECT_EQ(clickedText(count), text);
 }
 
-const auto kPanel = makeProxy<qt::QWidget>(44);
-const auto kLabel = makeProxy<qt::QLabel>(45);
-const auto kPanelLayout = makeProxy<qt::QVBoxLayout>(47);
-const auto kContentLayout = makeProxy<qt::QVBoxLayout>(48);
+const QWidget kPanel(makeProxy<qt::QWidget>(44));
+const QLabel kLabel(makeProxy<qt::QLabel>(45));
+const QVBoxLayout kPanelLayout(makeProxy<qt::QVBoxLayout>(47));
+const QVBoxLayout kContentLayout(makeProxy<qt::QVBoxLayout>(48));
 
 std::shared_ptr<CountPanel> makePanel() {
   return std::make_shared<CountPanel>(kPanel, kPanelLayout, kContentLayout, kLabel, 100);
@@ -87,7 +89,7 @@ class LabelHost {
 TEST(ClickHandler, OverlappingClicksEachShowACountOfTheirOwn) {
   LabelHost label;
   auto counter = std::make_shared<ClickCounter>(0);
-  SignalHandler click = makeClickHandler(counter, makePanel());
+  std::function<void(bool)> click = makeClickHandler(counter, makePanel());
 
   constexpr int kThreads = 8;
   constexpr int kClicksEach = 25;
@@ -114,7 +116,7 @@ TEST(ClickHandler, WidensThePanelOnlyWhenTheCountGainsADigit) {
   LabelHost label;
   test::ConsoleCapture console;
   auto counter = std::make_shared<ClickCounter>(0);
-  SignalHandler click = makeClickHandler(counter, makePanel());
+  std::function<void(bool)> click = makeClickHandler(counter, makePanel());
   for (int i = 0; i < 101; ++i) click(false);
   counter->store(999999);
   click(false);
@@ -140,7 +142,7 @@ TEST(ClickHandler, WidensThePanelOnlyWhenTheCountGainsADigit) {
 TEST(ClickHandler, AHintOfAnotherCountsTextWidensNothingAndTheNextCountFits) {
   LabelHost label;
   auto counter = std::make_shared<ClickCounter>(9);
-  SignalHandler click = makeClickHandler(counter, makePanel());
+  std::function<void(bool)> click = makeClickHandler(counter, makePanel());
   // The label shows a late "Clicked: 9" when count 10 takes its hint.
   label.host.queueAnswers({"null", "[64,17]", R"("Clicked: 9")"});
   click(false);
@@ -157,7 +159,7 @@ TEST(ClickHandler, ABrokenAnswerLeavesThePanelForTheNextCount) {
   LabelHost label;
   test::ConsoleCapture console;
   auto counter = std::make_shared<ClickCounter>(9);
-  SignalHandler click = makeClickHandler(counter, makePanel());
+  std::function<void(bool)> click = makeClickHandler(counter, makePanel());
   label.host.queueAnswers({"null", "null"});
   click(false);
   click(false);
@@ -243,7 +245,7 @@ TEST(OpenHandler, SendsNothingAfterExecWhateverItsAnswer) {
   std::atomic<std::uint64_t> nextHandle{100};
   serveDialogs(host, nextHandle, "[11,11,11,11]", "-7.5");
 
-  SignalHandler open = makeOpenHandler(makeProxy<qt::QMainWindow>(42));
+  std::function<void(bool)> open = makeOpenHandler(makeProxy<qt::QMainWindow>(42));
   open(false);
   open(true);
 
