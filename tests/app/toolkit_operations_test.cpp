@@ -1,6 +1,6 @@
-// The toolkit operations in-process against an in-process stand-in for the
-// host: the exact message each one sends, and how each answer rule treats
-// answers.
+// The demo program's operations through the typed API, in-process against an
+// in-process stand-in for the host: the exact message each one sends, and how
+// each answer rule treats answers.
 #include <gtest/gtest.h>
 
 #include <atomic>
