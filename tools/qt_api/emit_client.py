@@ -605,6 +605,10 @@ def emit(classes):
         members, names = ([], set()) if name in policy.PLAIN_VALUES else client_members(wrappers[name], wrappers)
         per_class[name] = (members, names)
         _OWN[name] = names
+    emitted = {(c.member.qt_class, c.member.wire) for ms, _ in per_class.values() for c in ms if c.member}
+    stale = sorted(policy.EXACT_OBJECT_ANSWERS - emitted)
+    if stale:
+        raise ValueError(f"policy.EXACT_OBJECT_ANSWERS names members that are not generated: {stale}")
     files = {}
     for name in sorted(wrappers):
         members, names = per_class[name]
