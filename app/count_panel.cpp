@@ -1,5 +1,7 @@
 #include "count_panel.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "vorn/error.h"
@@ -8,7 +10,9 @@ namespace vorn {
 namespace {
 
 /// The width the margins take: left and right together.
-std::int64_t horizontal(const QMargins& margins) { return margins.left() + margins.right(); }
+std::int64_t horizontal(const QMargins& margins) {
+  return std::int64_t{margins.left()} + margins.right();  // no int overflow, whatever the host answered
+}
 
 /// Of a count of 0 or more.
 int digitsOf(std::int64_t count) {
@@ -38,9 +42,11 @@ void CountPanel::fit(std::int64_t count, std::string_view shown) {
     if (!margins_) {
       margins_ = horizontal(panelLayout_.contentsMargins()) + horizontal(contentLayout_.contentsMargins());
     }
-    const std::int64_t needed = hint.width() + *margins_;
+    const std::int64_t needed = std::int64_t{hint.width()} + *margins_;
     if (needed > width_) {
-      panel_.setFixedWidth(static_cast<int>(needed));
+      // Qt's widths are ints; a hint or margins that no style gives saturate.
+      panel_.setFixedWidth(static_cast<int>(
+          std::clamp<std::int64_t>(needed, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
       width_ = needed;
     }
     if (digits > fittedDigits_.load()) fittedDigits_.store(digits);

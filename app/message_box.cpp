@@ -1,5 +1,9 @@
 #include "message_box.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "vorn/qt_enums.h"
 #include "vorn/vorn.h"
 
@@ -31,7 +35,11 @@ void fitToDialogWidth(const QLabel& messageLabel, const QVBoxLayout& dialogLayou
   } catch (const OperationAbandoned&) {
     return;
   }
-  messageLabel.setMinimumWidth(kDialogWidth - margins.left() - margins.right());
+  // In 64 bits, then saturated to Qt's int: margins that no style gives
+  // must not overflow.
+  const std::int64_t inside = std::int64_t{kDialogWidth} - margins.left() - margins.right();
+  messageLabel.setMinimumWidth(static_cast<int>(
+      std::clamp<std::int64_t>(inside, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
 }
 
 }  // namespace

@@ -259,6 +259,52 @@ TEST(OpenHandler, SendsNothingAfterExecWhateverItsAnswer) {
   EXPECT_TRUE(console.err().empty());
 }
 
+TEST(OpenHandler, MarginsAtTheEdgeOfAnIntGiveASaturatedWidthAndTheDialogOpens) {
+  // The typed API's margins are Qt's ints; the width inside them is worked out
+  // in 64 bits and saturated, never overflowed.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"[2147483647,0,2147483647,0]", "-2147483648"},
+      {"[-2147483648,0,-2147483648,0]", "2147483647"},
+      {"[0,0,0,0]", "300"},
+  };
+  for (const auto& [margins, width] : cases) {
+    SCOPED_TRACE(margins);
+    test::FakeHostLink host;
+    test::ConsoleCapture console;
+    std::atomic<std::uint64_t> nextHandle{100};
+    serveDialogs(host, nextHandle, margins, "1");
+
+    makeOpenHandler(makeProxy<qt::QMainWindow>(42))(false);
+
+    const auto requests = host.requestsTo("/syncCallIntoLocal");
+    ASSERT_EQ(requests.size(), 25u);
+    EXPECT_EQ(requests[23].body, R"(["",105,"widgets.QLabel","SetMinimumWidth",)" + width + "]");
+    EXPECT_EQ(requests[24].body, R"(["",100,"widgets.QDialog","Exec"])");
+    EXPECT_TRUE(console.err().empty());
+  }
+}
+
+TEST(CountPanelFit, AHintAndMarginsPastAnIntWidenThePanelToTheLargestInt) {
+  test::FakeHostLink host;
+  test::ConsoleCapture console;
+  host.setResponder([](const test::RecordedRequest& request) {
+    if (request.body == kSizeHint) return test::FakeAnswer{"[2147483647,17]"};
+    if (request.body == kText) return test::FakeAnswer{R"("Clicked: 0")"};
+    if (request.body.find("\"ContentsMargins\"") != std::string::npos) {
+      return test::FakeAnswer{"[2147483647,0,2147483647,0]"};
+    }
+    return test::FakeAnswer{"null"};
+  });
+
+  CountPanel panel(kPanel, kPanelLayout, kContentLayout, kLabel, 100);
+  panel.fit(0, "Clicked: 0");
+
+  const auto requests = host.requestsTo("/syncCallIntoLocal");
+  ASSERT_EQ(requests.size(), 5u) << "hint, text, two margins, one width";
+  EXPECT_EQ(requests[4].body, setFixedWidthBody(2147483647));
+  EXPECT_TRUE(console.err().empty());
+}
+
 TEST(OpenHandler, MarginsBrokenByTheHostLeaveTheMessageItsOwnWidthAndTheDialogOpens) {
   const std::vector<std::pair<std::string, std::string>> broken = {
       {"null", "null"}, {"", "null"}, {"[11,11,11]", "[11,11,11]"}, {R"("11")", R"("11")"},
