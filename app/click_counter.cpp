@@ -2,17 +2,16 @@
 
 #include <utility>
 
-#include "vorn/label_operations.h"
-
 namespace vorn {
 
 std::string clickedText(std::int64_t count) { return "Clicked: " + std::to_string(count); }
 
-SignalHandler makeClickHandler(std::shared_ptr<ClickCounter> counter, std::shared_ptr<CountPanel> panel) {
+std::function<void(bool checked)> makeClickHandler(std::shared_ptr<ClickCounter> counter,
+                                                   std::shared_ptr<CountPanel> panel) {
   return [counter = std::move(counter), panel = std::move(panel)](bool /*checked*/) {
     const std::int64_t count = counter->fetch_add(1) + 1;
     const std::string shown = clickedText(count);
-    setText(panel->label(), shown);
+    panel->label().setText(shown);
     panel->fit(count, shown);
   };
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "count_panel.h"
-#include "vorn/signal_operations.h"
+#include "vorn/std_function.h"
 
 namespace vorn {
 
@@ -22,6 +22,7 @@ std::string clickedText(std::int64_t count);
 /// The click handler: adds 1 to `counter`, sends "SetText" with clickedText
 /// of the new value to the panel's label, then lets `panel` fit that count.
 /// Keeps `counter` and `panel` alive; any thread, several at once.
-SignalHandler makeClickHandler(std::shared_ptr<ClickCounter> counter, std::shared_ptr<CountPanel> panel);
+std::function<void(bool checked)> makeClickHandler(std::shared_ptr<ClickCounter> counter,
+                                                   std::shared_ptr<CountPanel> panel);
 
 }  // namespace vorn

@@ -1,14 +1,18 @@
 #include "count_panel.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
-#include "vorn/label_operations.h"
-#include "vorn/layout_operations.h"
 #include "vorn/error.h"
-#include "vorn/widget_operations.h"
 
 namespace vorn {
 namespace {
+
+/// The width the margins take: left and right together.
+std::int64_t horizontal(const QMargins& margins) {
+  return std::int64_t{margins.left()} + margins.right();  // no int overflow, whatever the host answered
+}
 
 /// Of a count of 0 or more.
 int digitsOf(std::int64_t count) {
@@ -19,8 +23,7 @@ int digitsOf(std::int64_t count) {
 
 }  // namespace
 
-CountPanel::CountPanel(Proxy<qt::QWidget> panel, Proxy<qt::QLayout> panelLayout,
-                       Proxy<qt::QLayout> contentLayout, Proxy<qt::QLabel> label, std::int64_t width)
+CountPanel::CountPanel(QWidget panel, QLayout panelLayout, QLayout contentLayout, QLabel label, std::int64_t width)
     : panel_(std::move(panel)),
       panelLayout_(std::move(panelLayout)),
       contentLayout_(std::move(contentLayout)),
@@ -31,17 +34,19 @@ void CountPanel::fit(std::int64_t count, std::string_view shown) {
   const int digits = digitsOf(count);
   if (digits <= fittedDigits_.load()) return;
   try {
-    const Size hint = sizeHint(label_);
+    const QSize hint = label_.sizeHint();
     // Every count is shown once: if the label still shows this one, it showed
     // it when the hint was taken.
-    if (text(label_) != shown) return;
+    if (label_.text() != shown) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!margins_) {
-      margins_ = horizontal(contentsMargins(panelLayout_)) + horizontal(contentsMargins(contentLayout_));
+      margins_ = horizontal(panelLayout_.contentsMargins()) + horizontal(contentLayout_.contentsMargins());
     }
-    const std::int64_t needed = hint.width + *margins_;
+    const std::int64_t needed = std::int64_t{hint.width()} + *margins_;
     if (needed > width_) {
-      setFixedWidth(panel_, needed);
+      // Qt's widths are ints; a hint or margins that no style gives saturate.
+      panel_.setFixedWidth(static_cast<int>(
+          std::clamp<std::int64_t>(needed, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
       width_ = needed;
     }
     if (digits > fittedDigits_.load()) fittedDigits_.store(digits);

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "vorn/proxy_classes.h"
+#include "vorn/qt/QLabel.h"
+#include "vorn/qt/QLayout.h"
+#include "vorn/qt/QWidget.h"
 
 namespace vorn {
 
@@ -23,12 +25,11 @@ class CountPanel {
  public:
   /// `panel` has the fixed width `width` and the layout `panelLayout`; the
   /// label sits in `contentLayout`, the layout of the widget in `panelLayout`.
-  CountPanel(Proxy<qt::QWidget> panel, Proxy<qt::QLayout> panelLayout, Proxy<qt::QLayout> contentLayout,
-             Proxy<qt::QLabel> label, std::int64_t width);
+  CountPanel(QWidget panel, QLayout panelLayout, QLayout contentLayout, QLabel label, std::int64_t width);
   CountPanel(const CountPanel&) = delete;
   CountPanel& operator=(const CountPanel&) = delete;
 
-  const Proxy<qt::QLabel>& label() const { return label_; }
+  const QLabel& label() const { return label_; }
 
   /// To be called once "SetText" with `shown`, the text of `count`, has been
   /// answered. Sends nothing unless `count` has more digits than every count
@@ -43,10 +44,10 @@ class CountPanel {
   void fit(std::int64_t count, std::string_view shown);
 
  private:
-  const Proxy<qt::QWidget> panel_;
-  const Proxy<qt::QLayout> panelLayout_;
-  const Proxy<qt::QLayout> contentLayout_;
-  const Proxy<qt::QLabel> label_;
+  const QWidget panel_;
+  const QLayout panelLayout_;
+  const QLayout contentLayout_;
+  const QLabel label_;
   /// Digits of the longest count the panel has been fitted to; written under
   /// mutex_, read without it to skip the counts that need nothing.
   std::atomic<int> fittedDigits_{0};

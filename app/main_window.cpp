@@ -10,45 +10,43 @@
 namespace vorn {
 namespace {
 
-constexpr std::int64_t kNoStretch = 0;
-constexpr std::int64_t kPanelWidth = 100;
+constexpr int kNoStretch = 0;
+constexpr int kPanelWidth = 100;
 
 }  // namespace
 
 void buildMainWindow() {
-  auto window = newQMainWindow({}, Qt::Widget);
-  setWindowTitle(window, "Vorn Qt Example");
-  setMinimumSize(window, 400, 200);
-  auto central = newQWidget({}, Qt::Widget);
-  setCentralWidget(window, central);
-  auto centralLayout = newQVBoxLayout();
+  auto window = QMainWindow::create();
+  window.setWindowTitle("Vorn Qt Example");
+  window.setMinimumSize(400, 200);
+  auto central = QWidget::create();
+  window.setCentralWidget(&central);
+  auto centralLayout = QVBoxLayout::create();
 
-  auto bar = menuBar(window);
-  auto fileMenu = addMenu(bar, "&File");
-  auto openAction = addAction(fileMenu, "&Open");
-  connectTriggered(openAction, makeOpenHandler(window));
+  auto openAction = window.menuBar().addMenu("&File").addAction("&Open");
+  openAction.connectTriggered(makeOpenHandler(window));
 
-  auto panel = newQWidget({}, Qt::Widget);
-  setFixedHeight(panel, 200);
-  setFixedWidth(panel, kPanelWidth);
-  auto panelLayout = newQVBoxLayout();
-  setLayout(panel, panelLayout);
+  auto panel = QWidget::create();
+  panel.setFixedHeight(200);
+  panel.setFixedWidth(kPanelWidth);
+  auto panelLayout = QVBoxLayout::create();
+  panel.setLayout(&panelLayout);
 
-  auto content = newQWidget({}, Qt::Widget);
-  auto contentLayout = newQVBoxLayout();
+  auto content = QWidget::create();
+  auto contentLayout = QVBoxLayout::create();
   const std::string firstText = clickedText(0);
-  auto countLabel = newQLabel(firstText, {}, Qt::Widget);
-  auto button = newQPushButton("Click Me!", {});
+  auto countLabel = QLabel::create(firstText);
+  auto button = QPushButton::create("Click Me!");
   auto countPanel = std::make_shared<CountPanel>(panel, panelLayout, contentLayout, countLabel, kPanelWidth);
-  connectClicked(button, makeClickHandler(std::make_shared<ClickCounter>(0), countPanel));
+  button.connectClicked(makeClickHandler(std::make_shared<ClickCounter>(0), countPanel));
 
-  addWidget(contentLayout, button, kNoStretch, Qt::AlignCenter);
-  addWidget(contentLayout, countLabel, kNoStretch, Qt::AlignCenter);
-  setLayout(content, contentLayout);
-  addWidget(panelLayout, content, kNoStretch, Qt::AlignCenter);
-  addWidget(centralLayout, panel, kNoStretch, Qt::AlignCenter);
-  setLayout(central, centralLayout);
-  show(window);
+  contentLayout.addWidget(&button, kNoStretch, Qt::AlignCenter);
+  contentLayout.addWidget(&countLabel, kNoStretch, Qt::AlignCenter);
+  content.setLayout(&contentLayout);
+  panelLayout.addWidget(&content, kNoStretch, Qt::AlignCenter);
+  centralLayout.addWidget(&panel, kNoStretch, Qt::AlignCenter);
+  central.setLayout(&centralLayout);
+  window.show();
   // Fonts differ: even the first count may need more than the panel's width.
   countPanel->fit(0, firstText);
 }

@@ -1,14 +1,18 @@
 #include "message_box.h"
 
-#include "vorn/qt/QIcon.h"
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "vorn/vorn.h"
 
 namespace vorn {
 namespace {
 
-constexpr std::int64_t kNoStretch = 0;
-constexpr std::int64_t kDialogWidth = 300;
-constexpr std::int64_t kDialogHeight = 150;
+constexpr int kNoStretch = 0;
+constexpr int kDialogWidth = 300;
+constexpr int kDialogHeight = 150;
+constexpr int kIconSize = 64;
 
 constexpr std::string_view kIconPath = ":/path/to/your/icon.png";
 constexpr std::string_view kMessage = "This is a custom, modern message box.";
@@ -16,53 +20,52 @@ constexpr std::string_view kMessageStyle = "font-size: 16px; color: black;";
 constexpr std::string_view kCloseButtonStyle =
     "background-color: #3498db; color: white; padding: 4px 8px; border-radius: 4px;";
 
-SignalHandler makeCloseHandler(Proxy<qt::QDialog> dialog) {
-  return [dialog](bool /*checked*/) { accept(dialog); };
-}
-
 // Gives `messageLabel` the width of `dialogLayout`'s inside. When the host
 // does not answer the margins by their rule (the reason is printed), the label
 // keeps Qt's own width: the message may take a line more, but the dialog
 // still opens.
-void fitToDialogWidth(const Proxy<qt::QLabel>& messageLabel, const Proxy<qt::QVBoxLayout>& dialogLayout) {
-  std::int64_t margins = 0;
+void fitToDialogWidth(const QLabel& messageLabel, const QVBoxLayout& dialogLayout) {
+  QMargins margins;
   try {
-    margins = horizontal(contentsMargins(dialogLayout));
+    margins = dialogLayout.contentsMargins();
   } catch (const OperationAbandoned&) {
     return;
   }
-  setMinimumWidth(messageLabel, kDialogWidth - margins);
+  // In 64 bits, then saturated to Qt's int: margins that no style gives
+  // must not overflow.
+  const std::int64_t inside = std::int64_t{kDialogWidth} - margins.left() - margins.right();
+  messageLabel.setMinimumWidth(static_cast<int>(
+      std::clamp<std::int64_t>(inside, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
 }
 
 }  // namespace
 
-Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent) {
-  auto dialog = newQDialog(parent, Qt::Widget);
-  setWindowTitle(dialog, "Custom Message");
-  setFixedSize(dialog, kDialogWidth, kDialogHeight);
-  auto dialogLayout = newQVBoxLayout();
+QDialog messageBox(const QWidget& parent) {
+  auto dialog = QDialog::create(&parent);
+  dialog.setWindowTitle("Custom Message");
+  dialog.setFixedSize(kDialogWidth, kDialogHeight);
+  auto dialogLayout = QVBoxLayout::create();
 
-  auto iconLabel = newQLabel({}, Qt::Widget);
-  auto icon = newQIcon(kIconPath);
-  auto iconPixmap = pixmap(icon, 64, 64, QIcon::Normal, QIcon::Off);
-  setPixmap(iconLabel, iconPixmap);
-  setAlignment(iconLabel, Qt::AlignCenter);
-  addWidget(dialogLayout, iconLabel, kNoStretch, Qt::AlignCenter);
+  auto iconLabel = QLabel::create();
+  auto icon = QIcon::create(kIconPath);
+  iconLabel.setPixmap(icon.pixmap(kIconSize, kIconSize, QIcon::Normal, QIcon::Off));
+  iconLabel.setAlignment(Qt::AlignCenter);
+  dialogLayout.addWidget(&iconLabel, kNoStretch, Qt::AlignCenter);
 
-  auto messageLabel = newQLabel(kMessage, {}, Qt::Widget);
-  setAlignment(messageLabel, Qt::AlignCenter);
-  setStyleSheet(messageLabel, kMessageStyle);
+  auto messageLabel = QLabel::create(kMessage);
+  messageLabel.setAlignment(Qt::AlignCenter);
+  messageLabel.setStyleSheet(kMessageStyle);
   // At 16 px the message is wider than the dialog: it takes two lines.
-  setWordWrap(messageLabel, true);
-  addWidget(dialogLayout, messageLabel, kNoStretch, Qt::AlignCenter);
+  messageLabel.setWordWrap(true);
+  dialogLayout.addWidget(&messageLabel, kNoStretch, Qt::AlignCenter);
 
-  auto buttonRow = newQHBoxLayout();
-  auto closeButton = newQPushButton("Close", {});
-  setStyleSheet(closeButton, kCloseButtonStyle);
-  connectClicked(closeButton, makeCloseHandler(dialog));
-  addWidget(buttonRow, closeButton, kNoStretch, Qt::AlignCenter);
-  addLayout(dialogLayout, buttonRow, kNoStretch);
-  setLayout(dialog, dialogLayout);
+  auto buttonRow = QHBoxLayout::create();
+  auto closeButton = QPushButton::create("Close");
+  closeButton.setStyleSheet(kCloseButtonStyle);
+  closeButton.connectClicked([dialog](bool /*checked*/) { dialog.accept(); });
+  buttonRow.addWidget(&closeButton, kNoStretch, Qt::AlignCenter);
+  dialogLayout.addLayout(&buttonRow, kNoStretch);
+  dialog.setLayout(&dialogLayout);
   // Wrapped and centred, the label asks for a narrow width of Qt's choosing
   // (under half its one-line width here), while its layout gives it the
   // height the text needs at the layout's whole width: two lines, for the
@@ -73,11 +76,8 @@ Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent) {
   return dialog;
 }
 
-SignalHandler makeOpenHandler(Proxy<qt::QMainWindow> window) {
-  return [window](bool /*checked*/) {
-    auto dialog = messageBox(window);
-    (void)exec(dialog);
-  };
+std::function<void(bool checked)> makeOpenHandler(QMainWindow window) {
+  return [window](bool /*checked*/) { (void)messageBox(window).exec(); };
 }
 
 }  // namespace vorn

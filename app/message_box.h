@@ -1,8 +1,10 @@
 // The "Custom Message" dialog that "&Open" shows.
 #pragma once
 
-#include "vorn/proxy_classes.h"
-#include "vorn/signal_operations.h"
+#include "vorn/qt/QDialog.h"
+#include "vorn/qt/QMainWindow.h"
+#include "vorn/qt/QWidget.h"
+#include "vorn/std_function.h"
 
 namespace vorn {
 
@@ -14,10 +16,10 @@ namespace vorn {
 /// message keeps Qt's own width (its "SetMinimumWidth" is not sent) and the
 /// dialog is built all the same. Throws OperationAbandoned when an answer
 /// that should name an object breaks its operation's rule.
-Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent);
+QDialog messageBox(const QWidget& parent);
 
 /// The "&Open" handler: messageBox(window), then "Exec" on the new dialog,
 /// whose result is ignored. Blocks for as long as the dialog is open.
-SignalHandler makeOpenHandler(Proxy<qt::QMainWindow> window);
+std::function<void(bool checked)> makeOpenHandler(QMainWindow window);
 
 }  // namespace vorn

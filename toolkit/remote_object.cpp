@@ -58,7 +58,7 @@ ObjectProxy createObject(std::string_view operation, Array arguments, std::uint1
   if (CallBatch* batch = CallBatch::gathering()) {
     return batch->gatherConstructor(staticCall(operation, std::move(arguments)), operation, proxyKindAt(kindIndex));
   }
-  return answerObject(operation, callHost(staticCall(operation, std::move(arguments))), kindIndex);
+  return answerExactObject(operation, callHost(staticCall(operation, std::move(arguments))), kindIndex);
 }
 
 Value objectArgument(const RemoteObject* object) {
@@ -169,6 +169,17 @@ ObjectProxy answerObject(std::string_view operation, const Value& answer, std::u
   }
   abandonForAnswer(operation, answer,
                    "an object of class \"" + std::string(expected.wireName) + "\"");
+}
+
+ObjectProxy answerExactObject(std::string_view operation, const Value& answer, std::uint16_t kindIndex) {
+  const ProxyKind& expected = proxyKindAt(kindIndex);
+  // As a batch settles a constructor's handle: the very class, so that the
+  // proxy names what the host made.
+  if (const ObjectProxy* object = answer.as<ObjectProxy>();
+      object != nullptr && !object->isNull() && object->className() == expected.wireName) {
+    return *object;
+  }
+  abandonForAnswer(operation, answer, "an object of class \"" + std::string(expected.wireName) + "\"");
 }
 
 }  // namespace vorn

@@ -64,14 +64,6 @@ Proxy<K> expectObject(std::string_view operation, const Value& answer) {
                    "an object of class \"" + std::string(K::wireName) + "\"");
 }
 
-/// Answer rule "object of class K" applied to what a generated operation
-/// (include/vorn/qt/) gave back: that accepts derived classes and null, the
-/// demo's operations want exactly K.
-template <class K, class Wrapper>
-Proxy<K> expectExactObject(std::string_view operation, const Wrapper& answer) {
-  return expectObject<K>(operation, answer.isNullObject() ? Value() : Value(answer.remoteProxy()));
-}
-
 /// Answer rule "number": the number truncated toward zero to a signed 64-bit
 /// integer; otherwise (not a number, or out of range) abandonForAnswer.
 std::int64_t expectNumber(std::string_view operation, const Value& answer);

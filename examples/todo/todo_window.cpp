@@ -19,7 +19,6 @@
 namespace vorn::todo {
 namespace {
 
-constexpr int kNoStretch = 0;
 constexpr int kStretch = 1;
 constexpr int kSmallestText = 8;
 constexpr int kLargestText = 24;
@@ -37,7 +36,7 @@ QVBoxLayout addBlock(const QVBoxLayout& column) {
   auto block = QWidget::create();
   auto layout = QVBoxLayout::create(&block);
   layout.setContentsMargins(0, 0, 0, 0);
-  addWidget(column.typedProxy(), block.typedProxy(), kNoStretch, Qt::Alignment());
+  column.addWidget(&block);
   return layout;
 }
 
@@ -47,41 +46,41 @@ std::shared_ptr<TodoWindow> TodoWindow::build() {
   auto window = QMainWindow::create();
   window.resize(480, 520);
   auto central = QWidget::create();
-  setCentralWidget(window.typedProxy(), central.typedProxy());
+  window.setCentralWidget(&central);
   auto column = QVBoxLayout::create(&central);
 
   auto inputRow = QHBoxLayout::create();
-  addLayout(column.typedProxy(), inputRow.typedProxy(), kNoStretch);
+  column.addLayout(&inputRow);
   auto input = QLineEdit::create();
   input.setPlaceholderText("What needs doing?");
-  addWidget(inputRow.typedProxy(), input.typedProxy(), kStretch, Qt::Alignment());
+  inputRow.addWidget(&input, kStretch);
   auto addButton = QPushButton::create("Add");
   addButton.setEnabled(false);
-  addWidget(inputRow.typedProxy(), addButton.typedProxy(), kNoStretch, Qt::Alignment());
+  inputRow.addWidget(&addButton);
 
   auto optionsRow = QHBoxLayout::create();
-  addLayout(column.typedProxy(), optionsRow.typedProxy(), kNoStretch);
+  column.addLayout(&optionsRow);
   auto filter = QComboBox::create();
   filter.addItems({"All", "Open", "Done"});
-  addWidget(optionsRow.typedProxy(), filter.typedProxy(), kNoStretch, Qt::Alignment());
+  optionsRow.addWidget(&filter);
   optionsRow.addStretch(kStretch);
   auto textSize = QSlider::create(Qt::Horizontal);
   textSize.setRange(kSmallestText, kLargestText);
   textSize.setValue(kFirstTextSize);
-  addWidget(optionsRow.typedProxy(), textSize.typedProxy(), kNoStretch, Qt::Alignment());
+  optionsRow.addWidget(&textSize);
   auto textSizeLabel = QLabel::create(pointsText(kFirstTextSize));
-  addWidget(optionsRow.typedProxy(), textSizeLabel.typedProxy(), kNoStretch, Qt::Alignment());
+  optionsRow.addWidget(&textSizeLabel);
 
   // The items stack at the top of the scroll area: their panel sits above a
   // stretch inside a page that the scroll area sizes.
   auto scroll = QScrollArea::create();
   scroll.setWidgetResizable(true);
-  addWidget(column.typedProxy(), scroll.typedProxy(), kStretch, Qt::Alignment());
+  column.addWidget(&scroll, kStretch);
   auto page = QWidget::create();
   auto pageLayout = QVBoxLayout::create(&page);
   auto itemsPanel = QWidget::create();
   auto itemsLayout = QVBoxLayout::create(&itemsPanel);
-  addWidget(pageLayout.typedProxy(), itemsPanel.typedProxy(), kNoStretch, Qt::Alignment());
+  pageLayout.addWidget(&itemsPanel);
   pageLayout.addStretch(kStretch);
   scroll.setWidget(&page);
 
@@ -134,7 +133,7 @@ ItemKey TodoWindow::addItem(std::string_view text) {
     const QVBoxLayout layout = place ? blockLayout(*place) : addBlock(widgets_.itemsLayout);
     // No parent: AddWidget makes the block its parent and shows it.
     auto box = QCheckBox::create(text);
-    addWidget(layout.typedProxy(), box.typedProxy(), kNoStretch, Qt::Alignment());
+    layout.addWidget(&box);
     widgets_.itemButtons.addButton(&box);
     item = box.remoteHandle();
     block = layout.remoteHandle();

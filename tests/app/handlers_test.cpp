@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -17,6 +18,7 @@
 #include "app/click_counter.h"
 #include "app/count_panel.h"
 #include "app/message_box.h"
+#include "vorn/qt/QVBoxLayout.h"
 #include "toolkit/toolkit_call.h"
 #include "support/console_capture.h"
 #include "support/fake_host_link.h"
@@ -35,10 +37,10 @@ TEST(ClickedText, IsTheCountInPlainDecimal) {
   for (const auto& [count, text] : cases) EXPECT_EQ(clickedText(count), text);
 }
 
-const auto kPanel = makeProxy<qt::QWidget>(44);
-const auto kLabel = makeProxy<qt::QLabel>(45);
-const auto kPanelLayout = makeProxy<qt::QVBoxLayout>(47);
-const auto kContentLayout = makeProxy<qt::QVBoxLayout>(48);
+const QWidget kPanel(makeProxy<qt::QWidget>(44));
+const QLabel kLabel(makeProxy<qt::QLabel>(45));
+const QVBoxLayout kPanelLayout(makeProxy<qt::QVBoxLayout>(47));
+const QVBoxLayout kContentLayout(makeProxy<qt::QVBoxLayout>(48));
 
 std::shared_ptr<CountPanel> makePanel() {
   return std::make_shared<CountPanel>(kPanel, kPanelLayout, kContentLayout, kLabel, 100);
@@ -87,7 +89,7 @@ class LabelHost {
 TEST(ClickHandler, OverlappingClicksEachShowACountOfTheirOwn) {
   LabelHost label;
   auto counter = std::make_shared<ClickCounter>(0);
-  SignalHandler click = makeClickHandler(counter, makePanel());
+  std::function<void(bool)> click = makeClickHandler(counter, makePanel());
 
   constexpr int kThreads = 8;
   constexpr int kClicksEach = 25;
@@ -114,7 +116,7 @@ TEST(ClickHandler, WidensThePanelOnlyWhenTheCountGainsADigit) {
   LabelHost label;
   test::ConsoleCapture console;
   auto counter = std::make_shared<ClickCounter>(0);
-  SignalHandler click = makeClickHandler(counter, makePanel());
+  std::function<void(bool)> click = makeClickHandler(counter, makePanel());
   for (int i = 0; i < 101; ++i) click(false);
   counter->store(999999);
   click(false);
@@ -140,7 +142,7 @@ TEST(ClickHandler, WidensThePanelOnlyWhenTheCountGainsADigit) {
 TEST(ClickHandler, AHintOfAnotherCountsTextWidensNothingAndTheNextCountFits) {
   LabelHost label;
   auto counter = std::make_shared<ClickCounter>(9);
-  SignalHandler click = makeClickHandler(counter, makePanel());
+  std::function<void(bool)> click = makeClickHandler(counter, makePanel());
   // The label shows a late "Clicked: 9" when count 10 takes its hint.
   label.host.queueAnswers({"null", "[64,17]", R"("Clicked: 9")"});
   click(false);
@@ -157,7 +159,7 @@ TEST(ClickHandler, ABrokenAnswerLeavesThePanelForTheNextCount) {
   LabelHost label;
   test::ConsoleCapture console;
   auto counter = std::make_shared<ClickCounter>(9);
-  SignalHandler click = makeClickHandler(counter, makePanel());
+  std::function<void(bool)> click = makeClickHandler(counter, makePanel());
   label.host.queueAnswers({"null", "null"});
   click(false);
   click(false);
@@ -243,7 +245,7 @@ TEST(OpenHandler, SendsNothingAfterExecWhateverItsAnswer) {
   std::atomic<std::uint64_t> nextHandle{100};
   serveDialogs(host, nextHandle, "[11,11,11,11]", "-7.5");
 
-  SignalHandler open = makeOpenHandler(makeProxy<qt::QMainWindow>(42));
+  std::function<void(bool)> open = makeOpenHandler(makeProxy<qt::QMainWindow>(42));
   open(false);
   open(true);
 
@@ -254,6 +256,52 @@ TEST(OpenHandler, SendsNothingAfterExecWhateverItsAnswer) {
       << "300 less the margins of 11";
   EXPECT_EQ(requests[24].body, R"(["",100,"widgets.QDialog","Exec"])");
   EXPECT_EQ(requests[49].body, R"(["",108,"widgets.QDialog","Exec"])") << "the second dialog is all new";
+  EXPECT_TRUE(console.err().empty());
+}
+
+TEST(OpenHandler, MarginsAtTheEdgeOfAnIntGiveASaturatedWidthAndTheDialogOpens) {
+  // The typed API's margins are Qt's ints; the width inside them is worked out
+  // in 64 bits and saturated, never overflowed.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"[2147483647,0,2147483647,0]", "-2147483648"},
+      {"[-2147483648,0,-2147483648,0]", "2147483647"},
+      {"[0,0,0,0]", "300"},
+  };
+  for (const auto& [margins, width] : cases) {
+    SCOPED_TRACE(margins);
+    test::FakeHostLink host;
+    test::ConsoleCapture console;
+    std::atomic<std::uint64_t> nextHandle{100};
+    serveDialogs(host, nextHandle, margins, "1");
+
+    makeOpenHandler(makeProxy<qt::QMainWindow>(42))(false);
+
+    const auto requests = host.requestsTo("/syncCallIntoLocal");
+    ASSERT_EQ(requests.size(), 25u);
+    EXPECT_EQ(requests[23].body, R"(["",105,"widgets.QLabel","SetMinimumWidth",)" + width + "]");
+    EXPECT_EQ(requests[24].body, R"(["",100,"widgets.QDialog","Exec"])");
+    EXPECT_TRUE(console.err().empty());
+  }
+}
+
+TEST(CountPanelFit, AHintAndMarginsPastAnIntWidenThePanelToTheLargestInt) {
+  test::FakeHostLink host;
+  test::ConsoleCapture console;
+  host.setResponder([](const test::RecordedRequest& request) {
+    if (request.body == kSizeHint) return test::FakeAnswer{"[2147483647,17]"};
+    if (request.body == kText) return test::FakeAnswer{R"("Clicked: 0")"};
+    if (request.body.find("\"ContentsMargins\"") != std::string::npos) {
+      return test::FakeAnswer{"[2147483647,0,2147483647,0]"};
+    }
+    return test::FakeAnswer{"null"};
+  });
+
+  CountPanel panel(kPanel, kPanelLayout, kContentLayout, kLabel, 100);
+  panel.fit(0, "Clicked: 0");
+
+  const auto requests = host.requestsTo("/syncCallIntoLocal");
+  ASSERT_EQ(requests.size(), 5u) << "hint, text, two margins, one width";
+  EXPECT_EQ(requests[4].body, setFixedWidthBody(2147483647));
   EXPECT_TRUE(console.err().empty());
 }
 

@@ -1,6 +1,6 @@
-// The toolkit operations in-process against an in-process stand-in for the
-// host: the exact message each one sends, and how each answer rule treats
-// answers.
+// The demo program's operations through the typed API, in-process against an
+// in-process stand-in for the host: the exact message each one sends, and how
+// each answer rule treats answers.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -32,18 +32,18 @@ namespace {
 using test::ConsoleCapture;
 using test::FakeHostLink;
 
-const auto kMainWindow = makeProxy<qt::QMainWindow>(42);
-const auto kDialog = makeProxy<qt::QDialog>(43);
-const auto kWidget = makeProxy<qt::QWidget>(44);
-const auto kLabel = makeProxy<qt::QLabel>(45);
-const auto kButton = makeProxy<qt::QPushButton>(46);
-const auto kVBox = makeProxy<qt::QVBoxLayout>(47);
-const auto kHBox = makeProxy<qt::QHBoxLayout>(48);
-const auto kMenuBar = makeProxy<qt::QMenuBar>(49);
-const auto kMenu = makeProxy<qt::QMenu>(50);
-const auto kAction = makeProxy<qt::QAction>(51);
-const auto kIcon = makeProxy<qt::QIcon>(52);
-const auto kPixmap = makeProxy<qt::QPixmap>(53);
+const QMainWindow kMainWindow(makeProxy<qt::QMainWindow>(42));
+const QDialog kDialog(makeProxy<qt::QDialog>(43));
+const QWidget kWidget(makeProxy<qt::QWidget>(44));
+const QLabel kLabel(makeProxy<qt::QLabel>(45));
+const QPushButton kButton(makeProxy<qt::QPushButton>(46));
+const QVBoxLayout kVBox(makeProxy<qt::QVBoxLayout>(47));
+const QHBoxLayout kHBox(makeProxy<qt::QHBoxLayout>(48));
+const QMenuBar kMenuBar(makeProxy<qt::QMenuBar>(49));
+const QMenu kMenu(makeProxy<qt::QMenu>(50));
+const QAction kAction(makeProxy<qt::QAction>(51));
+const QIcon kIcon(makeProxy<qt::QIcon>(52));
+const QPixmap kPixmap(makeProxy<qt::QPixmap>(53));
 
 std::string reference(const char* className, unsigned long long handle) {
   return std::string(R"({"___className":")") + className + R"(","___pointer":)" + std::to_string(handle) + "}";
@@ -66,67 +66,67 @@ struct ShapeCase {
 };
 
 TEST_F(ToolkitOperations, EachOperationSendsItsOneMessage) {
-  const SignalHandler ignore = [](bool) {};
+  const std::function<void(bool)> ignore = [](bool) {};
   const std::vector<ShapeCase> cases = {
-      {"NewQMainWindow", [] { newQMainWindow({}, Qt::Widget); }, R"(["","","widgets.NewQMainWindow","",null,0])"},
-      {"NewQMainWindow with parent", [] { newQMainWindow(kDialog, Qt::Dialog); },
+      {"NewQMainWindow", [] { QMainWindow::create(); }, R"(["","","widgets.NewQMainWindow","",null,0])"},
+      {"NewQMainWindow with parent", [] { QMainWindow::create(&kDialog, Qt::Dialog); },
        R"(["","","widgets.NewQMainWindow","",)" + reference("widgets.QDialog", 43) + ",3]"},
-      {"NewQWidget", [] { newQWidget({}, Qt::Widget); }, R"(["","","widgets.NewQWidget","",null,0])"},
-      {"NewQVBoxLayout", [] { newQVBoxLayout(); }, R"(["","","widgets.NewQVBoxLayout",""])"},
-      {"NewQHBoxLayout", [] { newQHBoxLayout(); }, R"(["","","widgets.NewQHBoxLayout",""])"},
-      {"NewQLabel", [] { newQLabel({}, Qt::Widget); }, R"(["","","widgets.NewQLabel","",null,0])"},
-      {"NewQLabel2", [] { newQLabel("Clicked: 0", {}, Qt::Widget); },
+      {"NewQWidget", [] { QWidget::create(); }, R"(["","","widgets.NewQWidget","",null,0])"},
+      {"NewQVBoxLayout", [] { QVBoxLayout::create(); }, R"(["","","widgets.NewQVBoxLayout",""])"},
+      {"NewQHBoxLayout", [] { QHBoxLayout::create(); }, R"(["","","widgets.NewQHBoxLayout",""])"},
+      {"NewQLabel", [] { QLabel::create(); }, R"(["","","widgets.NewQLabel","",null,0])"},
+      {"NewQLabel2", [] { QLabel::create("Clicked: 0"); },
        R"(["","","widgets.NewQLabel2","","Clicked: 0",null,0])"},
-      {"NewQPushButton2", [] { newQPushButton("Click Me!", {}); },
+      {"NewQPushButton2", [] { QPushButton::create("Click Me!"); },
        R"(["","","widgets.NewQPushButton2","","Click Me!",null])"},
-      {"NewQPushButton2 with parent", [] { newQPushButton("Close", kDialog); },
+      {"NewQPushButton2 with parent", [] { QPushButton::create("Close", &kDialog); },
        R"(["","","widgets.NewQPushButton2","","Close",)" + reference("widgets.QDialog", 43) + "]"},
-      {"NewQDialog", [] { newQDialog(kMainWindow, Qt::Widget); },
+      {"NewQDialog", [] { QDialog::create(&kMainWindow); },
        R"(["","","widgets.NewQDialog","",)" + reference("widgets.QMainWindow", 42) + ",0]"},
-      {"NewQIcon5", [] { newQIcon(":/path/to/your/icon.png"); },
+      {"NewQIcon5", [] { QIcon::create(":/path/to/your/icon.png"); },
        R"(["","","gui.NewQIcon5","",":/path/to/your/icon.png"])"},
-      {"SetWindowTitle on a main window", [] { setWindowTitle(kMainWindow, "Vorn Qt Example"); },
+      {"SetWindowTitle on a main window", [] { kMainWindow.setWindowTitle("Vorn Qt Example"); },
        R"(["",42,"widgets.QMainWindow","SetWindowTitle","Vorn Qt Example"])"},
-      {"SetWindowTitle on a dialog", [] { setWindowTitle(kDialog, "Custom Message"); },
+      {"SetWindowTitle on a dialog", [] { kDialog.setWindowTitle("Custom Message"); },
        R"(["",43,"widgets.QDialog","SetWindowTitle","Custom Message"])"},
-      {"SetMinimumSize2", [] { setMinimumSize(kMainWindow, 400, 200); },
+      {"SetMinimumSize2", [] { kMainWindow.setMinimumSize(400, 200); },
        R"(["",42,"widgets.QMainWindow","SetMinimumSize2",400,200])"},
-      {"SetFixedSize2", [] { setFixedSize(kDialog, 300, 150); },
+      {"SetFixedSize2", [] { kDialog.setFixedSize(300, 150); },
        R"(["",43,"widgets.QDialog","SetFixedSize2",300,150])"},
-      {"SetFixedWidth", [] { setFixedWidth(kWidget, 100); }, R"(["",44,"widgets.QWidget","SetFixedWidth",100])"},
-      {"SetFixedHeight", [] { setFixedHeight(kWidget, 200); }, R"(["",44,"widgets.QWidget","SetFixedHeight",200])"},
-      {"SetLayout", [] { setLayout(kDialog, kVBox); },
+      {"SetFixedWidth", [] { kWidget.setFixedWidth(100); }, R"(["",44,"widgets.QWidget","SetFixedWidth",100])"},
+      {"SetFixedHeight", [] { kWidget.setFixedHeight(200); }, R"(["",44,"widgets.QWidget","SetFixedHeight",200])"},
+      {"SetLayout", [] { kDialog.setLayout(&kVBox); },
        R"(["",43,"widgets.QDialog","SetLayout",)" + reference("widgets.QVBoxLayout", 47) + "]"},
-      {"SetStyleSheet on a button", [] { setStyleSheet(kButton, "a <b> & c"); },
+      {"SetStyleSheet on a button", [] { kButton.setStyleSheet("a <b> & c"); },
        R"(["",46,"widgets.QPushButton","SetStyleSheet","a \u003cb\u003e \u0026 c"])"},
-      {"Show", [] { show(kMainWindow); }, R"(["",42,"widgets.QMainWindow","Show"])"},
-      {"SetCentralWidget", [] { setCentralWidget(kMainWindow, kWidget); },
+      {"Show", [] { kMainWindow.show(); }, R"(["",42,"widgets.QMainWindow","Show"])"},
+      {"SetCentralWidget", [] { kMainWindow.setCentralWidget(&kWidget); },
        R"(["",42,"widgets.QMainWindow","SetCentralWidget",)" + reference("widgets.QWidget", 44) + "]"},
-      {"MenuBar", [] { menuBar(kMainWindow); }, R"(["",42,"widgets.QMainWindow","MenuBar"])"},
-      {"AddMenu2", [] { addMenu(kMenuBar, "&File"); }, R"(["",49,"widgets.QMenuBar","AddMenu2","\u0026File"])"},
-      {"AddAction", [] { addAction(kMenu, "&Open"); }, R"(["",50,"widgets.QMenu","AddAction","\u0026Open"])"},
-      {"AddWidget", [] { addWidget(kVBox, kButton, 0, Qt::AlignCenter); },
+      {"MenuBar", [] { kMainWindow.menuBar(); }, R"(["",42,"widgets.QMainWindow","MenuBar"])"},
+      {"AddMenu2", [] { kMenuBar.addMenu("&File"); }, R"(["",49,"widgets.QMenuBar","AddMenu2","\u0026File"])"},
+      {"AddAction", [] { kMenu.addAction("&Open"); }, R"(["",50,"widgets.QMenu","AddAction","\u0026Open"])"},
+      {"AddWidget", [] { kVBox.addWidget(&kButton, 0, Qt::AlignCenter); },
        R"(["",47,"widgets.QVBoxLayout","AddWidget",)" + reference("widgets.QPushButton", 46) + ",0,132]"},
-      {"AddWidget on a row", [] { addWidget(kHBox, kLabel, 2, Qt::AlignHCenter); },
+      {"AddWidget on a row", [] { kHBox.addWidget(&kLabel, 2, Qt::AlignHCenter); },
        R"(["",48,"widgets.QHBoxLayout","AddWidget",)" + reference("widgets.QLabel", 45) + ",2,4]"},
-      {"AddLayout", [] { addLayout(kVBox, kHBox, 0); },
+      {"AddLayout", [] { kVBox.addLayout(&kHBox, 0); },
        R"(["",47,"widgets.QVBoxLayout","AddLayout",)" + reference("widgets.QHBoxLayout", 48) + ",0]"},
-      {"SetText", [] { setText(kLabel, "Clicked: 12"); }, R"(["",45,"widgets.QLabel","SetText","Clicked: 12"])"},
-      {"SetAlignment", [] { setAlignment(kLabel, Qt::AlignCenter); }, R"(["",45,"widgets.QLabel","SetAlignment",132])"},
-      {"SetPixmap", [] { setPixmap(kLabel, kPixmap); },
+      {"SetText", [] { kLabel.setText("Clicked: 12"); }, R"(["",45,"widgets.QLabel","SetText","Clicked: 12"])"},
+      {"SetAlignment", [] { kLabel.setAlignment(Qt::AlignCenter); }, R"(["",45,"widgets.QLabel","SetAlignment",132])"},
+      {"SetPixmap", [] { kLabel.setPixmap(kPixmap); },
        R"(["",45,"widgets.QLabel","SetPixmap",)" + reference("gui.QPixmap", 53) + "]"},
-      {"SetWordWrap", [] { setWordWrap(kLabel, true); }, R"(["",45,"widgets.QLabel","SetWordWrap",true])"},
-      {"Text", [] { text(kLabel); }, R"(["",45,"widgets.QLabel","Text"])"},
-      {"SetMinimumWidth", [] { setMinimumWidth(kLabel, 278); },
+      {"SetWordWrap", [] { kLabel.setWordWrap(true); }, R"(["",45,"widgets.QLabel","SetWordWrap",true])"},
+      {"Text", [] { kLabel.text(); }, R"(["",45,"widgets.QLabel","Text"])"},
+      {"SetMinimumWidth", [] { kLabel.setMinimumWidth(278); },
        R"(["",45,"widgets.QLabel","SetMinimumWidth",278])"},
-      {"SizeHint", [] { sizeHint(kLabel); }, R"(["",45,"widgets.QLabel","SizeHint"])"},
-      {"ContentsMargins", [] { contentsMargins(kVBox); }, R"(["",47,"widgets.QVBoxLayout","ContentsMargins"])"},
-      {"Pixmap2", [] { pixmap(kIcon, 64, 64, QIcon::Normal, QIcon::Off); }, R"(["",52,"gui.QIcon","Pixmap2",64,64,0,1])"},
-      {"Exec", [] { exec(kDialog); }, R"(["",43,"widgets.QDialog","Exec"])"},
-      {"Accept", [] { accept(kDialog); }, R"(["",43,"widgets.QDialog","Accept"])"},
-      {"ConnectClicked", [&] { connectClicked(kButton, ignore); },
+      {"SizeHint", [] { kLabel.sizeHint(); }, R"(["",45,"widgets.QLabel","SizeHint"])"},
+      {"ContentsMargins", [] { kVBox.contentsMargins(); }, R"(["",47,"widgets.QVBoxLayout","ContentsMargins"])"},
+      {"Pixmap2", [] { kIcon.pixmap(64, 64, QIcon::Normal, QIcon::Off); }, R"(["",52,"gui.QIcon","Pixmap2",64,64,0,1])"},
+      {"Exec", [] { kDialog.exec(); }, R"(["",43,"widgets.QDialog","Exec"])"},
+      {"Accept", [] { kDialog.accept(); }, R"(["",43,"widgets.QDialog","Accept"])"},
+      {"ConnectClicked", [&] { kButton.connectClicked(ignore); },
        R"(["",46,"widgets.QPushButton","ConnectClicked","___REMOTE_CALLBACK___"])"},
-      {"ConnectTriggered", [&] { connectTriggered(kAction, ignore); },
+      {"ConnectTriggered", [&] { kAction.connectTriggered(ignore); },
        R"(["",51,"widgets.QAction","ConnectTriggered","___REMOTE_CALLBACK___"])"},
   };
   // Answers that suit every rule: the class the request asks for, the
@@ -164,11 +164,11 @@ TEST_F(ToolkitOperations, EachOperationSendsItsOneMessage) {
 
 TEST_F(ToolkitOperations, ProxiesMadeFromAnswersSendTheAnsweredHandleAndClass) {
   host_.queueAnswers({reference("widgets.QMenuBar", 42), reference("widgets.QMenu", 9007199254740992), "null"});
-  auto bar = menuBar(kMainWindow);
-  auto menu = addMenu(bar, "&File");
-  EXPECT_THROW(addAction(menu, "x"), OperationAbandoned);
-  EXPECT_EQ(bar.handle(), 42u);
-  EXPECT_EQ(bar.className(), "widgets.QMenuBar");
+  auto bar = kMainWindow.menuBar();
+  auto menu = bar.addMenu("&File");
+  EXPECT_THROW(menu.addAction("x"), OperationAbandoned);
+  EXPECT_EQ(bar.remoteHandle(), 42u);
+  EXPECT_EQ(bar.remoteClassName(), "widgets.QMenuBar");
   auto sent = bodies();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[1], R"(["",42,"widgets.QMenuBar","AddMenu2","\u0026File"])");
@@ -187,22 +187,22 @@ struct ObjectOperation {
 const std::vector<ObjectOperation>& objectOperations() {
   static const std::vector<ObjectOperation> operations = {
       {"widgets.NewQMainWindow", "widgets.QMainWindow", "widgets.QWidget",
-       [] { return newQMainWindow({}, Qt::Widget).object(); }},
-      {"widgets.NewQWidget", "widgets.QWidget", "widgets.QMainWindow", [] { return newQWidget({}, Qt::Widget).object(); }},
+       [] { return QMainWindow::create().remoteProxy(); }},
+      {"widgets.NewQWidget", "widgets.QWidget", "widgets.QMainWindow", [] { return QWidget::create().remoteProxy(); }},
       {"widgets.NewQVBoxLayout", "widgets.QVBoxLayout", "widgets.QBoxLayout",
-       [] { return newQVBoxLayout().object(); }},
+       [] { return QVBoxLayout::create().remoteProxy(); }},
       {"widgets.NewQHBoxLayout", "widgets.QHBoxLayout", "widgets.QVBoxLayout",
-       [] { return newQHBoxLayout().object(); }},
-      {"widgets.NewQLabel", "widgets.QLabel", "widgets.QFrame", [] { return newQLabel({}, Qt::Widget).object(); }},
-      {"widgets.NewQLabel2", "widgets.QLabel", "widgets.QWidget", [] { return newQLabel("t", {}, Qt::Widget).object(); }},
+       [] { return QHBoxLayout::create().remoteProxy(); }},
+      {"widgets.NewQLabel", "widgets.QLabel", "widgets.QFrame", [] { return QLabel::create().remoteProxy(); }},
+      {"widgets.NewQLabel2", "widgets.QLabel", "widgets.QWidget", [] { return QLabel::create("t").remoteProxy(); }},
       {"widgets.NewQPushButton2", "widgets.QPushButton", "widgets.QAbstractButton",
-       [] { return newQPushButton("t", {}).object(); }},
-      {"widgets.NewQDialog", "widgets.QDialog", "widgets.QWidget", [] { return newQDialog({}, Qt::Widget).object(); }},
-      {"gui.NewQIcon5", "gui.QIcon", "gui.QPixmap", [] { return newQIcon("f").object(); }},
-      {"MenuBar", "widgets.QMenuBar", "widgets.QWidget", [] { return menuBar(kMainWindow).object(); }},
-      {"AddMenu2", "widgets.QMenu", "widgets.QMenuBar", [] { return addMenu(kMenuBar, "t").object(); }},
-      {"AddAction", "widgets.QAction", "widgets.QWidgetAction", [] { return addAction(kMenu, "t").object(); }},
-      {"Pixmap2", "gui.QPixmap", "gui.QBitmap", [] { return pixmap(kIcon, 1, 1, QIcon::Normal, QIcon::Off).object(); }},
+       [] { return QPushButton::create("t").remoteProxy(); }},
+      {"widgets.NewQDialog", "widgets.QDialog", "widgets.QWidget", [] { return QDialog::create().remoteProxy(); }},
+      {"gui.NewQIcon5", "gui.QIcon", "gui.QPixmap", [] { return QIcon::create("f").remoteProxy(); }},
+      {"MenuBar", "widgets.QMenuBar", "widgets.QWidget", [] { return kMainWindow.menuBar().remoteProxy(); }},
+      {"AddMenu2", "widgets.QMenu", "widgets.QMenuBar", [] { return kMenuBar.addMenu("t").remoteProxy(); }},
+      {"AddAction", "widgets.QAction", "widgets.QWidgetAction", [] { return kMenu.addAction("t").remoteProxy(); }},
+      {"Pixmap2", "gui.QPixmap", "gui.QBitmap", [] { return kIcon.pixmap(1, 1, QIcon::Normal, QIcon::Off).remoteProxy(); }},
       {"core.QCoreApplication_Instance", "core.QCoreApplication", "widgets.QApplication",
        [] { return startApplication(0, nullptr).object(); }},
   };
@@ -264,13 +264,13 @@ TEST_F(AnswerRules, ExecGivesTheAnsweredNumberTruncatedTowardZero) {
   for (const auto& [answer, expected] : numbers) {
     SCOPED_TRACE(answer);
     host_.queueAnswers({answer});
-    EXPECT_EQ(exec(kDialog), expected);
+    EXPECT_EQ(kDialog.exec(), expected);
   }
   for (const std::string answer : {"null", "", "\"1\"", "true", "[1]", "1e300"}) {
     SCOPED_TRACE(answer);
     ConsoleCapture console;
     host_.queueAnswers({answer});
-    EXPECT_THROW(exec(kDialog), OperationAbandoned);
+    EXPECT_THROW(kDialog.exec(), OperationAbandoned);
     ASSERT_EQ(console.err().size(), 1u);
     EXPECT_EQ(console.err()[0].rfind("uihost answered \"Exec\" with ", 0), 0u);
     EXPECT_NE(console.err()[0].find(", expected a number"), std::string::npos);
@@ -279,17 +279,17 @@ TEST_F(AnswerRules, ExecGivesTheAnsweredNumberTruncatedTowardZero) {
 
 TEST_F(AnswerRules, SizeHintAndContentsMarginsGiveTheirNumbersTruncatedTowardZero) {
   host_.queueAnswers({"[72,16]", "[72.9,-16.5]", "[9,11,9.5,0]"});
-  const Size size = sizeHint(kLabel);
-  EXPECT_EQ(size.width, 72);
-  EXPECT_EQ(size.height, 16);
-  const Size truncated = sizeHint(kWidget);
-  EXPECT_EQ(truncated.width, 72);
-  EXPECT_EQ(truncated.height, -16);
-  const Margins margins = contentsMargins(kHBox);
-  EXPECT_EQ(margins.left, 9);
-  EXPECT_EQ(margins.top, 11);
-  EXPECT_EQ(margins.right, 9);
-  EXPECT_EQ(margins.bottom, 0);
+  const QSize size = kLabel.sizeHint();
+  EXPECT_EQ(size.width(), 72);
+  EXPECT_EQ(size.height(), 16);
+  const QSize truncated = kWidget.sizeHint();
+  EXPECT_EQ(truncated.width(), 72);
+  EXPECT_EQ(truncated.height(), -16);
+  const QMargins margins = kHBox.contentsMargins();
+  EXPECT_EQ(margins.left(), 9);
+  EXPECT_EQ(margins.top(), 11);
+  EXPECT_EQ(margins.right(), 9);
+  EXPECT_EQ(margins.bottom(), 0);
   EXPECT_TRUE(console_.err().empty());
 
   const std::vector<std::pair<std::string, std::string>> broken = {
@@ -301,8 +301,8 @@ TEST_F(AnswerRules, SizeHintAndContentsMarginsGiveTheirNumbersTruncatedTowardZer
     SCOPED_TRACE(answer);
     ConsoleCapture console;
     host_.queueAnswers({answer, answer});
-    EXPECT_THROW(sizeHint(kLabel), OperationAbandoned);
-    EXPECT_THROW(contentsMargins(kVBox), OperationAbandoned);
+    EXPECT_THROW(kLabel.sizeHint(), OperationAbandoned);
+    EXPECT_THROW(kVBox.contentsMargins(), OperationAbandoned);
     EXPECT_EQ(console.err(),
               (std::vector<std::string>{"uihost answered \"SizeHint\" with " + shown + ", expected an array of 2 numbers",
                                         "uihost answered \"ContentsMargins\" with " + shown +
@@ -312,13 +312,13 @@ TEST_F(AnswerRules, SizeHintAndContentsMarginsGiveTheirNumbersTruncatedTowardZer
 
 TEST_F(AnswerRules, TextGivesTheAnsweredText) {
   host_.queueAnswers({R"("Clicked: 12")", R"("")"});
-  EXPECT_EQ(text(kLabel), "Clicked: 12");
-  EXPECT_EQ(text(kLabel), "");
+  EXPECT_EQ(kLabel.text(), "Clicked: 12");
+  EXPECT_EQ(kLabel.text(), "");
   for (const std::string answer : {"null", "", "12", "[\"a\"]", "true"}) {
     SCOPED_TRACE(answer);
     ConsoleCapture console;
     host_.queueAnswers({answer});
-    EXPECT_THROW(text(kLabel), OperationAbandoned);
+    EXPECT_THROW(kLabel.text(), OperationAbandoned);
     ASSERT_EQ(console.err().size(), 1u);
     EXPECT_EQ(console.err()[0].rfind("uihost answered \"Text\" with ", 0), 0u);
     EXPECT_NE(console.err()[0].find(", expected a text"), std::string::npos);
@@ -327,17 +327,17 @@ TEST_F(AnswerRules, TextGivesTheAnsweredText) {
 
 TEST_F(AnswerRules, OperationsWithoutResultIgnoreWhateverComesBack) {
   const std::vector<std::function<void()>> operations = {
-      [] { setWindowTitle(kMainWindow, "t"); }, [] { setMinimumSize(kMainWindow, 1, 2); },
-      [] { setFixedSize(kDialog, 1, 2); },     [] { setFixedWidth(kWidget, 1); },
-      [] { setFixedHeight(kWidget, 1); },       [] { setLayout(kWidget, kVBox); },
-      [] { setStyleSheet(kLabel, "s"); },       [] { show(kMainWindow); },
-      [] { setCentralWidget(kMainWindow, kWidget); },
-      [] { addWidget(kVBox, kLabel, 0, Qt::AlignCenter); }, [] { addLayout(kVBox, kHBox, 0); },
-      [] { setText(kLabel, "t"); },             [] { setAlignment(kLabel, Qt::AlignCenter); },
-      [] { setPixmap(kLabel, kPixmap); },       [] { accept(kDialog); },
-      [] { setWordWrap(kLabel, true); },        [] { setMinimumWidth(kLabel, 1); },
-      [] { connectClicked(kButton, [](bool) {}); },
-      [] { connectTriggered(kAction, [](bool) {}); },
+      [] { kMainWindow.setWindowTitle("t"); }, [] { kMainWindow.setMinimumSize(1, 2); },
+      [] { kDialog.setFixedSize(1, 2); },     [] { kWidget.setFixedWidth(1); },
+      [] { kWidget.setFixedHeight(1); },       [] { kWidget.setLayout(&kVBox); },
+      [] { kLabel.setStyleSheet("s"); },       [] { kMainWindow.show(); },
+      [] { kMainWindow.setCentralWidget(&kWidget); },
+      [] { kVBox.addWidget(&kLabel, 0, Qt::AlignCenter); }, [] { kVBox.addLayout(&kHBox, 0); },
+      [] { kLabel.setText("t"); },             [] { kLabel.setAlignment(Qt::AlignCenter); },
+      [] { kLabel.setPixmap(kPixmap); },       [] { kDialog.accept(); },
+      [] { kLabel.setWordWrap(true); },        [] { kLabel.setMinimumWidth(1); },
+      [] { kButton.connectClicked([](bool) {}); },
+      [] { kAction.connectTriggered([](bool) {}); },
   };
   const std::vector<std::string> answers = {"null", "", "5", R"("text")", reference("widgets.QWidget", 1)};
   for (std::size_t i = 0; i < operations.size(); ++i) {
@@ -355,9 +355,9 @@ TEST_F(AnswerRules, OperationsWithoutResultGoOnWhenTheExchangeFails) {
   // Over HTTP, to a port where nothing listens.
   useToolkitLink(nullptr);
   seams::setHostBaseUrl("http://127.0.0.1:" + std::to_string(test::unusedLoopbackPort()) + "/");
-  EXPECT_NO_THROW(setText(kLabel, "Clicked: 1"));
-  EXPECT_NO_THROW(show(kMainWindow));
-  EXPECT_THROW(menuBar(kMainWindow), OperationAbandoned);
+  EXPECT_NO_THROW(kLabel.setText("Clicked: 1"));
+  EXPECT_NO_THROW(kMainWindow.show());
+  EXPECT_THROW(kMainWindow.menuBar(), OperationAbandoned);
   useToolkitLink(&host_);
 
   auto out = console_.out();
@@ -368,8 +368,8 @@ TEST_F(AnswerRules, OperationsWithoutResultGoOnWhenTheExchangeFails) {
 }
 
 TEST_F(AnswerRules, MethodWithoutReceiverSendsNothing) {
-  EXPECT_THROW(setText(Proxy<qt::QLabel>(), "t"), OperationAbandoned);
-  EXPECT_THROW(exec(Proxy<qt::QDialog>()), OperationAbandoned);
+  EXPECT_THROW(QLabel(Proxy<qt::QLabel>()).setText("t"), OperationAbandoned);
+  EXPECT_THROW(QDialog(Proxy<qt::QDialog>()).exec(), OperationAbandoned);
   EXPECT_TRUE(bodies().empty());
   EXPECT_EQ(console_.err(), (std::vector<std::string>{"SetText called without a receiver",
                                                       "Exec called without a receiver"}));
@@ -434,7 +434,7 @@ TEST_F(AnswerRules, RunApplicationWaitsForTheHostAndGivesItsOutcome) {
 TEST_F(ToolkitOperations, ConnectRegistersBeforeSendingSoANestedClickFindsTheHandler) {
   std::vector<bool> seen;
   host_.queueAnswers({R"(["___block","[46,\"ConnectClicked\",true]"])", "null"});
-  connectClicked(kButton, [&seen](bool checked) { seen.push_back(checked); });
+  kButton.connectClicked([&seen](bool checked) { seen.push_back(checked); });
   EXPECT_EQ(seen, std::vector<bool>{true});
   auto sent = bodies();
   ASSERT_EQ(sent.size(), 2u);
@@ -444,8 +444,8 @@ TEST_F(ToolkitOperations, ConnectRegistersBeforeSendingSoANestedClickFindsTheHan
 TEST_F(ToolkitOperations, HandlerStoppedByABrokenAnswerIsAbandonedButStillAnswered) {
   bool reachedTheEnd = false;
   host_.queueAnswers({R"(["___block","[51,\"ConnectTriggered\",false]"])", "null", "null"});
-  EXPECT_NO_THROW(connectTriggered(kAction, [&](bool) {
-    menuBar(kMainWindow);  // answered null
+  EXPECT_NO_THROW(kAction.connectTriggered([&](bool) {
+    kMainWindow.menuBar();  // answered null
     reachedTheEnd = true;
   }));
   EXPECT_FALSE(reachedTheEnd);

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
                                         static_cast<const vorn::QWidget*>(&scrollBar),
                                         static_cast<const vorn::QWidget*>(&dial),
                                         static_cast<const vorn::QWidget*>(&spinBox)}) {
-      vorn::addWidget(column.typedProxy(), widget->typedProxy(), 0, vorn::Qt::Alignment());
+      column.addWidget(widget);
     }
     // The abstract slider's signal, and the spin box's int overload, as
     // QOverload<int>::of picks it in Qt.

@@ -56,7 +56,7 @@ CASES = [
     ("launch/host_launch.cpp", "vorn/host_settings.h", True),
     ("launch/host_launch.cpp", "protocol/protocol_constants.h", True),
     ("launch/host_launch.cpp", "protocol/wire.h", False),
-    ("toolkit/widget_operations.cpp", "vorn/qt/QWidget.h", True),
+    ("toolkit/remote_object.cpp", "vorn/qt/QWidget.h", True),
     ("toolkit/generated/QWidget.cpp", "transport/call_host.h", True),
     ("app/main.cpp", "vorn/vorn.h", True),
     ("app/main.cpp", "toolkit/application.h", False),

@@ -133,6 +133,14 @@ class GeneralRules(unittest.TestCase):
         self.assertEqual(m.skip, "")
         self.assertEqual(m.params, [])
 
+    def test_exact_answers_name_served_members_that_answer_an_object(self):
+        for qt_class, wire in sorted(policy.EXACT_OBJECT_ANSWERS):
+            with self.subTest(f"{qt_class}.{wire}"):
+                m = member(qt_class, wire)
+                self.assertIsNotNone(m, wire)
+                self.assertEqual(m.skip, "")
+                self.assertIn(m.result.tag, ("object", "value"))
+
     def test_value_classes_get_destroy(self):
         for qt_class in ("QPen", "QIcon", "QFont", "QColor", "QKeySequence"):
             with self.subTest(qt_class):

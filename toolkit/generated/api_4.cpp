@@ -1163,7 +1163,7 @@ QPixmap QIcon::pixmap(QSize size, QIconEnums::Mode mode, QIconEnums::State state
   return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {plainArgument(size), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex));
 }
 QPixmap QIcon::pixmap(int w, int h, QIconEnums::Mode mode, QIconEnums::State state) const {
-  return QPixmap(answerObject("Pixmap2", remoteCall("Pixmap2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex));
+  return QPixmap(answerExactObject("Pixmap2", remoteCall("Pixmap2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex));
 }
 QPixmap QIcon::pixmap(int extent, QIconEnums::Mode mode, QIconEnums::State state) const {
   return QPixmap(answerObject("Pixmap3", remoteCall("Pixmap3", {Value(static_cast<std::int64_t>(extent)), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex));
@@ -3307,7 +3307,7 @@ bool QMainWindow::isSeparator(QPoint pos) const {
   return answerBool("IsSeparator", remoteCall("IsSeparator", {plainArgument(pos)}));
 }
 QMenuBar QMainWindow::menuBar() const {
-  return QMenuBar(answerObject("MenuBar", remoteCall("MenuBar", {}), qt::QMenuBar::kindIndex));
+  return QMenuBar(answerExactObject("MenuBar", remoteCall("MenuBar", {}), qt::QMenuBar::kindIndex));
 }
 void QMainWindow::setMenuBar(const QMenuBar* menubar) const {
   remoteSend("SetMenuBar", {objectArgument(menubar)});
@@ -3702,7 +3702,7 @@ QMenu QMenu::create(std::string_view title, const QWidget* parent) {
   return QMenu(createObject("widgets.NewQMenu2", {Value(title), objectArgument(parent)}, qt::QMenu::kindIndex));
 }
 QAction QMenu::addAction(std::string_view text) const {
-  return QAction(answerObject("AddAction", remoteCall("AddAction", {Value(text)}), qt::QAction::kindIndex));
+  return QAction(answerExactObject("AddAction", remoteCall("AddAction", {Value(text)}), qt::QAction::kindIndex));
 }
 QAction QMenu::addAction(const QIcon& icon, std::string_view text) const {
   return QAction(answerObject("AddAction2", remoteCall("AddAction2", {valueArgument(icon), Value(text)}), qt::QAction::kindIndex));
@@ -3846,7 +3846,7 @@ QAction QMenuBar::addMenu(const QMenu* menu) const {
   return QAction(answerObject("AddMenu", remoteCall("AddMenu", {objectArgument(menu)}), qt::QAction::kindIndex));
 }
 QMenu QMenuBar::addMenu(std::string_view title) const {
-  return QMenu(answerObject("AddMenu2", remoteCall("AddMenu2", {Value(title)}), qt::QMenu::kindIndex));
+  return QMenu(answerExactObject("AddMenu2", remoteCall("AddMenu2", {Value(title)}), qt::QMenu::kindIndex));
 }
 QMenu QMenuBar::addMenu(const QIcon& icon, std::string_view title) const {
   return QMenu(answerObject("AddMenu3", remoteCall("AddMenu3", {valueArgument(icon), Value(title)}), qt::QMenu::kindIndex));

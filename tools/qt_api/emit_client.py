@@ -343,6 +343,8 @@ def client_members(info, wrappers):
             body = f'  return {info.name}(createObject("{m.wire}", {{{argv}}}, qt::{info.name}::kindIndex));'
         else:
             expr = answer_expr(m.result, m.wire, call)
+            if (m.qt_class, m.wire) in policy.EXACT_OBJECT_ANSWERS:
+                expr = expr.replace("answerObject(", "answerExactObject(", 1)
             # A member whose answer nobody reads is gathered inside a batch.
             send = call.replace("callStatic(", "sendStatic(", 1).replace("remoteCall(", "remoteSend(", 1)
             body = f"  {send};" if expr is None else f"  return {expr};"
@@ -624,6 +626,10 @@ def emit(classes):
         members, names = ([], set()) if name in policy.PLAIN_VALUES else client_members(wrappers[name], wrappers)
         per_class[name] = (members, names)
         _OWN[name] = names
+    emitted = {(c.member.qt_class, c.member.wire) for ms, _ in per_class.values() for c in ms if c.member}
+    stale = sorted(policy.EXACT_OBJECT_ANSWERS - emitted)
+    if stale:
+        raise ValueError(f"policy.EXACT_OBJECT_ANSWERS names members that are not generated: {stale}")
     enum_scopes = emit_enums.enum_scopes({n for n in wrappers if n not in policy.PLAIN_VALUES},
                                          [k for info in wrappers.values() for k in _served_kinds(info)])
     files = emit_enums.emit(enum_scopes)

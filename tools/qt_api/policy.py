@@ -159,6 +159,17 @@ HAND_WRITTEN_MEMBERS = {
         "execWithoutBlocking", "answers when the dialog finishes, instead of blocking the GUI thread in Qt's modal loop"),
 }
 
+# Members whose answer Qt makes of exactly the result's class and never null
+# (the window's own menu bar, a new menu or action, a pixmap rendered by
+# value): the client refuses any other answer, a derived class or null
+# included, as it does a constructor's: (class, wire name).
+EXACT_OBJECT_ANSWERS = {
+    ("QMainWindow", "MenuBar"),
+    ("QMenuBar", "AddMenu2"),
+    ("QMenu", "AddAction"),
+    ("QIcon", "Pixmap2"),
+}
+
 # Members that only Qt's meta-object system can serve, each with the reason
 # the generated call cannot: (class, wire name) -> (argument count, why).
 # Their entries of the dispatch, in the class and in every class derived

@@ -63,8 +63,8 @@ Value callStatic(std::string_view operation, Array arguments);
 /// The static form of a static function whose answer is not read: gathered
 /// inside a vorn::Batch, else sent at once.
 void sendStatic(std::string_view operation, Array arguments);
-/// A constructor: answerObject of its answer; inside a vorn::Batch, a proxy
-/// at once whose handle comes with the batch's answer.
+/// A constructor: answerExactObject of its answer; inside a vorn::Batch, a
+/// proxy at once whose handle comes with the batch's answer.
 ObjectProxy createObject(std::string_view operation, Array arguments, std::uint16_t kindIndex);
 
 // ---- arguments ------------------------------------------------------------
@@ -98,5 +98,9 @@ Array answerArray(std::string_view operation, const Value& answer);
 /// An object of the kind at `kindIndex` or of a kind derived from it; null
 /// (a null proxy) only when the host answered null.
 ObjectProxy answerObject(std::string_view operation, const Value& answer, std::uint16_t kindIndex);
+/// An object made as the kind at `kindIndex` itself, never null: the answer
+/// of a constructor, and of the members that make their answer
+/// (tools/qt_api/policy.py EXACT_OBJECT_ANSWERS).
+ObjectProxy answerExactObject(std::string_view operation, const Value& answer, std::uint16_t kindIndex);
 
 }  // namespace vorn

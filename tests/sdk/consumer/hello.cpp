@@ -8,16 +8,16 @@
 int main(int argc, char** argv) {
   try {
     vorn::startApplication(argc, argv);
-    auto window = vorn::newQMainWindow({}, vorn::Qt::Widget);
-    vorn::setWindowTitle(window, "Hello");
-    auto button = vorn::newQPushButton("Say hello", {});
-    vorn::setCentralWidget(window, button);
+    auto window = vorn::QMainWindow::create();
+    window.setWindowTitle("Hello");
+    auto button = vorn::QPushButton::create("Say hello");
+    window.setCentralWidget(&button);
     // Handlers run one at a time, in the order of the clicks.
     auto clicks = std::make_shared<std::atomic<int>>(0);
-    vorn::connectClicked(button, [clicks](bool /*checked*/) {
+    button.connectClicked([clicks](bool /*checked*/) {
       vorn::printOut("hello, click " + std::to_string(++*clicks));
     });
-    vorn::show(window);
+    window.show();
   } catch (const vorn::OperationAbandoned&) {
     return 1;  // the reason has been printed
   }
