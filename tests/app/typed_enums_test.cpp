@@ -87,10 +87,16 @@ static_assert(std::is_same_v<decltype(std::declval<const QFont&>().style()), QFo
 using test::ConsoleCapture;
 using test::FakeHostLink;
 
+std::string object(const char* className) {
+  return std::string(R"({"___className":")") + className + R"(","___pointer":77})";
+}
+
 class TypedEnums : public ::testing::Test {
  protected:
-  std::string sentBy(const std::function<void()>& call) {
-    host_.queueAnswers({"null"});
+  // `answer` is what the host gives back: null suits the members, while a
+  // constructor takes nothing but an object of its class.
+  std::string sentBy(const std::function<void()>& call, const std::string& answer = "null") {
+    host_.queueAnswers({answer});
     const std::size_t before = host_.bodiesTo("/syncCallIntoLocal").size();
     call();
     const auto sent = host_.bodiesTo("/syncCallIntoLocal");
@@ -108,6 +114,7 @@ TEST_F(TypedEnums, ValuesAndFlagsTravelAsTheirNumbers) {
   struct Case {
     std::function<void()> call;
     std::string body;
+    std::string answer = "null";
   };
   const std::vector<Case> cases = {
       {[&] { label.setAlignment(Qt::AlignLeft | Qt::AlignTop); }, R"(["",8,"widgets.QLabel","SetAlignment",33])"},
@@ -120,14 +127,14 @@ TEST_F(TypedEnums, ValuesAndFlagsTravelAsTheirNumbers) {
        R"(["",9,"widgets.QMessageBox","SetStandardButtons",81920])"},
       {[&] { box.setDefaultButton(QMessageBox::No); }, R"(["",9,"widgets.QMessageBox","SetDefaultButton2",65536])"},
       {[&] { box.setIcon(QMessageBox::Question); }, R"(["",9,"widgets.QMessageBox","SetIcon",4])"},
-      {[] { QKeySequence::create(QKeySequence::Quit); }, R"(["","","gui.NewQKeySequence5","",65])"},
+      {[] { QKeySequence::create(QKeySequence::Quit); }, R"(["","","gui.NewQKeySequence5","",65])", object("gui.QKeySequence")},
       // Qt's defaults, typed: no flags, the named value, flags combined.
       {[&] { layout.addWidget(none); }, R"(["",10,"widgets.QVBoxLayout","AddWidget",null,0,0])"},
-      {[] { QKeySequence::create("Ctrl+Q"); }, R"(["","","gui.NewQKeySequence2","","Ctrl+Q",0])"},
+      {[] { QKeySequence::create("Ctrl+Q"); }, R"(["","","gui.NewQKeySequence2","","Ctrl+Q",0])", object("gui.QKeySequence")},
       {[] { QMessageBox::create(QMessageBox::Warning, "T", "X"); },
-       R"(["","","widgets.NewQMessageBox2","",2,"T","X",0,null,259])"},
+       R"(["","","widgets.NewQMessageBox2","",2,"T","X",0,null,259])", object("widgets.QMessageBox")},
   };
-  for (const Case& c : cases) EXPECT_EQ(sentBy(c.call), c.body);
+  for (const Case& c : cases) EXPECT_EQ(sentBy(c.call, c.answer), c.body);
   EXPECT_TRUE(console_.err().empty());
 }
 
