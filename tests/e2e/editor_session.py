@@ -4,7 +4,8 @@ program and the real host on an X server of their own (Xvfb), driven by
 mouse and keyboard through xdotool.
 
 Types three lines (the title shows the modified mark), selects the first
-and cuts it from the Edit menu, pastes it with the tool bar's button, undoes
+and cuts it from the Edit menu, pastes it at the end with the tool bar's
+button, undoes
 and redoes from the menu, goes to a line with Ctrl+G and accepts, then
 cancels the dialog, opens the font dialog and cancels it, opens the About box
 and closes it, starts a new document with Ctrl+N and quits with Ctrl+Q.
@@ -125,36 +126,38 @@ class EditorSession(HostReads, Session):
         self.expect_title(modified=True)
         self.expect_enabled(undo=True, redo=False, cut=False, copy=False)
 
-        # A selection enables Cut and Copy; Edit > Cut takes it out.
-        self.keys("ctrl+Home", "shift+End")
+        # A selection enables Cut and Copy; Edit > Cut takes the first line out.
+        self.keys("ctrl+Home", "shift+Down")
         self.expect_enabled(cut=True, copy=True)
         self.menu("e", "t")
-        self.expect_text("\n" + "\n".join(LINES[1:]))
+        cut = "\n".join(LINES[1:])
+        self.expect_text(cut)
         self.expect_enabled(cut=False, copy=False)
 
-        # The tool bar's Paste puts it back at the end.
-        self.keys("ctrl+End")
+        # The tool bar's Paste puts it back on a new last line.
+        self.keys("ctrl+End", "Return")
         self.click(self.tool_button("paste"))
-        pasted = "\n" + "\n".join(LINES[1:]) + LINES[0]
+        pasted = cut + "\n" + LINES[0] + "\n"
         self.expect_text(pasted)
 
         # Edit > Undo takes the paste back, Edit > Redo does it again.
         self.menu("e", "u")
-        self.expect_text("\n" + "\n".join(LINES[1:]))
+        self.expect_text(cut + "\n")
         self.expect_enabled(redo=True)
         self.menu("e", "r")
         self.expect_text(pasted)
         self.expect_enabled(redo=False, undo=True)
 
         # Go to Line: OK moves the cursor and says so; Cancel moves nothing.
-        if self.cursor_line() != 3:
+        if self.cursor_line() != 4:
             raise Failure(f"the cursor is on line {self.cursor_line()}, not at the end")
         self.dialog("Go to Line", ["ctrl+g"])
         self.keys("ctrl+a")
         self.xdotool("type", "2")
         self.close_dialog("Go to Line", "Return")
         self.expect("the cursor's line", self.cursor_line, 2)
-        self.expect_status("Line 2 of 3")
+        self.expect_status("Line 2 of 4")
+        self.screenshot(self.main, "editor.png")
         self.dialog("Go to Line", ["ctrl+g"])
         self.keys("ctrl+a")
         self.xdotool("type", "1")
@@ -162,7 +165,7 @@ class EditorSession(HostReads, Session):
         time.sleep(0.3)  # a wrong move would come now
         if self.cursor_line() != 2 or self.text() != pasted:
             raise Failure("cancelling Go to Line moved the cursor or changed the text")
-        self.expect_status("Line 2 of 3")
+        self.expect_status("Line 2 of 4")
 
         # Format > Font...: cancelled, the font stays.
         points = self.point_size()
@@ -176,8 +179,6 @@ class EditorSession(HostReads, Session):
         about = self.dialog("About Vorn Editor", ["alt+h", "a"])
         self.screenshot(about, "editor-about.png")
         self.close_dialog("About Vorn Editor", "Return")
-
-        self.screenshot(self.main, "editor.png")
 
         # File > New (Ctrl+N): empty, unmodified, nothing to undo.
         self.keys("ctrl+n")
