@@ -12,6 +12,9 @@ inline constexpr std::string_view kWindowTitle = "Untitled[*] - Vorn Editor";
 inline constexpr std::string_view kReady = "Ready";
 inline constexpr std::string_view kNewDocument = "New document";
 inline constexpr std::string_view kFontUnchanged = "Font unchanged";
+inline constexpr std::string_view kDiscardTitle = "Vorn Editor";
+inline constexpr std::string_view kDiscardQuestion =
+    "The document has been modified. Discard the changes?";
 inline constexpr std::string_view kGoToLineTitle = "Go to Line";
 inline constexpr std::string_view kAboutTitle = "About Vorn Editor";
 inline constexpr std::string_view kAboutText =

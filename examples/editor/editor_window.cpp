@@ -133,11 +133,18 @@ void EditorWindow::connectActions() {
   a.about.connectTriggered([self](bool /*checked*/) { self->about(); });
 }
 
+bool EditorWindow::mayDiscard() const {
+  if (!widgets_.document.isModified()) return true;
+  return QMessageBox::question(&widgets_.window, kDiscardTitle, kDiscardQuestion, kYesOrNo,
+                               kNoButton) == kYes;
+}
+
 void EditorWindow::newFile() const {
+  if (!mayDiscard()) return;
   widgets_.edit.clear();
-  // After clear() the document is already unmodified and no
-  // modificationChanged reaches the title, so the title is told here, as
-  // Qt's own examples do after clearing.
+  // Qt's clear() signals modificationChanged(true) and then leaves the
+  // document unmodified without a modificationChanged(false), so the title
+  // is told here, as Qt's own examples do after clearing.
   widgets_.document.setModified(false);
   widgets_.window.setWindowModified(false);
   widgets_.statusBar.showMessage(kNewDocument);

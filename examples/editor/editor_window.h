@@ -48,7 +48,9 @@ class EditorWindow : public std::enable_shared_from_this<EditorWindow> {
   /// operation's rule. Main thread, after startApplication.
   static std::shared_ptr<EditorWindow> build();
 
-  /// Empties the document, which is then unmodified and has nothing to undo.
+  /// Empties the document, which is then unmodified and has nothing to
+  /// undo; a modified document is emptied only when the user agrees to
+  /// discard the changes.
   void newFile() const;
   /// Asks for a line number (QInputDialog::getInt) and puts the cursor at
   /// the start of that line.
@@ -63,6 +65,9 @@ class EditorWindow : public std::enable_shared_from_this<EditorWindow> {
 
  private:
   void connectActions();
+  /// True when the document is unmodified, or the user answers Yes to
+  /// discarding its changes.
+  bool mayDiscard() const;
 
   const EditorWidgets widgets_;
   const EditorActions actions_;

@@ -3,6 +3,8 @@
 // constant carries its Qt name.
 #pragma once
 
+#include <cstdint>
+
 #include "vorn/value.h"
 
 namespace vorn::editor::qt_values {
@@ -15,5 +17,9 @@ inline constexpr Enum kUndoKeys{11};   ///< QKeySequence::Undo
 inline constexpr Enum kRedoKeys{12};   ///< QKeySequence::Redo
 inline constexpr Enum kQuitKeys{65};   ///< QKeySequence::Quit
 inline constexpr int kAccepted = 1;    ///< QDialog::Accepted, what exec() gives for OK
+inline constexpr std::int64_t kYes = 0x00004000;  ///< QMessageBox::Yes
+inline constexpr std::int64_t kNo = 0x00010000;   ///< QMessageBox::No
+inline constexpr Enum kYesOrNo{kYes | kNo};
+inline constexpr Enum kNoButton{kNo};
 
 }  // namespace vorn::editor::qt_values

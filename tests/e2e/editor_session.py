@@ -7,8 +7,9 @@ Types three lines (the title shows the modified mark), selects the first
 and cuts it from the Edit menu, pastes it at the end with the tool bar's
 button, undoes
 and redoes from the menu, goes to a line with Ctrl+G and accepts, then
-cancels the dialog, opens the font dialog and cancels it, opens the About box
-and closes it, starts a new document with Ctrl+N and quits with Ctrl+Q.
+cancels the dialog, cancels the font dialog and then accepts it, opens the
+About box and closes it, answers Ctrl+N's "Discard the changes?" No and then
+Yes, and quits with Ctrl+Q.
 After each step it reads back what the user sees: the X window's title, and
 from the host the text, the cursor's line, the actions' enabled state, the
 status bar's message and the font. Saves screenshots of the window and of
@@ -52,6 +53,13 @@ class EditorSession(HostReads, Session):
         points = self.read(ref, "PointSize")
         self.read(ref, "DestroyQFont")
         return points
+
+    def font_family(self):
+        font = self.read(self.edit, "Font")
+        ref = (font["___pointer"], font["___className"])
+        family = self.read(ref, "Family")
+        self.read(ref, "DestroyQFont")
+        return family
 
     def expect_title(self, modified):
         want = TITLE.format("*" if modified else "")
@@ -167,21 +175,37 @@ class EditorSession(HostReads, Session):
             raise Failure("cancelling Go to Line moved the cursor or changed the text")
         self.expect_status("Line 2 of 4")
 
-        # Format > Font...: cancelled, the font stays.
+        # Format > Font...: cancelled, the font stays; accepted, the edit
+        # takes the dialog's font (the one it offered) and the status bar
+        # names it.
         points = self.point_size()
         self.dialog("Select Font", ["alt+o", "f"])
         self.close_dialog("Select Font", "Escape")
         self.expect_status("Font unchanged")
         if self.point_size() != points:
             raise Failure("cancelling the font dialog changed the font")
+        self.dialog("Select Font", ["alt+o", "f"])
+        self.close_dialog("Select Font", "Return")
+        family = self.font_family()
+        self.expect_status(f"Font: {family}, {points} pt")
+        if self.point_size() != points:
+            raise Failure("accepting the offered font changed its size")
 
         # Help > About, closed with Return.
         about = self.dialog("About Vorn Editor", ["alt+h", "a"])
         self.screenshot(about, "editor-about.png")
         self.close_dialog("About Vorn Editor", "Return")
 
-        # File > New (Ctrl+N): empty, unmodified, nothing to undo.
-        self.keys("ctrl+n")
+        # File > New (Ctrl+N) asks first, the document being modified: No
+        # keeps it; Yes empties it, unmodified, with nothing to undo.
+        self.dialog("Vorn Editor", ["ctrl+n"])
+        self.close_dialog("Vorn Editor", "Return")  # the default button, No
+        time.sleep(0.3)  # a wrong clearing would come now
+        if self.text() != pasted:
+            raise Failure("answering No to discarding the changes emptied the document")
+        self.expect_title(modified=True)
+        self.dialog("Vorn Editor", ["ctrl+n"])
+        self.close_dialog("Vorn Editor", "y")
         self.expect_text("")
         self.expect_title(modified=False)
         self.expect_status("New document")
@@ -198,8 +222,8 @@ class EditorSession(HostReads, Session):
             raise Failure(f"the program ended with status {status}")
         wait_for("the host to end", lambda: not self.host_pids())
         print("passed: typed, cut, pasted, undone and redone through the actions; Go to Line "
-              "accepted and cancelled, font dialog cancelled, About closed, New and Quit by "
-              "their shortcuts; both processes ended, status 0")
+              "accepted and cancelled, font dialog cancelled and accepted, About closed, New "
+              "refused and agreed, Quit by its shortcut; both processes ended, status 0")
 
 
 def main():
