@@ -31,6 +31,8 @@ from user_session import Failure, Session, wait_for, wait_for_port_free  # noqa:
 PROGRAM = "vorn-editor"
 TITLE = "Untitled{} - Vorn Editor"  # "*" while modified
 LINES = ["hello world", "second line", "third line"]
+# What the standard error may say: where the host was found, and Qt's notes.
+EXPECTED_ERR = ("looking for uihost in: ", "final uihost location: ", "uihost: qt: ")
 
 
 class EditorSession(HostReads, Session):
@@ -77,6 +79,16 @@ class EditorSession(HostReads, Session):
         for name, enabled in states.items():
             self.expect(f"{name} enabled", lambda: self.read(self.actions[name], "IsEnabled"),
                         enabled)
+
+    def expect_no_complaints(self):
+        """Every call was served: the standard error holds only where the
+        host was found and Qt's own notes, no refusal of the host or the
+        program."""
+        with open(os.path.join(self.work, "stderr.txt"), errors="replace") as f:
+            lines = f.read().splitlines()
+        others = [line for line in lines if not line.startswith(EXPECTED_ERR)]
+        if others:
+            raise Failure(f"the standard error says {others[0]!r}")
 
     # ---- input ---------------------------------------------------------
     def keys(self, *keys):
@@ -221,6 +233,7 @@ class EditorSession(HostReads, Session):
         if status != 0:
             raise Failure(f"the program ended with status {status}")
         wait_for("the host to end", lambda: not self.host_pids())
+        self.expect_no_complaints()
         print("passed: typed, cut, pasted, undone and redone through the actions; Go to Line "
               "accepted and cancelled, font dialog cancelled and accepted, About closed, New "
               "refused and agreed, Quit by its shortcut; both processes ended, status 0")
