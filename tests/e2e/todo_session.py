@@ -12,78 +12,26 @@ screenshots of the window and of the confirmation box. Every wait is bounded.
 
 Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or import).
 """
-import json
 import os
 import subprocess
 import sys
 import time
-import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from session_main import session_main  # noqa: E402
-from user_session import WAIT, Failure, Session, wait_for, wait_for_port_free  # noqa: E402
+from host_reads import HostReads  # noqa: E402
+from user_session import Failure, Session, wait_for, wait_for_port_free  # noqa: E402
 
 PROGRAM = "vorn-todo"
 
 
-class TodoSession(Session):
+class TodoSession(HostReads, Session):
     PROGRAM = PROGRAM
-    token = None  # the host's launch token
 
     # ---- the host ------------------------------------------------------
-    def call(self, message):
-        """One call message to the host, with its launch token."""
-        if self.token is None:
-            self.token = self.host_token()
-        headers = {"Content-Type": "text"}
-        if self.token:
-            headers["Authorization"] = f"Bearer {self.token}"
-        request = urllib.request.Request("http://127.0.0.1:8000/syncCallIntoLocal",
-                                         data=json.dumps(message).encode(), method="POST",
-                                         headers=headers)
-        with urllib.request.urlopen(request, timeout=WAIT) as reply:
-            return json.loads(reply.read() or b"null")
-
-    def read(self, widget, method):
-        handle, cls = widget
-        return self.call(["", handle, cls, method])
-
-    def created(self, operation, first_arg=None):
-        """The (handle, class) that the one answer to `operation` named."""
-        found = self.trace.answered_handles(operation, first_arg)
-        if len(found) != 1:
-            raise Failure(f"expected one {operation} {first_arg!r} in the trace, found {found}")
-        return found[0]
-
-    def screen_position(self, widget, left=False):
-        """The centre of a widget on the screen (without a window manager the
-        root window's coordinates), through the host's mapToGlobal; with
-        `left`, the centre of its leftmost square instead (a check box's box)."""
-        width, height = self.read(widget, "Size")
-        x = height // 2 if left else width // 2
-        x, y = self.call(["", widget[0], widget[1], "MapToGlobal", [x, height // 2]])
-        return x, y
-
-    def click(self, widget, left=False):
-        x, y = self.screen_position(widget, left)
-        self.xdotool("mousemove", x, y)
-        self.xdotool("click", 1)
-
     def item(self, text):
         return self.created("widgets.NewQCheckBox2", text)
-
-    def expect(self, what, read, want):
-        """Waits until read() gives `want`; fails naming `what` and the last value."""
-        last = [None]
-
-        def matches():
-            last[0] = read()
-            return last[0] == want
-        try:
-            wait_for(what, matches)
-        except Failure:
-            raise Failure(f"{what}: expected {want!r}, the host answered {last[0]!r}") from None
 
     def expect_counts(self, open_count, done_count):
         self.expect("the window title", lambda: self.read(self.window, "WindowTitle"),
