@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "editor_texts.h"
-#include "qt_values.h"
 #include "vorn/connect.h"
 #include "vorn/qt/QFont.h"
 #include "vorn/qt/QFontDialog.h"
@@ -20,11 +19,9 @@
 namespace vorn::editor {
 namespace {
 
-using namespace qt_values;
-
 constexpr std::string_view kGoToLineKeys = "Ctrl+G";
 
-QAction newAction(const QMainWindow& window, std::string_view text, Enum standardKeys) {
+QAction newAction(const QMainWindow& window, std::string_view text, QKeySequence::StandardKey standardKeys) {
   auto action = QAction::create(text, &window);
   action.setShortcuts(standardKeys);
   return action;
@@ -70,13 +67,13 @@ std::shared_ptr<EditorWindow> EditorWindow::build() {
   window.setCentralWidget(&edit);
 
   EditorActions actions{
-      .newFile = newAction(window, "&New", kNewKeys),
-      .quit = newAction(window, "&Quit", kQuitKeys),
-      .undo = newAction(window, "&Undo", kUndoKeys),
-      .redo = newAction(window, "&Redo", kRedoKeys),
-      .cut = newAction(window, "Cu&t", kCutKeys),
-      .copy = newAction(window, "&Copy", kCopyKeys),
-      .paste = newAction(window, "&Paste", kPasteKeys),
+      .newFile = newAction(window, "&New", QKeySequence::New),
+      .quit = newAction(window, "&Quit", QKeySequence::Quit),
+      .undo = newAction(window, "&Undo", QKeySequence::Undo),
+      .redo = newAction(window, "&Redo", QKeySequence::Redo),
+      .cut = newAction(window, "Cu&t", QKeySequence::Cut),
+      .copy = newAction(window, "&Copy", QKeySequence::Copy),
+      .paste = newAction(window, "&Paste", QKeySequence::Paste),
       .goToLine = QAction::create("&Go to Line...", &window),
       .font = QAction::create("&Font...", &window),
       .about = QAction::create("&About", &window),
@@ -135,8 +132,8 @@ void EditorWindow::connectActions() {
 
 bool EditorWindow::mayDiscard() const {
   if (!widgets_.document.isModified()) return true;
-  return QMessageBox::question(&widgets_.window, kDiscardTitle, kDiscardQuestion, kYesOrNo,
-                               kNoButton) == kYes;
+  return QMessageBox::question(&widgets_.window, kDiscardTitle, kDiscardQuestion, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
 }
 
 void EditorWindow::newFile() const {
@@ -171,7 +168,7 @@ void EditorWindow::chooseFont() const {
   const auto current = edit.font();
   const auto dialog = QFontDialog::create(current, &window);
   current.destroy();
-  if (dialog.exec() == kAccepted) {
+  if (dialog.exec() == QDialog::Accepted) {
     const auto chosen = dialog.selectedFont();
     edit.setFont(chosen);
     statusBar.showMessage(fontMessage(chosen.family(), chosen.pointSize()));
