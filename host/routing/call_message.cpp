@@ -1,6 +1,8 @@
 #include "host/routing/call_message.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "host/routing/object_table.h"
 #include "protocol/protocol_constants.h"
@@ -27,13 +29,19 @@ std::optional<std::uint64_t> handleFromJson(const nlohmann::json& value) {
 
 namespace {
 
+/// True when `value` is the string `text`. Compares in place: comparing a
+/// json with a literal would build a json (and a string) from the literal.
+bool isText(const nlohmann::json& value, std::string_view text) {
+  return value.is_string() && value.get_ref<const std::string&>() == text;
+}
+
 /// Everything but the arguments; throws CallRefused for a malformed body.
 CallMessage parseHeader(const nlohmann::json& body) {
   if (!body.is_array() || body.empty() || !body[0].is_string()) {
     throw CallRefused("the message is not a call message");
   }
   CallMessage message;
-  if (body[0] == protocol::kReturnTag) {
+  if (isText(body[0], protocol::kReturnTag)) {
     if (body.size() != 2 || !body[1].is_string()) {
       throw CallRefused("a return message must be [\"___return\", text]");
     }
@@ -41,11 +49,11 @@ CallMessage parseHeader(const nlohmann::json& body) {
     message.returnText = body[1].get<std::string>();
     return message;
   }
-  if (body[0] != "" || body.size() < 4 || !body[2].is_string() || !body[3].is_string()) {
+  if (!isText(body[0], "") || body.size() < 4 || !body[2].is_string() || !body[3].is_string()) {
     throw CallRefused("the message is not a call message");
   }
   if (body[1].is_string()) {
-    if (body[1] != "" || body[3] != "") throw CallRefused("malformed static call header");
+    if (!isText(body[1], "") || !isText(body[3], "")) throw CallRefused("malformed static call header");
     message.kind = CallMessage::Kind::Static;
     message.operation = body[2].get<std::string>();
   } else {

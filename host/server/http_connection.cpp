@@ -13,8 +13,10 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "host/server/answer_head.h"
+#include "host/server/header_arena.h"
 #include "protocol/protocol_constants.h"
 #include "vorn/console.h"
 
@@ -26,6 +28,11 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
+
+/// A request's header fields live in its connection's HeaderArena.
+using RequestFields = http::basic_fields<HeaderArenaAllocator<char>>;
+using RequestHeader = http::header<true, RequestFields>;
+using RequestParser = http::request_parser<http::string_body, HeaderArenaAllocator<char>>;
 
 // True when `path` is "/" followed by `endpoint`.
 bool isEndpoint(std::string_view path, std::string_view endpoint) {
@@ -41,13 +48,13 @@ constexpr std::size_t kReadBytes = 16384;
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-std::optional<std::string_view> field(const http::request_header<>& header, http::field name) {
+std::optional<std::string_view> field(const RequestHeader& header, http::field name) {
   const auto it = header.find(name);
   if (it == header.end()) return std::nullopt;
   return std::string_view(it->value().data(), it->value().size());
 }
 
-std::string_view pathOf(const http::request_header<>& header) {
+std::string_view pathOf(const RequestHeader& header) {
   const std::string_view target(header.target().data(), header.target().size());
   return target.substr(0, target.find('?'));
 }
@@ -137,7 +144,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   }
 
   void awaitRequest() {
-    parser_.emplace();
+    // The last request's fields go before the arena is emptied for this one's.
+    parser_.reset();
+    headerArena_.reset();
+    parser_.emplace(std::piecewise_construct, std::make_tuple(),
+                    std::make_tuple(HeaderArenaAllocator<char>(headerArena_)));
     // The body's limit is set once the header has passed the gate, so that
     // a request without the token learns nothing but 401.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -190,7 +201,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   /// been written.
   bool passGate() {
     gatePassed_ = true;
-    const http::request_header<>& header = parser_->get();
+    const RequestHeader& header = parser_->get();
     const RequestCredentials credentials{field(header, http::field::host), field(header, http::field::origin),
                                          field(header, http::field::authorization)};
     if (const int status = refusalStatus(shared_.gate, credentials); status != 0) {
@@ -241,7 +252,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   }
 
   void serve() {
-    http::request<http::string_body>& request = parser_->get();
+    auto& request = parser_->get();
     keepAlive_ = request.keep_alive();
     version_ = request.version();
     if (target_ == Target::CallbackResult) {
@@ -366,7 +377,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, asio::io_context::executor_type> timer_;
   ConnectionShared& shared_;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
+  HeaderArena headerArena_;  // before parser_, which allocates in it
+  std::optional<RequestParser> parser_;
   std::string answerHead_;  // the answer being written: its status line and header,
   std::string answerBody_;  // and its body
   Clock::time_point deadline_ = Clock::time_point::max();  // when the current wait runs out

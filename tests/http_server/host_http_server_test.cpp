@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/connection_crowd.h"
@@ -273,6 +274,98 @@ TEST_F(HostHttpServerTest, ANestedLoopServesOtherConnectionsWhileACallWaits) {
   auto reply = waiting.get();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->body, "waited for the result");
+}
+
+/// How the ReturnMessage of a waiting call reaches the server.
+enum class ReturnPath {
+  RightBehindTheCall,    // sent with the call, in one write on its connection
+  OnTheCallsConnection,  // on the call's connection, once its answer came
+  OnASecondConnection,   // on another connection, once the call's answer came
+  OnANewConnection,      // on a connection made for it, once the call's answer came
+  TwoWritesBehind,       // sent right after the call, in a write of its own
+};
+
+/// A request for /syncCallIntoLocal with `body`, carrying the token.
+std::string callRequest(int port, const std::string& token, const std::string& body) {
+  return "POST /syncCallIntoLocal HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+         "\r\nAuthorization: Bearer " + token + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         body;
+}
+
+/// Reads from `fd` until what has come ends with `body` (the last answer
+/// expected); false when the connection ended or its read time-out ran out.
+bool readUntilBody(int fd, const std::string& body) {
+  std::string got;
+  char buffer[4096];
+  while (got.size() < body.size() || got.compare(got.size() - body.size(), body.size(), body) != 0) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+TEST_F(HostHttpServerTest, ACallWaitingInANestedLoopIsGivenItsReturnMessageHoweverItComes) {
+  // As the host serves a call whose handler runs in the program: the call is
+  // answered at once ("asked", the BlockRequest), then waits in a nested loop
+  // of the serving thread for the ReturnMessage, whose request carries the
+  // final answer. The nested loop is Qt's: it serves what is queued before it
+  // sleeps, then sleeps until the server's descriptor is readable.
+  ReplyChannelPtr returned;
+  int stranded = 0;
+  serveOnLoop = [&](std::string body, ReplyChannelPtr channel) {
+    if (body == "return") {
+      returned = std::move(channel);
+      return;
+    }
+    channel->answer("asked");
+    pollfd ready{server.readinessDescriptor(), POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!returned && std::chrono::steady_clock::now() < deadline) {
+      server.serveQueuedWork();
+      if (!returned && ::poll(&ready, 1, 50) > 0) server.serveReady();
+    }
+    if (!returned) return void(++stranded);
+    std::exchange(returned, nullptr)->answer("returned");
+  };
+  const std::string call = callRequest(server.port(), kToken, "call");
+  const std::string ret = callRequest(server.port(), kToken, "return");
+  for (const ReturnPath path :
+       {ReturnPath::RightBehindTheCall, ReturnPath::OnTheCallsConnection, ReturnPath::OnASecondConnection,
+        ReturnPath::OnANewConnection, ReturnPath::TwoWritesBehind}) {
+    const int callFd = test::connectToLoopback(server.port(), 10s);
+    const int returnFd = path == ReturnPath::OnASecondConnection ? test::connectToLoopback(server.port(), 10s) : callFd;
+    ASSERT_GE(callFd, 0);
+    ASSERT_GE(returnFd, 0);
+    for (int round = 0; round < 300 && stranded == 0; ++round) {
+      SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)) + ", round " + std::to_string(round));
+      if (path == ReturnPath::RightBehindTheCall) {
+        ASSERT_TRUE(test::sendAll(callFd, call + ret));
+        ASSERT_TRUE(readUntilBody(callFd, "returned"));
+        continue;
+      }
+      if (path == ReturnPath::TwoWritesBehind) {
+        ASSERT_TRUE(test::sendAll(callFd, call));
+        ASSERT_TRUE(test::sendAll(callFd, ret));
+        ASSERT_TRUE(readUntilBody(callFd, "returned"));
+        continue;
+      }
+      ASSERT_TRUE(test::sendAll(callFd, call));
+      ASSERT_TRUE(readUntilBody(callFd, "asked"));
+      if (path == ReturnPath::OnANewConnection) {
+        const int fd = test::connectToLoopback(server.port(), 10s);
+        ASSERT_TRUE(test::sendAll(fd, ret));
+        ASSERT_TRUE(readUntilBody(fd, "returned"));
+        ::close(fd);
+        continue;
+      }
+      ASSERT_TRUE(test::sendAll(returnFd, ret));
+      ASSERT_TRUE(readUntilBody(returnFd, "returned"));
+    }
+    if (returnFd != callFd) ::close(returnFd);
+    ::close(callFd);
+    ASSERT_EQ(stranded, 0) << "a ReturnMessage that had come was left unserved";
+  }
 }
 
 TEST_F(HostHttpServerTest, ADroppedChannelAnswersNull) {
