@@ -7,7 +7,10 @@
 namespace vorn {
 
 Proxy<qt::QIcon> newQIcon(std::string_view fileName) {
-  return expectExactObject<qt::QIcon>("gui.NewQIcon5", QIcon::create(fileName));
+  // The proxy given back is a plain value: the icon stays in the host.
+  const QIcon icon = QIcon::create(fileName);
+  icon.keepInHost();
+  return expectExactObject<qt::QIcon>("gui.NewQIcon5", icon);
 }
 
 Proxy<qt::QPixmap> pixmap(Proxy<qt::QIcon> icon, std::int64_t width, std::int64_t height,

@@ -19,6 +19,7 @@ class QAbstractItemModel : public QObject {
   explicit QAbstractItemModel(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractItemModel(const Proxy<qt::QAbstractItemModel>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractItemModel> typedProxy() const { return Proxy<qt::QAbstractItemModel>::wrap(remoteProxy()); }
+  operator const QAbstractItemModel*() const { return this; }
   bool hasIndex(int row, int column, const QModelIndex& parent) const;
   QModelIndex index(int row, int column, const QModelIndex& parent) const;
   QModelIndex parent(const QModelIndex& child) const;
@@ -112,8 +113,7 @@ class QAbstractItemModel : public QObject {
   void columnsMoved(const QModelIndex&, int, int, const QModelIndex&, int) const;  ///< signal: vorn::connect names it
   bool submit() const;
   void revert() const;
- protected:
-  QAbstractItemModel() = default;
+  QAbstractItemModel() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,6 +24,7 @@ class QAbstractItemView : public QAbstractScrollArea {
   explicit QAbstractItemView(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractItemView(const Proxy<qt::QAbstractItemView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractItemView> typedProxy() const { return Proxy<qt::QAbstractItemView>::wrap(remoteProxy()); }
+  operator const QAbstractItemView*() const { return this; }
   void setModel(const QAbstractItemModel* model) const;
   QAbstractItemModel model() const;
   void setSelectionModel(const QItemSelectionModel* selectionModel) const;
@@ -115,8 +116,7 @@ class QAbstractItemView : public QAbstractScrollArea {
   void connectIconSizeChanged(std::function<void(QSize)> handler) const;
   void disconnectIconSizeChanged() const;
   void iconSizeChanged(QSize) const;  ///< signal: vorn::connect names it
- protected:
-  QAbstractItemView() = default;
+  QAbstractItemView() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

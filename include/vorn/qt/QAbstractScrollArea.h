@@ -19,6 +19,7 @@ class QAbstractScrollArea : public QFrame {
   explicit QAbstractScrollArea(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractScrollArea(const Proxy<qt::QAbstractScrollArea>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractScrollArea> typedProxy() const { return Proxy<qt::QAbstractScrollArea>::wrap(remoteProxy()); }
+  operator const QAbstractScrollArea*() const { return this; }
   static QAbstractScrollArea create(const QWidget* parent = nullptr);
   std::int64_t verticalScrollBarPolicy() const;
   void setVerticalScrollBarPolicy(Enum a0) const;
@@ -40,8 +41,7 @@ class QAbstractScrollArea : public QFrame {
   void setupViewport(const QWidget* viewport) const;
   std::int64_t sizeAdjustPolicy() const;
   void setSizeAdjustPolicy(Enum policy) const;
- protected:
-  QAbstractScrollArea() = default;
+  QAbstractScrollArea() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -17,6 +17,7 @@ class QAbstractSpinBox : public QWidget {
   explicit QAbstractSpinBox(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractSpinBox(const Proxy<qt::QAbstractSpinBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractSpinBox> typedProxy() const { return Proxy<qt::QAbstractSpinBox>::wrap(remoteProxy()); }
+  operator const QAbstractSpinBox*() const { return this; }
   static QAbstractSpinBox create(const QWidget* parent = nullptr);
   std::int64_t buttonSymbols() const;
   void setButtonSymbols(Enum bs) const;
@@ -52,8 +53,7 @@ class QAbstractSpinBox : public QWidget {
   void connectEditingFinished(std::function<void()> handler) const;
   void disconnectEditingFinished() const;
   void editingFinished() const;  ///< signal: vorn::connect names it
- protected:
-  QAbstractSpinBox() = default;
+  QAbstractSpinBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -21,6 +21,7 @@ class QBoxLayout : public QLayout {
   explicit QBoxLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QBoxLayout(const Proxy<qt::QBoxLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QBoxLayout> typedProxy() const { return Proxy<qt::QBoxLayout>::wrap(remoteProxy()); }
+  operator const QBoxLayout*() const { return this; }
   static QBoxLayout create(Enum a0, const QWidget* parent = nullptr);
   std::int64_t direction() const;
   void setDirection(Enum a0) const;
@@ -55,8 +56,7 @@ class QBoxLayout : public QLayout {
   QLayoutItem takeAt(int a0) const;
   int count() const;
   void setGeometry(QRect a0) const;
- protected:
-  QBoxLayout() = default;
+  QBoxLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -16,6 +16,7 @@ class QCoreApplication : public QObject {
   explicit QCoreApplication(const ObjectProxy& object) : RemoteObject(object) {}
   QCoreApplication(const Proxy<qt::QCoreApplication>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCoreApplication> typedProxy() const { return Proxy<qt::QCoreApplication>::wrap(remoteProxy()); }
+  operator const QCoreApplication*() const { return this; }
   static std::vector<std::string> arguments();
   static void setAttribute(Enum attribute, bool on = true);
   static bool testAttribute(Enum attribute);
@@ -52,8 +53,7 @@ class QCoreApplication : public QObject {
   void connectApplicationVersionChanged(std::function<void()> handler) const;
   void disconnectApplicationVersionChanged() const;
   void applicationVersionChanged() const;  ///< signal: vorn::connect names it
- protected:
-  QCoreApplication() = default;
+  QCoreApplication() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -65,8 +65,7 @@ class QDate : public virtual RemoteObject {
   long long toJulianDay() const;
   /// "DestroyQDate": the host drops the value object.
   void destroy() const;
- protected:
-  QDate() = default;
+  QDate() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

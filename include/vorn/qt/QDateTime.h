@@ -71,8 +71,7 @@ class QDateTime : public virtual RemoteObject {
   static long long currentSecsSinceEpoch();
   /// "DestroyQDateTime": the host drops the value object.
   void destroy() const;
- protected:
-  QDateTime() = default;
+  QDateTime() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,6 +18,7 @@ class QDialogButtonBox : public QWidget {
   explicit QDialogButtonBox(const ObjectProxy& object) : RemoteObject(object) {}
   QDialogButtonBox(const Proxy<qt::QDialogButtonBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDialogButtonBox> typedProxy() const { return Proxy<qt::QDialogButtonBox>::wrap(remoteProxy()); }
+  operator const QDialogButtonBox*() const { return this; }
   static QDialogButtonBox create(const QWidget* parent = nullptr);
   static QDialogButtonBox create(Enum orientation, const QWidget* parent = nullptr);
   static QDialogButtonBox create(Enum buttons, Enum orientation, const QWidget* parent = nullptr);
@@ -48,8 +49,7 @@ class QDialogButtonBox : public QWidget {
   void connectRejected(std::function<void()> handler) const;
   void disconnectRejected() const;
   void rejected() const;  ///< signal: vorn::connect names it
- protected:
-  QDialogButtonBox() = default;
+  QDialogButtonBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

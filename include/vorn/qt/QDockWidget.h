@@ -17,6 +17,7 @@ class QDockWidget : public QWidget {
   explicit QDockWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QDockWidget(const Proxy<qt::QDockWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDockWidget> typedProxy() const { return Proxy<qt::QDockWidget>::wrap(remoteProxy()); }
+  operator const QDockWidget*() const { return this; }
   static QDockWidget create(std::string_view title, const QWidget* parent = nullptr, Enum flags = Enum{0});
   static QDockWidget create(const QWidget* parent = nullptr, Enum flags = Enum{0});
   QWidget widget() const;
@@ -46,8 +47,7 @@ class QDockWidget : public QWidget {
   void connectDockLocationChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectDockLocationChanged() const;
   void dockLocationChanged(Enum) const;  ///< signal: vorn::connect names it
- protected:
-  QDockWidget() = default;
+  QDockWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QFontComboBox : public QComboBox {
   explicit QFontComboBox(const ObjectProxy& object) : RemoteObject(object) {}
   QFontComboBox(const Proxy<qt::QFontComboBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFontComboBox> typedProxy() const { return Proxy<qt::QFontComboBox>::wrap(remoteProxy()); }
+  operator const QFontComboBox*() const { return this; }
   static QFontComboBox create(const QWidget* parent = nullptr);
   void setWritingSystem(Enum a0) const;
   std::int64_t writingSystem() const;
@@ -30,8 +31,7 @@ class QFontComboBox : public QComboBox {
   void connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const;
   void disconnectCurrentFontChanged() const;
   void currentFontChanged(const QFont&) const;  ///< signal: vorn::connect names it
- protected:
-  QFontComboBox() = default;
+  QFontComboBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

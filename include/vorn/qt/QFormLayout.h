@@ -20,6 +20,7 @@ class QFormLayout : public QLayout {
   explicit QFormLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QFormLayout(const Proxy<qt::QFormLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFormLayout> typedProxy() const { return Proxy<qt::QFormLayout>::wrap(remoteProxy()); }
+  operator const QFormLayout*() const { return this; }
   static QFormLayout create(const QWidget* parent = nullptr);
   void setFieldGrowthPolicy(Enum policy) const;
   std::int64_t fieldGrowthPolicy() const;
@@ -68,8 +69,7 @@ class QFormLayout : public QLayout {
   std::int64_t expandingDirections() const;
   int count() const;
   int rowCount() const;
- protected:
-  QFormLayout() = default;
+  QFormLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -17,6 +17,7 @@ class QGesture : public QObject {
   explicit QGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QGesture(const Proxy<qt::QGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGesture> typedProxy() const { return Proxy<qt::QGesture>::wrap(remoteProxy()); }
+  operator const QGesture*() const { return this; }
   static QGesture create(const QObject* parent = nullptr);
   std::int64_t gestureType() const;
   std::int64_t state() const;
@@ -26,8 +27,7 @@ class QGesture : public QObject {
   void unsetHotSpot() const;
   void setGestureCancelPolicy(Enum policy) const;
   std::int64_t gestureCancelPolicy() const;
- protected:
-  QGesture() = default;
+  QGesture() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -15,9 +15,9 @@ class QGestureRecognizer : public virtual RemoteObject {
   explicit QGestureRecognizer(const ObjectProxy& object) : RemoteObject(object) {}
   QGestureRecognizer(const Proxy<qt::QGestureRecognizer>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGestureRecognizer> typedProxy() const { return Proxy<qt::QGestureRecognizer>::wrap(remoteProxy()); }
+  operator const QGestureRecognizer*() const { return this; }
   static void unregisterRecognizer(Enum type);
- protected:
-  QGestureRecognizer() = default;
+  QGestureRecognizer() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

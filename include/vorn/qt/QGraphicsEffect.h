@@ -17,6 +17,7 @@ class QGraphicsEffect : public QObject {
   explicit QGraphicsEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsEffect(const Proxy<qt::QGraphicsEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsEffect> typedProxy() const { return Proxy<qt::QGraphicsEffect>::wrap(remoteProxy()); }
+  operator const QGraphicsEffect*() const { return this; }
   QRectF boundingRectFor(QRectF sourceRect) const;
   QRectF boundingRect() const;
   bool isEnabled() const;
@@ -25,8 +26,7 @@ class QGraphicsEffect : public QObject {
   void connectEnabledChanged(std::function<void(bool)> handler) const;
   void disconnectEnabledChanged() const;
   void enabledChanged(bool) const;  ///< signal: vorn::connect names it
- protected:
-  QGraphicsEffect() = default;
+  QGraphicsEffect() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QGraphicsLayoutItem : public virtual RemoteObject {
   explicit QGraphicsLayoutItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsLayoutItem(const Proxy<qt::QGraphicsLayoutItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLayoutItem> typedProxy() const { return Proxy<qt::QGraphicsLayoutItem>::wrap(remoteProxy()); }
+  operator const QGraphicsLayoutItem*() const { return this; }
   void setSizePolicy(const QSizePolicy& policy) const;
   void setSizePolicy(Enum hPolicy, Enum vPolicy, Enum controlType = Enum{1}) const;
   QSizePolicy sizePolicy() const;
@@ -52,8 +53,7 @@ class QGraphicsLayoutItem : public virtual RemoteObject {
   bool isLayout() const;
   QGraphicsItem graphicsItem() const;
   bool ownedByLayout() const;
- protected:
-  QGraphicsLayoutItem() = default;
+  QGraphicsLayoutItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

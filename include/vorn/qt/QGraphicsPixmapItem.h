@@ -20,6 +20,7 @@ class QGraphicsPixmapItem : public QGraphicsItem {
   explicit QGraphicsPixmapItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsPixmapItem(const Proxy<qt::QGraphicsPixmapItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsPixmapItem> typedProxy() const { return Proxy<qt::QGraphicsPixmapItem>::wrap(remoteProxy()); }
+  operator const QGraphicsPixmapItem*() const { return this; }
   static QGraphicsPixmapItem create(const QGraphicsItem* parent = nullptr);
   static QGraphicsPixmapItem create(const QPixmap& pixmap, const QGraphicsItem* parent = nullptr);
   QPixmap pixmap() const;
@@ -39,8 +40,7 @@ class QGraphicsPixmapItem : public QGraphicsItem {
   void setShapeMode(Enum mode) const;
   /// "DestroyQGraphicsPixmapItem": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsPixmapItem() = default;
+  QGraphicsPixmapItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

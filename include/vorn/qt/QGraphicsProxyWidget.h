@@ -19,6 +19,7 @@ class QGraphicsProxyWidget : public QGraphicsWidget {
   explicit QGraphicsProxyWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsProxyWidget(const Proxy<qt::QGraphicsProxyWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsProxyWidget> typedProxy() const { return Proxy<qt::QGraphicsProxyWidget>::wrap(remoteProxy()); }
+  operator const QGraphicsProxyWidget*() const { return this; }
   static QGraphicsProxyWidget create(const QGraphicsItem* parent = nullptr, Enum wFlags = Enum{0});
   void setWidget(const QWidget* widget) const;
   QWidget widget() const;
@@ -26,8 +27,7 @@ class QGraphicsProxyWidget : public QGraphicsWidget {
   void setGeometry(QRectF rect) const;
   int type() const;
   QGraphicsProxyWidget createProxyForChildWidget(const QWidget* child) const;
- protected:
-  QGraphicsProxyWidget() = default;
+  QGraphicsProxyWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,6 +18,7 @@ class QGraphicsSceneContextMenuEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneContextMenuEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneContextMenuEvent(const Proxy<qt::QGraphicsSceneContextMenuEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneContextMenuEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneContextMenuEvent>::wrap(remoteProxy()); }
+  operator const QGraphicsSceneContextMenuEvent*() const { return this; }
   static QGraphicsSceneContextMenuEvent create(Enum type = Enum{0});
   QPointF pos() const;
   void setPos(QPointF pos) const;
@@ -31,8 +32,7 @@ class QGraphicsSceneContextMenuEvent : public QGraphicsSceneEvent {
   void setReason(Enum reason) const;
   /// "DestroyQGraphicsSceneContextMenuEvent": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsSceneContextMenuEvent() = default;
+  QGraphicsSceneContextMenuEvent() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,6 +18,7 @@ class QGraphicsSceneHoverEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneHoverEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneHoverEvent(const Proxy<qt::QGraphicsSceneHoverEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneHoverEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneHoverEvent>::wrap(remoteProxy()); }
+  operator const QGraphicsSceneHoverEvent*() const { return this; }
   static QGraphicsSceneHoverEvent create(Enum type = Enum{0});
   QPointF pos() const;
   void setPos(QPointF pos) const;
@@ -35,8 +36,7 @@ class QGraphicsSceneHoverEvent : public QGraphicsSceneEvent {
   void setModifiers(Enum modifiers) const;
   /// "DestroyQGraphicsSceneHoverEvent": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsSceneHoverEvent() = default;
+  QGraphicsSceneHoverEvent() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -20,6 +20,7 @@ class QHeaderView : public QAbstractItemView {
   explicit QHeaderView(const ObjectProxy& object) : RemoteObject(object) {}
   QHeaderView(const Proxy<qt::QHeaderView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QHeaderView> typedProxy() const { return Proxy<qt::QHeaderView>::wrap(remoteProxy()); }
+  operator const QHeaderView*() const { return this; }
   static QHeaderView create(Enum orientation, const QWidget* parent = nullptr);
   void setModel(const QAbstractItemModel* model) const;
   std::int64_t orientation() const;
@@ -122,8 +123,7 @@ class QHeaderView : public QAbstractItemView {
   void indexAt() const = delete;  // hidden by QHeaderView::indexAt
   void scrollTo() const = delete;  // hidden by QHeaderView::scrollTo
   void visualRect() const = delete;  // hidden by QHeaderView::visualRect
- protected:
-  QHeaderView() = default;
+  QHeaderView() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

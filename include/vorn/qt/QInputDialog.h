@@ -18,6 +18,7 @@ class QInputDialog : public QDialog {
   explicit QInputDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QInputDialog(const Proxy<qt::QInputDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QInputDialog> typedProxy() const { return Proxy<qt::QInputDialog>::wrap(remoteProxy()); }
+  operator const QInputDialog*() const { return this; }
   static QInputDialog create(const QWidget* parent = nullptr, Enum flags = Enum{0});
   void setInputMode(Enum mode) const;
   std::int64_t inputMode() const;
@@ -87,8 +88,7 @@ class QInputDialog : public QDialog {
   void doubleValueSelected(double) const;  ///< signal: vorn::connect names it
   void done(int result) const;
   void open() const = delete;  // hidden by QInputDialog::open
- protected:
-  QInputDialog() = default;
+  QInputDialog() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

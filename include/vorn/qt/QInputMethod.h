@@ -19,6 +19,7 @@ class QInputMethod : public QObject {
   explicit QInputMethod(const ObjectProxy& object) : RemoteObject(object) {}
   QInputMethod(const Proxy<qt::QInputMethod>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QInputMethod> typedProxy() const { return Proxy<qt::QInputMethod>::wrap(remoteProxy()); }
+  operator const QInputMethod*() const { return this; }
   QTransform inputItemTransform() const;
   void setInputItemTransform(const QTransform& transform) const;
   QRectF inputItemRectangle() const;
@@ -63,8 +64,7 @@ class QInputMethod : public QObject {
   void connectInputDirectionChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectInputDirectionChanged() const;
   void inputDirectionChanged(Enum) const;  ///< signal: vorn::connect names it
- protected:
-  QInputMethod() = default;
+  QInputMethod() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,6 +18,7 @@ class QLCDNumber : public QFrame {
   explicit QLCDNumber(const ObjectProxy& object) : RemoteObject(object) {}
   QLCDNumber(const Proxy<qt::QLCDNumber>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLCDNumber> typedProxy() const { return Proxy<qt::QLCDNumber>::wrap(remoteProxy()); }
+  operator const QLCDNumber*() const { return this; }
   static QLCDNumber create(const QWidget* parent = nullptr);
   static QLCDNumber create(unsigned int numDigits, const QWidget* parent = nullptr);
   bool smallDecimalPoint() const;
@@ -43,8 +44,7 @@ class QLCDNumber : public QFrame {
   void connectOverflow(std::function<void()> handler) const;
   void disconnectOverflow() const;
   void overflow() const;  ///< signal: vorn::connect names it
- protected:
-  QLCDNumber() = default;
+  QLCDNumber() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QLabel : public QFrame {
   explicit QLabel(const ObjectProxy& object) : RemoteObject(object) {}
   QLabel(const Proxy<qt::QLabel>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLabel> typedProxy() const { return Proxy<qt::QLabel>::wrap(remoteProxy()); }
+  operator const QLabel*() const { return this; }
   static QLabel create(const QWidget* parent = nullptr, Enum f = Enum{0});
   static QLabel create(std::string_view text, const QWidget* parent = nullptr, Enum f = Enum{0});
   std::string text() const;
@@ -59,8 +60,7 @@ class QLabel : public QFrame {
   void connectLinkHovered(std::function<void(std::string)> handler) const;
   void disconnectLinkHovered() const;
   void linkHovered(std::string_view) const;  ///< signal: vorn::connect names it
- protected:
-  QLabel() = default;
+  QLabel() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

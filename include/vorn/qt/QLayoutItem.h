@@ -20,6 +20,7 @@ class QLayoutItem : public virtual RemoteObject {
   explicit QLayoutItem(const ObjectProxy& object) : RemoteObject(object) {}
   QLayoutItem(const Proxy<qt::QLayoutItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLayoutItem> typedProxy() const { return Proxy<qt::QLayoutItem>::wrap(remoteProxy()); }
+  operator const QLayoutItem*() const { return this; }
   QSize sizeHint() const;
   QSize minimumSize() const;
   QSize maximumSize() const;
@@ -37,8 +38,7 @@ class QLayoutItem : public virtual RemoteObject {
   std::int64_t alignment() const;
   void setAlignment(Enum a) const;
   std::int64_t controlTypes() const;
- protected:
-  QLayoutItem() = default;
+  QLayoutItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,6 +24,7 @@ class QLineEdit : public QWidget {
   explicit QLineEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QLineEdit(const Proxy<qt::QLineEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLineEdit> typedProxy() const { return Proxy<qt::QLineEdit>::wrap(remoteProxy()); }
+  operator const QLineEdit*() const { return this; }
   static QLineEdit create(const QWidget* parent = nullptr);
   static QLineEdit create(std::string_view a0, const QWidget* parent = nullptr);
   std::string text() const;
@@ -115,8 +116,7 @@ class QLineEdit : public QWidget {
   void inputRejected() const;  ///< signal: vorn::connect names it
   Value inputMethodQuery(Enum a0) const;
   Value inputMethodQuery(Enum property, const Value& argument) const;
- protected:
-  QLineEdit() = default;
+  QLineEdit() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

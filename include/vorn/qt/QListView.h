@@ -21,6 +21,7 @@ class QListView : public QAbstractItemView {
   explicit QListView(const ObjectProxy& object) : RemoteObject(object) {}
   QListView(const Proxy<qt::QListView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QListView> typedProxy() const { return Proxy<qt::QListView>::wrap(remoteProxy()); }
+  operator const QListView*() const { return this; }
   static QListView create(const QWidget* parent = nullptr);
   void setMovement(Enum movement) const;
   std::int64_t movement() const;
@@ -62,8 +63,7 @@ class QListView : public QAbstractItemView {
   void connectIndexesMoved(std::function<void(Value)> handler) const;
   void disconnectIndexesMoved() const;
   void indexesMoved(const Array&) const;  ///< signal: vorn::connect names it
- protected:
-  QListView() = default;
+  QListView() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

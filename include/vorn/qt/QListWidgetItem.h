@@ -21,6 +21,7 @@ class QListWidgetItem : public virtual RemoteObject {
   explicit QListWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
   QListWidgetItem(const Proxy<qt::QListWidgetItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QListWidgetItem> typedProxy() const { return Proxy<qt::QListWidgetItem>::wrap(remoteProxy()); }
+  operator const QListWidgetItem*() const { return this; }
   static QListWidgetItem create(const QListWidget* listview = nullptr, int type = 0);
   static QListWidgetItem create(std::string_view text, const QListWidget* listview = nullptr, int type = 0);
   static QListWidgetItem create(const QIcon& icon, std::string_view text, const QListWidget* listview = nullptr, int type = 0);
@@ -63,8 +64,7 @@ class QListWidgetItem : public virtual RemoteObject {
   int type() const;
   /// "DestroyQListWidgetItem": the host deletes the item.
   void destroy() const;
- protected:
-  QListWidgetItem() = default;
+  QListWidgetItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -23,6 +23,7 @@ class QMainWindow : public QWidget {
   explicit QMainWindow(const ObjectProxy& object) : RemoteObject(object) {}
   QMainWindow(const Proxy<qt::QMainWindow>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMainWindow> typedProxy() const { return Proxy<qt::QMainWindow>::wrap(remoteProxy()); }
+  operator const QMainWindow*() const { return this; }
   static QMainWindow create(const QWidget* parent = nullptr, Enum flags = Enum{0});
   QSize iconSize() const;
   void setIconSize(QSize iconSize) const;
@@ -85,8 +86,7 @@ class QMainWindow : public QWidget {
   void connectTabifiedDockWidgetActivated(std::function<void(Proxy<qt::QDockWidget>)> handler) const;
   void disconnectTabifiedDockWidgetActivated() const;
   void tabifiedDockWidgetActivated(const QDockWidget*) const;  ///< signal: vorn::connect names it
- protected:
-  QMainWindow() = default;
+  QMainWindow() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QMdiSubWindow : public QWidget {
   explicit QMdiSubWindow(const ObjectProxy& object) : RemoteObject(object) {}
   QMdiSubWindow(const Proxy<qt::QMdiSubWindow>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMdiSubWindow> typedProxy() const { return Proxy<qt::QMdiSubWindow>::wrap(remoteProxy()); }
+  operator const QMdiSubWindow*() const { return this; }
   static QMdiSubWindow create(const QWidget* parent = nullptr, Enum flags = Enum{0});
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
@@ -44,8 +45,7 @@ class QMdiSubWindow : public QWidget {
   void aboutToActivate() const;  ///< signal: vorn::connect names it
   void showSystemMenu() const;
   void showShaded() const;
- protected:
-  QMdiSubWindow() = default;
+  QMdiSubWindow() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

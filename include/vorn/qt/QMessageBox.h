@@ -21,6 +21,7 @@ class QMessageBox : public QDialog {
   explicit QMessageBox(const ObjectProxy& object) : RemoteObject(object) {}
   QMessageBox(const Proxy<qt::QMessageBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMessageBox> typedProxy() const { return Proxy<qt::QMessageBox>::wrap(remoteProxy()); }
+  operator const QMessageBox*() const { return this; }
   static QMessageBox create(const QWidget* parent = nullptr);
   static QMessageBox create(Enum icon, std::string_view title, std::string_view text, Enum buttons = Enum{0}, const QWidget* parent = nullptr, Enum flags = Enum{259});
   void addButton(const QAbstractButton* button, Enum role) const;
@@ -80,8 +81,7 @@ class QMessageBox : public QDialog {
   void disconnectButtonClicked() const;
   void buttonClicked(const QAbstractButton*) const;  ///< signal: vorn::connect names it
   void open() const = delete;  // hidden by QMessageBox::open
- protected:
-  QMessageBox() = default;
+  QMessageBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

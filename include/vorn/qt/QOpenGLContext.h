@@ -18,6 +18,7 @@ class QOpenGLContext : public QObject {
   explicit QOpenGLContext(const ObjectProxy& object) : RemoteObject(object) {}
   QOpenGLContext(const Proxy<qt::QOpenGLContext>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QOpenGLContext> typedProxy() const { return Proxy<qt::QOpenGLContext>::wrap(remoteProxy()); }
+  operator const QOpenGLContext*() const { return this; }
   static QOpenGLContext create(const QObject* parent);
   void setFormat(const QSurfaceFormat& format) const;
   void setShareContext(const QOpenGLContext* shareContext) const;
@@ -41,8 +42,7 @@ class QOpenGLContext : public QObject {
   void connectAboutToBeDestroyed(std::function<void()> handler) const;
   void disconnectAboutToBeDestroyed() const;
   void aboutToBeDestroyed() const;  ///< signal: vorn::connect names it
- protected:
-  QOpenGLContext() = default;
+  QOpenGLContext() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QOpenGLWidget : public QWidget {
   explicit QOpenGLWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QOpenGLWidget(const Proxy<qt::QOpenGLWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QOpenGLWidget> typedProxy() const { return Proxy<qt::QOpenGLWidget>::wrap(remoteProxy()); }
+  operator const QOpenGLWidget*() const { return this; }
   static QOpenGLWidget create(const QWidget* parent = nullptr, Enum f = Enum{0});
   void setUpdateBehavior(Enum updateBehavior) const;
   std::int64_t updateBehavior() const;
@@ -44,8 +45,7 @@ class QOpenGLWidget : public QWidget {
   void connectResized(std::function<void()> handler) const;
   void disconnectResized() const;
   void resized() const;  ///< signal: vorn::connect names it
- protected:
-  QOpenGLWidget() = default;
+  QOpenGLWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -15,6 +15,7 @@ class QPaintDevice : public virtual RemoteObject {
   explicit QPaintDevice(const ObjectProxy& object) : RemoteObject(object) {}
   QPaintDevice(const Proxy<qt::QPaintDevice>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPaintDevice> typedProxy() const { return Proxy<qt::QPaintDevice>::wrap(remoteProxy()); }
+  operator const QPaintDevice*() const { return this; }
   int devType() const;
   bool paintingActive() const;
   int width() const;
@@ -30,8 +31,7 @@ class QPaintDevice : public virtual RemoteObject {
   int colorCount() const;
   int depth() const;
   static double devicePixelRatioFScale();
- protected:
-  QPaintDevice() = default;
+  QPaintDevice() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -93,8 +93,7 @@ class QPainterPath : public virtual RemoteObject {
   QPainterPath simplified() const;
   /// "DestroyQPainterPath": the host drops the value object.
   void destroy() const;
- protected:
-  QPainterPath() = default;
+  QPainterPath() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,6 +18,7 @@ class QPinchGesture : public QGesture {
   explicit QPinchGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QPinchGesture(const Proxy<qt::QPinchGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPinchGesture> typedProxy() const { return Proxy<qt::QPinchGesture>::wrap(remoteProxy()); }
+  operator const QPinchGesture*() const { return this; }
   static QPinchGesture create(const QObject* parent = nullptr);
   std::int64_t totalChangeFlags() const;
   void setTotalChangeFlags(Enum value) const;
@@ -41,8 +42,7 @@ class QPinchGesture : public QGesture {
   void setTotalRotationAngle(double value) const;
   void setLastRotationAngle(double value) const;
   void setRotationAngle(double value) const;
- protected:
-  QPinchGesture() = default;
+  QPinchGesture() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -37,8 +37,7 @@ class QPolygonF : public virtual RemoteObject {
   bool intersects(const QPolygonF& r) const;
   /// "DestroyQPolygonF": the host drops the value object.
   void destroy() const;
- protected:
-  QPolygonF() = default;
+  QPolygonF() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

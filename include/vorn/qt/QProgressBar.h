@@ -17,6 +17,7 @@ class QProgressBar : public QWidget {
   explicit QProgressBar(const ObjectProxy& object) : RemoteObject(object) {}
   QProgressBar(const Proxy<qt::QProgressBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QProgressBar> typedProxy() const { return Proxy<qt::QProgressBar>::wrap(remoteProxy()); }
+  operator const QProgressBar*() const { return this; }
   static QProgressBar create(const QWidget* parent = nullptr);
   int minimum() const;
   int maximum() const;
@@ -45,8 +46,7 @@ class QProgressBar : public QWidget {
   void connectValueChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectValueChanged() const;
   void valueChanged(int) const;  ///< signal: vorn::connect names it
- protected:
-  QProgressBar() = default;
+  QProgressBar() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

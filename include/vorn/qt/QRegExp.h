@@ -39,8 +39,7 @@ class QRegExp : public virtual RemoteObject {
   static std::string escape(std::string_view str);
   /// "DestroyQRegExp": the host drops the value object.
   void destroy() const;
- protected:
-  QRegExp() = default;
+  QRegExp() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -45,8 +45,7 @@ class QRegion : public virtual RemoteObject {
   int rectCount() const;
   /// "DestroyQRegion": the host drops the value object.
   void destroy() const;
- protected:
-  QRegion() = default;
+  QRegion() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QRubberBand : public QWidget {
   explicit QRubberBand(const ObjectProxy& object) : RemoteObject(object) {}
   QRubberBand(const Proxy<qt::QRubberBand>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRubberBand> typedProxy() const { return Proxy<qt::QRubberBand>::wrap(remoteProxy()); }
+  operator const QRubberBand*() const { return this; }
   static QRubberBand create(Enum a0, const QWidget* a1 = nullptr);
   std::int64_t shape() const;
   void setGeometry(QRect r) const;
@@ -27,8 +28,7 @@ class QRubberBand : public QWidget {
   void move(QPoint p) const;
   void resize(int w, int h) const;
   void resize(QSize s) const;
- protected:
-  QRubberBand() = default;
+  QRubberBand() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -22,8 +22,7 @@ class QScrollerProperties : public virtual RemoteObject {
   void setScrollMetric(Enum metric, const Value& value) const;
   /// "DestroyQScrollerProperties": the host drops the value object.
   void destroy() const;
- protected:
-  QScrollerProperties() = default;
+  QScrollerProperties() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,6 +18,7 @@ class QShortcut : public QObject {
   explicit QShortcut(const ObjectProxy& object) : RemoteObject(object) {}
   QShortcut(const Proxy<qt::QShortcut>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QShortcut> typedProxy() const { return Proxy<qt::QShortcut>::wrap(remoteProxy()); }
+  operator const QShortcut*() const { return this; }
   static QShortcut create(const QWidget* parent);
   static QShortcut create(const QKeySequence& key, const QWidget* parent, std::nullptr_t member = nullptr, std::nullptr_t ambiguousMember = nullptr, Enum shortcutContext = Enum{1});
   void setKey(const QKeySequence& key) const;
@@ -38,8 +39,7 @@ class QShortcut : public QObject {
   void connectActivatedAmbiguously(std::function<void()> handler) const;
   void disconnectActivatedAmbiguously() const;
   void activatedAmbiguously() const;  ///< signal: vorn::connect names it
- protected:
-  QShortcut() = default;
+  QShortcut() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

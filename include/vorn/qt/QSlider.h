@@ -18,6 +18,7 @@ class QSlider : public QAbstractSlider {
   explicit QSlider(const ObjectProxy& object) : RemoteObject(object) {}
   QSlider(const Proxy<qt::QSlider>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSlider> typedProxy() const { return Proxy<qt::QSlider>::wrap(remoteProxy()); }
+  operator const QSlider*() const { return this; }
   static QSlider create(const QWidget* parent = nullptr);
   static QSlider create(Enum orientation, const QWidget* parent = nullptr);
   QSize sizeHint() const;
@@ -26,8 +27,7 @@ class QSlider : public QAbstractSlider {
   std::int64_t tickPosition() const;
   void setTickInterval(int ti) const;
   int tickInterval() const;
- protected:
-  QSlider() = default;
+  QSlider() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

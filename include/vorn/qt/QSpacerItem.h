@@ -19,6 +19,7 @@ class QSpacerItem : public QLayoutItem {
   explicit QSpacerItem(const ObjectProxy& object) : RemoteObject(object) {}
   QSpacerItem(const Proxy<qt::QSpacerItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSpacerItem> typedProxy() const { return Proxy<qt::QSpacerItem>::wrap(remoteProxy()); }
+  operator const QSpacerItem*() const { return this; }
   static QSpacerItem create(int w, int h, Enum hData = Enum{1}, Enum vData = Enum{1});
   void changeSize(int w, int h, Enum hData = Enum{1}, Enum vData = Enum{1}) const;
   QSize sizeHint() const;
@@ -30,8 +31,7 @@ class QSpacerItem : public QLayoutItem {
   QRect geometry() const;
   QSpacerItem spacerItem() const;
   QSizePolicy sizePolicy() const;
- protected:
-  QSpacerItem() = default;
+  QSpacerItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,14 +18,14 @@ class QSplitterHandle : public QWidget {
   explicit QSplitterHandle(const ObjectProxy& object) : RemoteObject(object) {}
   QSplitterHandle(const Proxy<qt::QSplitterHandle>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSplitterHandle> typedProxy() const { return Proxy<qt::QSplitterHandle>::wrap(remoteProxy()); }
+  operator const QSplitterHandle*() const { return this; }
   static QSplitterHandle create(Enum o, const QSplitter* parent);
   void setOrientation(Enum o) const;
   std::int64_t orientation() const;
   bool opaqueResize() const;
   QSplitter splitter() const;
   QSize sizeHint() const;
- protected:
-  QSplitterHandle() = default;
+  QSplitterHandle() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -17,6 +17,7 @@ class QState : public QAbstractState {
   explicit QState(const ObjectProxy& object) : RemoteObject(object) {}
   QState(const Proxy<qt::QState>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QState> typedProxy() const { return Proxy<qt::QState>::wrap(remoteProxy()); }
+  operator const QState*() const { return this; }
   static QState create(const QState* parent = nullptr);
   static QState create(Enum childMode, const QState* parent = nullptr);
   QAbstractState errorState() const;
@@ -44,8 +45,7 @@ class QState : public QAbstractState {
   void connectErrorStateChanged(std::function<void()> handler) const;
   void disconnectErrorStateChanged() const;
   void errorStateChanged() const;  ///< signal: vorn::connect names it
- protected:
-  QState() = default;
+  QState() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

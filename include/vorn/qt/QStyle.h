@@ -25,6 +25,7 @@ class QStyle : public QObject {
   explicit QStyle(const ObjectProxy& object) : RemoteObject(object) {}
   QStyle(const Proxy<qt::QStyle>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyle> typedProxy() const { return Proxy<qt::QStyle>::wrap(remoteProxy()); }
+  operator const QStyle*() const { return this; }
   void polish(const QWidget* widget) const;
   void unpolish(const QWidget* widget) const;
   void polish(const QApplication* application) const;
@@ -45,8 +46,7 @@ class QStyle : public QObject {
   int layoutSpacing(Enum control1, Enum control2, Enum orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
   int combinedLayoutSpacing(Enum controls1, Enum controls2, Enum orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
   QStyle proxy() const;
- protected:
-  QStyle() = default;
+  QStyle() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

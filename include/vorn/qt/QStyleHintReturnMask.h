@@ -18,8 +18,7 @@ class QStyleHintReturnMask : public virtual RemoteObject {
   static QStyleHintReturnMask create();
   /// "DestroyQStyleHintReturnMask": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleHintReturnMask() = default;
+  QStyleHintReturnMask() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,8 +18,7 @@ class QStyleHintReturnVariant : public virtual RemoteObject {
   static QStyleHintReturnVariant create();
   /// "DestroyQStyleHintReturnVariant": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleHintReturnVariant() = default;
+  QStyleHintReturnVariant() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,8 +19,7 @@ class QStyleOptionComboBox : public QStyleOptionComplex {
   static QStyleOptionComboBox create();
   /// "DestroyQStyleOptionComboBox": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionComboBox() = default;
+  QStyleOptionComboBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

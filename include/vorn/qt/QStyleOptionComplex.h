@@ -19,8 +19,7 @@ class QStyleOptionComplex : public QStyleOption {
   static QStyleOptionComplex create(int version = 1, int type = 983040);
   /// "DestroyQStyleOptionComplex": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionComplex() = default;
+  QStyleOptionComplex() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

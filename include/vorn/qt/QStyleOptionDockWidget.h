@@ -19,8 +19,7 @@ class QStyleOptionDockWidget : public QStyleOption {
   static QStyleOptionDockWidget create();
   /// "DestroyQStyleOptionDockWidget": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionDockWidget() = default;
+  QStyleOptionDockWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

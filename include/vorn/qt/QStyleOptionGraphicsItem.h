@@ -21,8 +21,7 @@ class QStyleOptionGraphicsItem : public QStyleOption {
   static double levelOfDetailFromTransform(const QTransform& worldTransform);
   /// "DestroyQStyleOptionGraphicsItem": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionGraphicsItem() = default;
+  QStyleOptionGraphicsItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,8 +19,7 @@ class QStyleOptionHeader : public QStyleOption {
   static QStyleOptionHeader create();
   /// "DestroyQStyleOptionHeader": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionHeader() = default;
+  QStyleOptionHeader() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

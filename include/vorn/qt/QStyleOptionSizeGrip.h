@@ -19,8 +19,7 @@ class QStyleOptionSizeGrip : public QStyleOptionComplex {
   static QStyleOptionSizeGrip create();
   /// "DestroyQStyleOptionSizeGrip": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionSizeGrip() = default;
+  QStyleOptionSizeGrip() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,8 +19,7 @@ class QStyleOptionSpinBox : public QStyleOptionComplex {
   static QStyleOptionSpinBox create();
   /// "DestroyQStyleOptionSpinBox": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionSpinBox() = default;
+  QStyleOptionSpinBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,8 +19,7 @@ class QStyleOptionTabWidgetFrame : public QStyleOption {
   static QStyleOptionTabWidgetFrame create();
   /// "DestroyQStyleOptionTabWidgetFrame": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionTabWidgetFrame() = default;
+  QStyleOptionTabWidgetFrame() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

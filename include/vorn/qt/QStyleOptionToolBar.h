@@ -19,8 +19,7 @@ class QStyleOptionToolBar : public QStyleOption {
   static QStyleOptionToolBar create();
   /// "DestroyQStyleOptionToolBar": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionToolBar() = default;
+  QStyleOptionToolBar() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,8 +19,7 @@ class QStyleOptionToolBox : public QStyleOption {
   static QStyleOptionToolBox create();
   /// "DestroyQStyleOptionToolBox": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionToolBox() = default;
+  QStyleOptionToolBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -17,13 +17,13 @@ class QSurface : public virtual RemoteObject {
   explicit QSurface(const ObjectProxy& object) : RemoteObject(object) {}
   QSurface(const Proxy<qt::QSurface>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSurface> typedProxy() const { return Proxy<qt::QSurface>::wrap(remoteProxy()); }
+  operator const QSurface*() const { return this; }
   std::int64_t surfaceClass() const;
   QSurfaceFormat format() const;
   std::int64_t surfaceType() const;
   bool supportsOpenGL() const;
   QSize size() const;
- protected:
-  QSurface() = default;
+  QSurface() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -58,8 +58,7 @@ class QSurfaceFormat : public virtual RemoteObject {
   static QSurfaceFormat defaultFormat();
   /// "DestroyQSurfaceFormat": the host drops the value object.
   void destroy() const;
- protected:
-  QSurfaceFormat() = default;
+  QSurfaceFormat() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -21,6 +21,7 @@ class QTabBar : public QWidget {
   explicit QTabBar(const ObjectProxy& object) : RemoteObject(object) {}
   QTabBar(const Proxy<qt::QTabBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTabBar> typedProxy() const { return Proxy<qt::QTabBar>::wrap(remoteProxy()); }
+  operator const QTabBar*() const { return this; }
   static QTabBar create(const QWidget* parent = nullptr);
   std::int64_t shape() const;
   void setShape(Enum shape) const;
@@ -94,8 +95,7 @@ class QTabBar : public QWidget {
   void connectTabBarDoubleClicked(std::function<void(std::int64_t)> handler) const;
   void disconnectTabBarDoubleClicked() const;
   void tabBarDoubleClicked(int) const;  ///< signal: vorn::connect names it
- protected:
-  QTabBar() = default;
+  QTabBar() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

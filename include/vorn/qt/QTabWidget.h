@@ -19,6 +19,7 @@ class QTabWidget : public QWidget {
   explicit QTabWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QTabWidget(const Proxy<qt::QTabWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTabWidget> typedProxy() const { return Proxy<qt::QTabWidget>::wrap(remoteProxy()); }
+  operator const QTabWidget*() const { return this; }
   static QTabWidget create(const QWidget* parent = nullptr);
   int addTab(const QWidget* widget, std::string_view a1) const;
   int addTab(const QWidget* widget, const QIcon& icon, std::string_view label) const;
@@ -82,8 +83,7 @@ class QTabWidget : public QWidget {
   void connectTabBarDoubleClicked(std::function<void(std::int64_t)> handler) const;
   void disconnectTabBarDoubleClicked() const;
   void tabBarDoubleClicked(int) const;  ///< signal: vorn::connect names it
- protected:
-  QTabWidget() = default;
+  QTabWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,8 +19,7 @@ class QTileRules : public virtual RemoteObject {
   static QTileRules create(Enum rule = Enum{0});
   /// "DestroyQTileRules": the host drops the value object.
   void destroy() const;
- protected:
-  QTileRules() = default;
+  QTileRules() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -20,6 +20,7 @@ class QToolButton : public QAbstractButton {
   explicit QToolButton(const ObjectProxy& object) : RemoteObject(object) {}
   QToolButton(const Proxy<qt::QToolButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QToolButton> typedProxy() const { return Proxy<qt::QToolButton>::wrap(remoteProxy()); }
+  operator const QToolButton*() const { return this; }
   static QToolButton create(const QWidget* parent = nullptr);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
@@ -39,8 +40,7 @@ class QToolButton : public QAbstractButton {
   void connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectTriggered() const;
   void triggered(const QAction*) const;  ///< signal: vorn::connect names it
- protected:
-  QToolButton() = default;
+  QToolButton() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -21,6 +21,7 @@ class QTreeWidgetItem : public virtual RemoteObject {
   explicit QTreeWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
   QTreeWidgetItem(const Proxy<qt::QTreeWidgetItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTreeWidgetItem> typedProxy() const { return Proxy<qt::QTreeWidgetItem>::wrap(remoteProxy()); }
+  operator const QTreeWidgetItem*() const { return this; }
   static QTreeWidgetItem create(int type = 0);
   static QTreeWidgetItem create(const std::vector<std::string>& strings, int type = 0);
   static QTreeWidgetItem create(const QTreeWidget* treeview, int type = 0);
@@ -89,8 +90,7 @@ class QTreeWidgetItem : public virtual RemoteObject {
   void sortChildren(int column, Enum order) const;
   /// "DestroyQTreeWidgetItem": the host deletes the item.
   void destroy() const;
- protected:
-  QTreeWidgetItem() = default;
+  QTreeWidgetItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -40,6 +40,7 @@ class QWidget : public QObject, public QPaintDevice {
   explicit QWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QWidget(const Proxy<qt::QWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWidget> typedProxy() const { return Proxy<qt::QWidget>::wrap(remoteProxy()); }
+  operator const QWidget*() const { return this; }
   static QWidget create(const QWidget* parent = nullptr, Enum f = Enum{0});
   int devType() const;
   void createWinId() const;
@@ -286,8 +287,7 @@ class QWidget : public QObject, public QPaintDevice {
   Value inputMethodQuery(Enum a0) const;
   std::int64_t inputMethodHints() const;
   void setInputMethodHints(Enum hints) const;
- protected:
-  QWidget() = default;
+  QWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

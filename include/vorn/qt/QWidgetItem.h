@@ -19,6 +19,7 @@ class QWidgetItem : public QLayoutItem {
   explicit QWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
   QWidgetItem(const Proxy<qt::QWidgetItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWidgetItem> typedProxy() const { return Proxy<qt::QWidgetItem>::wrap(remoteProxy()); }
+  operator const QWidgetItem*() const { return this; }
   QSize sizeHint() const;
   QSize minimumSize() const;
   QSize maximumSize() const;
@@ -30,8 +31,7 @@ class QWidgetItem : public QLayoutItem {
   bool hasHeightForWidth() const;
   int heightForWidth(int a0) const;
   std::int64_t controlTypes() const;
- protected:
-  QWidgetItem() = default;
+  QWidgetItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -26,6 +26,7 @@ class QWindow : public QObject, public QSurface {
   explicit QWindow(const ObjectProxy& object) : RemoteObject(object) {}
   QWindow(const Proxy<qt::QWindow>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWindow> typedProxy() const { return Proxy<qt::QWindow>::wrap(remoteProxy()); }
+  operator const QWindow*() const { return this; }
   static QWindow create(const QScreen* screen);
   static QWindow create(const QWindow* parent);
   void setSurfaceType(Enum surfaceType) const;
@@ -191,8 +192,7 @@ class QWindow : public QObject, public QSurface {
   void connectTransientParentChanged(std::function<void(Proxy<qt::QWindow>)> handler) const;
   void disconnectTransientParentChanged() const;
   void transientParentChanged(const QWindow*) const;  ///< signal: vorn::connect names it
- protected:
-  QWindow() = default;
+  QWindow() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

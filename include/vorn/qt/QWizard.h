@@ -21,6 +21,7 @@ class QWizard : public QDialog {
   explicit QWizard(const ObjectProxy& object) : RemoteObject(object) {}
   QWizard(const Proxy<qt::QWizard>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWizard> typedProxy() const { return Proxy<qt::QWizard>::wrap(remoteProxy()); }
+  operator const QWizard*() const { return this; }
   static QWizard create(const QWidget* parent = nullptr, Enum flags = Enum{0});
   int addPage(const QWizardPage* page) const;
   void setPage(int id, const QWizardPage* page) const;
@@ -78,8 +79,7 @@ class QWizard : public QDialog {
   void next() const;
   void restart() const;
   void done() const = delete;  // hidden by QWizard::done
- protected:
-  QWizard() = default;
+  QWizard() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn
