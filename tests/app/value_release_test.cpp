@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/console_capture.h"
@@ -73,6 +74,16 @@ TEST_F(ValueRelease, AValueObjectIsReleasedOnceWhenItsLastWrapperGoes) {
          EXPECT_EQ(t.releasesSent(), earlier) << "a copy still holds it";
          assigned = QFont();  // the last share goes with the assignment
          EXPECT_EQ(t.releasesSent(), earlier + 1);
+       },
+       1},
+      {"copies dropped on several threads at once",
+       [](ValueRelease& t) {
+         std::vector<std::thread> threads;
+         {
+           const QFont font = t.madeFont();
+           for (int i = 0; i < 8; ++i) threads.emplace_back([copy = font] { const QFont last = copy; });
+         }
+         for (std::thread& thread : threads) thread.join();
        },
        1},
       {"kept in the host",
