@@ -47,8 +47,13 @@ QDialog messageBox(const QWidget& parent) {
   auto dialogLayout = QVBoxLayout::create();
 
   auto iconLabel = QLabel::create();
-  auto icon = QIcon::create(kIconPath);
-  iconLabel.setPixmap(icon.pixmap(kIconSize, kIconSize, QIcon::Normal, QIcon::Off));
+  // The icon and its pixmap stay in the host for the dialog's life: the
+  // dialog's messages are those of the original program, which frees neither.
+  const auto icon = QIcon::create(kIconPath);
+  icon.keepInHost();
+  const auto iconPixmap = icon.pixmap(kIconSize, kIconSize, QIcon::Normal, QIcon::Off);
+  iconPixmap.keepInHost();
+  iconLabel.setPixmap(iconPixmap);
   iconLabel.setAlignment(Qt::AlignCenter);
   dialogLayout.addWidget(&iconLabel, kNoStretch, Qt::AlignCenter);
 

@@ -5,6 +5,7 @@
 
 #include "callbacks/error_stream_reader.h"
 #include "toolkit/toolkit_link.h"
+#include "toolkit/value_release.h"
 #include "vorn/host_settings.h"
 
 namespace vorn {
@@ -18,6 +19,8 @@ void serveHostErrorStream(int fd) {
   } else {
     runErrorStreamReader(fd, post, callbackLineQueue());
   }
+  // The stream ends with the host.
+  stopValueReleases();
 }
 
 }  // namespace vorn

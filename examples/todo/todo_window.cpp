@@ -92,11 +92,12 @@ std::shared_ptr<TodoWindow> TodoWindow::build() {
 
   auto tasks = window.menuBar().addMenu("&Tasks");
   auto clearDone = tasks.addAction("Clear &done");
-  auto keys = QKeySequence::create(kClearDoneKeys, QKeySequence::PortableText);
-  // SetShortcut is the meta-object property, which wants a text; the list
-  // form takes the key sequence itself.
-  clearDone.setShortcuts(Array{Value(keys.remoteProxy())});
-  keys.destroy();
+  {
+    // SetShortcut is the meta-object property, which wants a text; the list
+    // form takes the key sequence itself, released in the host as it goes.
+    const auto keys = QKeySequence::create(kClearDoneKeys, QKeySequence::PortableText);
+    clearDone.setShortcuts(Array{Value(keys.remoteProxy())});
+  }
 
   const BlockKey firstBlock = addBlock(itemsLayout).remoteHandle();
   auto self = std::make_shared<TodoWindow>(
@@ -179,10 +180,12 @@ void TodoWindow::setFilter(Filter filter) {
 }
 
 void TodoWindow::setTextSize(int points) {
-  auto font = QFont::create();
-  font.setPointSize(points);
-  widgets_.itemsPanel.setFont(font);
-  font.destroy();
+  {
+    // The host's font is released as the wrapper goes.
+    const auto font = QFont::create();
+    font.setPointSize(points);
+    widgets_.itemsPanel.setFont(font);
+  }
   widgets_.textSizeLabel.setText(pointsText(points));
 }
 

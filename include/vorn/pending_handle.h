@@ -43,6 +43,9 @@ class PendingHandle {
   /// Message `position` of `source` when the handle is still pending on the
   /// calling thread in that very batch; otherwise -1 (then use handle()).
   std::ptrdiff_t positionIn(const Source* source) const;
+  /// True once the batch's answer has given the handle: handle() then gives
+  /// it at once, on any thread, and prints nothing.
+  bool settled() const { return state_.load(std::memory_order_acquire) == State::Settled; }
 
   /// Called by the batch once its answer has come, on the gathering thread.
   void settle(std::uint64_t handle);

@@ -91,7 +91,7 @@ void QAbstractButton::setIcon(const QIcon& icon) const {
   remoteSend("SetIcon", {valueArgument(icon)});
 }
 QIcon QAbstractButton::icon() const {
-  return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex)));
 }
 QSize QAbstractButton::iconSize() const {
   return answerQSize("IconSize", remoteCall("IconSize", {}));
@@ -181,13 +181,13 @@ void QAbstractButton::disconnectToggled() const { remoteSend("DisconnectToggled"
 void QAbstractButton::toggled(bool) const { refuseSignalCall("QAbstractButton", "toggled"); }
 
 QPen QAbstractGraphicsShapeItem::pen() const {
-  return QPen(answerObject("Pen", remoteCall("Pen", {}), qt::QPen::kindIndex));
+  return sharedInProgram(QPen(answerObject("Pen", remoteCall("Pen", {}), qt::QPen::kindIndex)));
 }
 void QAbstractGraphicsShapeItem::setPen(const QPen& pen) const {
   remoteSend("SetPen", {valueArgument(pen)});
 }
 QBrush QAbstractGraphicsShapeItem::brush() const {
-  return QBrush(answerObject("Brush", remoteCall("Brush", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Brush", remoteCall("Brush", {}), qt::QBrush::kindIndex)));
 }
 void QAbstractGraphicsShapeItem::setBrush(const QBrush& brush) const {
   remoteSend("SetBrush", {valueArgument(brush)});
@@ -196,7 +196,7 @@ bool QAbstractGraphicsShapeItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
 }
 QPainterPath QAbstractGraphicsShapeItem::opaqueArea() const {
-  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex)));
 }
 
 QSize QAbstractItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -243,13 +243,13 @@ bool QAbstractItemModel::hasIndex(int row, int column, const QModelIndex& parent
   return answerBool("HasIndex", remoteCall("HasIndex", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
 }
 QModelIndex QAbstractItemModel::index(int row, int column, const QModelIndex& parent) const {
-  return QModelIndex(answerObject("Index", remoteCall("Index", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("Index", remoteCall("Index", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}), qt::QModelIndex::kindIndex)));
 }
 QModelIndex QAbstractItemModel::parent(const QModelIndex& child) const {
-  return QModelIndex(answerObject("Parent", remoteCall("Parent", {valueArgument(child)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("Parent", remoteCall("Parent", {valueArgument(child)}), qt::QModelIndex::kindIndex)));
 }
 QModelIndex QAbstractItemModel::sibling(int row, int column, const QModelIndex& idx) const {
-  return QModelIndex(answerObject("Sibling", remoteCall("Sibling", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(idx)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("Sibling", remoteCall("Sibling", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(idx)}), qt::QModelIndex::kindIndex)));
 }
 int QAbstractItemModel::rowCount(const QModelIndex& parent) const {
   return static_cast<int>(answerInteger("RowCount", remoteCall("RowCount", {valueArgument(parent)})));
@@ -339,7 +339,7 @@ void QAbstractItemModel::sort(int column, Qt::SortOrder order) const {
   remoteSend("Sort", {Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(order)})});
 }
 QModelIndex QAbstractItemModel::buddy(const QModelIndex& index) const {
-  return QModelIndex(answerObject("Buddy", remoteCall("Buddy", {valueArgument(index)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("Buddy", remoteCall("Buddy", {valueArgument(index)}), qt::QModelIndex::kindIndex)));
 }
 Array QAbstractItemModel::match(const QModelIndex& start, int role, const Value& value, int hits, Qt::MatchFlags flags) const {
   return answerArray("Match", remoteCall("Match", {valueArgument(start), Value(static_cast<std::int64_t>(role)), Value(value), Value(static_cast<std::int64_t>(hits)), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}));
@@ -478,10 +478,10 @@ QAbstractItemViewEnums::SelectionBehavior QAbstractItemView::selectionBehavior()
   return static_cast<QAbstractItemViewEnums::SelectionBehavior>(answerInteger("SelectionBehavior", remoteCall("SelectionBehavior", {})));
 }
 QModelIndex QAbstractItemView::currentIndex() const {
-  return QModelIndex(answerObject("CurrentIndex", remoteCall("CurrentIndex", {}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("CurrentIndex", remoteCall("CurrentIndex", {}), qt::QModelIndex::kindIndex)));
 }
 QModelIndex QAbstractItemView::rootIndex() const {
-  return QModelIndex(answerObject("RootIndex", remoteCall("RootIndex", {}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("RootIndex", remoteCall("RootIndex", {}), qt::QModelIndex::kindIndex)));
 }
 void QAbstractItemView::setEditTriggers(QAbstractItemViewEnums::EditTriggers triggers) const {
   remoteSend("SetEditTriggers", {Value(Enum{static_cast<std::int64_t>(triggers.toInt())})});
@@ -583,7 +583,7 @@ void QAbstractItemView::scrollTo(const QModelIndex& index, QAbstractItemViewEnum
   remoteSend("ScrollTo", {valueArgument(index), Value(Enum{static_cast<std::int64_t>(hint)})});
 }
 QModelIndex QAbstractItemView::indexAt(QPoint point) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(point)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(point)}), qt::QModelIndex::kindIndex)));
 }
 QSize QAbstractItemView::sizeHintForIndex(const QModelIndex& index) const {
   return answerQSize("SizeHintForIndex", remoteCall("SizeHintForIndex", {valueArgument(index)}));
@@ -700,10 +700,10 @@ QAbstractItemModel QAbstractProxyModel::sourceModel() const {
   return QAbstractItemModel(answerObject("SourceModel", remoteCall("SourceModel", {}), qt::QAbstractItemModel::kindIndex));
 }
 QModelIndex QAbstractProxyModel::mapToSource(const QModelIndex& proxyIndex) const {
-  return QModelIndex(answerObject("MapToSource", remoteCall("MapToSource", {valueArgument(proxyIndex)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("MapToSource", remoteCall("MapToSource", {valueArgument(proxyIndex)}), qt::QModelIndex::kindIndex)));
 }
 QModelIndex QAbstractProxyModel::mapFromSource(const QModelIndex& sourceIndex) const {
-  return QModelIndex(answerObject("MapFromSource", remoteCall("MapFromSource", {valueArgument(sourceIndex)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("MapFromSource", remoteCall("MapFromSource", {valueArgument(sourceIndex)}), qt::QModelIndex::kindIndex)));
 }
 bool QAbstractProxyModel::submit() const {
   return answerBool("Submit", remoteCall("Submit", {}));
@@ -727,7 +727,7 @@ bool QAbstractProxyModel::setHeaderData(int section, Qt::Orientation orientation
   return answerBool("SetHeaderData", remoteCall("SetHeaderData", {Value(static_cast<std::int64_t>(section)), Value(Enum{static_cast<std::int64_t>(orientation)}), Value(value), Value(static_cast<std::int64_t>(role))}));
 }
 QModelIndex QAbstractProxyModel::buddy(const QModelIndex& index) const {
-  return QModelIndex(answerObject("Buddy", remoteCall("Buddy", {valueArgument(index)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("Buddy", remoteCall("Buddy", {valueArgument(index)}), qt::QModelIndex::kindIndex)));
 }
 bool QAbstractProxyModel::canFetchMore(const QModelIndex& parent) const {
   return answerBool("CanFetchMore", remoteCall("CanFetchMore", {valueArgument(parent)}));
@@ -745,7 +745,7 @@ bool QAbstractProxyModel::hasChildren(const QModelIndex& parent) const {
   return answerBool("HasChildren", remoteCall("HasChildren", {valueArgument(parent)}));
 }
 QModelIndex QAbstractProxyModel::sibling(int row, int column, const QModelIndex& idx) const {
-  return QModelIndex(answerObject("Sibling", remoteCall("Sibling", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(idx)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("Sibling", remoteCall("Sibling", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(idx)}), qt::QModelIndex::kindIndex)));
 }
 QMimeData QAbstractProxyModel::mimeData(const Array& indexes) const {
   return QMimeData(answerObject("MimeData", remoteCall("MimeData", {Value(indexes)}), qt::QMimeData::kindIndex));
@@ -1075,10 +1075,10 @@ std::string QAbstractTextDocumentLayout::imageAt(QPointF pos) const {
   return answerText("ImageAt", remoteCall("ImageAt", {plainArgument(pos)}));
 }
 QTextFormat QAbstractTextDocumentLayout::formatAt(QPointF pos) const {
-  return QTextFormat(answerObject("FormatAt", remoteCall("FormatAt", {plainArgument(pos)}), qt::QTextFormat::kindIndex));
+  return sharedInProgram(QTextFormat(answerObject("FormatAt", remoteCall("FormatAt", {plainArgument(pos)}), qt::QTextFormat::kindIndex)));
 }
 QTextBlock QAbstractTextDocumentLayout::blockWithMarkerAt(QPointF pos) const {
-  return QTextBlock(answerObject("BlockWithMarkerAt", remoteCall("BlockWithMarkerAt", {plainArgument(pos)}), qt::QTextBlock::kindIndex));
+  return sharedInProgram(QTextBlock(answerObject("BlockWithMarkerAt", remoteCall("BlockWithMarkerAt", {plainArgument(pos)}), qt::QTextBlock::kindIndex)));
 }
 int QAbstractTextDocumentLayout::pageCount() const {
   return static_cast<int>(answerInteger("PageCount", remoteCall("PageCount", {})));
@@ -1221,7 +1221,7 @@ void QAction::setIcon(const QIcon& icon) const {
   remoteSend("SetIcon", {valueArgument(icon)});
 }
 QIcon QAction::icon() const {
-  return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex)));
 }
 void QAction::setText(std::string_view text) const {
   remoteSend("SetText", {Value(text)});
@@ -1302,7 +1302,7 @@ void QAction::setFont(const QFont& font) const {
   remoteSend("SetFont", {valueArgument(font)});
 }
 QFont QAction::font() const {
-  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex)));
 }
 void QAction::setCheckable(bool a0) const {
   remoteSend("SetCheckable", {Value(a0)});
@@ -1469,28 +1469,28 @@ void QApplication::setColorSpec(int a0) {
   sendStatic("widgets.QApplication_SetColorSpec", {Value(static_cast<std::int64_t>(a0))});
 }
 QPalette QApplication::palette(const QWidget* a0) {
-  return QPalette(answerObject("widgets.QApplication_Palette", callStatic("widgets.QApplication_Palette", {objectArgument(a0)}), qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(answerObject("widgets.QApplication_Palette", callStatic("widgets.QApplication_Palette", {objectArgument(a0)}), qt::QPalette::kindIndex)));
 }
 void QApplication::setPalette(const QPalette& a0, std::nullptr_t) {
   sendStatic("widgets.QApplication_SetPalette", {valueArgument(a0), Value()});
 }
 QFont QApplication::font() {
-  return QFont(answerObject("widgets.QApplication_Font", callStatic("widgets.QApplication_Font", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("widgets.QApplication_Font", callStatic("widgets.QApplication_Font", {}), qt::QFont::kindIndex)));
 }
 QFont QApplication::font(const QWidget* a0) {
-  return QFont(answerObject("widgets.QApplication_Font2", callStatic("widgets.QApplication_Font2", {objectArgument(a0)}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("widgets.QApplication_Font2", callStatic("widgets.QApplication_Font2", {objectArgument(a0)}), qt::QFont::kindIndex)));
 }
 void QApplication::setFont(const QFont& a0, std::nullptr_t) {
   sendStatic("widgets.QApplication_SetFont", {valueArgument(a0), Value()});
 }
 QFontMetrics QApplication::fontMetrics() {
-  return QFontMetrics(answerObject("widgets.QApplication_FontMetrics", callStatic("widgets.QApplication_FontMetrics", {}), qt::QFontMetrics::kindIndex));
+  return sharedInProgram(QFontMetrics(answerObject("widgets.QApplication_FontMetrics", callStatic("widgets.QApplication_FontMetrics", {}), qt::QFontMetrics::kindIndex)));
 }
 void QApplication::setWindowIcon(const QIcon& icon) {
   sendStatic("widgets.QApplication_SetWindowIcon", {valueArgument(icon)});
 }
 QIcon QApplication::windowIcon() {
-  return QIcon(answerObject("widgets.QApplication_WindowIcon", callStatic("widgets.QApplication_WindowIcon", {}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("widgets.QApplication_WindowIcon", callStatic("widgets.QApplication_WindowIcon", {}), qt::QIcon::kindIndex)));
 }
 Array QApplication::allWidgets() {
   return answerArray("widgets.QApplication_AllWidgets", callStatic("widgets.QApplication_AllWidgets", {}));
@@ -1607,33 +1607,33 @@ void QApplication::aboutQt() {
 }
 
 QBitmap QBitmap::create() {
-  return QBitmap(createObject("gui.NewQBitmap", {}, qt::QBitmap::kindIndex));
+  return sharedInProgram(QBitmap(createObject("gui.NewQBitmap", {}, qt::QBitmap::kindIndex)));
 }
 QBitmap QBitmap::create(const QPixmap& a0) {
-  return QBitmap(createObject("gui.NewQBitmap2", {valueArgument(a0)}, qt::QBitmap::kindIndex));
+  return sharedInProgram(QBitmap(createObject("gui.NewQBitmap2", {valueArgument(a0)}, qt::QBitmap::kindIndex)));
 }
 QBitmap QBitmap::create(int w, int h) {
-  return QBitmap(createObject("gui.NewQBitmap3", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}, qt::QBitmap::kindIndex));
+  return sharedInProgram(QBitmap(createObject("gui.NewQBitmap3", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}, qt::QBitmap::kindIndex)));
 }
 QBitmap QBitmap::create(QSize a0) {
-  return QBitmap(createObject("gui.NewQBitmap4", {plainArgument(a0)}, qt::QBitmap::kindIndex));
+  return sharedInProgram(QBitmap(createObject("gui.NewQBitmap4", {plainArgument(a0)}, qt::QBitmap::kindIndex)));
 }
 QBitmap QBitmap::create(std::string_view fileName, std::nullptr_t) {
-  return QBitmap(createObject("gui.NewQBitmap5", {Value(fileName), Value()}, qt::QBitmap::kindIndex));
+  return sharedInProgram(QBitmap(createObject("gui.NewQBitmap5", {Value(fileName), Value()}, qt::QBitmap::kindIndex)));
 }
 void QBitmap::clear() const {
   remoteSend("Clear", {});
 }
 QBitmap QBitmap::fromImage(const QImage& image, Qt::ImageConversionFlags flags) {
-  return QBitmap(answerObject("gui.QBitmap_FromImage", callStatic("gui.QBitmap_FromImage", {valueArgument(image), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QBitmap::kindIndex));
+  return sharedInProgram(QBitmap(answerObject("gui.QBitmap_FromImage", callStatic("gui.QBitmap_FromImage", {valueArgument(image), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QBitmap::kindIndex)));
 }
 QBitmap QBitmap::transformed(const QMatrix& a0) const {
-  return QBitmap(answerObject("Transformed", remoteCall("Transformed", {valueArgument(a0)}), qt::QBitmap::kindIndex));
+  return sharedInProgram(QBitmap(answerObject("Transformed", remoteCall("Transformed", {valueArgument(a0)}), qt::QBitmap::kindIndex)));
 }
 QBitmap QBitmap::transformed(const QTransform& matrix) const {
-  return QBitmap(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(matrix)}), qt::QBitmap::kindIndex));
+  return sharedInProgram(QBitmap(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(matrix)}), qt::QBitmap::kindIndex)));
 }
-void QBitmap::destroy() const { remoteSend("DestroyQBitmap", {}); }
+void QBitmap::destroy() const { remoteDestroy("DestroyQBitmap"); }
 
 QBoxLayout QBoxLayout::create(QBoxLayoutEnums::Direction a0, const QWidget* parent) {
   return QBoxLayout(createObject("widgets.NewQBoxLayout", {Value(Enum{static_cast<std::int64_t>(a0)}), objectArgument(parent)}, qt::QBoxLayout::kindIndex));
@@ -1739,28 +1739,28 @@ void QBoxLayout::setGeometry(QRect a0) const {
 }
 
 QBrush QBrush::create() {
-  return QBrush(createObject("gui.NewQBrush", {}, qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(createObject("gui.NewQBrush", {}, qt::QBrush::kindIndex)));
 }
 QBrush QBrush::create(Qt::BrushStyle bs) {
-  return QBrush(createObject("gui.NewQBrush2", {Value(Enum{static_cast<std::int64_t>(bs)})}, qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(createObject("gui.NewQBrush2", {Value(Enum{static_cast<std::int64_t>(bs)})}, qt::QBrush::kindIndex)));
 }
 QBrush QBrush::create(const QColor& color, Qt::BrushStyle bs) {
-  return QBrush(createObject("gui.NewQBrush3", {valueArgument(color), Value(Enum{static_cast<std::int64_t>(bs)})}, qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(createObject("gui.NewQBrush3", {valueArgument(color), Value(Enum{static_cast<std::int64_t>(bs)})}, qt::QBrush::kindIndex)));
 }
 QBrush QBrush::create(Qt::GlobalColor color, Qt::BrushStyle bs) {
-  return QBrush(createObject("gui.NewQBrush4", {Value(Enum{static_cast<std::int64_t>(color)}), Value(Enum{static_cast<std::int64_t>(bs)})}, qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(createObject("gui.NewQBrush4", {Value(Enum{static_cast<std::int64_t>(color)}), Value(Enum{static_cast<std::int64_t>(bs)})}, qt::QBrush::kindIndex)));
 }
 QBrush QBrush::create(const QColor& color, const QPixmap& pixmap) {
-  return QBrush(createObject("gui.NewQBrush5", {valueArgument(color), valueArgument(pixmap)}, qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(createObject("gui.NewQBrush5", {valueArgument(color), valueArgument(pixmap)}, qt::QBrush::kindIndex)));
 }
 QBrush QBrush::create(Qt::GlobalColor color, const QPixmap& pixmap) {
-  return QBrush(createObject("gui.NewQBrush6", {Value(Enum{static_cast<std::int64_t>(color)}), valueArgument(pixmap)}, qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(createObject("gui.NewQBrush6", {Value(Enum{static_cast<std::int64_t>(color)}), valueArgument(pixmap)}, qt::QBrush::kindIndex)));
 }
 QBrush QBrush::create(const QPixmap& pixmap) {
-  return QBrush(createObject("gui.NewQBrush7", {valueArgument(pixmap)}, qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(createObject("gui.NewQBrush7", {valueArgument(pixmap)}, qt::QBrush::kindIndex)));
 }
 QBrush QBrush::create(const QImage& image) {
-  return QBrush(createObject("gui.NewQBrush8", {valueArgument(image)}, qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(createObject("gui.NewQBrush8", {valueArgument(image)}, qt::QBrush::kindIndex)));
 }
 Qt::BrushStyle QBrush::style() const {
   return static_cast<Qt::BrushStyle>(answerInteger("Style", remoteCall("Style", {})));
@@ -1769,31 +1769,31 @@ void QBrush::setStyle(Qt::BrushStyle a0) const {
   remoteSend("SetStyle", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 QMatrix QBrush::matrix() const {
-  return QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex)));
 }
 void QBrush::setMatrix(const QMatrix& mat) const {
   remoteSend("SetMatrix", {valueArgument(mat)});
 }
 QTransform QBrush::transform() const {
-  return QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex)));
 }
 void QBrush::setTransform(const QTransform& a0) const {
   remoteSend("SetTransform", {valueArgument(a0)});
 }
 QPixmap QBrush::texture() const {
-  return QPixmap(answerObject("Texture", remoteCall("Texture", {}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Texture", remoteCall("Texture", {}), qt::QPixmap::kindIndex)));
 }
 void QBrush::setTexture(const QPixmap& pixmap) const {
   remoteSend("SetTexture", {valueArgument(pixmap)});
 }
 QImage QBrush::textureImage() const {
-  return QImage(answerObject("TextureImage", remoteCall("TextureImage", {}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("TextureImage", remoteCall("TextureImage", {}), qt::QImage::kindIndex)));
 }
 void QBrush::setTextureImage(const QImage& image) const {
   remoteSend("SetTextureImage", {valueArgument(image)});
 }
 QColor QBrush::color() const {
-  return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex)));
 }
 void QBrush::setColor(const QColor& color) const {
   remoteSend("SetColor", {valueArgument(color)});
@@ -1807,7 +1807,7 @@ bool QBrush::isOpaque() const {
 bool QBrush::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
 }
-void QBrush::destroy() const { remoteSend("DestroyQBrush", {}); }
+void QBrush::destroy() const { remoteDestroy("DestroyQBrush"); }
 
 QButtonGroup QButtonGroup::create(const QObject* parent) {
   return QButtonGroup(createObject("widgets.NewQButtonGroup", {objectArgument(parent)}, qt::QButtonGroup::kindIndex));
@@ -1904,10 +1904,10 @@ void QButtonGroup::disconnectButtonToggled2() const { remoteSend("DisconnectButt
 void QButtonGroup::buttonToggled(int, bool) const { refuseSignalCall("QButtonGroup", "buttonToggled"); }
 
 QCalendar QCalendar::create() {
-  return QCalendar(createObject("core.NewQCalendar", {}, qt::QCalendar::kindIndex));
+  return sharedInProgram(QCalendar(createObject("core.NewQCalendar", {}, qt::QCalendar::kindIndex)));
 }
 QCalendar QCalendar::create(QCalendarEnums::System system) {
-  return QCalendar(createObject("core.NewQCalendar2", {Value(Enum{static_cast<std::int64_t>(system)})}, qt::QCalendar::kindIndex));
+  return sharedInProgram(QCalendar(createObject("core.NewQCalendar2", {Value(Enum{static_cast<std::int64_t>(system)})}, qt::QCalendar::kindIndex)));
 }
 bool QCalendar::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -1958,7 +1958,7 @@ std::string QCalendar::name() const {
   return answerText("Name", remoteCall("Name", {}));
 }
 QDate QCalendar::dateFromParts(int year, int month, int day) const {
-  return QDate(answerObject("DateFromParts", remoteCall("DateFromParts", {Value(static_cast<std::int64_t>(year)), Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(day))}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("DateFromParts", remoteCall("DateFromParts", {Value(static_cast<std::int64_t>(year)), Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(day))}), qt::QDate::kindIndex)));
 }
 int QCalendar::dayOfWeek(const QDate& date) const {
   return static_cast<int>(answerInteger("DayOfWeek", remoteCall("DayOfWeek", {valueArgument(date)})));
@@ -1978,7 +1978,7 @@ std::string QCalendar::standaloneWeekDayName(const QLocale& locale, int day, QLo
 std::vector<std::string> QCalendar::availableCalendars() {
   return answerTexts("core.QCalendar_AvailableCalendars", callStatic("core.QCalendar_AvailableCalendars", {}));
 }
-void QCalendar::destroy() const { remoteSend("DestroyQCalendar", {}); }
+void QCalendar::destroy() const { remoteDestroy("DestroyQCalendar"); }
 
 QCalendarWidget QCalendarWidget::create(const QWidget* parent) {
   return QCalendarWidget(createObject("widgets.NewQCalendarWidget", {objectArgument(parent)}, qt::QCalendarWidget::kindIndex));
@@ -1990,7 +1990,7 @@ QSize QCalendarWidget::minimumSizeHint() const {
   return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 QDate QCalendarWidget::selectedDate() const {
-  return QDate(answerObject("SelectedDate", remoteCall("SelectedDate", {}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("SelectedDate", remoteCall("SelectedDate", {}), qt::QDate::kindIndex)));
 }
 int QCalendarWidget::yearShown() const {
   return static_cast<int>(answerInteger("YearShown", remoteCall("YearShown", {})));
@@ -1999,13 +1999,13 @@ int QCalendarWidget::monthShown() const {
   return static_cast<int>(answerInteger("MonthShown", remoteCall("MonthShown", {})));
 }
 QDate QCalendarWidget::minimumDate() const {
-  return QDate(answerObject("MinimumDate", remoteCall("MinimumDate", {}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("MinimumDate", remoteCall("MinimumDate", {}), qt::QDate::kindIndex)));
 }
 void QCalendarWidget::setMinimumDate(const QDate& date) const {
   remoteSend("SetMinimumDate", {valueArgument(date)});
 }
 QDate QCalendarWidget::maximumDate() const {
-  return QDate(answerObject("MaximumDate", remoteCall("MaximumDate", {}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("MaximumDate", remoteCall("MaximumDate", {}), qt::QDate::kindIndex)));
 }
 void QCalendarWidget::setMaximumDate(const QDate& date) const {
   remoteSend("SetMaximumDate", {valueArgument(date)});
@@ -2023,7 +2023,7 @@ bool QCalendarWidget::isGridVisible() const {
   return answerBool("IsGridVisible", remoteCall("IsGridVisible", {}));
 }
 QCalendar QCalendarWidget::calendar() const {
-  return QCalendar(answerObject("Calendar", remoteCall("Calendar", {}), qt::QCalendar::kindIndex));
+  return sharedInProgram(QCalendar(answerObject("Calendar", remoteCall("Calendar", {}), qt::QCalendar::kindIndex)));
 }
 void QCalendarWidget::setCalendar(const QCalendar& calendar) const {
   remoteSend("SetCalendar", {valueArgument(calendar)});
@@ -2047,19 +2047,19 @@ void QCalendarWidget::setVerticalHeaderFormat(QCalendarWidgetEnums::VerticalHead
   remoteSend("SetVerticalHeaderFormat", {Value(Enum{static_cast<std::int64_t>(format)})});
 }
 QTextCharFormat QCalendarWidget::headerTextFormat() const {
-  return QTextCharFormat(answerObject("HeaderTextFormat", remoteCall("HeaderTextFormat", {}), qt::QTextCharFormat::kindIndex));
+  return sharedInProgram(QTextCharFormat(answerObject("HeaderTextFormat", remoteCall("HeaderTextFormat", {}), qt::QTextCharFormat::kindIndex)));
 }
 void QCalendarWidget::setHeaderTextFormat(const QTextCharFormat& format) const {
   remoteSend("SetHeaderTextFormat", {valueArgument(format)});
 }
 QTextCharFormat QCalendarWidget::weekdayTextFormat(Qt::DayOfWeek dayOfWeek) const {
-  return QTextCharFormat(answerObject("WeekdayTextFormat", remoteCall("WeekdayTextFormat", {Value(Enum{static_cast<std::int64_t>(dayOfWeek)})}), qt::QTextCharFormat::kindIndex));
+  return sharedInProgram(QTextCharFormat(answerObject("WeekdayTextFormat", remoteCall("WeekdayTextFormat", {Value(Enum{static_cast<std::int64_t>(dayOfWeek)})}), qt::QTextCharFormat::kindIndex)));
 }
 void QCalendarWidget::setWeekdayTextFormat(Qt::DayOfWeek dayOfWeek, const QTextCharFormat& format) const {
   remoteSend("SetWeekdayTextFormat", {Value(Enum{static_cast<std::int64_t>(dayOfWeek)}), valueArgument(format)});
 }
 QTextCharFormat QCalendarWidget::dateTextFormat(const QDate& date) const {
-  return QTextCharFormat(answerObject("DateTextFormat2", remoteCall("DateTextFormat2", {valueArgument(date)}), qt::QTextCharFormat::kindIndex));
+  return sharedInProgram(QTextCharFormat(answerObject("DateTextFormat2", remoteCall("DateTextFormat2", {valueArgument(date)}), qt::QTextCharFormat::kindIndex)));
 }
 void QCalendarWidget::setDateTextFormat(const QDate& date, const QTextCharFormat& format) const {
   remoteSend("SetDateTextFormat", {valueArgument(date), valueArgument(format)});
@@ -2161,22 +2161,22 @@ void QCheckBox::disconnectStateChanged() const { remoteSend("DisconnectStateChan
 void QCheckBox::stateChanged(int) const { refuseSignalCall("QCheckBox", "stateChanged"); }
 
 QColor QColor::create() {
-  return QColor(createObject("gui.NewQColor", {}, qt::QColor::kindIndex));
+  return sharedInProgram(QColor(createObject("gui.NewQColor", {}, qt::QColor::kindIndex)));
 }
 QColor QColor::create(Qt::GlobalColor color) {
-  return QColor(createObject("gui.NewQColor2", {Value(Enum{static_cast<std::int64_t>(color)})}, qt::QColor::kindIndex));
+  return sharedInProgram(QColor(createObject("gui.NewQColor2", {Value(Enum{static_cast<std::int64_t>(color)})}, qt::QColor::kindIndex)));
 }
 QColor QColor::create(int r, int g, int b, int a) {
-  return QColor(createObject("gui.NewQColor3", {Value(static_cast<std::int64_t>(r)), Value(static_cast<std::int64_t>(g)), Value(static_cast<std::int64_t>(b)), Value(static_cast<std::int64_t>(a))}, qt::QColor::kindIndex));
+  return sharedInProgram(QColor(createObject("gui.NewQColor3", {Value(static_cast<std::int64_t>(r)), Value(static_cast<std::int64_t>(g)), Value(static_cast<std::int64_t>(b)), Value(static_cast<std::int64_t>(a))}, qt::QColor::kindIndex)));
 }
 QColor QColor::create(unsigned int rgb) {
-  return QColor(createObject("gui.NewQColor4", {Value(static_cast<std::uint64_t>(rgb))}, qt::QColor::kindIndex));
+  return sharedInProgram(QColor(createObject("gui.NewQColor4", {Value(static_cast<std::uint64_t>(rgb))}, qt::QColor::kindIndex)));
 }
 QColor QColor::create(std::string_view name) {
-  return QColor(createObject("gui.NewQColor6", {Value(name)}, qt::QColor::kindIndex));
+  return sharedInProgram(QColor(createObject("gui.NewQColor6", {Value(name)}, qt::QColor::kindIndex)));
 }
 QColor QColor::create(QColorEnums::Spec spec) {
-  return QColor(createObject("gui.NewQColor10", {Value(Enum{static_cast<std::int64_t>(spec)})}, qt::QColor::kindIndex));
+  return sharedInProgram(QColor(createObject("gui.NewQColor10", {Value(Enum{static_cast<std::int64_t>(spec)})}, qt::QColor::kindIndex)));
 }
 bool QColor::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -2353,75 +2353,75 @@ void QColor::setHslF(double h, double s, double l, double a) const {
   remoteSend("SetHslF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(l)), Value(static_cast<double>(a))});
 }
 QColor QColor::toRgb() const {
-  return QColor(answerObject("ToRgb", remoteCall("ToRgb", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("ToRgb", remoteCall("ToRgb", {}), qt::QColor::kindIndex)));
 }
 QColor QColor::toHsv() const {
-  return QColor(answerObject("ToHsv", remoteCall("ToHsv", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("ToHsv", remoteCall("ToHsv", {}), qt::QColor::kindIndex)));
 }
 QColor QColor::toCmyk() const {
-  return QColor(answerObject("ToCmyk", remoteCall("ToCmyk", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("ToCmyk", remoteCall("ToCmyk", {}), qt::QColor::kindIndex)));
 }
 QColor QColor::toHsl() const {
-  return QColor(answerObject("ToHsl", remoteCall("ToHsl", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("ToHsl", remoteCall("ToHsl", {}), qt::QColor::kindIndex)));
 }
 QColor QColor::toExtendedRgb() const {
-  return QColor(answerObject("ToExtendedRgb", remoteCall("ToExtendedRgb", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("ToExtendedRgb", remoteCall("ToExtendedRgb", {}), qt::QColor::kindIndex)));
 }
 QColor QColor::convertTo(QColorEnums::Spec colorSpec) const {
-  return QColor(answerObject("ConvertTo", remoteCall("ConvertTo", {Value(Enum{static_cast<std::int64_t>(colorSpec)})}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("ConvertTo", remoteCall("ConvertTo", {Value(Enum{static_cast<std::int64_t>(colorSpec)})}), qt::QColor::kindIndex)));
 }
 QColor QColor::fromRgb(unsigned int rgb) {
-  return QColor(answerObject("gui.QColor_FromRgb", callStatic("gui.QColor_FromRgb", {Value(static_cast<std::uint64_t>(rgb))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("gui.QColor_FromRgb", callStatic("gui.QColor_FromRgb", {Value(static_cast<std::uint64_t>(rgb))}), qt::QColor::kindIndex)));
 }
 QColor QColor::fromRgba(unsigned int rgba) {
-  return QColor(answerObject("gui.QColor_FromRgba", callStatic("gui.QColor_FromRgba", {Value(static_cast<std::uint64_t>(rgba))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("gui.QColor_FromRgba", callStatic("gui.QColor_FromRgba", {Value(static_cast<std::uint64_t>(rgba))}), qt::QColor::kindIndex)));
 }
 QColor QColor::fromRgb(int r, int g, int b, int a) {
-  return QColor(answerObject("gui.QColor_FromRgb2", callStatic("gui.QColor_FromRgb2", {Value(static_cast<std::int64_t>(r)), Value(static_cast<std::int64_t>(g)), Value(static_cast<std::int64_t>(b)), Value(static_cast<std::int64_t>(a))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("gui.QColor_FromRgb2", callStatic("gui.QColor_FromRgb2", {Value(static_cast<std::int64_t>(r)), Value(static_cast<std::int64_t>(g)), Value(static_cast<std::int64_t>(b)), Value(static_cast<std::int64_t>(a))}), qt::QColor::kindIndex)));
 }
 QColor QColor::fromRgbF(double r, double g, double b, double a) {
-  return QColor(answerObject("gui.QColor_FromRgbF", callStatic("gui.QColor_FromRgbF", {Value(static_cast<double>(r)), Value(static_cast<double>(g)), Value(static_cast<double>(b)), Value(static_cast<double>(a))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("gui.QColor_FromRgbF", callStatic("gui.QColor_FromRgbF", {Value(static_cast<double>(r)), Value(static_cast<double>(g)), Value(static_cast<double>(b)), Value(static_cast<double>(a))}), qt::QColor::kindIndex)));
 }
 QColor QColor::fromRgba64(unsigned short r, unsigned short g, unsigned short b, unsigned short a) {
-  return QColor(answerObject("gui.QColor_FromRgba64", callStatic("gui.QColor_FromRgba64", {Value(static_cast<std::uint64_t>(r)), Value(static_cast<std::uint64_t>(g)), Value(static_cast<std::uint64_t>(b)), Value(static_cast<std::uint64_t>(a))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("gui.QColor_FromRgba64", callStatic("gui.QColor_FromRgba64", {Value(static_cast<std::uint64_t>(r)), Value(static_cast<std::uint64_t>(g)), Value(static_cast<std::uint64_t>(b)), Value(static_cast<std::uint64_t>(a))}), qt::QColor::kindIndex)));
 }
 QColor QColor::fromHsv(int h, int s, int v, int a) {
-  return QColor(answerObject("gui.QColor_FromHsv", callStatic("gui.QColor_FromHsv", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(v)), Value(static_cast<std::int64_t>(a))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("gui.QColor_FromHsv", callStatic("gui.QColor_FromHsv", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(v)), Value(static_cast<std::int64_t>(a))}), qt::QColor::kindIndex)));
 }
 QColor QColor::fromHsvF(double h, double s, double v, double a) {
-  return QColor(answerObject("gui.QColor_FromHsvF", callStatic("gui.QColor_FromHsvF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(v)), Value(static_cast<double>(a))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("gui.QColor_FromHsvF", callStatic("gui.QColor_FromHsvF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(v)), Value(static_cast<double>(a))}), qt::QColor::kindIndex)));
 }
 QColor QColor::fromCmyk(int c, int m, int y, int k, int a) {
-  return QColor(answerObject("gui.QColor_FromCmyk", callStatic("gui.QColor_FromCmyk", {Value(static_cast<std::int64_t>(c)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(k)), Value(static_cast<std::int64_t>(a))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("gui.QColor_FromCmyk", callStatic("gui.QColor_FromCmyk", {Value(static_cast<std::int64_t>(c)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(k)), Value(static_cast<std::int64_t>(a))}), qt::QColor::kindIndex)));
 }
 QColor QColor::fromCmykF(double c, double m, double y, double k, double a) {
-  return QColor(answerObject("gui.QColor_FromCmykF", callStatic("gui.QColor_FromCmykF", {Value(static_cast<double>(c)), Value(static_cast<double>(m)), Value(static_cast<double>(y)), Value(static_cast<double>(k)), Value(static_cast<double>(a))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("gui.QColor_FromCmykF", callStatic("gui.QColor_FromCmykF", {Value(static_cast<double>(c)), Value(static_cast<double>(m)), Value(static_cast<double>(y)), Value(static_cast<double>(k)), Value(static_cast<double>(a))}), qt::QColor::kindIndex)));
 }
 QColor QColor::fromHsl(int h, int s, int l, int a) {
-  return QColor(answerObject("gui.QColor_FromHsl", callStatic("gui.QColor_FromHsl", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(l)), Value(static_cast<std::int64_t>(a))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("gui.QColor_FromHsl", callStatic("gui.QColor_FromHsl", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(l)), Value(static_cast<std::int64_t>(a))}), qt::QColor::kindIndex)));
 }
 QColor QColor::fromHslF(double h, double s, double l, double a) {
-  return QColor(answerObject("gui.QColor_FromHslF", callStatic("gui.QColor_FromHslF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(l)), Value(static_cast<double>(a))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("gui.QColor_FromHslF", callStatic("gui.QColor_FromHslF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(l)), Value(static_cast<double>(a))}), qt::QColor::kindIndex)));
 }
 QColor QColor::light(int f) const {
-  return QColor(answerObject("Light", remoteCall("Light", {Value(static_cast<std::int64_t>(f))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("Light", remoteCall("Light", {Value(static_cast<std::int64_t>(f))}), qt::QColor::kindIndex)));
 }
 QColor QColor::dark(int f) const {
-  return QColor(answerObject("Dark", remoteCall("Dark", {Value(static_cast<std::int64_t>(f))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("Dark", remoteCall("Dark", {Value(static_cast<std::int64_t>(f))}), qt::QColor::kindIndex)));
 }
 QColor QColor::lighter(int f) const {
-  return QColor(answerObject("Lighter", remoteCall("Lighter", {Value(static_cast<std::int64_t>(f))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("Lighter", remoteCall("Lighter", {Value(static_cast<std::int64_t>(f))}), qt::QColor::kindIndex)));
 }
 QColor QColor::darker(int f) const {
-  return QColor(answerObject("Darker", remoteCall("Darker", {Value(static_cast<std::int64_t>(f))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("Darker", remoteCall("Darker", {Value(static_cast<std::int64_t>(f))}), qt::QColor::kindIndex)));
 }
 bool QColor::isValidColor(std::string_view name) {
   return answerBool("gui.QColor_IsValidColor", callStatic("gui.QColor_IsValidColor", {Value(name)}));
 }
 QColor QColor::create(QColorEnums::Spec spec, unsigned short a1, unsigned short a2, unsigned short a3, unsigned short a4, unsigned short a5) {
-  return QColor(createObject("gui.NewQColor13", {Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::uint64_t>(a1)), Value(static_cast<std::uint64_t>(a2)), Value(static_cast<std::uint64_t>(a3)), Value(static_cast<std::uint64_t>(a4)), Value(static_cast<std::uint64_t>(a5))}, qt::QColor::kindIndex));
+  return sharedInProgram(QColor(createObject("gui.NewQColor13", {Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::uint64_t>(a1)), Value(static_cast<std::uint64_t>(a2)), Value(static_cast<std::uint64_t>(a3)), Value(static_cast<std::uint64_t>(a4)), Value(static_cast<std::uint64_t>(a5))}, qt::QColor::kindIndex)));
 }
-void QColor::destroy() const { remoteSend("DestroyQColor", {}); }
+void QColor::destroy() const { remoteDestroy("DestroyQColor"); }
 
 QColorDialog QColorDialog::create(const QWidget* parent) {
   return QColorDialog(createObject("widgets.NewQColorDialog", {objectArgument(parent)}, qt::QColorDialog::kindIndex));
@@ -2433,10 +2433,10 @@ void QColorDialog::setCurrentColor(const QColor& color) const {
   remoteSend("SetCurrentColor", {valueArgument(color)});
 }
 QColor QColorDialog::currentColor() const {
-  return QColor(answerObject("CurrentColor", remoteCall("CurrentColor", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("CurrentColor", remoteCall("CurrentColor", {}), qt::QColor::kindIndex)));
 }
 QColor QColorDialog::selectedColor() const {
-  return QColor(answerObject("SelectedColor", remoteCall("SelectedColor", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("SelectedColor", remoteCall("SelectedColor", {}), qt::QColor::kindIndex)));
 }
 void QColorDialog::setOption(QColorDialogEnums::ColorDialogOption option, bool on) const {
   remoteSend("SetOption", {Value(Enum{static_cast<std::int64_t>(option)}), Value(on)});
@@ -2454,7 +2454,7 @@ void QColorDialog::setVisible(bool visible) const {
   remoteSend("SetVisible", {Value(visible)});
 }
 QColor QColorDialog::getColor(const QColor& initial, const QWidget* parent, std::string_view title, QColorDialogEnums::ColorDialogOptions options) {
-  return QColor(answerObject("widgets.QColorDialog_GetColor", callStatic("widgets.QColorDialog_GetColor", {valueArgument(initial), objectArgument(parent), Value(title), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("widgets.QColorDialog_GetColor", callStatic("widgets.QColorDialog_GetColor", {valueArgument(initial), objectArgument(parent), Value(title), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QColor::kindIndex)));
 }
 unsigned int QColorDialog::getRgba(unsigned int rgba, std::nullptr_t, const QWidget* parent) {
   return static_cast<unsigned int>(answerInteger("widgets.QColorDialog_GetRgba", callStatic("widgets.QColorDialog_GetRgba", {Value(static_cast<std::uint64_t>(rgba)), Value(), objectArgument(parent)})));
@@ -2463,13 +2463,13 @@ int QColorDialog::customCount() {
   return static_cast<int>(answerInteger("widgets.QColorDialog_CustomCount", callStatic("widgets.QColorDialog_CustomCount", {})));
 }
 QColor QColorDialog::customColor(int index) {
-  return QColor(answerObject("widgets.QColorDialog_CustomColor", callStatic("widgets.QColorDialog_CustomColor", {Value(static_cast<std::int64_t>(index))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("widgets.QColorDialog_CustomColor", callStatic("widgets.QColorDialog_CustomColor", {Value(static_cast<std::int64_t>(index))}), qt::QColor::kindIndex)));
 }
 void QColorDialog::setCustomColor(int index, const QColor& color) {
   sendStatic("widgets.QColorDialog_SetCustomColor", {Value(static_cast<std::int64_t>(index)), valueArgument(color)});
 }
 QColor QColorDialog::standardColor(int index) {
-  return QColor(answerObject("widgets.QColorDialog_StandardColor", callStatic("widgets.QColorDialog_StandardColor", {Value(static_cast<std::int64_t>(index))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("widgets.QColorDialog_StandardColor", callStatic("widgets.QColorDialog_StandardColor", {Value(static_cast<std::int64_t>(index))}), qt::QColor::kindIndex)));
 }
 void QColorDialog::setStandardColor(int index, const QColor& color) {
   sendStatic("widgets.QColorDialog_SetStandardColor", {Value(static_cast<std::int64_t>(index)), valueArgument(color)});
@@ -2486,7 +2486,7 @@ void QColorDialog::disconnectColorSelected() const { remoteSend("DisconnectColor
 void QColorDialog::colorSelected(const QColor&) const { refuseSignalCall("QColorDialog", "colorSelected"); }
 
 QColormap QColormap::instance(int screen) {
-  return QColormap(answerObject("widgets.QColormap_Instance", callStatic("widgets.QColormap_Instance", {Value(static_cast<std::int64_t>(screen))}), qt::QColormap::kindIndex));
+  return sharedInProgram(QColormap(answerObject("widgets.QColormap_Instance", callStatic("widgets.QColormap_Instance", {Value(static_cast<std::int64_t>(screen))}), qt::QColormap::kindIndex)));
 }
 QColormapEnums::Mode QColormap::mode() const {
   return static_cast<QColormapEnums::Mode>(answerInteger("Mode", remoteCall("Mode", {})));
@@ -2501,12 +2501,12 @@ unsigned int QColormap::pixel(const QColor& color) const {
   return static_cast<unsigned int>(answerInteger("Pixel", remoteCall("Pixel", {valueArgument(color)})));
 }
 QColor QColormap::colorAt(unsigned int pixel) const {
-  return QColor(answerObject("ColorAt", remoteCall("ColorAt", {Value(static_cast<std::uint64_t>(pixel))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("ColorAt", remoteCall("ColorAt", {Value(static_cast<std::uint64_t>(pixel))}), qt::QColor::kindIndex)));
 }
 Array QColormap::colormap() const {
   return answerArray("Colormap", remoteCall("Colormap", {}));
 }
-void QColormap::destroy() const { remoteSend("DestroyQColormap", {}); }
+void QColormap::destroy() const { remoteDestroy("DestroyQColormap"); }
 
 void QColumnView::connectUpdatePreviewWidget(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectUpdatePreviewWidget", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
@@ -2517,7 +2517,7 @@ QColumnView QColumnView::create(const QWidget* parent) {
   return QColumnView(createObject("widgets.NewQColumnView", {objectArgument(parent)}, qt::QColumnView::kindIndex));
 }
 QModelIndex QColumnView::indexAt(QPoint point) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(point)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(point)}), qt::QModelIndex::kindIndex)));
 }
 void QColumnView::scrollTo(const QModelIndex& index, QAbstractItemViewEnums::ScrollHint hint) const {
   remoteSend("ScrollTo", {valueArgument(index), Value(Enum{static_cast<std::int64_t>(hint)})});
@@ -2674,7 +2674,7 @@ void QComboBox::setModel(const QAbstractItemModel* model) const {
   remoteSend("SetModel", {objectArgument(model)});
 }
 QModelIndex QComboBox::rootModelIndex() const {
-  return QModelIndex(answerObject("RootModelIndex", remoteCall("RootModelIndex", {}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("RootModelIndex", remoteCall("RootModelIndex", {}), qt::QModelIndex::kindIndex)));
 }
 void QComboBox::setRootModelIndex(const QModelIndex& index) const {
   remoteSend("SetRootModelIndex", {valueArgument(index)});
@@ -2698,7 +2698,7 @@ std::string QComboBox::itemText(int index) const {
   return answerText("ItemText", remoteCall("ItemText", {Value(static_cast<std::int64_t>(index))}));
 }
 QIcon QComboBox::itemIcon(int index) const {
-  return QIcon(answerObject("ItemIcon", remoteCall("ItemIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("ItemIcon", remoteCall("ItemIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex)));
 }
 Value QComboBox::itemData(int index, int role) const {
   return remoteCall("ItemData", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(role))});
@@ -2852,10 +2852,10 @@ int QCommonStyle::styleHint(QStyleEnums::StyleHint sh, std::nullptr_t, const QWi
   return static_cast<int>(answerInteger("StyleHint", remoteCall("StyleHint", {Value(Enum{static_cast<std::int64_t>(sh)}), Value(), objectArgument(w), Value()})));
 }
 QIcon QCommonStyle::standardIcon(QStyleEnums::StandardPixmap standardIcon, std::nullptr_t, const QWidget* widget) const {
-  return QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(Enum{static_cast<std::int64_t>(standardIcon)}), Value(), objectArgument(widget)}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(Enum{static_cast<std::int64_t>(standardIcon)}), Value(), objectArgument(widget)}), qt::QIcon::kindIndex)));
 }
 QPixmap QCommonStyle::standardPixmap(QStyleEnums::StandardPixmap sp, std::nullptr_t, const QWidget* widget) const {
-  return QPixmap(answerObject("StandardPixmap", remoteCall("StandardPixmap", {Value(Enum{static_cast<std::int64_t>(sp)}), Value(), objectArgument(widget)}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("StandardPixmap", remoteCall("StandardPixmap", {Value(Enum{static_cast<std::int64_t>(sp)}), Value(), objectArgument(widget)}), qt::QPixmap::kindIndex)));
 }
 int QCommonStyle::layoutSpacing(QSizePolicyEnums::ControlType control1, QSizePolicyEnums::ControlType control2, Qt::Orientation orientation, std::nullptr_t, const QWidget* widget) const {
   return static_cast<int>(answerInteger("LayoutSpacing", remoteCall("LayoutSpacing", {Value(Enum{static_cast<std::int64_t>(control1)}), Value(Enum{static_cast<std::int64_t>(control2)}), Value(Enum{static_cast<std::int64_t>(orientation)}), Value(), objectArgument(widget)})));

@@ -147,7 +147,7 @@ int QCompleter::currentRow() const {
   return static_cast<int>(answerInteger("CurrentRow", remoteCall("CurrentRow", {})));
 }
 QModelIndex QCompleter::currentIndex() const {
-  return QModelIndex(answerObject("CurrentIndex", remoteCall("CurrentIndex", {}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("CurrentIndex", remoteCall("CurrentIndex", {}), qt::QModelIndex::kindIndex)));
 }
 std::string QCompleter::currentCompletion() const {
   return answerText("CurrentCompletion", remoteCall("CurrentCompletion", {}));
@@ -284,16 +284,16 @@ void QCoreApplication::disconnectApplicationVersionChanged() const { remoteSend(
 void QCoreApplication::applicationVersionChanged() const { refuseSignalCall("QCoreApplication", "applicationVersionChanged"); }
 
 QCursor QCursor::create() {
-  return QCursor(createObject("gui.NewQCursor", {}, qt::QCursor::kindIndex));
+  return sharedInProgram(QCursor(createObject("gui.NewQCursor", {}, qt::QCursor::kindIndex)));
 }
 QCursor QCursor::create(Qt::CursorShape shape) {
-  return QCursor(createObject("gui.NewQCursor2", {Value(Enum{static_cast<std::int64_t>(shape)})}, qt::QCursor::kindIndex));
+  return sharedInProgram(QCursor(createObject("gui.NewQCursor2", {Value(Enum{static_cast<std::int64_t>(shape)})}, qt::QCursor::kindIndex)));
 }
 QCursor QCursor::create(const QBitmap& bitmap, const QBitmap& mask, int hotX, int hotY) {
-  return QCursor(createObject("gui.NewQCursor3", {valueArgument(bitmap), valueArgument(mask), Value(static_cast<std::int64_t>(hotX)), Value(static_cast<std::int64_t>(hotY))}, qt::QCursor::kindIndex));
+  return sharedInProgram(QCursor(createObject("gui.NewQCursor3", {valueArgument(bitmap), valueArgument(mask), Value(static_cast<std::int64_t>(hotX)), Value(static_cast<std::int64_t>(hotY))}, qt::QCursor::kindIndex)));
 }
 QCursor QCursor::create(const QPixmap& pixmap, int hotX, int hotY) {
-  return QCursor(createObject("gui.NewQCursor4", {valueArgument(pixmap), Value(static_cast<std::int64_t>(hotX)), Value(static_cast<std::int64_t>(hotY))}, qt::QCursor::kindIndex));
+  return sharedInProgram(QCursor(createObject("gui.NewQCursor4", {valueArgument(pixmap), Value(static_cast<std::int64_t>(hotX)), Value(static_cast<std::int64_t>(hotY))}, qt::QCursor::kindIndex)));
 }
 Qt::CursorShape QCursor::shape() const {
   return static_cast<Qt::CursorShape>(answerInteger("Shape", remoteCall("Shape", {})));
@@ -302,13 +302,13 @@ void QCursor::setShape(Qt::CursorShape newShape) const {
   remoteSend("SetShape", {Value(Enum{static_cast<std::int64_t>(newShape)})});
 }
 QBitmap QCursor::bitmap(Qt::ReturnByValueConstant a0) const {
-  return QBitmap(answerObject("Bitmap2", remoteCall("Bitmap2", {Value(Enum{static_cast<std::int64_t>(a0)})}), qt::QBitmap::kindIndex));
+  return sharedInProgram(QBitmap(answerObject("Bitmap2", remoteCall("Bitmap2", {Value(Enum{static_cast<std::int64_t>(a0)})}), qt::QBitmap::kindIndex)));
 }
 QBitmap QCursor::mask(Qt::ReturnByValueConstant a0) const {
-  return QBitmap(answerObject("Mask2", remoteCall("Mask2", {Value(Enum{static_cast<std::int64_t>(a0)})}), qt::QBitmap::kindIndex));
+  return sharedInProgram(QBitmap(answerObject("Mask2", remoteCall("Mask2", {Value(Enum{static_cast<std::int64_t>(a0)})}), qt::QBitmap::kindIndex)));
 }
 QPixmap QCursor::pixmap() const {
-  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {}), qt::QPixmap::kindIndex)));
 }
 QPoint QCursor::hotSpot() const {
   return answerQPoint("HotSpot", remoteCall("HotSpot", {}));
@@ -319,7 +319,7 @@ QPoint QCursor::pos() {
 QPoint QCursor::pos(const QScreen* screen) {
   return answerQPoint("gui.QCursor_Pos2", callStatic("gui.QCursor_Pos2", {objectArgument(screen)}));
 }
-void QCursor::destroy() const { remoteSend("DestroyQCursor", {}); }
+void QCursor::destroy() const { remoteDestroy("DestroyQCursor"); }
 
 QDataWidgetMapper QDataWidgetMapper::create(const QObject* parent) {
   return QDataWidgetMapper(createObject("widgets.NewQDataWidgetMapper", {objectArgument(parent)}, qt::QDataWidgetMapper::kindIndex));
@@ -340,7 +340,7 @@ void QDataWidgetMapper::setRootIndex(const QModelIndex& index) const {
   remoteSend("SetRootIndex", {valueArgument(index)});
 }
 QModelIndex QDataWidgetMapper::rootIndex() const {
-  return QModelIndex(answerObject("RootIndex", remoteCall("RootIndex", {}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("RootIndex", remoteCall("RootIndex", {}), qt::QModelIndex::kindIndex)));
 }
 void QDataWidgetMapper::setOrientation(Qt::Orientation aOrientation) const {
   remoteSend("SetOrientation", {Value(Enum{static_cast<std::int64_t>(aOrientation)})});
@@ -409,13 +409,13 @@ void QDataWidgetMapper::disconnectCurrentIndexChanged() const { remoteSend("Disc
 void QDataWidgetMapper::currentIndexChanged(int) const { refuseSignalCall("QDataWidgetMapper", "currentIndexChanged"); }
 
 QDate QDate::create() {
-  return QDate(createObject("core.NewQDate", {}, qt::QDate::kindIndex));
+  return sharedInProgram(QDate(createObject("core.NewQDate", {}, qt::QDate::kindIndex)));
 }
 QDate QDate::create(int y, int m, int d) {
-  return QDate(createObject("core.NewQDate2", {Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(d))}, qt::QDate::kindIndex));
+  return sharedInProgram(QDate(createObject("core.NewQDate2", {Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(d))}, qt::QDate::kindIndex)));
 }
 QDate QDate::create(int y, int m, int d, const QCalendar& cal) {
-  return QDate(createObject("core.NewQDate3", {Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(d)), valueArgument(cal)}, qt::QDate::kindIndex));
+  return sharedInProgram(QDate(createObject("core.NewQDate3", {Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(d)), valueArgument(cal)}, qt::QDate::kindIndex)));
 }
 bool QDate::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -469,10 +469,10 @@ int QDate::daysInYear(const QCalendar& cal) const {
   return static_cast<int>(answerInteger("DaysInYear2", remoteCall("DaysInYear2", {valueArgument(cal)})));
 }
 QDateTime QDate::startOfDay(Qt::TimeSpec spec, int offsetSeconds) const {
-  return QDateTime(answerObject("StartOfDay", remoteCall("StartOfDay", {Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("StartOfDay", remoteCall("StartOfDay", {Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDate::endOfDay(Qt::TimeSpec spec, int offsetSeconds) const {
-  return QDateTime(answerObject("EndOfDay", remoteCall("EndOfDay", {Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("EndOfDay", remoteCall("EndOfDay", {Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex)));
 }
 std::string QDate::shortMonthName(int month, QDateEnums::MonthNameType type) {
   return answerText("core.QDate_ShortMonthName", callStatic("core.QDate_ShortMonthName", {Value(static_cast<std::int64_t>(month)), Value(Enum{static_cast<std::int64_t>(type)})}));
@@ -505,34 +505,34 @@ bool QDate::setDate(int year, int month, int day, const QCalendar& cal) const {
   return answerBool("SetDate2", remoteCall("SetDate2", {Value(static_cast<std::int64_t>(year)), Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(day)), valueArgument(cal)}));
 }
 QDate QDate::addDays(long long days) const {
-  return QDate(answerObject("AddDays", remoteCall("AddDays", {Value(static_cast<std::int64_t>(days))}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("AddDays", remoteCall("AddDays", {Value(static_cast<std::int64_t>(days))}), qt::QDate::kindIndex)));
 }
 QDate QDate::addMonths(int months) const {
-  return QDate(answerObject("AddMonths", remoteCall("AddMonths", {Value(static_cast<std::int64_t>(months))}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("AddMonths", remoteCall("AddMonths", {Value(static_cast<std::int64_t>(months))}), qt::QDate::kindIndex)));
 }
 QDate QDate::addYears(int years) const {
-  return QDate(answerObject("AddYears", remoteCall("AddYears", {Value(static_cast<std::int64_t>(years))}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("AddYears", remoteCall("AddYears", {Value(static_cast<std::int64_t>(years))}), qt::QDate::kindIndex)));
 }
 QDate QDate::addMonths(int months, const QCalendar& cal) const {
-  return QDate(answerObject("AddMonths2", remoteCall("AddMonths2", {Value(static_cast<std::int64_t>(months)), valueArgument(cal)}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("AddMonths2", remoteCall("AddMonths2", {Value(static_cast<std::int64_t>(months)), valueArgument(cal)}), qt::QDate::kindIndex)));
 }
 QDate QDate::addYears(int years, const QCalendar& cal) const {
-  return QDate(answerObject("AddYears2", remoteCall("AddYears2", {Value(static_cast<std::int64_t>(years)), valueArgument(cal)}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("AddYears2", remoteCall("AddYears2", {Value(static_cast<std::int64_t>(years)), valueArgument(cal)}), qt::QDate::kindIndex)));
 }
 long long QDate::daysTo(const QDate& a0) const {
   return static_cast<long long>(answerInteger("DaysTo", remoteCall("DaysTo", {valueArgument(a0)})));
 }
 QDate QDate::currentDate() {
-  return QDate(answerObject("core.QDate_CurrentDate", callStatic("core.QDate_CurrentDate", {}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("core.QDate_CurrentDate", callStatic("core.QDate_CurrentDate", {}), qt::QDate::kindIndex)));
 }
 QDate QDate::fromString(std::string_view s, Qt::DateFormat f) {
-  return QDate(answerObject("core.QDate_FromString", callStatic("core.QDate_FromString", {Value(s), Value(Enum{static_cast<std::int64_t>(f)})}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("core.QDate_FromString", callStatic("core.QDate_FromString", {Value(s), Value(Enum{static_cast<std::int64_t>(f)})}), qt::QDate::kindIndex)));
 }
 QDate QDate::fromString(std::string_view s, std::string_view format) {
-  return QDate(answerObject("core.QDate_FromString2", callStatic("core.QDate_FromString2", {Value(s), Value(format)}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("core.QDate_FromString2", callStatic("core.QDate_FromString2", {Value(s), Value(format)}), qt::QDate::kindIndex)));
 }
 QDate QDate::fromString(std::string_view s, std::string_view format, const QCalendar& cal) {
-  return QDate(answerObject("core.QDate_FromString3", callStatic("core.QDate_FromString3", {Value(s), Value(format), valueArgument(cal)}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("core.QDate_FromString3", callStatic("core.QDate_FromString3", {Value(s), Value(format), valueArgument(cal)}), qt::QDate::kindIndex)));
 }
 bool QDate::isValid(int y, int m, int d) {
   return answerBool("core.QDate_IsValid2", callStatic("core.QDate_IsValid2", {Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(d))}));
@@ -541,12 +541,12 @@ bool QDate::isLeapYear(int year) {
   return answerBool("core.QDate_IsLeapYear", callStatic("core.QDate_IsLeapYear", {Value(static_cast<std::int64_t>(year))}));
 }
 QDate QDate::fromJulianDay(long long jd_) {
-  return QDate(answerObject("core.QDate_FromJulianDay", callStatic("core.QDate_FromJulianDay", {Value(static_cast<std::int64_t>(jd_))}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("core.QDate_FromJulianDay", callStatic("core.QDate_FromJulianDay", {Value(static_cast<std::int64_t>(jd_))}), qt::QDate::kindIndex)));
 }
 long long QDate::toJulianDay() const {
   return static_cast<long long>(answerInteger("ToJulianDay", remoteCall("ToJulianDay", {})));
 }
-void QDate::destroy() const { remoteSend("DestroyQDate", {}); }
+void QDate::destroy() const { remoteDestroy("DestroyQDate"); }
 
 QDateEdit QDateEdit::create(const QWidget* parent) {
   return QDateEdit(createObject("widgets.NewQDateEdit", {objectArgument(parent)}, qt::QDateEdit::kindIndex));
@@ -561,16 +561,16 @@ void QDateEdit::disconnectUserDateChanged() const { remoteSend("DisconnectUserDa
 void QDateEdit::userDateChanged(const QDate&) const { refuseSignalCall("QDateEdit", "userDateChanged"); }
 
 QDateTime QDateTime::create() {
-  return QDateTime(createObject("core.NewQDateTime", {}, qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(createObject("core.NewQDateTime", {}, qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::create(const QDate& a0) {
-  return QDateTime(createObject("core.NewQDateTime2", {valueArgument(a0)}, qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(createObject("core.NewQDateTime2", {valueArgument(a0)}, qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::create(const QDate& a0, const QTime& a1, Qt::TimeSpec spec) {
-  return QDateTime(createObject("core.NewQDateTime3", {valueArgument(a0), valueArgument(a1), Value(Enum{static_cast<std::int64_t>(spec)})}, qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(createObject("core.NewQDateTime3", {valueArgument(a0), valueArgument(a1), Value(Enum{static_cast<std::int64_t>(spec)})}, qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::create(const QDate& date, const QTime& time, Qt::TimeSpec spec, int offsetSeconds) {
-  return QDateTime(createObject("core.NewQDateTime4", {valueArgument(date), valueArgument(time), Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetSeconds))}, qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(createObject("core.NewQDateTime4", {valueArgument(date), valueArgument(time), Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetSeconds))}, qt::QDateTime::kindIndex)));
 }
 bool QDateTime::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -579,10 +579,10 @@ bool QDateTime::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
 }
 QDate QDateTime::date() const {
-  return QDate(answerObject("Date", remoteCall("Date", {}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("Date", remoteCall("Date", {}), qt::QDate::kindIndex)));
 }
 QTime QDateTime::time() const {
-  return QTime(answerObject("Time", remoteCall("Time", {}), qt::QTime::kindIndex));
+  return sharedInProgram(QTime(answerObject("Time", remoteCall("Time", {}), qt::QTime::kindIndex)));
 }
 Qt::TimeSpec QDateTime::timeSpec() const {
   return static_cast<Qt::TimeSpec>(answerInteger("TimeSpec", remoteCall("TimeSpec", {})));
@@ -630,31 +630,31 @@ std::string QDateTime::toString(std::string_view format, const QCalendar& cal) c
   return answerText("ToString3", remoteCall("ToString3", {Value(format), valueArgument(cal)}));
 }
 QDateTime QDateTime::addDays(long long days) const {
-  return QDateTime(answerObject("AddDays", remoteCall("AddDays", {Value(static_cast<std::int64_t>(days))}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("AddDays", remoteCall("AddDays", {Value(static_cast<std::int64_t>(days))}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::addMonths(int months) const {
-  return QDateTime(answerObject("AddMonths", remoteCall("AddMonths", {Value(static_cast<std::int64_t>(months))}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("AddMonths", remoteCall("AddMonths", {Value(static_cast<std::int64_t>(months))}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::addYears(int years) const {
-  return QDateTime(answerObject("AddYears", remoteCall("AddYears", {Value(static_cast<std::int64_t>(years))}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("AddYears", remoteCall("AddYears", {Value(static_cast<std::int64_t>(years))}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::addSecs(long long secs) const {
-  return QDateTime(answerObject("AddSecs", remoteCall("AddSecs", {Value(static_cast<std::int64_t>(secs))}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("AddSecs", remoteCall("AddSecs", {Value(static_cast<std::int64_t>(secs))}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::addMSecs(long long msecs) const {
-  return QDateTime(answerObject("AddMSecs", remoteCall("AddMSecs", {Value(static_cast<std::int64_t>(msecs))}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("AddMSecs", remoteCall("AddMSecs", {Value(static_cast<std::int64_t>(msecs))}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::toTimeSpec(Qt::TimeSpec spec) const {
-  return QDateTime(answerObject("ToTimeSpec", remoteCall("ToTimeSpec", {Value(Enum{static_cast<std::int64_t>(spec)})}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("ToTimeSpec", remoteCall("ToTimeSpec", {Value(Enum{static_cast<std::int64_t>(spec)})}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::toLocalTime() const {
-  return QDateTime(answerObject("ToLocalTime", remoteCall("ToLocalTime", {}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("ToLocalTime", remoteCall("ToLocalTime", {}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::toUTC() const {
-  return QDateTime(answerObject("ToUTC", remoteCall("ToUTC", {}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("ToUTC", remoteCall("ToUTC", {}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::toOffsetFromUtc(int offsetSeconds) const {
-  return QDateTime(answerObject("ToOffsetFromUtc", remoteCall("ToOffsetFromUtc", {Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("ToOffsetFromUtc", remoteCall("ToOffsetFromUtc", {Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex)));
 }
 long long QDateTime::daysTo(const QDateTime& a0) const {
   return static_cast<long long>(answerInteger("DaysTo", remoteCall("DaysTo", {valueArgument(a0)})));
@@ -672,19 +672,19 @@ int QDateTime::utcOffset() const {
   return static_cast<int>(answerInteger("UtcOffset", remoteCall("UtcOffset", {})));
 }
 QDateTime QDateTime::currentDateTime() {
-  return QDateTime(answerObject("core.QDateTime_CurrentDateTime", callStatic("core.QDateTime_CurrentDateTime", {}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("core.QDateTime_CurrentDateTime", callStatic("core.QDateTime_CurrentDateTime", {}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::currentDateTimeUtc() {
-  return QDateTime(answerObject("core.QDateTime_CurrentDateTimeUtc", callStatic("core.QDateTime_CurrentDateTimeUtc", {}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("core.QDateTime_CurrentDateTimeUtc", callStatic("core.QDateTime_CurrentDateTimeUtc", {}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::fromString(std::string_view s, Qt::DateFormat f) {
-  return QDateTime(answerObject("core.QDateTime_FromString", callStatic("core.QDateTime_FromString", {Value(s), Value(Enum{static_cast<std::int64_t>(f)})}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("core.QDateTime_FromString", callStatic("core.QDateTime_FromString", {Value(s), Value(Enum{static_cast<std::int64_t>(f)})}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::fromString(std::string_view s, std::string_view format) {
-  return QDateTime(answerObject("core.QDateTime_FromString2", callStatic("core.QDateTime_FromString2", {Value(s), Value(format)}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("core.QDateTime_FromString2", callStatic("core.QDateTime_FromString2", {Value(s), Value(format)}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::fromString(std::string_view s, std::string_view format, const QCalendar& cal) {
-  return QDateTime(answerObject("core.QDateTime_FromString3", callStatic("core.QDateTime_FromString3", {Value(s), Value(format), valueArgument(cal)}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("core.QDateTime_FromString3", callStatic("core.QDateTime_FromString3", {Value(s), Value(format), valueArgument(cal)}), qt::QDateTime::kindIndex)));
 }
 unsigned int QDateTime::toTime_t() const {
   return static_cast<unsigned int>(answerInteger("ToTime_t", remoteCall("ToTime_t", {})));
@@ -693,19 +693,19 @@ void QDateTime::setTime_t(unsigned int secsSince1Jan1970UTC) const {
   remoteSend("SetTime_t", {Value(static_cast<std::uint64_t>(secsSince1Jan1970UTC))});
 }
 QDateTime QDateTime::fromTime_t(unsigned int secsSince1Jan1970UTC) {
-  return QDateTime(answerObject("core.QDateTime_FromTime_t", callStatic("core.QDateTime_FromTime_t", {Value(static_cast<std::uint64_t>(secsSince1Jan1970UTC))}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("core.QDateTime_FromTime_t", callStatic("core.QDateTime_FromTime_t", {Value(static_cast<std::uint64_t>(secsSince1Jan1970UTC))}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::fromTime_t(unsigned int secsSince1Jan1970UTC, Qt::TimeSpec spec, int offsetFromUtc) {
-  return QDateTime(answerObject("core.QDateTime_FromTime_t2", callStatic("core.QDateTime_FromTime_t2", {Value(static_cast<std::uint64_t>(secsSince1Jan1970UTC)), Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("core.QDateTime_FromTime_t2", callStatic("core.QDateTime_FromTime_t2", {Value(static_cast<std::uint64_t>(secsSince1Jan1970UTC)), Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::fromMSecsSinceEpoch(long long msecs) {
-  return QDateTime(answerObject("core.QDateTime_FromMSecsSinceEpoch", callStatic("core.QDateTime_FromMSecsSinceEpoch", {Value(static_cast<std::int64_t>(msecs))}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("core.QDateTime_FromMSecsSinceEpoch", callStatic("core.QDateTime_FromMSecsSinceEpoch", {Value(static_cast<std::int64_t>(msecs))}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::fromMSecsSinceEpoch(long long msecs, Qt::TimeSpec spec, int offsetFromUtc) {
-  return QDateTime(answerObject("core.QDateTime_FromMSecsSinceEpoch2", callStatic("core.QDateTime_FromMSecsSinceEpoch2", {Value(static_cast<std::int64_t>(msecs)), Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("core.QDateTime_FromMSecsSinceEpoch2", callStatic("core.QDateTime_FromMSecsSinceEpoch2", {Value(static_cast<std::int64_t>(msecs)), Value(Enum{static_cast<std::int64_t>(spec)}), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex)));
 }
 QDateTime QDateTime::fromSecsSinceEpoch(long long secs, Qt::TimeSpec spe, int offsetFromUtc) {
-  return QDateTime(answerObject("core.QDateTime_FromSecsSinceEpoch", callStatic("core.QDateTime_FromSecsSinceEpoch", {Value(static_cast<std::int64_t>(secs)), Value(Enum{static_cast<std::int64_t>(spe)}), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("core.QDateTime_FromSecsSinceEpoch", callStatic("core.QDateTime_FromSecsSinceEpoch", {Value(static_cast<std::int64_t>(secs)), Value(Enum{static_cast<std::int64_t>(spe)}), Value(static_cast<std::int64_t>(offsetFromUtc))}), qt::QDateTime::kindIndex)));
 }
 long long QDateTime::currentMSecsSinceEpoch() {
   return static_cast<long long>(answerInteger("core.QDateTime_CurrentMSecsSinceEpoch", callStatic("core.QDateTime_CurrentMSecsSinceEpoch", {})));
@@ -713,7 +713,7 @@ long long QDateTime::currentMSecsSinceEpoch() {
 long long QDateTime::currentSecsSinceEpoch() {
   return static_cast<long long>(answerInteger("core.QDateTime_CurrentSecsSinceEpoch", callStatic("core.QDateTime_CurrentSecsSinceEpoch", {})));
 }
-void QDateTime::destroy() const { remoteSend("DestroyQDateTime", {}); }
+void QDateTime::destroy() const { remoteDestroy("DestroyQDateTime"); }
 
 QDateTimeEdit QDateTimeEdit::create(const QWidget* parent) {
   return QDateTimeEdit(createObject("widgets.NewQDateTimeEdit", {objectArgument(parent)}, qt::QDateTimeEdit::kindIndex));
@@ -728,22 +728,22 @@ QDateTimeEdit QDateTimeEdit::create(const QTime& t, const QWidget* parent) {
   return QDateTimeEdit(createObject("widgets.NewQDateTimeEdit4", {valueArgument(t), objectArgument(parent)}, qt::QDateTimeEdit::kindIndex));
 }
 QDateTime QDateTimeEdit::dateTime() const {
-  return QDateTime(answerObject("DateTime", remoteCall("DateTime", {}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("DateTime", remoteCall("DateTime", {}), qt::QDateTime::kindIndex)));
 }
 QDate QDateTimeEdit::date() const {
-  return QDate(answerObject("Date", remoteCall("Date", {}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("Date", remoteCall("Date", {}), qt::QDate::kindIndex)));
 }
 QTime QDateTimeEdit::time() const {
-  return QTime(answerObject("Time", remoteCall("Time", {}), qt::QTime::kindIndex));
+  return sharedInProgram(QTime(answerObject("Time", remoteCall("Time", {}), qt::QTime::kindIndex)));
 }
 QCalendar QDateTimeEdit::calendar() const {
-  return QCalendar(answerObject("Calendar", remoteCall("Calendar", {}), qt::QCalendar::kindIndex));
+  return sharedInProgram(QCalendar(answerObject("Calendar", remoteCall("Calendar", {}), qt::QCalendar::kindIndex)));
 }
 void QDateTimeEdit::setCalendar(const QCalendar& calendar) const {
   remoteSend("SetCalendar", {valueArgument(calendar)});
 }
 QDateTime QDateTimeEdit::minimumDateTime() const {
-  return QDateTime(answerObject("MinimumDateTime", remoteCall("MinimumDateTime", {}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("MinimumDateTime", remoteCall("MinimumDateTime", {}), qt::QDateTime::kindIndex)));
 }
 void QDateTimeEdit::clearMinimumDateTime() const {
   remoteSend("ClearMinimumDateTime", {});
@@ -752,7 +752,7 @@ void QDateTimeEdit::setMinimumDateTime(const QDateTime& dt) const {
   remoteSend("SetMinimumDateTime", {valueArgument(dt)});
 }
 QDateTime QDateTimeEdit::maximumDateTime() const {
-  return QDateTime(answerObject("MaximumDateTime", remoteCall("MaximumDateTime", {}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("MaximumDateTime", remoteCall("MaximumDateTime", {}), qt::QDateTime::kindIndex)));
 }
 void QDateTimeEdit::clearMaximumDateTime() const {
   remoteSend("ClearMaximumDateTime", {});
@@ -764,7 +764,7 @@ void QDateTimeEdit::setDateTimeRange(const QDateTime& min, const QDateTime& max)
   remoteSend("SetDateTimeRange", {valueArgument(min), valueArgument(max)});
 }
 QDate QDateTimeEdit::minimumDate() const {
-  return QDate(answerObject("MinimumDate", remoteCall("MinimumDate", {}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("MinimumDate", remoteCall("MinimumDate", {}), qt::QDate::kindIndex)));
 }
 void QDateTimeEdit::setMinimumDate(const QDate& min) const {
   remoteSend("SetMinimumDate", {valueArgument(min)});
@@ -773,7 +773,7 @@ void QDateTimeEdit::clearMinimumDate() const {
   remoteSend("ClearMinimumDate", {});
 }
 QDate QDateTimeEdit::maximumDate() const {
-  return QDate(answerObject("MaximumDate", remoteCall("MaximumDate", {}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("MaximumDate", remoteCall("MaximumDate", {}), qt::QDate::kindIndex)));
 }
 void QDateTimeEdit::setMaximumDate(const QDate& max) const {
   remoteSend("SetMaximumDate", {valueArgument(max)});
@@ -785,7 +785,7 @@ void QDateTimeEdit::setDateRange(const QDate& min, const QDate& max) const {
   remoteSend("SetDateRange", {valueArgument(min), valueArgument(max)});
 }
 QTime QDateTimeEdit::minimumTime() const {
-  return QTime(answerObject("MinimumTime", remoteCall("MinimumTime", {}), qt::QTime::kindIndex));
+  return sharedInProgram(QTime(answerObject("MinimumTime", remoteCall("MinimumTime", {}), qt::QTime::kindIndex)));
 }
 void QDateTimeEdit::setMinimumTime(const QTime& min) const {
   remoteSend("SetMinimumTime", {valueArgument(min)});
@@ -794,7 +794,7 @@ void QDateTimeEdit::clearMinimumTime() const {
   remoteSend("ClearMinimumTime", {});
 }
 QTime QDateTimeEdit::maximumTime() const {
-  return QTime(answerObject("MaximumTime", remoteCall("MaximumTime", {}), qt::QTime::kindIndex));
+  return sharedInProgram(QTime(answerObject("MaximumTime", remoteCall("MaximumTime", {}), qt::QTime::kindIndex)));
 }
 void QDateTimeEdit::setMaximumTime(const QTime& max) const {
   remoteSend("SetMaximumTime", {valueArgument(max)});
@@ -1293,7 +1293,7 @@ void QErrorMessage::showMessage(std::string_view message, std::string_view type)
 }
 
 QEvent QEvent::create(QEventEnums::Type type) {
-  return QEvent(createObject("core.NewQEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QEvent::kindIndex));
+  return sharedInProgram(QEvent(createObject("core.NewQEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QEvent::kindIndex)));
 }
 QEventEnums::Type QEvent::type() const {
   return static_cast<QEventEnums::Type>(answerInteger("Type", remoteCall("Type", {})));
@@ -1316,7 +1316,7 @@ void QEvent::ignore() const {
 int QEvent::registerEventType(int hint) {
   return static_cast<int>(answerInteger("core.QEvent_RegisterEventType", callStatic("core.QEvent_RegisterEventType", {Value(static_cast<std::int64_t>(hint))})));
 }
-void QEvent::destroy() const { remoteSend("DestroyQEvent", {}); }
+void QEvent::destroy() const { remoteDestroy("DestroyQEvent"); }
 
 QEventTransition QEventTransition::create(const QState* sourceState) {
   return QEventTransition(createObject("core.NewQEventTransition", {objectArgument(sourceState)}, qt::QEventTransition::kindIndex));
@@ -1350,7 +1350,7 @@ void QFileDialog::setDirectoryUrl(const QUrl& directory) const {
   remoteSend("SetDirectoryUrl", {valueArgument(directory)});
 }
 QUrl QFileDialog::directoryUrl() const {
-  return QUrl(answerObject("DirectoryUrl", remoteCall("DirectoryUrl", {}), qt::QUrl::kindIndex));
+  return sharedInProgram(QUrl(answerObject("DirectoryUrl", remoteCall("DirectoryUrl", {}), qt::QUrl::kindIndex)));
 }
 void QFileDialog::selectFile(std::string_view filename) const {
   remoteSend("SelectFile", {Value(filename)});
@@ -1551,19 +1551,19 @@ std::string QFileDialog::getOpenFileName(const QWidget* parent, std::string_view
   return answerText("widgets.QFileDialog_GetOpenFileName", callStatic("widgets.QFileDialog_GetOpenFileName", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
 QUrl QFileDialog::getOpenFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options, const std::vector<std::string>& supportedSchemes) {
-  return QUrl(answerObject("widgets.QFileDialog_GetOpenFileUrl", callStatic("widgets.QFileDialog_GetOpenFileUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), qt::QUrl::kindIndex));
+  return sharedInProgram(QUrl(answerObject("widgets.QFileDialog_GetOpenFileUrl", callStatic("widgets.QFileDialog_GetOpenFileUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), qt::QUrl::kindIndex)));
 }
 std::string QFileDialog::getSaveFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options) {
   return answerText("widgets.QFileDialog_GetSaveFileName", callStatic("widgets.QFileDialog_GetSaveFileName", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
 QUrl QFileDialog::getSaveFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options, const std::vector<std::string>& supportedSchemes) {
-  return QUrl(answerObject("widgets.QFileDialog_GetSaveFileUrl", callStatic("widgets.QFileDialog_GetSaveFileUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), qt::QUrl::kindIndex));
+  return sharedInProgram(QUrl(answerObject("widgets.QFileDialog_GetSaveFileUrl", callStatic("widgets.QFileDialog_GetSaveFileUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), qt::QUrl::kindIndex)));
 }
 std::string QFileDialog::getExistingDirectory(const QWidget* parent, std::string_view caption, std::string_view dir, QFileDialogEnums::Options options) {
   return answerText("widgets.QFileDialog_GetExistingDirectory", callStatic("widgets.QFileDialog_GetExistingDirectory", {objectArgument(parent), Value(caption), Value(dir), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
 }
 QUrl QFileDialog::getExistingDirectoryUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, QFileDialogEnums::Options options, const std::vector<std::string>& supportedSchemes) {
-  return QUrl(answerObject("widgets.QFileDialog_GetExistingDirectoryUrl", callStatic("widgets.QFileDialog_GetExistingDirectoryUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), qt::QUrl::kindIndex));
+  return sharedInProgram(QUrl(answerObject("widgets.QFileDialog_GetExistingDirectoryUrl", callStatic("widgets.QFileDialog_GetExistingDirectoryUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), qt::QUrl::kindIndex)));
 }
 std::vector<std::string> QFileDialog::getOpenFileNames(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options) {
   return answerTexts("widgets.QFileDialog_GetOpenFileNames", callStatic("widgets.QFileDialog_GetOpenFileNames", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
@@ -1587,10 +1587,10 @@ QWidget QFocusFrame::widget() const {
 }
 
 QFont QFont::create() {
-  return QFont(createObject("gui.NewQFont", {}, qt::QFont::kindIndex));
+  return sharedInProgram(QFont(createObject("gui.NewQFont", {}, qt::QFont::kindIndex)));
 }
 QFont QFont::create(std::string_view family, int pointSize, int weight, bool italic) {
-  return QFont(createObject("gui.NewQFont2", {Value(family), Value(static_cast<std::int64_t>(pointSize)), Value(static_cast<std::int64_t>(weight)), Value(italic)}, qt::QFont::kindIndex));
+  return sharedInProgram(QFont(createObject("gui.NewQFont2", {Value(family), Value(static_cast<std::int64_t>(pointSize)), Value(static_cast<std::int64_t>(weight)), Value(italic)}, qt::QFont::kindIndex)));
 }
 std::string QFont::family() const {
   return answerText("Family", remoteCall("Family", {}));
@@ -1791,7 +1791,7 @@ std::string QFont::lastResortFont() const {
   return answerText("LastResortFont", remoteCall("LastResortFont", {}));
 }
 QFont QFont::resolve(const QFont& a0) const {
-  return QFont(answerObject("Resolve", remoteCall("Resolve", {valueArgument(a0)}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("Resolve", remoteCall("Resolve", {valueArgument(a0)}), qt::QFont::kindIndex)));
 }
 unsigned int QFont::resolve() const {
   return static_cast<unsigned int>(answerInteger("Resolve2", remoteCall("Resolve2", {})));
@@ -1799,7 +1799,7 @@ unsigned int QFont::resolve() const {
 void QFont::resolve(unsigned int mask) const {
   remoteSend("Resolve3", {Value(static_cast<std::uint64_t>(mask))});
 }
-void QFont::destroy() const { remoteSend("DestroyQFont", {}); }
+void QFont::destroy() const { remoteDestroy("DestroyQFont"); }
 
 QFontComboBox QFontComboBox::create(const QWidget* parent) {
   return QFontComboBox(createObject("widgets.NewQFontComboBox", {objectArgument(parent)}, qt::QFontComboBox::kindIndex));
@@ -1817,7 +1817,7 @@ QFontComboBoxEnums::FontFilters QFontComboBox::fontFilters() const {
   return QFontComboBoxEnums::FontFilters::fromInt(static_cast<QFontComboBoxEnums::FontFilters::Int>(answerInteger("FontFilters", remoteCall("FontFilters", {}))));
 }
 QFont QFontComboBox::currentFont() const {
-  return QFont(answerObject("CurrentFont", remoteCall("CurrentFont", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("CurrentFont", remoteCall("CurrentFont", {}), qt::QFont::kindIndex)));
 }
 QSize QFontComboBox::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
@@ -1841,10 +1841,10 @@ void QFontDialog::setCurrentFont(const QFont& font) const {
   remoteSend("SetCurrentFont", {valueArgument(font)});
 }
 QFont QFontDialog::currentFont() const {
-  return QFont(answerObject("CurrentFont", remoteCall("CurrentFont", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("CurrentFont", remoteCall("CurrentFont", {}), qt::QFont::kindIndex)));
 }
 QFont QFontDialog::selectedFont() const {
-  return QFont(answerObject("SelectedFont", remoteCall("SelectedFont", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("SelectedFont", remoteCall("SelectedFont", {}), qt::QFont::kindIndex)));
 }
 void QFontDialog::setOption(QFontDialogEnums::FontDialogOption option, bool on) const {
   remoteSend("SetOption", {Value(Enum{static_cast<std::int64_t>(option)}), Value(on)});
@@ -1873,7 +1873,7 @@ void QFontDialog::disconnectFontSelected() const { remoteSend("DisconnectFontSel
 void QFontDialog::fontSelected(const QFont&) const { refuseSignalCall("QFontDialog", "fontSelected"); }
 
 QFontInfo QFontInfo::create(const QFont& a0) {
-  return QFontInfo(createObject("gui.NewQFontInfo", {valueArgument(a0)}, qt::QFontInfo::kindIndex));
+  return sharedInProgram(QFontInfo(createObject("gui.NewQFontInfo", {valueArgument(a0)}, qt::QFontInfo::kindIndex)));
 }
 std::string QFontInfo::family() const {
   return answerText("Family", remoteCall("Family", {}));
@@ -1923,10 +1923,10 @@ bool QFontInfo::rawMode() const {
 bool QFontInfo::exactMatch() const {
   return answerBool("ExactMatch", remoteCall("ExactMatch", {}));
 }
-void QFontInfo::destroy() const { remoteSend("DestroyQFontInfo", {}); }
+void QFontInfo::destroy() const { remoteDestroy("DestroyQFontInfo"); }
 
 QFontMetrics QFontMetrics::create(const QFont& a0) {
-  return QFontMetrics(createObject("gui.NewQFontMetrics", {valueArgument(a0)}, qt::QFontMetrics::kindIndex));
+  return sharedInProgram(QFontMetrics(createObject("gui.NewQFontMetrics", {valueArgument(a0)}, qt::QFontMetrics::kindIndex)));
 }
 int QFontMetrics::ascent() const {
   return static_cast<int>(answerInteger("Ascent", remoteCall("Ascent", {})));
@@ -2009,7 +2009,7 @@ int QFontMetrics::lineWidth() const {
 double QFontMetrics::fontDpi() const {
   return answerNumber("FontDpi", remoteCall("FontDpi", {}));
 }
-void QFontMetrics::destroy() const { remoteSend("DestroyQFontMetrics", {}); }
+void QFontMetrics::destroy() const { remoteDestroy("DestroyQFontMetrics"); }
 
 QFormLayout QFormLayout::create(const QWidget* parent) {
   return QFormLayout(createObject("widgets.NewQFormLayout", {objectArgument(parent)}, qt::QFormLayout::kindIndex));
@@ -2275,7 +2275,7 @@ QWidget QGestureEvent::widget() const {
 QPointF QGestureEvent::mapToGraphicsScene(QPointF gesturePoint) const {
   return answerQPointF("MapToGraphicsScene", remoteCall("MapToGraphicsScene", {plainArgument(gesturePoint)}));
 }
-void QGestureEvent::destroy() const { remoteSend("DestroyQGestureEvent", {}); }
+void QGestureEvent::destroy() const { remoteDestroy("DestroyQGestureEvent"); }
 
 void QGestureRecognizer::unregisterRecognizer(Qt::GestureType type) {
   sendStatic("widgets.QGestureRecognizer_UnregisterRecognizer", {Value(Enum{static_cast<std::int64_t>(type)})});
@@ -2342,7 +2342,7 @@ QGraphicsLayoutItem QGraphicsAnchorLayout::itemAt(int index) const {
 void QGraphicsAnchorLayout::invalidate() const {
   remoteSend("Invalidate", {});
 }
-void QGraphicsAnchorLayout::destroy() const { remoteSend("DestroyQGraphicsAnchorLayout", {}); }
+void QGraphicsAnchorLayout::destroy() const { remoteDestroy("DestroyQGraphicsAnchorLayout"); }
 
 QGraphicsBlurEffect QGraphicsBlurEffect::create(const QObject* parent) {
   return QGraphicsBlurEffect(createObject("widgets.NewQGraphicsBlurEffect", {objectArgument(parent)}, qt::QGraphicsBlurEffect::kindIndex));

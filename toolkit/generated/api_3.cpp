@@ -71,7 +71,7 @@ QGraphicsColorizeEffect QGraphicsColorizeEffect::create(const QObject* parent) {
   return QGraphicsColorizeEffect(createObject("widgets.NewQGraphicsColorizeEffect", {objectArgument(parent)}, qt::QGraphicsColorizeEffect::kindIndex));
 }
 QColor QGraphicsColorizeEffect::color() const {
-  return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex)));
 }
 double QGraphicsColorizeEffect::strength() const {
   return answerNumber("Strength", remoteCall("Strength", {}));
@@ -112,7 +112,7 @@ double QGraphicsDropShadowEffect::blurRadius() const {
   return answerNumber("BlurRadius", remoteCall("BlurRadius", {}));
 }
 QColor QGraphicsDropShadowEffect::color() const {
-  return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex)));
 }
 void QGraphicsDropShadowEffect::setOffset(QPointF ofs) const {
   remoteSend("SetOffset", {plainArgument(ofs)});
@@ -206,7 +206,7 @@ QRectF QGraphicsEllipseItem::boundingRect() const {
   return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsEllipseItem::shape() const {
-  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex)));
 }
 bool QGraphicsEllipseItem::contains(QPointF point) const {
   return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
@@ -215,12 +215,12 @@ bool QGraphicsEllipseItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
 }
 QPainterPath QGraphicsEllipseItem::opaqueArea() const {
-  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex)));
 }
 int QGraphicsEllipseItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsEllipseItem::destroy() const { remoteSend("DestroyQGraphicsEllipseItem", {}); }
+void QGraphicsEllipseItem::destroy() const { remoteDestroy("DestroyQGraphicsEllipseItem"); }
 
 QGraphicsGridLayout QGraphicsGridLayout::create(const QGraphicsLayoutItem* parent) {
   return QGraphicsGridLayout(createObject("widgets.NewQGraphicsGridLayout", {objectArgument(parent)}, qt::QGraphicsGridLayout::kindIndex));
@@ -360,7 +360,7 @@ void QGraphicsGridLayout::setGeometry(QRectF rect) const {
 QSizeF QGraphicsGridLayout::sizeHint(Qt::SizeHint which, QSizeF constraint) const {
   return answerQSizeF("SizeHint", remoteCall("SizeHint", {Value(Enum{static_cast<std::int64_t>(which)}), plainArgument(constraint)}));
 }
-void QGraphicsGridLayout::destroy() const { remoteSend("DestroyQGraphicsGridLayout", {}); }
+void QGraphicsGridLayout::destroy() const { remoteDestroy("DestroyQGraphicsGridLayout"); }
 
 QGraphicsScene QGraphicsItem::scene() const {
   return QGraphicsScene(answerObject("Scene", remoteCall("Scene", {}), qt::QGraphicsScene::kindIndex));
@@ -441,7 +441,7 @@ void QGraphicsItem::setToolTip(std::string_view toolTip) const {
   remoteSend("SetToolTip", {Value(toolTip)});
 }
 QCursor QGraphicsItem::cursor() const {
-  return QCursor(answerObject("Cursor", remoteCall("Cursor", {}), qt::QCursor::kindIndex));
+  return sharedInProgram(QCursor(answerObject("Cursor", remoteCall("Cursor", {}), qt::QCursor::kindIndex)));
 }
 void QGraphicsItem::setCursor(const QCursor& cursor) const {
   remoteSend("SetCursor", {valueArgument(cursor)});
@@ -603,10 +603,10 @@ void QGraphicsItem::ensureVisible(double x, double y, double w, double h, int xm
   remoteSend("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
 QMatrix QGraphicsItem::matrix() const {
-  return QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex)));
 }
 QMatrix QGraphicsItem::sceneMatrix() const {
-  return QMatrix(answerObject("SceneMatrix", remoteCall("SceneMatrix", {}), qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(answerObject("SceneMatrix", remoteCall("SceneMatrix", {}), qt::QMatrix::kindIndex)));
 }
 void QGraphicsItem::setMatrix(const QMatrix& matrix, bool combine) const {
   remoteSend("SetMatrix", {valueArgument(matrix), Value(combine)});
@@ -615,16 +615,16 @@ void QGraphicsItem::resetMatrix() const {
   remoteSend("ResetMatrix", {});
 }
 QTransform QGraphicsItem::transform() const {
-  return QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex)));
 }
 QTransform QGraphicsItem::sceneTransform() const {
-  return QTransform(answerObject("SceneTransform", remoteCall("SceneTransform", {}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("SceneTransform", remoteCall("SceneTransform", {}), qt::QTransform::kindIndex)));
 }
 QTransform QGraphicsItem::deviceTransform(const QTransform& viewportTransform) const {
-  return QTransform(answerObject("DeviceTransform", remoteCall("DeviceTransform", {valueArgument(viewportTransform)}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("DeviceTransform", remoteCall("DeviceTransform", {valueArgument(viewportTransform)}), qt::QTransform::kindIndex)));
 }
 QTransform QGraphicsItem::itemTransform(const QGraphicsItem* other, std::nullptr_t) const {
-  return QTransform(answerObject("ItemTransform", remoteCall("ItemTransform", {objectArgument(other), Value()}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("ItemTransform", remoteCall("ItemTransform", {objectArgument(other), Value()}), qt::QTransform::kindIndex)));
 }
 void QGraphicsItem::setTransform(const QTransform& matrix, bool combine) const {
   remoteSend("SetTransform", {valueArgument(matrix), Value(combine)});
@@ -681,13 +681,13 @@ QRectF QGraphicsItem::sceneBoundingRect() const {
   return answerQRectF("SceneBoundingRect", remoteCall("SceneBoundingRect", {}));
 }
 QPainterPath QGraphicsItem::shape() const {
-  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex)));
 }
 bool QGraphicsItem::isClipped() const {
   return answerBool("IsClipped", remoteCall("IsClipped", {}));
 }
 QPainterPath QGraphicsItem::clipPath() const {
-  return QPainterPath(answerObject("ClipPath", remoteCall("ClipPath", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("ClipPath", remoteCall("ClipPath", {}), qt::QPainterPath::kindIndex)));
 }
 bool QGraphicsItem::contains(QPointF point) const {
   return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
@@ -711,10 +711,10 @@ bool QGraphicsItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
 }
 QPainterPath QGraphicsItem::opaqueArea() const {
-  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex)));
 }
 QRegion QGraphicsItem::boundingRegion(const QTransform& itemToDeviceTransform) const {
-  return QRegion(answerObject("BoundingRegion", remoteCall("BoundingRegion", {valueArgument(itemToDeviceTransform)}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("BoundingRegion", remoteCall("BoundingRegion", {valueArgument(itemToDeviceTransform)}), qt::QRegion::kindIndex)));
 }
 double QGraphicsItem::boundingRegionGranularity() const {
   return answerNumber("BoundingRegionGranularity", remoteCall("BoundingRegionGranularity", {}));
@@ -741,13 +741,13 @@ QPointF QGraphicsItem::mapToScene(QPointF point) const {
   return answerQPointF("MapToScene", remoteCall("MapToScene", {plainArgument(point)}));
 }
 QPolygonF QGraphicsItem::mapToItem(const QGraphicsItem* item, QRectF rect) const {
-  return QPolygonF(answerObject("MapToItem2", remoteCall("MapToItem2", {objectArgument(item), plainArgument(rect)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapToItem2", remoteCall("MapToItem2", {objectArgument(item), plainArgument(rect)}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QGraphicsItem::mapToParent(QRectF rect) const {
-  return QPolygonF(answerObject("MapToParent2", remoteCall("MapToParent2", {plainArgument(rect)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapToParent2", remoteCall("MapToParent2", {plainArgument(rect)}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QGraphicsItem::mapToScene(QRectF rect) const {
-  return QPolygonF(answerObject("MapToScene2", remoteCall("MapToScene2", {plainArgument(rect)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapToScene2", remoteCall("MapToScene2", {plainArgument(rect)}), qt::QPolygonF::kindIndex)));
 }
 QRectF QGraphicsItem::mapRectToItem(const QGraphicsItem* item, QRectF rect) const {
   return answerQRectF("MapRectToItem", remoteCall("MapRectToItem", {objectArgument(item), plainArgument(rect)}));
@@ -759,22 +759,22 @@ QRectF QGraphicsItem::mapRectToScene(QRectF rect) const {
   return answerQRectF("MapRectToScene", remoteCall("MapRectToScene", {plainArgument(rect)}));
 }
 QPolygonF QGraphicsItem::mapToItem(const QGraphicsItem* item, const QPolygonF& polygon) const {
-  return QPolygonF(answerObject("MapToItem3", remoteCall("MapToItem3", {objectArgument(item), valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapToItem3", remoteCall("MapToItem3", {objectArgument(item), valueArgument(polygon)}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QGraphicsItem::mapToParent(const QPolygonF& polygon) const {
-  return QPolygonF(answerObject("MapToParent3", remoteCall("MapToParent3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapToParent3", remoteCall("MapToParent3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QGraphicsItem::mapToScene(const QPolygonF& polygon) const {
-  return QPolygonF(answerObject("MapToScene3", remoteCall("MapToScene3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapToScene3", remoteCall("MapToScene3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex)));
 }
 QPainterPath QGraphicsItem::mapToItem(const QGraphicsItem* item, const QPainterPath& path) const {
-  return QPainterPath(answerObject("MapToItem4", remoteCall("MapToItem4", {objectArgument(item), valueArgument(path)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("MapToItem4", remoteCall("MapToItem4", {objectArgument(item), valueArgument(path)}), qt::QPainterPath::kindIndex)));
 }
 QPainterPath QGraphicsItem::mapToParent(const QPainterPath& path) const {
-  return QPainterPath(answerObject("MapToParent4", remoteCall("MapToParent4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("MapToParent4", remoteCall("MapToParent4", {valueArgument(path)}), qt::QPainterPath::kindIndex)));
 }
 QPainterPath QGraphicsItem::mapToScene(const QPainterPath& path) const {
-  return QPainterPath(answerObject("MapToScene4", remoteCall("MapToScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("MapToScene4", remoteCall("MapToScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex)));
 }
 QPointF QGraphicsItem::mapFromItem(const QGraphicsItem* item, QPointF point) const {
   return answerQPointF("MapFromItem", remoteCall("MapFromItem", {objectArgument(item), plainArgument(point)}));
@@ -786,13 +786,13 @@ QPointF QGraphicsItem::mapFromScene(QPointF point) const {
   return answerQPointF("MapFromScene", remoteCall("MapFromScene", {plainArgument(point)}));
 }
 QPolygonF QGraphicsItem::mapFromItem(const QGraphicsItem* item, QRectF rect) const {
-  return QPolygonF(answerObject("MapFromItem2", remoteCall("MapFromItem2", {objectArgument(item), plainArgument(rect)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapFromItem2", remoteCall("MapFromItem2", {objectArgument(item), plainArgument(rect)}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QGraphicsItem::mapFromParent(QRectF rect) const {
-  return QPolygonF(answerObject("MapFromParent2", remoteCall("MapFromParent2", {plainArgument(rect)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapFromParent2", remoteCall("MapFromParent2", {plainArgument(rect)}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QGraphicsItem::mapFromScene(QRectF rect) const {
-  return QPolygonF(answerObject("MapFromScene2", remoteCall("MapFromScene2", {plainArgument(rect)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapFromScene2", remoteCall("MapFromScene2", {plainArgument(rect)}), qt::QPolygonF::kindIndex)));
 }
 QRectF QGraphicsItem::mapRectFromItem(const QGraphicsItem* item, QRectF rect) const {
   return answerQRectF("MapRectFromItem", remoteCall("MapRectFromItem", {objectArgument(item), plainArgument(rect)}));
@@ -804,22 +804,22 @@ QRectF QGraphicsItem::mapRectFromScene(QRectF rect) const {
   return answerQRectF("MapRectFromScene", remoteCall("MapRectFromScene", {plainArgument(rect)}));
 }
 QPolygonF QGraphicsItem::mapFromItem(const QGraphicsItem* item, const QPolygonF& polygon) const {
-  return QPolygonF(answerObject("MapFromItem3", remoteCall("MapFromItem3", {objectArgument(item), valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapFromItem3", remoteCall("MapFromItem3", {objectArgument(item), valueArgument(polygon)}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QGraphicsItem::mapFromParent(const QPolygonF& polygon) const {
-  return QPolygonF(answerObject("MapFromParent3", remoteCall("MapFromParent3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapFromParent3", remoteCall("MapFromParent3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QGraphicsItem::mapFromScene(const QPolygonF& polygon) const {
-  return QPolygonF(answerObject("MapFromScene3", remoteCall("MapFromScene3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapFromScene3", remoteCall("MapFromScene3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex)));
 }
 QPainterPath QGraphicsItem::mapFromItem(const QGraphicsItem* item, const QPainterPath& path) const {
-  return QPainterPath(answerObject("MapFromItem4", remoteCall("MapFromItem4", {objectArgument(item), valueArgument(path)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("MapFromItem4", remoteCall("MapFromItem4", {objectArgument(item), valueArgument(path)}), qt::QPainterPath::kindIndex)));
 }
 QPainterPath QGraphicsItem::mapFromParent(const QPainterPath& path) const {
-  return QPainterPath(answerObject("MapFromParent4", remoteCall("MapFromParent4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("MapFromParent4", remoteCall("MapFromParent4", {valueArgument(path)}), qt::QPainterPath::kindIndex)));
 }
 QPainterPath QGraphicsItem::mapFromScene(const QPainterPath& path) const {
-  return QPainterPath(answerObject("MapFromScene4", remoteCall("MapFromScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("MapFromScene4", remoteCall("MapFromScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex)));
 }
 QPointF QGraphicsItem::mapToItem(const QGraphicsItem* item, double x, double y) const {
   return answerQPointF("MapToItem5", remoteCall("MapToItem5", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
@@ -831,13 +831,13 @@ QPointF QGraphicsItem::mapToScene(double x, double y) const {
   return answerQPointF("MapToScene5", remoteCall("MapToScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
 }
 QPolygonF QGraphicsItem::mapToItem(const QGraphicsItem* item, double x, double y, double w, double h) const {
-  return QPolygonF(answerObject("MapToItem6", remoteCall("MapToItem6", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapToItem6", remoteCall("MapToItem6", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QGraphicsItem::mapToParent(double x, double y, double w, double h) const {
-  return QPolygonF(answerObject("MapToParent6", remoteCall("MapToParent6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapToParent6", remoteCall("MapToParent6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QGraphicsItem::mapToScene(double x, double y, double w, double h) const {
-  return QPolygonF(answerObject("MapToScene6", remoteCall("MapToScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapToScene6", remoteCall("MapToScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex)));
 }
 QRectF QGraphicsItem::mapRectToItem(const QGraphicsItem* item, double x, double y, double w, double h) const {
   return answerQRectF("MapRectToItem2", remoteCall("MapRectToItem2", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}));
@@ -858,13 +858,13 @@ QPointF QGraphicsItem::mapFromScene(double x, double y) const {
   return answerQPointF("MapFromScene5", remoteCall("MapFromScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
 }
 QPolygonF QGraphicsItem::mapFromItem(const QGraphicsItem* item, double x, double y, double w, double h) const {
-  return QPolygonF(answerObject("MapFromItem6", remoteCall("MapFromItem6", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapFromItem6", remoteCall("MapFromItem6", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QGraphicsItem::mapFromParent(double x, double y, double w, double h) const {
-  return QPolygonF(answerObject("MapFromParent6", remoteCall("MapFromParent6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapFromParent6", remoteCall("MapFromParent6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QGraphicsItem::mapFromScene(double x, double y, double w, double h) const {
-  return QPolygonF(answerObject("MapFromScene6", remoteCall("MapFromScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapFromScene6", remoteCall("MapFromScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygonF::kindIndex)));
 }
 QRectF QGraphicsItem::mapRectFromItem(const QGraphicsItem* item, double x, double y, double w, double h) const {
   return answerQRectF("MapRectFromItem2", remoteCall("MapRectFromItem2", {objectArgument(item), Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}));
@@ -928,10 +928,10 @@ void QGraphicsItemAnimation::setPosAt(double step, QPointF pos) const {
   remoteSend("SetPosAt", {Value(static_cast<double>(step)), plainArgument(pos)});
 }
 QMatrix QGraphicsItemAnimation::matrixAt(double step) const {
-  return QMatrix(answerObject("MatrixAt", remoteCall("MatrixAt", {Value(static_cast<double>(step))}), qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(answerObject("MatrixAt", remoteCall("MatrixAt", {Value(static_cast<double>(step))}), qt::QMatrix::kindIndex)));
 }
 QTransform QGraphicsItemAnimation::transformAt(double step) const {
-  return QTransform(answerObject("TransformAt", remoteCall("TransformAt", {Value(static_cast<double>(step))}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("TransformAt", remoteCall("TransformAt", {Value(static_cast<double>(step))}), qt::QTransform::kindIndex)));
 }
 double QGraphicsItemAnimation::rotationAt(double step) const {
   return answerNumber("RotationAt", remoteCall("RotationAt", {Value(static_cast<double>(step))}));
@@ -992,12 +992,12 @@ bool QGraphicsItemGroup::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
 }
 QPainterPath QGraphicsItemGroup::opaqueArea() const {
-  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex)));
 }
 int QGraphicsItemGroup::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsItemGroup::destroy() const { remoteSend("DestroyQGraphicsItemGroup", {}); }
+void QGraphicsItemGroup::destroy() const { remoteDestroy("DestroyQGraphicsItemGroup"); }
 
 void QGraphicsLayout::setContentsMargins(double left, double top, double right, double bottom) const {
   remoteSend("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
@@ -1037,7 +1037,7 @@ void QGraphicsLayoutItem::setSizePolicy(QSizePolicyEnums::Policy hPolicy, QSizeP
   remoteSend("SetSizePolicy2", {Value(Enum{static_cast<std::int64_t>(hPolicy)}), Value(Enum{static_cast<std::int64_t>(vPolicy)}), Value(Enum{static_cast<std::int64_t>(controlType)})});
 }
 QSizePolicy QGraphicsLayoutItem::sizePolicy() const {
-  return QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex));
+  return sharedInProgram(QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex)));
 }
 void QGraphicsLayoutItem::setMinimumSize(QSizeF size) const {
   remoteSend("SetMinimumSize", {plainArgument(size)});
@@ -1140,7 +1140,7 @@ QGraphicsLineItem QGraphicsLineItem::create(double x1, double y1, double x2, dou
   return QGraphicsLineItem(createObject("widgets.NewQGraphicsLineItem3", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2)), objectArgument(parent)}, qt::QGraphicsLineItem::kindIndex));
 }
 QPen QGraphicsLineItem::pen() const {
-  return QPen(answerObject("Pen", remoteCall("Pen", {}), qt::QPen::kindIndex));
+  return sharedInProgram(QPen(answerObject("Pen", remoteCall("Pen", {}), qt::QPen::kindIndex)));
 }
 void QGraphicsLineItem::setPen(const QPen& pen) const {
   remoteSend("SetPen", {valueArgument(pen)});
@@ -1158,7 +1158,7 @@ QRectF QGraphicsLineItem::boundingRect() const {
   return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsLineItem::shape() const {
-  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex)));
 }
 bool QGraphicsLineItem::contains(QPointF point) const {
   return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
@@ -1167,12 +1167,12 @@ bool QGraphicsLineItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
 }
 QPainterPath QGraphicsLineItem::opaqueArea() const {
-  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex)));
 }
 int QGraphicsLineItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsLineItem::destroy() const { remoteSend("DestroyQGraphicsLineItem", {}); }
+void QGraphicsLineItem::destroy() const { remoteDestroy("DestroyQGraphicsLineItem"); }
 
 QGraphicsLinearLayout QGraphicsLinearLayout::create(const QGraphicsLayoutItem* parent) {
   return QGraphicsLinearLayout(createObject("widgets.NewQGraphicsLinearLayout", {objectArgument(parent)}, qt::QGraphicsLinearLayout::kindIndex));
@@ -1246,7 +1246,7 @@ QSizeF QGraphicsLinearLayout::sizeHint(Qt::SizeHint which, QSizeF constraint) co
 void QGraphicsLinearLayout::dump(int indent) const {
   remoteSend("Dump", {Value(static_cast<std::int64_t>(indent))});
 }
-void QGraphicsLinearLayout::destroy() const { remoteSend("DestroyQGraphicsLinearLayout", {}); }
+void QGraphicsLinearLayout::destroy() const { remoteDestroy("DestroyQGraphicsLinearLayout"); }
 
 void QGraphicsObject::grabGesture(Qt::GestureType type, Qt::GestureFlags flags) const {
   remoteSend("GrabGesture", {Value(Enum{static_cast<std::int64_t>(type)}), Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
@@ -1322,7 +1322,7 @@ double QGraphicsOpacityEffect::opacity() const {
   return answerNumber("Opacity", remoteCall("Opacity", {}));
 }
 QBrush QGraphicsOpacityEffect::opacityMask() const {
-  return QBrush(answerObject("OpacityMask", remoteCall("OpacityMask", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("OpacityMask", remoteCall("OpacityMask", {}), qt::QBrush::kindIndex)));
 }
 void QGraphicsOpacityEffect::setOpacity(double opacity) const {
   remoteSend("SetOpacity", {Value(static_cast<double>(opacity))});
@@ -1348,7 +1348,7 @@ QGraphicsPathItem QGraphicsPathItem::create(const QPainterPath& path, const QGra
   return QGraphicsPathItem(createObject("widgets.NewQGraphicsPathItem2", {valueArgument(path), objectArgument(parent)}, qt::QGraphicsPathItem::kindIndex));
 }
 QPainterPath QGraphicsPathItem::path() const {
-  return QPainterPath(answerObject("Path", remoteCall("Path", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Path", remoteCall("Path", {}), qt::QPainterPath::kindIndex)));
 }
 void QGraphicsPathItem::setPath(const QPainterPath& path) const {
   remoteSend("SetPath", {valueArgument(path)});
@@ -1357,7 +1357,7 @@ QRectF QGraphicsPathItem::boundingRect() const {
   return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsPathItem::shape() const {
-  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex)));
 }
 bool QGraphicsPathItem::contains(QPointF point) const {
   return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
@@ -1366,12 +1366,12 @@ bool QGraphicsPathItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
 }
 QPainterPath QGraphicsPathItem::opaqueArea() const {
-  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex)));
 }
 int QGraphicsPathItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsPathItem::destroy() const { remoteSend("DestroyQGraphicsPathItem", {}); }
+void QGraphicsPathItem::destroy() const { remoteDestroy("DestroyQGraphicsPathItem"); }
 
 QGraphicsPixmapItem QGraphicsPixmapItem::create(const QGraphicsItem* parent) {
   return QGraphicsPixmapItem(createObject("widgets.NewQGraphicsPixmapItem", {objectArgument(parent)}, qt::QGraphicsPixmapItem::kindIndex));
@@ -1380,7 +1380,7 @@ QGraphicsPixmapItem QGraphicsPixmapItem::create(const QPixmap& pixmap, const QGr
   return QGraphicsPixmapItem(createObject("widgets.NewQGraphicsPixmapItem2", {valueArgument(pixmap), objectArgument(parent)}, qt::QGraphicsPixmapItem::kindIndex));
 }
 QPixmap QGraphicsPixmapItem::pixmap() const {
-  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {}), qt::QPixmap::kindIndex)));
 }
 void QGraphicsPixmapItem::setPixmap(const QPixmap& pixmap) const {
   remoteSend("SetPixmap", {valueArgument(pixmap)});
@@ -1404,7 +1404,7 @@ QRectF QGraphicsPixmapItem::boundingRect() const {
   return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsPixmapItem::shape() const {
-  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex)));
 }
 bool QGraphicsPixmapItem::contains(QPointF point) const {
   return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
@@ -1413,7 +1413,7 @@ bool QGraphicsPixmapItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
 }
 QPainterPath QGraphicsPixmapItem::opaqueArea() const {
-  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex)));
 }
 int QGraphicsPixmapItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
@@ -1424,7 +1424,7 @@ QGraphicsPixmapItemEnums::ShapeMode QGraphicsPixmapItem::shapeMode() const {
 void QGraphicsPixmapItem::setShapeMode(QGraphicsPixmapItemEnums::ShapeMode mode) const {
   remoteSend("SetShapeMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
 }
-void QGraphicsPixmapItem::destroy() const { remoteSend("DestroyQGraphicsPixmapItem", {}); }
+void QGraphicsPixmapItem::destroy() const { remoteDestroy("DestroyQGraphicsPixmapItem"); }
 
 QGraphicsPolygonItem QGraphicsPolygonItem::create(const QGraphicsItem* parent) {
   return QGraphicsPolygonItem(createObject("widgets.NewQGraphicsPolygonItem", {objectArgument(parent)}, qt::QGraphicsPolygonItem::kindIndex));
@@ -1433,7 +1433,7 @@ QGraphicsPolygonItem QGraphicsPolygonItem::create(const QPolygonF& polygon, cons
   return QGraphicsPolygonItem(createObject("widgets.NewQGraphicsPolygonItem2", {valueArgument(polygon), objectArgument(parent)}, qt::QGraphicsPolygonItem::kindIndex));
 }
 QPolygonF QGraphicsPolygonItem::polygon() const {
-  return QPolygonF(answerObject("Polygon", remoteCall("Polygon", {}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("Polygon", remoteCall("Polygon", {}), qt::QPolygonF::kindIndex)));
 }
 void QGraphicsPolygonItem::setPolygon(const QPolygonF& polygon) const {
   remoteSend("SetPolygon", {valueArgument(polygon)});
@@ -1448,7 +1448,7 @@ QRectF QGraphicsPolygonItem::boundingRect() const {
   return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsPolygonItem::shape() const {
-  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex)));
 }
 bool QGraphicsPolygonItem::contains(QPointF point) const {
   return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
@@ -1457,12 +1457,12 @@ bool QGraphicsPolygonItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
 }
 QPainterPath QGraphicsPolygonItem::opaqueArea() const {
-  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex)));
 }
 int QGraphicsPolygonItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsPolygonItem::destroy() const { remoteSend("DestroyQGraphicsPolygonItem", {}); }
+void QGraphicsPolygonItem::destroy() const { remoteDestroy("DestroyQGraphicsPolygonItem"); }
 
 QGraphicsProxyWidget QGraphicsProxyWidget::create(const QGraphicsItem* parent, Qt::WindowFlags wFlags) {
   return QGraphicsProxyWidget(createObject("widgets.NewQGraphicsProxyWidget", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(wFlags.toInt())})}, qt::QGraphicsProxyWidget::kindIndex));
@@ -1508,7 +1508,7 @@ QRectF QGraphicsRectItem::boundingRect() const {
   return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsRectItem::shape() const {
-  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex)));
 }
 bool QGraphicsRectItem::contains(QPointF point) const {
   return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
@@ -1517,18 +1517,18 @@ bool QGraphicsRectItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
 }
 QPainterPath QGraphicsRectItem::opaqueArea() const {
-  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex)));
 }
 int QGraphicsRectItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsRectItem::destroy() const { remoteSend("DestroyQGraphicsRectItem", {}); }
+void QGraphicsRectItem::destroy() const { remoteDestroy("DestroyQGraphicsRectItem"); }
 
 QGraphicsRotation QGraphicsRotation::create(const QObject* parent) {
   return QGraphicsRotation(createObject("widgets.NewQGraphicsRotation", {objectArgument(parent)}, qt::QGraphicsRotation::kindIndex));
 }
 QVector3D QGraphicsRotation::origin() const {
-  return QVector3D(answerObject("Origin", remoteCall("Origin", {}), qt::QVector3D::kindIndex));
+  return sharedInProgram(QVector3D(answerObject("Origin", remoteCall("Origin", {}), qt::QVector3D::kindIndex)));
 }
 void QGraphicsRotation::setOrigin(const QVector3D& point) const {
   remoteSend("SetOrigin", {valueArgument(point)});
@@ -1540,7 +1540,7 @@ void QGraphicsRotation::setAngle(double a0) const {
   remoteSend("SetAngle", {Value(static_cast<double>(a0))});
 }
 QVector3D QGraphicsRotation::axis() const {
-  return QVector3D(answerObject("Axis", remoteCall("Axis", {}), qt::QVector3D::kindIndex));
+  return sharedInProgram(QVector3D(answerObject("Axis", remoteCall("Axis", {}), qt::QVector3D::kindIndex)));
 }
 void QGraphicsRotation::setAxis(const QVector3D& axis) const {
   remoteSend("SetAxis", {valueArgument(axis)});
@@ -1568,7 +1568,7 @@ QGraphicsScale QGraphicsScale::create(const QObject* parent) {
   return QGraphicsScale(createObject("widgets.NewQGraphicsScale", {objectArgument(parent)}, qt::QGraphicsScale::kindIndex));
 }
 QVector3D QGraphicsScale::origin() const {
-  return QVector3D(answerObject("Origin", remoteCall("Origin", {}), qt::QVector3D::kindIndex));
+  return sharedInProgram(QVector3D(answerObject("Origin", remoteCall("Origin", {}), qt::QVector3D::kindIndex)));
 }
 void QGraphicsScale::setOrigin(const QVector3D& point) const {
   remoteSend("SetOrigin", {valueArgument(point)});
@@ -1693,7 +1693,7 @@ Array QGraphicsScene::selectedItems() const {
   return answerArray("SelectedItems", remoteCall("SelectedItems", {}));
 }
 QPainterPath QGraphicsScene::selectionArea() const {
-  return QPainterPath(answerObject("SelectionArea", remoteCall("SelectionArea", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("SelectionArea", remoteCall("SelectionArea", {}), qt::QPainterPath::kindIndex)));
 }
 void QGraphicsScene::setSelectionArea(const QPainterPath& path, const QTransform& deviceTransform) const {
   remoteSend("SetSelectionArea", {valueArgument(path), valueArgument(deviceTransform)});
@@ -1771,13 +1771,13 @@ QGraphicsItem QGraphicsScene::mouseGrabberItem() const {
   return QGraphicsItem(answerObject("MouseGrabberItem", remoteCall("MouseGrabberItem", {}), qt::QGraphicsItem::kindIndex));
 }
 QBrush QGraphicsScene::backgroundBrush() const {
-  return QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex)));
 }
 void QGraphicsScene::setBackgroundBrush(const QBrush& brush) const {
   remoteSend("SetBackgroundBrush", {valueArgument(brush)});
 }
 QBrush QGraphicsScene::foregroundBrush() const {
-  return QBrush(answerObject("ForegroundBrush", remoteCall("ForegroundBrush", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("ForegroundBrush", remoteCall("ForegroundBrush", {}), qt::QBrush::kindIndex)));
 }
 void QGraphicsScene::setForegroundBrush(const QBrush& brush) const {
   remoteSend("SetForegroundBrush", {valueArgument(brush)});
@@ -1801,13 +1801,13 @@ void QGraphicsScene::setStyle(const QStyle* style) const {
   remoteSend("SetStyle", {objectArgument(style)});
 }
 QFont QGraphicsScene::font() const {
-  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex)));
 }
 void QGraphicsScene::setFont(const QFont& font) const {
   remoteSend("SetFont", {valueArgument(font)});
 }
 QPalette QGraphicsScene::palette() const {
-  return QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex)));
 }
 void QGraphicsScene::setPalette(const QPalette& palette) const {
   remoteSend("SetPalette", {valueArgument(palette)});
@@ -1908,7 +1908,7 @@ QGraphicsSceneContextMenuEventEnums::Reason QGraphicsSceneContextMenuEvent::reas
 void QGraphicsSceneContextMenuEvent::setReason(QGraphicsSceneContextMenuEventEnums::Reason reason) const {
   remoteSend("SetReason", {Value(Enum{static_cast<std::int64_t>(reason)})});
 }
-void QGraphicsSceneContextMenuEvent::destroy() const { remoteSend("DestroyQGraphicsSceneContextMenuEvent", {}); }
+void QGraphicsSceneContextMenuEvent::destroy() const { remoteDestroy("DestroyQGraphicsSceneContextMenuEvent"); }
 
 QGraphicsSceneDragDropEvent QGraphicsSceneDragDropEvent::create(QEventEnums::Type type) {
   return QGraphicsSceneDragDropEvent(createObject("widgets.NewQGraphicsSceneDragDropEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QGraphicsSceneDragDropEvent::kindIndex));
@@ -1970,7 +1970,7 @@ QWidget QGraphicsSceneDragDropEvent::source() const {
 QMimeData QGraphicsSceneDragDropEvent::mimeData() const {
   return QMimeData(answerObject("MimeData", remoteCall("MimeData", {}), qt::QMimeData::kindIndex));
 }
-void QGraphicsSceneDragDropEvent::destroy() const { remoteSend("DestroyQGraphicsSceneDragDropEvent", {}); }
+void QGraphicsSceneDragDropEvent::destroy() const { remoteDestroy("DestroyQGraphicsSceneDragDropEvent"); }
 
 QGraphicsSceneEvent QGraphicsSceneEvent::create(QEventEnums::Type type) {
   return QGraphicsSceneEvent(createObject("widgets.NewQGraphicsSceneEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QGraphicsSceneEvent::kindIndex));
@@ -1978,7 +1978,7 @@ QGraphicsSceneEvent QGraphicsSceneEvent::create(QEventEnums::Type type) {
 QWidget QGraphicsSceneEvent::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
 }
-void QGraphicsSceneEvent::destroy() const { remoteSend("DestroyQGraphicsSceneEvent", {}); }
+void QGraphicsSceneEvent::destroy() const { remoteDestroy("DestroyQGraphicsSceneEvent"); }
 
 QGraphicsSceneHelpEvent QGraphicsSceneHelpEvent::create(QEventEnums::Type type) {
   return QGraphicsSceneHelpEvent(createObject("widgets.NewQGraphicsSceneHelpEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QGraphicsSceneHelpEvent::kindIndex));
@@ -1995,7 +1995,7 @@ QPoint QGraphicsSceneHelpEvent::screenPos() const {
 void QGraphicsSceneHelpEvent::setScreenPos(QPoint pos) const {
   remoteSend("SetScreenPos", {plainArgument(pos)});
 }
-void QGraphicsSceneHelpEvent::destroy() const { remoteSend("DestroyQGraphicsSceneHelpEvent", {}); }
+void QGraphicsSceneHelpEvent::destroy() const { remoteDestroy("DestroyQGraphicsSceneHelpEvent"); }
 
 QGraphicsSceneHoverEvent QGraphicsSceneHoverEvent::create(QEventEnums::Type type) {
   return QGraphicsSceneHoverEvent(createObject("widgets.NewQGraphicsSceneHoverEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QGraphicsSceneHoverEvent::kindIndex));
@@ -2042,7 +2042,7 @@ Qt::KeyboardModifiers QGraphicsSceneHoverEvent::modifiers() const {
 void QGraphicsSceneHoverEvent::setModifiers(Qt::KeyboardModifiers modifiers) const {
   remoteSend("SetModifiers", {Value(Enum{static_cast<std::int64_t>(modifiers.toInt())})});
 }
-void QGraphicsSceneHoverEvent::destroy() const { remoteSend("DestroyQGraphicsSceneHoverEvent", {}); }
+void QGraphicsSceneHoverEvent::destroy() const { remoteDestroy("DestroyQGraphicsSceneHoverEvent"); }
 
 QGraphicsSceneMouseEvent QGraphicsSceneMouseEvent::create(QEventEnums::Type type) {
   return QGraphicsSceneMouseEvent(createObject("widgets.NewQGraphicsSceneMouseEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QGraphicsSceneMouseEvent::kindIndex));
@@ -2131,7 +2131,7 @@ Qt::MouseEventFlags QGraphicsSceneMouseEvent::flags() const {
 void QGraphicsSceneMouseEvent::setFlags(Qt::MouseEventFlags a0) const {
   remoteSend("SetFlags", {Value(Enum{static_cast<std::int64_t>(a0.toInt())})});
 }
-void QGraphicsSceneMouseEvent::destroy() const { remoteSend("DestroyQGraphicsSceneMouseEvent", {}); }
+void QGraphicsSceneMouseEvent::destroy() const { remoteDestroy("DestroyQGraphicsSceneMouseEvent"); }
 
 QGraphicsSceneMoveEvent QGraphicsSceneMoveEvent::create() {
   return QGraphicsSceneMoveEvent(createObject("widgets.NewQGraphicsSceneMoveEvent", {}, qt::QGraphicsSceneMoveEvent::kindIndex));
@@ -2148,7 +2148,7 @@ QPointF QGraphicsSceneMoveEvent::newPos() const {
 void QGraphicsSceneMoveEvent::setNewPos(QPointF pos) const {
   remoteSend("SetNewPos", {plainArgument(pos)});
 }
-void QGraphicsSceneMoveEvent::destroy() const { remoteSend("DestroyQGraphicsSceneMoveEvent", {}); }
+void QGraphicsSceneMoveEvent::destroy() const { remoteDestroy("DestroyQGraphicsSceneMoveEvent"); }
 
 QGraphicsSceneResizeEvent QGraphicsSceneResizeEvent::create() {
   return QGraphicsSceneResizeEvent(createObject("widgets.NewQGraphicsSceneResizeEvent", {}, qt::QGraphicsSceneResizeEvent::kindIndex));
@@ -2165,7 +2165,7 @@ QSizeF QGraphicsSceneResizeEvent::newSize() const {
 void QGraphicsSceneResizeEvent::setNewSize(QSizeF size) const {
   remoteSend("SetNewSize", {plainArgument(size)});
 }
-void QGraphicsSceneResizeEvent::destroy() const { remoteSend("DestroyQGraphicsSceneResizeEvent", {}); }
+void QGraphicsSceneResizeEvent::destroy() const { remoteDestroy("DestroyQGraphicsSceneResizeEvent"); }
 
 QGraphicsSceneWheelEvent QGraphicsSceneWheelEvent::create(QEventEnums::Type type) {
   return QGraphicsSceneWheelEvent(createObject("widgets.NewQGraphicsSceneWheelEvent", {Value(Enum{static_cast<std::int64_t>(type)})}, qt::QGraphicsSceneWheelEvent::kindIndex));
@@ -2212,7 +2212,7 @@ Qt::Orientation QGraphicsSceneWheelEvent::orientation() const {
 void QGraphicsSceneWheelEvent::setOrientation(Qt::Orientation orientation) const {
   remoteSend("SetOrientation", {Value(Enum{static_cast<std::int64_t>(orientation)})});
 }
-void QGraphicsSceneWheelEvent::destroy() const { remoteSend("DestroyQGraphicsSceneWheelEvent", {}); }
+void QGraphicsSceneWheelEvent::destroy() const { remoteDestroy("DestroyQGraphicsSceneWheelEvent"); }
 
 QGraphicsSimpleTextItem QGraphicsSimpleTextItem::create(const QGraphicsItem* parent) {
   return QGraphicsSimpleTextItem(createObject("widgets.NewQGraphicsSimpleTextItem", {objectArgument(parent)}, qt::QGraphicsSimpleTextItem::kindIndex));
@@ -2230,13 +2230,13 @@ void QGraphicsSimpleTextItem::setFont(const QFont& font) const {
   remoteSend("SetFont", {valueArgument(font)});
 }
 QFont QGraphicsSimpleTextItem::font() const {
-  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex)));
 }
 QRectF QGraphicsSimpleTextItem::boundingRect() const {
   return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsSimpleTextItem::shape() const {
-  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex)));
 }
 bool QGraphicsSimpleTextItem::contains(QPointF point) const {
   return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
@@ -2245,12 +2245,12 @@ bool QGraphicsSimpleTextItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
 }
 QPainterPath QGraphicsSimpleTextItem::opaqueArea() const {
-  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex)));
 }
 int QGraphicsSimpleTextItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsSimpleTextItem::destroy() const { remoteSend("DestroyQGraphicsSimpleTextItem", {}); }
+void QGraphicsSimpleTextItem::destroy() const { remoteDestroy("DestroyQGraphicsSimpleTextItem"); }
 
 QGraphicsTextItem QGraphicsTextItem::create(const QGraphicsItem* parent) {
   return QGraphicsTextItem(createObject("widgets.NewQGraphicsTextItem", {objectArgument(parent)}, qt::QGraphicsTextItem::kindIndex));
@@ -2271,7 +2271,7 @@ void QGraphicsTextItem::setPlainText(std::string_view text) const {
   remoteSend("SetPlainText", {Value(text)});
 }
 QFont QGraphicsTextItem::font() const {
-  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex)));
 }
 void QGraphicsTextItem::setFont(const QFont& font) const {
   remoteSend("SetFont", {valueArgument(font)});
@@ -2280,13 +2280,13 @@ void QGraphicsTextItem::setDefaultTextColor(const QColor& c) const {
   remoteSend("SetDefaultTextColor", {valueArgument(c)});
 }
 QColor QGraphicsTextItem::defaultTextColor() const {
-  return QColor(answerObject("DefaultTextColor", remoteCall("DefaultTextColor", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("DefaultTextColor", remoteCall("DefaultTextColor", {}), qt::QColor::kindIndex)));
 }
 QRectF QGraphicsTextItem::boundingRect() const {
   return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsTextItem::shape() const {
-  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex)));
 }
 bool QGraphicsTextItem::contains(QPointF point) const {
   return answerBool("Contains", remoteCall("Contains", {plainArgument(point)}));
@@ -2295,7 +2295,7 @@ bool QGraphicsTextItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
 }
 QPainterPath QGraphicsTextItem::opaqueArea() const {
-  return QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("OpaqueArea", remoteCall("OpaqueArea", {}), qt::QPainterPath::kindIndex)));
 }
 int QGraphicsTextItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
@@ -2337,7 +2337,7 @@ void QGraphicsTextItem::setTextCursor(const QTextCursor& cursor) const {
   remoteSend("SetTextCursor", {valueArgument(cursor)});
 }
 QTextCursor QGraphicsTextItem::textCursor() const {
-  return QTextCursor(answerObject("TextCursor", remoteCall("TextCursor", {}), qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(answerObject("TextCursor", remoteCall("TextCursor", {}), qt::QTextCursor::kindIndex)));
 }
 void QGraphicsTextItem::connectLinkActivated(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectLinkActivated", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));

@@ -181,7 +181,7 @@ void QGraphicsView::setSceneRect(double x, double y, double w, double h) const {
   remoteSend("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QMatrix QGraphicsView::matrix() const {
-  return QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex)));
 }
 void QGraphicsView::setMatrix(const QMatrix& matrix, bool combine) const {
   remoteSend("SetMatrix", {valueArgument(matrix), Value(combine)});
@@ -190,10 +190,10 @@ void QGraphicsView::resetMatrix() const {
   remoteSend("ResetMatrix", {});
 }
 QTransform QGraphicsView::transform() const {
-  return QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex)));
 }
 QTransform QGraphicsView::viewportTransform() const {
-  return QTransform(answerObject("ViewportTransform", remoteCall("ViewportTransform", {}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("ViewportTransform", remoteCall("ViewportTransform", {}), qt::QTransform::kindIndex)));
 }
 bool QGraphicsView::isTransformed() const {
   return answerBool("IsTransformed", remoteCall("IsTransformed", {}));
@@ -274,49 +274,49 @@ QPointF QGraphicsView::mapToScene(QPoint point) const {
   return answerQPointF("MapToScene", remoteCall("MapToScene", {plainArgument(point)}));
 }
 QPolygonF QGraphicsView::mapToScene(QRect rect) const {
-  return QPolygonF(answerObject("MapToScene2", remoteCall("MapToScene2", {plainArgument(rect)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapToScene2", remoteCall("MapToScene2", {plainArgument(rect)}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QGraphicsView::mapToScene(const QPolygon& polygon) const {
-  return QPolygonF(answerObject("MapToScene3", remoteCall("MapToScene3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapToScene3", remoteCall("MapToScene3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex)));
 }
 QPainterPath QGraphicsView::mapToScene(const QPainterPath& path) const {
-  return QPainterPath(answerObject("MapToScene4", remoteCall("MapToScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("MapToScene4", remoteCall("MapToScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex)));
 }
 QPoint QGraphicsView::mapFromScene(QPointF point) const {
   return answerQPoint("MapFromScene", remoteCall("MapFromScene", {plainArgument(point)}));
 }
 QPolygon QGraphicsView::mapFromScene(QRectF rect) const {
-  return QPolygon(answerObject("MapFromScene2", remoteCall("MapFromScene2", {plainArgument(rect)}), qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(answerObject("MapFromScene2", remoteCall("MapFromScene2", {plainArgument(rect)}), qt::QPolygon::kindIndex)));
 }
 QPolygon QGraphicsView::mapFromScene(const QPolygonF& polygon) const {
-  return QPolygon(answerObject("MapFromScene3", remoteCall("MapFromScene3", {valueArgument(polygon)}), qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(answerObject("MapFromScene3", remoteCall("MapFromScene3", {valueArgument(polygon)}), qt::QPolygon::kindIndex)));
 }
 QPainterPath QGraphicsView::mapFromScene(const QPainterPath& path) const {
-  return QPainterPath(answerObject("MapFromScene4", remoteCall("MapFromScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("MapFromScene4", remoteCall("MapFromScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex)));
 }
 QPointF QGraphicsView::mapToScene(int x, int y) const {
   return answerQPointF("MapToScene5", remoteCall("MapToScene5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
 }
 QPolygonF QGraphicsView::mapToScene(int x, int y, int w, int h) const {
-  return QPolygonF(answerObject("MapToScene6", remoteCall("MapToScene6", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("MapToScene6", remoteCall("MapToScene6", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPolygonF::kindIndex)));
 }
 QPoint QGraphicsView::mapFromScene(double x, double y) const {
   return answerQPoint("MapFromScene5", remoteCall("MapFromScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
 }
 QPolygon QGraphicsView::mapFromScene(double x, double y, double w, double h) const {
-  return QPolygon(answerObject("MapFromScene6", remoteCall("MapFromScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(answerObject("MapFromScene6", remoteCall("MapFromScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygon::kindIndex)));
 }
 Value QGraphicsView::inputMethodQuery(Qt::InputMethodQuery query) const {
   return remoteCall("InputMethodQuery", {Value(Enum{static_cast<std::int64_t>(query)})});
 }
 QBrush QGraphicsView::backgroundBrush() const {
-  return QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex)));
 }
 void QGraphicsView::setBackgroundBrush(const QBrush& brush) const {
   remoteSend("SetBackgroundBrush", {valueArgument(brush)});
 }
 QBrush QGraphicsView::foregroundBrush() const {
-  return QBrush(answerObject("ForegroundBrush", remoteCall("ForegroundBrush", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("ForegroundBrush", remoteCall("ForegroundBrush", {}), qt::QBrush::kindIndex)));
 }
 void QGraphicsView::setForegroundBrush(const QBrush& brush) const {
   remoteSend("SetForegroundBrush", {valueArgument(brush)});
@@ -364,13 +364,13 @@ void QGraphicsWidget::setStyle(const QStyle* style) const {
   remoteSend("SetStyle", {objectArgument(style)});
 }
 QFont QGraphicsWidget::font() const {
-  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex)));
 }
 void QGraphicsWidget::setFont(const QFont& font) const {
   remoteSend("SetFont", {valueArgument(font)});
 }
 QPalette QGraphicsWidget::palette() const {
-  return QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex)));
 }
 void QGraphicsWidget::setPalette(const QPalette& palette) const {
   remoteSend("SetPalette", {valueArgument(palette)});
@@ -493,7 +493,7 @@ QRectF QGraphicsWidget::boundingRect() const {
   return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
 }
 QPainterPath QGraphicsWidget::shape() const {
-  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex)));
 }
 void QGraphicsWidget::connectGeometryChanged(std::function<void()> handler) const {
   remoteConnect("ConnectGeometryChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -708,7 +708,7 @@ void QGuiApplication::setWindowIcon(const QIcon& icon) {
   sendStatic("gui.QGuiApplication_SetWindowIcon", {valueArgument(icon)});
 }
 QIcon QGuiApplication::windowIcon() {
-  return QIcon(answerObject("gui.QGuiApplication_WindowIcon", callStatic("gui.QGuiApplication_WindowIcon", {}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("gui.QGuiApplication_WindowIcon", callStatic("gui.QGuiApplication_WindowIcon", {}), qt::QIcon::kindIndex)));
 }
 std::string QGuiApplication::platformName() {
   return answerText("gui.QGuiApplication_PlatformName", callStatic("gui.QGuiApplication_PlatformName", {}));
@@ -744,13 +744,13 @@ void QGuiApplication::restoreOverrideCursor() {
   sendStatic("gui.QGuiApplication_RestoreOverrideCursor", {});
 }
 QFont QGuiApplication::font() {
-  return QFont(answerObject("gui.QGuiApplication_Font", callStatic("gui.QGuiApplication_Font", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("gui.QGuiApplication_Font", callStatic("gui.QGuiApplication_Font", {}), qt::QFont::kindIndex)));
 }
 void QGuiApplication::setFont(const QFont& a0) {
   sendStatic("gui.QGuiApplication_SetFont", {valueArgument(a0)});
 }
 QPalette QGuiApplication::palette() {
-  return QPalette(answerObject("gui.QGuiApplication_Palette", callStatic("gui.QGuiApplication_Palette", {}), qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(answerObject("gui.QGuiApplication_Palette", callStatic("gui.QGuiApplication_Palette", {}), qt::QPalette::kindIndex)));
 }
 void QGuiApplication::setPalette(const QPalette& pal) {
   sendStatic("gui.QGuiApplication_SetPalette", {valueArgument(pal)});
@@ -1151,25 +1151,25 @@ void QHeaderView::disconnectSortIndicatorChanged() const { remoteSend("Disconnec
 void QHeaderView::sortIndicatorChanged(int, Qt::SortOrder) const { refuseSignalCall("QHeaderView", "sortIndicatorChanged"); }
 
 QIcon QIcon::create() {
-  return QIcon(createObject("gui.NewQIcon", {}, qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(createObject("gui.NewQIcon", {}, qt::QIcon::kindIndex)));
 }
 QIcon QIcon::create(const QPixmap& pixmap) {
-  return QIcon(createObject("gui.NewQIcon2", {valueArgument(pixmap)}, qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(createObject("gui.NewQIcon2", {valueArgument(pixmap)}, qt::QIcon::kindIndex)));
 }
 QIcon QIcon::create(std::string_view fileName) {
-  return QIcon(createObject("gui.NewQIcon5", {Value(fileName)}, qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(createObject("gui.NewQIcon5", {Value(fileName)}, qt::QIcon::kindIndex)));
 }
 QPixmap QIcon::pixmap(QSize size, QIconEnums::Mode mode, QIconEnums::State state) const {
-  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {plainArgument(size), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {plainArgument(size), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex)));
 }
 QPixmap QIcon::pixmap(int w, int h, QIconEnums::Mode mode, QIconEnums::State state) const {
-  return QPixmap(answerExactObject("Pixmap2", remoteCall("Pixmap2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerExactObject("Pixmap2", remoteCall("Pixmap2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex)));
 }
 QPixmap QIcon::pixmap(int extent, QIconEnums::Mode mode, QIconEnums::State state) const {
-  return QPixmap(answerObject("Pixmap3", remoteCall("Pixmap3", {Value(static_cast<std::int64_t>(extent)), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Pixmap3", remoteCall("Pixmap3", {Value(static_cast<std::int64_t>(extent)), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex)));
 }
 QPixmap QIcon::pixmap(const QWindow* window, QSize size, QIconEnums::Mode mode, QIconEnums::State state) const {
-  return QPixmap(answerObject("Pixmap4", remoteCall("Pixmap4", {objectArgument(window), plainArgument(size), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Pixmap4", remoteCall("Pixmap4", {objectArgument(window), plainArgument(size), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}), qt::QPixmap::kindIndex)));
 }
 QSize QIcon::actualSize(QSize size, QIconEnums::Mode mode, QIconEnums::State state) const {
   return answerQSize("ActualSize", remoteCall("ActualSize", {plainArgument(size), Value(Enum{static_cast<std::int64_t>(mode)}), Value(Enum{static_cast<std::int64_t>(state)})}));
@@ -1208,10 +1208,10 @@ bool QIcon::isMask() const {
   return answerBool("IsMask", remoteCall("IsMask", {}));
 }
 QIcon QIcon::fromTheme(std::string_view name) {
-  return QIcon(answerObject("gui.QIcon_FromTheme", callStatic("gui.QIcon_FromTheme", {Value(name)}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("gui.QIcon_FromTheme", callStatic("gui.QIcon_FromTheme", {Value(name)}), qt::QIcon::kindIndex)));
 }
 QIcon QIcon::fromTheme(std::string_view name, const QIcon& fallback) {
-  return QIcon(answerObject("gui.QIcon_FromTheme2", callStatic("gui.QIcon_FromTheme2", {Value(name), valueArgument(fallback)}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("gui.QIcon_FromTheme2", callStatic("gui.QIcon_FromTheme2", {Value(name), valueArgument(fallback)}), qt::QIcon::kindIndex)));
 }
 bool QIcon::hasThemeIcon(std::string_view name) {
   return answerBool("gui.QIcon_HasThemeIcon", callStatic("gui.QIcon_HasThemeIcon", {Value(name)}));
@@ -1240,19 +1240,19 @@ std::string QIcon::fallbackThemeName() {
 void QIcon::setFallbackThemeName(std::string_view name) {
   sendStatic("gui.QIcon_SetFallbackThemeName", {Value(name)});
 }
-void QIcon::destroy() const { remoteSend("DestroyQIcon", {}); }
+void QIcon::destroy() const { remoteDestroy("DestroyQIcon"); }
 
 QImage QImage::create() {
-  return QImage(createObject("gui.NewQImage", {}, qt::QImage::kindIndex));
+  return sharedInProgram(QImage(createObject("gui.NewQImage", {}, qt::QImage::kindIndex)));
 }
 QImage QImage::create(QSize size, QImageEnums::Format format) {
-  return QImage(createObject("gui.NewQImage2", {plainArgument(size), Value(Enum{static_cast<std::int64_t>(format)})}, qt::QImage::kindIndex));
+  return sharedInProgram(QImage(createObject("gui.NewQImage2", {plainArgument(size), Value(Enum{static_cast<std::int64_t>(format)})}, qt::QImage::kindIndex)));
 }
 QImage QImage::create(int width, int height, QImageEnums::Format format) {
-  return QImage(createObject("gui.NewQImage3", {Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height)), Value(Enum{static_cast<std::int64_t>(format)})}, qt::QImage::kindIndex));
+  return sharedInProgram(QImage(createObject("gui.NewQImage3", {Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height)), Value(Enum{static_cast<std::int64_t>(format)})}, qt::QImage::kindIndex)));
 }
 QImage QImage::create(std::string_view fileName, std::nullptr_t) {
-  return QImage(createObject("gui.NewQImage9", {Value(fileName), Value()}, qt::QImage::kindIndex));
+  return sharedInProgram(QImage(createObject("gui.NewQImage9", {Value(fileName), Value()}, qt::QImage::kindIndex)));
 }
 bool QImage::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -1267,19 +1267,19 @@ bool QImage::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
 }
 QImage QImage::copy(QRect rect) const {
-  return QImage(answerObject("Copy", remoteCall("Copy", {plainArgument(rect)}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("Copy", remoteCall("Copy", {plainArgument(rect)}), qt::QImage::kindIndex)));
 }
 QImage QImage::copy(int x, int y, int w, int h) const {
-  return QImage(answerObject("Copy2", remoteCall("Copy2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("Copy2", remoteCall("Copy2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QImage::kindIndex)));
 }
 QImageEnums::Format QImage::format() const {
   return static_cast<QImageEnums::Format>(answerInteger("Format", remoteCall("Format", {})));
 }
 QImage QImage::convertToFormat(QImageEnums::Format f, Qt::ImageConversionFlags flags) const {
-  return QImage(answerObject("ConvertToFormat", remoteCall("ConvertToFormat", {Value(Enum{static_cast<std::int64_t>(f)}), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("ConvertToFormat", remoteCall("ConvertToFormat", {Value(Enum{static_cast<std::int64_t>(f)}), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QImage::kindIndex)));
 }
 QImage QImage::convertToFormat(QImageEnums::Format f, const Array& colorTable, Qt::ImageConversionFlags flags) const {
-  return QImage(answerObject("ConvertToFormat3", remoteCall("ConvertToFormat3", {Value(Enum{static_cast<std::int64_t>(f)}), Value(colorTable), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("ConvertToFormat3", remoteCall("ConvertToFormat3", {Value(Enum{static_cast<std::int64_t>(f)}), Value(colorTable), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QImage::kindIndex)));
 }
 bool QImage::reinterpretAsFormat(QImageEnums::Format f) const {
   return answerBool("ReinterpretAsFormat", remoteCall("ReinterpretAsFormat", {Value(Enum{static_cast<std::int64_t>(f)})}));
@@ -1357,10 +1357,10 @@ void QImage::setPixel(QPoint pt, unsigned int index_or_rgb) const {
   remoteSend("SetPixel2", {plainArgument(pt), Value(static_cast<std::uint64_t>(index_or_rgb))});
 }
 QColor QImage::pixelColor(int x, int y) const {
-  return QColor(answerObject("PixelColor", remoteCall("PixelColor", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("PixelColor", remoteCall("PixelColor", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QColor::kindIndex)));
 }
 QColor QImage::pixelColor(QPoint pt) const {
-  return QColor(answerObject("PixelColor2", remoteCall("PixelColor2", {plainArgument(pt)}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("PixelColor2", remoteCall("PixelColor2", {plainArgument(pt)}), qt::QColor::kindIndex)));
 }
 void QImage::setPixelColor(int x, int y, const QColor& c) const {
   remoteSend("SetPixelColor", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), valueArgument(c)});
@@ -1396,46 +1396,46 @@ void QImage::setAlphaChannel(const QImage& alphaChannel) const {
   remoteSend("SetAlphaChannel", {valueArgument(alphaChannel)});
 }
 QImage QImage::alphaChannel() const {
-  return QImage(answerObject("AlphaChannel", remoteCall("AlphaChannel", {}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("AlphaChannel", remoteCall("AlphaChannel", {}), qt::QImage::kindIndex)));
 }
 QImage QImage::createAlphaMask(Qt::ImageConversionFlags flags) const {
-  return QImage(answerObject("CreateAlphaMask", remoteCall("CreateAlphaMask", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("CreateAlphaMask", remoteCall("CreateAlphaMask", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QImage::kindIndex)));
 }
 QImage QImage::createHeuristicMask(bool clipTight) const {
-  return QImage(answerObject("CreateHeuristicMask", remoteCall("CreateHeuristicMask", {Value(clipTight)}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("CreateHeuristicMask", remoteCall("CreateHeuristicMask", {Value(clipTight)}), qt::QImage::kindIndex)));
 }
 QImage QImage::createMaskFromColor(unsigned int color, Qt::MaskMode mode) const {
-  return QImage(answerObject("CreateMaskFromColor", remoteCall("CreateMaskFromColor", {Value(static_cast<std::uint64_t>(color)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("CreateMaskFromColor", remoteCall("CreateMaskFromColor", {Value(static_cast<std::uint64_t>(color)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex)));
 }
 QImage QImage::scaled(int w, int h, Qt::AspectRatioMode aspectMode, Qt::TransformationMode mode) const {
-  return QImage(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(aspectMode)}), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(aspectMode)}), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex)));
 }
 QImage QImage::scaled(QSize s, Qt::AspectRatioMode aspectMode, Qt::TransformationMode mode) const {
-  return QImage(answerObject("Scaled2", remoteCall("Scaled2", {plainArgument(s), Value(Enum{static_cast<std::int64_t>(aspectMode)}), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("Scaled2", remoteCall("Scaled2", {plainArgument(s), Value(Enum{static_cast<std::int64_t>(aspectMode)}), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex)));
 }
 QImage QImage::scaledToWidth(int w, Qt::TransformationMode mode) const {
-  return QImage(answerObject("ScaledToWidth", remoteCall("ScaledToWidth", {Value(static_cast<std::int64_t>(w)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("ScaledToWidth", remoteCall("ScaledToWidth", {Value(static_cast<std::int64_t>(w)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex)));
 }
 QImage QImage::scaledToHeight(int h, Qt::TransformationMode mode) const {
-  return QImage(answerObject("ScaledToHeight", remoteCall("ScaledToHeight", {Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("ScaledToHeight", remoteCall("ScaledToHeight", {Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex)));
 }
 QImage QImage::transformed(const QMatrix& matrix, Qt::TransformationMode mode) const {
-  return QImage(answerObject("Transformed", remoteCall("Transformed", {valueArgument(matrix), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("Transformed", remoteCall("Transformed", {valueArgument(matrix), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex)));
 }
 QMatrix QImage::trueMatrix(const QMatrix& a0, int w, int h) {
-  return QMatrix(answerObject("gui.QImage_TrueMatrix", callStatic("gui.QImage_TrueMatrix", {valueArgument(a0), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(answerObject("gui.QImage_TrueMatrix", callStatic("gui.QImage_TrueMatrix", {valueArgument(a0), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QMatrix::kindIndex)));
 }
 QImage QImage::transformed(const QTransform& matrix, Qt::TransformationMode mode) const {
-  return QImage(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(matrix), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(matrix), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QImage::kindIndex)));
 }
 QTransform QImage::trueMatrix(const QTransform& a0, int w, int h) {
-  return QTransform(answerObject("gui.QImage_TrueMatrix2", callStatic("gui.QImage_TrueMatrix2", {valueArgument(a0), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("gui.QImage_TrueMatrix2", callStatic("gui.QImage_TrueMatrix2", {valueArgument(a0), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QTransform::kindIndex)));
 }
 QImage QImage::mirrored(bool horizontally, bool vertically) const {
-  return QImage(answerObject("Mirrored", remoteCall("Mirrored", {Value(horizontally), Value(vertically)}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("Mirrored", remoteCall("Mirrored", {Value(horizontally), Value(vertically)}), qt::QImage::kindIndex)));
 }
 QImage QImage::rgbSwapped() const {
-  return QImage(answerObject("RgbSwapped", remoteCall("RgbSwapped", {}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("RgbSwapped", remoteCall("RgbSwapped", {}), qt::QImage::kindIndex)));
 }
 void QImage::invertPixels(QImageEnums::InvertMode a0) const {
   remoteSend("InvertPixels", {Value(Enum{static_cast<std::int64_t>(a0)})});
@@ -1447,7 +1447,7 @@ bool QImage::loadFromData(const Bytes& data, std::nullptr_t) const {
   return answerBool("LoadFromData2", remoteCall("LoadFromData2", {Value(data), Value()}));
 }
 QImage QImage::fromData(const Bytes& data, std::nullptr_t) {
-  return QImage(answerObject("gui.QImage_FromData2", callStatic("gui.QImage_FromData2", {Value(data), Value()}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("gui.QImage_FromData2", callStatic("gui.QImage_FromData2", {Value(data), Value()}), qt::QImage::kindIndex)));
 }
 long long QImage::cacheKey() const {
   return static_cast<long long>(answerInteger("CacheKey", remoteCall("CacheKey", {})));
@@ -1479,7 +1479,7 @@ std::string QImage::text(std::string_view key) const {
 void QImage::setText(std::string_view key, std::string_view value) const {
   remoteSend("SetText", {Value(key), Value(value)});
 }
-void QImage::destroy() const { remoteSend("DestroyQImage", {}); }
+void QImage::destroy() const { remoteDestroy("DestroyQImage"); }
 
 QInputDialog QInputDialog::create(const QWidget* parent, Qt::WindowFlags flags) {
   return QInputDialog(createObject("widgets.NewQInputDialog", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QInputDialog::kindIndex));
@@ -1663,7 +1663,7 @@ void QInputDialog::done(int result) const {
 }
 
 QTransform QInputMethod::inputItemTransform() const {
-  return QTransform(answerObject("InputItemTransform", remoteCall("InputItemTransform", {}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("InputItemTransform", remoteCall("InputItemTransform", {}), qt::QTransform::kindIndex)));
 }
 void QInputMethod::setInputItemTransform(const QTransform& transform) const {
   remoteSend("SetInputItemTransform", {valueArgument(transform)});
@@ -1696,7 +1696,7 @@ bool QInputMethod::isAnimating() const {
   return answerBool("IsAnimating", remoteCall("IsAnimating", {}));
 }
 QLocale QInputMethod::locale() const {
-  return QLocale(answerObject("Locale", remoteCall("Locale", {}), qt::QLocale::kindIndex));
+  return sharedInProgram(QLocale(answerObject("Locale", remoteCall("Locale", {}), qt::QLocale::kindIndex)));
 }
 Qt::LayoutDirection QInputMethod::inputDirection() const {
   return static_cast<Qt::LayoutDirection>(answerInteger("InputDirection", remoteCall("InputDirection", {})));
@@ -1796,7 +1796,7 @@ QItemSelectionModel QItemSelectionModel::create(const QAbstractItemModel* model,
   return QItemSelectionModel(createObject("core.NewQItemSelectionModel2", {objectArgument(model), objectArgument(parent)}, qt::QItemSelectionModel::kindIndex));
 }
 QModelIndex QItemSelectionModel::currentIndex() const {
-  return QModelIndex(answerObject("CurrentIndex", remoteCall("CurrentIndex", {}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("CurrentIndex", remoteCall("CurrentIndex", {}), qt::QModelIndex::kindIndex)));
 }
 bool QItemSelectionModel::isSelected(const QModelIndex& index) const {
   return answerBool("IsSelected", remoteCall("IsSelected", {valueArgument(index)}));
@@ -1894,16 +1894,16 @@ void QKeyEventTransition::setModifierMask(Qt::KeyboardModifiers modifiers) const
 }
 
 QKeySequence QKeySequence::create() {
-  return QKeySequence(createObject("gui.NewQKeySequence", {}, qt::QKeySequence::kindIndex));
+  return sharedInProgram(QKeySequence(createObject("gui.NewQKeySequence", {}, qt::QKeySequence::kindIndex)));
 }
 QKeySequence QKeySequence::create(std::string_view key, QKeySequenceEnums::SequenceFormat format) {
-  return QKeySequence(createObject("gui.NewQKeySequence2", {Value(key), Value(Enum{static_cast<std::int64_t>(format)})}, qt::QKeySequence::kindIndex));
+  return sharedInProgram(QKeySequence(createObject("gui.NewQKeySequence2", {Value(key), Value(Enum{static_cast<std::int64_t>(format)})}, qt::QKeySequence::kindIndex)));
 }
 QKeySequence QKeySequence::create(int k1, int k2, int k3, int k4) {
-  return QKeySequence(createObject("gui.NewQKeySequence3", {Value(static_cast<std::int64_t>(k1)), Value(static_cast<std::int64_t>(k2)), Value(static_cast<std::int64_t>(k3)), Value(static_cast<std::int64_t>(k4))}, qt::QKeySequence::kindIndex));
+  return sharedInProgram(QKeySequence(createObject("gui.NewQKeySequence3", {Value(static_cast<std::int64_t>(k1)), Value(static_cast<std::int64_t>(k2)), Value(static_cast<std::int64_t>(k3)), Value(static_cast<std::int64_t>(k4))}, qt::QKeySequence::kindIndex)));
 }
 QKeySequence QKeySequence::create(QKeySequenceEnums::StandardKey key) {
-  return QKeySequence(createObject("gui.NewQKeySequence5", {Value(Enum{static_cast<std::int64_t>(key)})}, qt::QKeySequence::kindIndex));
+  return sharedInProgram(QKeySequence(createObject("gui.NewQKeySequence5", {Value(Enum{static_cast<std::int64_t>(key)})}, qt::QKeySequence::kindIndex)));
 }
 int QKeySequence::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
@@ -1935,7 +1935,7 @@ Array QKeySequence::keyBindings(QKeySequenceEnums::StandardKey key) {
 bool QKeySequence::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
 }
-void QKeySequence::destroy() const { remoteSend("DestroyQKeySequence", {}); }
+void QKeySequence::destroy() const { remoteDestroy("DestroyQKeySequence"); }
 
 QKeySequenceEdit QKeySequenceEdit::create(const QWidget* parent) {
   return QKeySequenceEdit(createObject("widgets.NewQKeySequenceEdit", {objectArgument(parent)}, qt::QKeySequenceEdit::kindIndex));
@@ -2045,7 +2045,7 @@ std::string QLabel::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
 QPixmap QLabel::pixmap(Qt::ReturnByValueConstant a0) const {
-  return QPixmap(answerObject("Pixmap2", remoteCall("Pixmap2", {Value(Enum{static_cast<std::int64_t>(a0)})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Pixmap2", remoteCall("Pixmap2", {Value(Enum{static_cast<std::int64_t>(a0)})}), qt::QPixmap::kindIndex)));
 }
 Qt::TextFormat QLabel::textFormat() const {
   return static_cast<Qt::TextFormat>(answerInteger("TextFormat", remoteCall("TextFormat", {})));
@@ -2679,7 +2679,7 @@ void QListView::scrollTo(const QModelIndex& index, QAbstractItemViewEnums::Scrol
   remoteSend("ScrollTo", {valueArgument(index), Value(Enum{static_cast<std::int64_t>(hint)})});
 }
 QModelIndex QListView::indexAt(QPoint p) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(p)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(p)}), qt::QModelIndex::kindIndex)));
 }
 void QListView::doItemsLayout() const {
   remoteSend("DoItemsLayout", {});
@@ -2904,7 +2904,7 @@ void QListWidgetItem::setText(std::string_view text) const {
   remoteSend("SetText", {Value(text)});
 }
 QIcon QListWidgetItem::icon() const {
-  return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex)));
 }
 void QListWidgetItem::setIcon(const QIcon& icon) const {
   remoteSend("SetIcon", {valueArgument(icon)});
@@ -2928,7 +2928,7 @@ void QListWidgetItem::setWhatsThis(std::string_view whatsThis) const {
   remoteSend("SetWhatsThis", {Value(whatsThis)});
 }
 QFont QListWidgetItem::font() const {
-  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex)));
 }
 void QListWidgetItem::setFont(const QFont& font) const {
   remoteSend("SetFont", {valueArgument(font)});
@@ -2940,25 +2940,25 @@ void QListWidgetItem::setTextAlignment(int alignment) const {
   remoteSend("SetTextAlignment", {Value(static_cast<std::int64_t>(alignment))});
 }
 QColor QListWidgetItem::backgroundColor() const {
-  return QColor(answerObject("BackgroundColor", remoteCall("BackgroundColor", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("BackgroundColor", remoteCall("BackgroundColor", {}), qt::QColor::kindIndex)));
 }
 void QListWidgetItem::setBackgroundColor(const QColor& color) const {
   remoteSend("SetBackgroundColor", {valueArgument(color)});
 }
 QBrush QListWidgetItem::background() const {
-  return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex)));
 }
 void QListWidgetItem::setBackground(const QBrush& brush) const {
   remoteSend("SetBackground", {valueArgument(brush)});
 }
 QColor QListWidgetItem::textColor() const {
-  return QColor(answerObject("TextColor", remoteCall("TextColor", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("TextColor", remoteCall("TextColor", {}), qt::QColor::kindIndex)));
 }
 void QListWidgetItem::setTextColor(const QColor& color) const {
   remoteSend("SetTextColor", {valueArgument(color)});
 }
 QBrush QListWidgetItem::foreground() const {
-  return QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex)));
 }
 void QListWidgetItem::setForeground(const QBrush& brush) const {
   remoteSend("SetForeground", {valueArgument(brush)});
@@ -2984,19 +2984,19 @@ void QListWidgetItem::setData(int role, const Value& value) const {
 int QListWidgetItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QListWidgetItem::destroy() const { remoteSend("DestroyQListWidgetItem", {}); }
+void QListWidgetItem::destroy() const { remoteDestroy("DestroyQListWidgetItem"); }
 
 QLocale QLocale::create() {
-  return QLocale(createObject("core.NewQLocale", {}, qt::QLocale::kindIndex));
+  return sharedInProgram(QLocale(createObject("core.NewQLocale", {}, qt::QLocale::kindIndex)));
 }
 QLocale QLocale::create(std::string_view name) {
-  return QLocale(createObject("core.NewQLocale2", {Value(name)}, qt::QLocale::kindIndex));
+  return sharedInProgram(QLocale(createObject("core.NewQLocale2", {Value(name)}, qt::QLocale::kindIndex)));
 }
 QLocale QLocale::create(QLocaleEnums::Language language, QLocaleEnums::Country country) {
-  return QLocale(createObject("core.NewQLocale3", {Value(Enum{static_cast<std::int64_t>(language)}), Value(Enum{static_cast<std::int64_t>(country)})}, qt::QLocale::kindIndex));
+  return sharedInProgram(QLocale(createObject("core.NewQLocale3", {Value(Enum{static_cast<std::int64_t>(language)}), Value(Enum{static_cast<std::int64_t>(country)})}, qt::QLocale::kindIndex)));
 }
 QLocale QLocale::create(QLocaleEnums::Language language, QLocaleEnums::Script script, QLocaleEnums::Country country) {
-  return QLocale(createObject("core.NewQLocale4", {Value(Enum{static_cast<std::int64_t>(language)}), Value(Enum{static_cast<std::int64_t>(script)}), Value(Enum{static_cast<std::int64_t>(country)})}, qt::QLocale::kindIndex));
+  return sharedInProgram(QLocale(createObject("core.NewQLocale4", {Value(Enum{static_cast<std::int64_t>(language)}), Value(Enum{static_cast<std::int64_t>(script)}), Value(Enum{static_cast<std::int64_t>(country)})}, qt::QLocale::kindIndex)));
 }
 QLocaleEnums::Language QLocale::language() const {
   return static_cast<QLocaleEnums::Language>(answerInteger("Language", remoteCall("Language", {})));
@@ -3107,40 +3107,40 @@ std::string QLocale::dateTimeFormat(QLocaleEnums::FormatType format) const {
   return answerText("DateTimeFormat", remoteCall("DateTimeFormat", {Value(Enum{static_cast<std::int64_t>(format)})}));
 }
 QDate QLocale::toDate(std::string_view string, QLocaleEnums::FormatType a1) const {
-  return QDate(answerObject("ToDate", remoteCall("ToDate", {Value(string), Value(Enum{static_cast<std::int64_t>(a1)})}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("ToDate", remoteCall("ToDate", {Value(string), Value(Enum{static_cast<std::int64_t>(a1)})}), qt::QDate::kindIndex)));
 }
 QTime QLocale::toTime(std::string_view string, QLocaleEnums::FormatType a1) const {
-  return QTime(answerObject("ToTime", remoteCall("ToTime", {Value(string), Value(Enum{static_cast<std::int64_t>(a1)})}), qt::QTime::kindIndex));
+  return sharedInProgram(QTime(answerObject("ToTime", remoteCall("ToTime", {Value(string), Value(Enum{static_cast<std::int64_t>(a1)})}), qt::QTime::kindIndex)));
 }
 QDateTime QLocale::toDateTime(std::string_view string, QLocaleEnums::FormatType format) const {
-  return QDateTime(answerObject("ToDateTime", remoteCall("ToDateTime", {Value(string), Value(Enum{static_cast<std::int64_t>(format)})}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("ToDateTime", remoteCall("ToDateTime", {Value(string), Value(Enum{static_cast<std::int64_t>(format)})}), qt::QDateTime::kindIndex)));
 }
 QDate QLocale::toDate(std::string_view string, std::string_view format) const {
-  return QDate(answerObject("ToDate2", remoteCall("ToDate2", {Value(string), Value(format)}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("ToDate2", remoteCall("ToDate2", {Value(string), Value(format)}), qt::QDate::kindIndex)));
 }
 QTime QLocale::toTime(std::string_view string, std::string_view format) const {
-  return QTime(answerObject("ToTime2", remoteCall("ToTime2", {Value(string), Value(format)}), qt::QTime::kindIndex));
+  return sharedInProgram(QTime(answerObject("ToTime2", remoteCall("ToTime2", {Value(string), Value(format)}), qt::QTime::kindIndex)));
 }
 QDateTime QLocale::toDateTime(std::string_view string, std::string_view format) const {
-  return QDateTime(answerObject("ToDateTime2", remoteCall("ToDateTime2", {Value(string), Value(format)}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("ToDateTime2", remoteCall("ToDateTime2", {Value(string), Value(format)}), qt::QDateTime::kindIndex)));
 }
 QDate QLocale::toDate(std::string_view string, QLocaleEnums::FormatType format, const QCalendar& cal) const {
-  return QDate(answerObject("ToDate3", remoteCall("ToDate3", {Value(string), Value(Enum{static_cast<std::int64_t>(format)}), valueArgument(cal)}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("ToDate3", remoteCall("ToDate3", {Value(string), Value(Enum{static_cast<std::int64_t>(format)}), valueArgument(cal)}), qt::QDate::kindIndex)));
 }
 QDateTime QLocale::toDateTime(std::string_view string, QLocaleEnums::FormatType format, const QCalendar& cal) const {
-  return QDateTime(answerObject("ToDateTime3", remoteCall("ToDateTime3", {Value(string), Value(Enum{static_cast<std::int64_t>(format)}), valueArgument(cal)}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("ToDateTime3", remoteCall("ToDateTime3", {Value(string), Value(Enum{static_cast<std::int64_t>(format)}), valueArgument(cal)}), qt::QDateTime::kindIndex)));
 }
 QDate QLocale::toDate(std::string_view string, std::string_view format, const QCalendar& cal) const {
-  return QDate(answerObject("ToDate4", remoteCall("ToDate4", {Value(string), Value(format), valueArgument(cal)}), qt::QDate::kindIndex));
+  return sharedInProgram(QDate(answerObject("ToDate4", remoteCall("ToDate4", {Value(string), Value(format), valueArgument(cal)}), qt::QDate::kindIndex)));
 }
 QDateTime QLocale::toDateTime(std::string_view string, std::string_view format, const QCalendar& cal) const {
-  return QDateTime(answerObject("ToDateTime4", remoteCall("ToDateTime4", {Value(string), Value(format), valueArgument(cal)}), qt::QDateTime::kindIndex));
+  return sharedInProgram(QDateTime(answerObject("ToDateTime4", remoteCall("ToDateTime4", {Value(string), Value(format), valueArgument(cal)}), qt::QDateTime::kindIndex)));
 }
 QTime QLocale::toTime(std::string_view string, QLocaleEnums::FormatType format, const QCalendar& cal) const {
-  return QTime(answerObject("ToTime3", remoteCall("ToTime3", {Value(string), Value(Enum{static_cast<std::int64_t>(format)}), valueArgument(cal)}), qt::QTime::kindIndex));
+  return sharedInProgram(QTime(answerObject("ToTime3", remoteCall("ToTime3", {Value(string), Value(Enum{static_cast<std::int64_t>(format)}), valueArgument(cal)}), qt::QTime::kindIndex)));
 }
 QTime QLocale::toTime(std::string_view string, std::string_view format, const QCalendar& cal) const {
-  return QTime(answerObject("ToTime4", remoteCall("ToTime4", {Value(string), Value(format), valueArgument(cal)}), qt::QTime::kindIndex));
+  return sharedInProgram(QTime(answerObject("ToTime4", remoteCall("ToTime4", {Value(string), Value(format), valueArgument(cal)}), qt::QTime::kindIndex)));
 }
 std::string QLocale::monthName(int a0, QLocaleEnums::FormatType format) const {
   return answerText("MonthName", remoteCall("MonthName", {Value(static_cast<std::int64_t>(a0)), Value(Enum{static_cast<std::int64_t>(format)})}));
@@ -3170,7 +3170,7 @@ QLocaleEnums::MeasurementSystem QLocale::measurementSystem() const {
   return static_cast<QLocaleEnums::MeasurementSystem>(answerInteger("MeasurementSystem", remoteCall("MeasurementSystem", {})));
 }
 QLocale QLocale::collation() const {
-  return QLocale(answerObject("Collation", remoteCall("Collation", {}), qt::QLocale::kindIndex));
+  return sharedInProgram(QLocale(answerObject("Collation", remoteCall("Collation", {}), qt::QLocale::kindIndex)));
 }
 Qt::LayoutDirection QLocale::textDirection() const {
   return static_cast<Qt::LayoutDirection>(answerInteger("TextDirection", remoteCall("TextDirection", {})));
@@ -3233,10 +3233,10 @@ void QLocale::setDefault(const QLocale& locale) {
   sendStatic("core.QLocale_SetDefault", {valueArgument(locale)});
 }
 QLocale QLocale::c() {
-  return QLocale(answerObject("core.QLocale_C", callStatic("core.QLocale_C", {}), qt::QLocale::kindIndex));
+  return sharedInProgram(QLocale(answerObject("core.QLocale_C", callStatic("core.QLocale_C", {}), qt::QLocale::kindIndex)));
 }
 QLocale QLocale::system() {
-  return QLocale(answerObject("core.QLocale_System", callStatic("core.QLocale_System", {}), qt::QLocale::kindIndex));
+  return sharedInProgram(QLocale(answerObject("core.QLocale_System", callStatic("core.QLocale_System", {}), qt::QLocale::kindIndex)));
 }
 Array QLocale::matchingLocales(QLocaleEnums::Language language, QLocaleEnums::Script script, QLocaleEnums::Country country) {
   return answerArray("core.QLocale_MatchingLocales", callStatic("core.QLocale_MatchingLocales", {Value(Enum{static_cast<std::int64_t>(language)}), Value(Enum{static_cast<std::int64_t>(script)}), Value(Enum{static_cast<std::int64_t>(country)})}));
@@ -3256,7 +3256,7 @@ std::string QLocale::quoteString(std::string_view str, QLocaleEnums::QuotationSt
 std::string QLocale::createSeparatedList(const std::vector<std::string>& strl) const {
   return answerText("CreateSeparatedList", remoteCall("CreateSeparatedList", {Value(strl)}));
 }
-void QLocale::destroy() const { remoteSend("DestroyQLocale", {}); }
+void QLocale::destroy() const { remoteDestroy("DestroyQLocale"); }
 
 QMainWindow QMainWindow::create(const QWidget* parent, Qt::WindowFlags flags) {
   return QMainWindow(createObject("widgets.NewQMainWindow", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QMainWindow::kindIndex));
@@ -3434,13 +3434,13 @@ void QMainWindow::disconnectTabifiedDockWidgetActivated() const { remoteSend("Di
 void QMainWindow::tabifiedDockWidgetActivated(const QDockWidget*) const { refuseSignalCall("QMainWindow", "tabifiedDockWidgetActivated"); }
 
 QMatrix QMatrix::create(Qt::Initialization a0) {
-  return QMatrix(createObject("gui.NewQMatrix", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(createObject("gui.NewQMatrix", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QMatrix::kindIndex)));
 }
 QMatrix QMatrix::create() {
-  return QMatrix(createObject("gui.NewQMatrix2", {}, qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(createObject("gui.NewQMatrix2", {}, qt::QMatrix::kindIndex)));
 }
 QMatrix QMatrix::create(double m11, double m12, double m21, double m22, double dx, double dy) {
-  return QMatrix(createObject("gui.NewQMatrix3", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}, qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(createObject("gui.NewQMatrix3", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}, qt::QMatrix::kindIndex)));
 }
 void QMatrix::setMatrix(double m11, double m12, double m21, double m22, double dx, double dy) const {
   remoteSend("SetMatrix", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
@@ -3479,19 +3479,19 @@ QLineF QMatrix::map(QLineF l) const {
   return answerQLineF("Map6", remoteCall("Map6", {plainArgument(l)}));
 }
 QPolygonF QMatrix::map(const QPolygonF& a) const {
-  return QPolygonF(answerObject("Map7", remoteCall("Map7", {valueArgument(a)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("Map7", remoteCall("Map7", {valueArgument(a)}), qt::QPolygonF::kindIndex)));
 }
 QPolygon QMatrix::map(const QPolygon& a) const {
-  return QPolygon(answerObject("Map8", remoteCall("Map8", {valueArgument(a)}), qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(answerObject("Map8", remoteCall("Map8", {valueArgument(a)}), qt::QPolygon::kindIndex)));
 }
 QRegion QMatrix::map(const QRegion& r) const {
-  return QRegion(answerObject("Map9", remoteCall("Map9", {valueArgument(r)}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("Map9", remoteCall("Map9", {valueArgument(r)}), qt::QRegion::kindIndex)));
 }
 QPainterPath QMatrix::map(const QPainterPath& p) const {
-  return QPainterPath(answerObject("Map10", remoteCall("Map10", {valueArgument(p)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Map10", remoteCall("Map10", {valueArgument(p)}), qt::QPainterPath::kindIndex)));
 }
 QPolygon QMatrix::mapToPolygon(QRect r) const {
-  return QPolygon(answerObject("MapToPolygon", remoteCall("MapToPolygon", {plainArgument(r)}), qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(answerObject("MapToPolygon", remoteCall("MapToPolygon", {plainArgument(r)}), qt::QPolygon::kindIndex)));
 }
 void QMatrix::reset() const {
   remoteSend("Reset", {});
@@ -3500,16 +3500,16 @@ bool QMatrix::isIdentity() const {
   return answerBool("IsIdentity", remoteCall("IsIdentity", {}));
 }
 QMatrix QMatrix::translate(double dx, double dy) const {
-  return QMatrix(answerObject("Translate", remoteCall("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(answerObject("Translate", remoteCall("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QMatrix::kindIndex)));
 }
 QMatrix QMatrix::scale(double sx, double sy) const {
-  return QMatrix(answerObject("Scale", remoteCall("Scale", {Value(static_cast<double>(sx)), Value(static_cast<double>(sy))}), qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(answerObject("Scale", remoteCall("Scale", {Value(static_cast<double>(sx)), Value(static_cast<double>(sy))}), qt::QMatrix::kindIndex)));
 }
 QMatrix QMatrix::shear(double sh, double sv) const {
-  return QMatrix(answerObject("Shear", remoteCall("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))}), qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(answerObject("Shear", remoteCall("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))}), qt::QMatrix::kindIndex)));
 }
 QMatrix QMatrix::rotate(double a) const {
-  return QMatrix(answerObject("Rotate", remoteCall("Rotate", {Value(static_cast<double>(a))}), qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(answerObject("Rotate", remoteCall("Rotate", {Value(static_cast<double>(a))}), qt::QMatrix::kindIndex)));
 }
 bool QMatrix::isInvertible() const {
   return answerBool("IsInvertible", remoteCall("IsInvertible", {}));
@@ -3518,9 +3518,9 @@ double QMatrix::determinant() const {
   return answerNumber("Determinant", remoteCall("Determinant", {}));
 }
 QMatrix QMatrix::inverted(std::nullptr_t) const {
-  return QMatrix(answerObject("Inverted", remoteCall("Inverted", {Value()}), qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(answerObject("Inverted", remoteCall("Inverted", {Value()}), qt::QMatrix::kindIndex)));
 }
-void QMatrix::destroy() const { remoteSend("DestroyQMatrix", {}); }
+void QMatrix::destroy() const { remoteDestroy("DestroyQMatrix"); }
 
 QMdiArea QMdiArea::create(const QWidget* parent) {
   return QMdiArea(createObject("widgets.NewQMdiArea", {objectArgument(parent)}, qt::QMdiArea::kindIndex));
@@ -3547,7 +3547,7 @@ void QMdiArea::removeSubWindow(const QWidget* widget) const {
   remoteSend("RemoveSubWindow", {objectArgument(widget)});
 }
 QBrush QMdiArea::background() const {
-  return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex)));
 }
 void QMdiArea::setBackground(const QBrush& background) const {
   remoteSend("SetBackground", {valueArgument(background)});
@@ -3795,7 +3795,7 @@ void QMenu::setTitle(std::string_view title) const {
   remoteSend("SetTitle", {Value(title)});
 }
 QIcon QMenu::icon() const {
-  return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex)));
 }
 void QMenu::setIcon(const QIcon& icon) const {
   remoteSend("SetIcon", {valueArgument(icon)});

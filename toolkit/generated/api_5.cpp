@@ -140,7 +140,7 @@ void QMessageBox::setIcon(QMessageBoxEnums::Icon a0) const {
   remoteSend("SetIcon", {Value(Enum{static_cast<std::int64_t>(a0)})});
 }
 QPixmap QMessageBox::iconPixmap() const {
-  return QPixmap(answerObject("IconPixmap", remoteCall("IconPixmap", {}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("IconPixmap", remoteCall("IconPixmap", {}), qt::QPixmap::kindIndex)));
 }
 void QMessageBox::setIconPixmap(const QPixmap& pixmap) const {
   remoteSend("SetIconPixmap", {valueArgument(pixmap)});
@@ -245,7 +245,7 @@ void QMessageBox::setWindowModality(Qt::WindowModality windowModality) const {
   remoteSend("SetWindowModality", {Value(Enum{static_cast<std::int64_t>(windowModality)})});
 }
 QPixmap QMessageBox::standardIcon(QMessageBoxEnums::Icon icon) {
-  return QPixmap(answerObject("widgets.QMessageBox_StandardIcon", callStatic("widgets.QMessageBox_StandardIcon", {Value(Enum{static_cast<std::int64_t>(icon)})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("widgets.QMessageBox_StandardIcon", callStatic("widgets.QMessageBox_StandardIcon", {Value(Enum{static_cast<std::int64_t>(icon)})}), qt::QPixmap::kindIndex)));
 }
 void QMessageBox::connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
   remoteConnect("ConnectButtonClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
@@ -321,7 +321,7 @@ void QMimeData::clear() const {
 }
 
 QModelIndex QModelIndex::create() {
-  return QModelIndex(createObject("core.NewQModelIndex", {}, qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(createObject("core.NewQModelIndex", {}, qt::QModelIndex::kindIndex)));
 }
 int QModelIndex::row() const {
   return static_cast<int>(answerInteger("Row", remoteCall("Row", {})));
@@ -333,19 +333,19 @@ unsigned long long QModelIndex::internalId() const {
   return static_cast<unsigned long long>(answerInteger("InternalId", remoteCall("InternalId", {})));
 }
 QModelIndex QModelIndex::parent() const {
-  return QModelIndex(answerObject("Parent", remoteCall("Parent", {}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("Parent", remoteCall("Parent", {}), qt::QModelIndex::kindIndex)));
 }
 QModelIndex QModelIndex::sibling(int row, int column) const {
-  return QModelIndex(answerObject("Sibling", remoteCall("Sibling", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("Sibling", remoteCall("Sibling", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex)));
 }
 QModelIndex QModelIndex::siblingAtColumn(int column) const {
-  return QModelIndex(answerObject("SiblingAtColumn", remoteCall("SiblingAtColumn", {Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("SiblingAtColumn", remoteCall("SiblingAtColumn", {Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex)));
 }
 QModelIndex QModelIndex::siblingAtRow(int row) const {
-  return QModelIndex(answerObject("SiblingAtRow", remoteCall("SiblingAtRow", {Value(static_cast<std::int64_t>(row))}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("SiblingAtRow", remoteCall("SiblingAtRow", {Value(static_cast<std::int64_t>(row))}), qt::QModelIndex::kindIndex)));
 }
 QModelIndex QModelIndex::child(int row, int column) const {
-  return QModelIndex(answerObject("Child", remoteCall("Child", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("Child", remoteCall("Child", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex)));
 }
 Value QModelIndex::data(int role) const {
   return remoteCall("Data", {Value(static_cast<std::int64_t>(role))});
@@ -359,7 +359,7 @@ QAbstractItemModel QModelIndex::model() const {
 bool QModelIndex::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
 }
-void QModelIndex::destroy() const { remoteSend("DestroyQModelIndex", {}); }
+void QModelIndex::destroy() const { remoteDestroy("DestroyQModelIndex"); }
 
 QMouseEventTransition QMouseEventTransition::create(const QState* sourceState) {
   return QMouseEventTransition(createObject("widgets.NewQMouseEventTransition", {objectArgument(sourceState)}, qt::QMouseEventTransition::kindIndex));
@@ -380,7 +380,7 @@ void QMouseEventTransition::setModifierMask(Qt::KeyboardModifiers modifiers) con
   remoteSend("SetModifierMask", {Value(Enum{static_cast<std::int64_t>(modifiers.toInt())})});
 }
 QPainterPath QMouseEventTransition::hitTestPath() const {
-  return QPainterPath(answerObject("HitTestPath", remoteCall("HitTestPath", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("HitTestPath", remoteCall("HitTestPath", {}), qt::QPainterPath::kindIndex)));
 }
 void QMouseEventTransition::setHitTestPath(const QPainterPath& path) const {
   remoteSend("SetHitTestPath", {valueArgument(path)});
@@ -464,7 +464,7 @@ bool QOpenGLContext::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
 }
 QSurfaceFormat QOpenGLContext::format() const {
-  return QSurfaceFormat(answerObject("Format", remoteCall("Format", {}), qt::QSurfaceFormat::kindIndex));
+  return sharedInProgram(QSurfaceFormat(answerObject("Format", remoteCall("Format", {}), qt::QSurfaceFormat::kindIndex)));
 }
 QOpenGLContext QOpenGLContext::shareContext() const {
   return QOpenGLContext(answerObject("ShareContext", remoteCall("ShareContext", {}), qt::QOpenGLContext::kindIndex));
@@ -521,7 +521,7 @@ void QOpenGLWidget::setFormat(const QSurfaceFormat& format) const {
   remoteSend("SetFormat", {valueArgument(format)});
 }
 QSurfaceFormat QOpenGLWidget::format() const {
-  return QSurfaceFormat(answerObject("Format", remoteCall("Format", {}), qt::QSurfaceFormat::kindIndex));
+  return sharedInProgram(QSurfaceFormat(answerObject("Format", remoteCall("Format", {}), qt::QSurfaceFormat::kindIndex)));
 }
 unsigned int QOpenGLWidget::textureFormat() const {
   return static_cast<unsigned int>(answerInteger("TextureFormat", remoteCall("TextureFormat", {})));
@@ -545,7 +545,7 @@ unsigned int QOpenGLWidget::defaultFramebufferObject() const {
   return static_cast<unsigned int>(answerInteger("DefaultFramebufferObject", remoteCall("DefaultFramebufferObject", {})));
 }
 QImage QOpenGLWidget::grabFramebuffer() const {
-  return QImage(answerObject("GrabFramebuffer", remoteCall("GrabFramebuffer", {}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("GrabFramebuffer", remoteCall("GrabFramebuffer", {}), qt::QImage::kindIndex)));
 }
 void QOpenGLWidget::connectAboutToCompose(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToCompose", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -616,10 +616,10 @@ double QPaintDevice::devicePixelRatioFScale() {
 
 
 QPainterPath QPainterPath::create() {
-  return QPainterPath(createObject("gui.NewQPainterPath", {}, qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(createObject("gui.NewQPainterPath", {}, qt::QPainterPath::kindIndex)));
 }
 QPainterPath QPainterPath::create(QPointF startPoint) {
-  return QPainterPath(createObject("gui.NewQPainterPath2", {plainArgument(startPoint)}, qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(createObject("gui.NewQPainterPath2", {plainArgument(startPoint)}, qt::QPainterPath::kindIndex)));
 }
 void QPainterPath::clear() const {
   remoteSend("Clear", {});
@@ -739,10 +739,10 @@ void QPainterPath::translate(QPointF offset) const {
   remoteSend("Translate2", {plainArgument(offset)});
 }
 QPainterPath QPainterPath::translated(double dx, double dy) const {
-  return QPainterPath(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QPainterPath::kindIndex)));
 }
 QPainterPath QPainterPath::translated(QPointF offset) const {
-  return QPainterPath(answerObject("Translated2", remoteCall("Translated2", {plainArgument(offset)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Translated2", remoteCall("Translated2", {plainArgument(offset)}), qt::QPainterPath::kindIndex)));
 }
 QRectF QPainterPath::boundingRect() const {
   return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
@@ -760,7 +760,7 @@ bool QPainterPath::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
 }
 QPainterPath QPainterPath::toReversed() const {
-  return QPainterPath(answerObject("ToReversed", remoteCall("ToReversed", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("ToReversed", remoteCall("ToReversed", {}), qt::QPainterPath::kindIndex)));
 }
 Array QPainterPath::toSubpathPolygons(const QMatrix& matrix) const {
   return answerArray("ToSubpathPolygons", remoteCall("ToSubpathPolygons", {valueArgument(matrix)}));
@@ -769,7 +769,7 @@ Array QPainterPath::toFillPolygons(const QMatrix& matrix) const {
   return answerArray("ToFillPolygons", remoteCall("ToFillPolygons", {valueArgument(matrix)}));
 }
 QPolygonF QPainterPath::toFillPolygon(const QMatrix& matrix) const {
-  return QPolygonF(answerObject("ToFillPolygon", remoteCall("ToFillPolygon", {valueArgument(matrix)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("ToFillPolygon", remoteCall("ToFillPolygon", {valueArgument(matrix)}), qt::QPolygonF::kindIndex)));
 }
 Array QPainterPath::toSubpathPolygons(const QTransform& matrix) const {
   return answerArray("ToSubpathPolygons2", remoteCall("ToSubpathPolygons2", {valueArgument(matrix)}));
@@ -778,7 +778,7 @@ Array QPainterPath::toFillPolygons(const QTransform& matrix) const {
   return answerArray("ToFillPolygons2", remoteCall("ToFillPolygons2", {valueArgument(matrix)}));
 }
 QPolygonF QPainterPath::toFillPolygon(const QTransform& matrix) const {
-  return QPolygonF(answerObject("ToFillPolygon2", remoteCall("ToFillPolygon2", {valueArgument(matrix)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("ToFillPolygon2", remoteCall("ToFillPolygon2", {valueArgument(matrix)}), qt::QPolygonF::kindIndex)));
 }
 int QPainterPath::elementCount() const {
   return static_cast<int>(answerInteger("ElementCount", remoteCall("ElementCount", {})));
@@ -808,39 +808,39 @@ bool QPainterPath::contains(const QPainterPath& p) const {
   return answerBool("Contains3", remoteCall("Contains3", {valueArgument(p)}));
 }
 QPainterPath QPainterPath::united(const QPainterPath& r) const {
-  return QPainterPath(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QPainterPath::kindIndex)));
 }
 QPainterPath QPainterPath::intersected(const QPainterPath& r) const {
-  return QPainterPath(answerObject("Intersected", remoteCall("Intersected", {valueArgument(r)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Intersected", remoteCall("Intersected", {valueArgument(r)}), qt::QPainterPath::kindIndex)));
 }
 QPainterPath QPainterPath::subtracted(const QPainterPath& r) const {
-  return QPainterPath(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(r)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(r)}), qt::QPainterPath::kindIndex)));
 }
 QPainterPath QPainterPath::subtractedInverted(const QPainterPath& r) const {
-  return QPainterPath(answerObject("SubtractedInverted", remoteCall("SubtractedInverted", {valueArgument(r)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("SubtractedInverted", remoteCall("SubtractedInverted", {valueArgument(r)}), qt::QPainterPath::kindIndex)));
 }
 QPainterPath QPainterPath::simplified() const {
-  return QPainterPath(answerObject("Simplified", remoteCall("Simplified", {}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Simplified", remoteCall("Simplified", {}), qt::QPainterPath::kindIndex)));
 }
-void QPainterPath::destroy() const { remoteSend("DestroyQPainterPath", {}); }
+void QPainterPath::destroy() const { remoteDestroy("DestroyQPainterPath"); }
 
 QPalette QPalette::create() {
-  return QPalette(createObject("gui.NewQPalette", {}, qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(createObject("gui.NewQPalette", {}, qt::QPalette::kindIndex)));
 }
 QPalette QPalette::create(const QColor& button) {
-  return QPalette(createObject("gui.NewQPalette2", {valueArgument(button)}, qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(createObject("gui.NewQPalette2", {valueArgument(button)}, qt::QPalette::kindIndex)));
 }
 QPalette QPalette::create(Qt::GlobalColor button) {
-  return QPalette(createObject("gui.NewQPalette3", {Value(Enum{static_cast<std::int64_t>(button)})}, qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(createObject("gui.NewQPalette3", {Value(Enum{static_cast<std::int64_t>(button)})}, qt::QPalette::kindIndex)));
 }
 QPalette QPalette::create(const QColor& button, const QColor& window) {
-  return QPalette(createObject("gui.NewQPalette4", {valueArgument(button), valueArgument(window)}, qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(createObject("gui.NewQPalette4", {valueArgument(button), valueArgument(window)}, qt::QPalette::kindIndex)));
 }
 QPalette QPalette::create(const QBrush& windowText, const QBrush& button, const QBrush& light, const QBrush& dark, const QBrush& mid, const QBrush& text, const QBrush& bright_text, const QBrush& base, const QBrush& window) {
-  return QPalette(createObject("gui.NewQPalette5", {valueArgument(windowText), valueArgument(button), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(bright_text), valueArgument(base), valueArgument(window)}, qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(createObject("gui.NewQPalette5", {valueArgument(windowText), valueArgument(button), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(bright_text), valueArgument(base), valueArgument(window)}, qt::QPalette::kindIndex)));
 }
 QPalette QPalette::create(const QColor& windowText, const QColor& window, const QColor& light, const QColor& dark, const QColor& mid, const QColor& text, const QColor& base) {
-  return QPalette(createObject("gui.NewQPalette6", {valueArgument(windowText), valueArgument(window), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(base)}, qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(createObject("gui.NewQPalette6", {valueArgument(windowText), valueArgument(window), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(base)}, qt::QPalette::kindIndex)));
 }
 QPaletteEnums::ColorGroup QPalette::currentColorGroup() const {
   return static_cast<QPaletteEnums::ColorGroup>(answerInteger("CurrentColorGroup", remoteCall("CurrentColorGroup", {})));
@@ -849,10 +849,10 @@ void QPalette::setCurrentColorGroup(QPaletteEnums::ColorGroup cg) const {
   remoteSend("SetCurrentColorGroup", {Value(Enum{static_cast<std::int64_t>(cg)})});
 }
 QColor QPalette::color(QPaletteEnums::ColorGroup cg, QPaletteEnums::ColorRole cr) const {
-  return QColor(answerObject("Color", remoteCall("Color", {Value(Enum{static_cast<std::int64_t>(cg)}), Value(Enum{static_cast<std::int64_t>(cr)})}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("Color", remoteCall("Color", {Value(Enum{static_cast<std::int64_t>(cg)}), Value(Enum{static_cast<std::int64_t>(cr)})}), qt::QColor::kindIndex)));
 }
 QBrush QPalette::brush(QPaletteEnums::ColorGroup cg, QPaletteEnums::ColorRole cr) const {
-  return QBrush(answerObject("Brush", remoteCall("Brush", {Value(Enum{static_cast<std::int64_t>(cg)}), Value(Enum{static_cast<std::int64_t>(cr)})}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Brush", remoteCall("Brush", {Value(Enum{static_cast<std::int64_t>(cg)}), Value(Enum{static_cast<std::int64_t>(cr)})}), qt::QBrush::kindIndex)));
 }
 void QPalette::setColor(QPaletteEnums::ColorGroup cg, QPaletteEnums::ColorRole cr, const QColor& color) const {
   remoteSend("SetColor", {Value(Enum{static_cast<std::int64_t>(cg)}), Value(Enum{static_cast<std::int64_t>(cr)}), valueArgument(color)});
@@ -876,76 +876,76 @@ bool QPalette::isEqual(QPaletteEnums::ColorGroup cr1, QPaletteEnums::ColorGroup 
   return answerBool("IsEqual", remoteCall("IsEqual", {Value(Enum{static_cast<std::int64_t>(cr1)}), Value(Enum{static_cast<std::int64_t>(cr2)})}));
 }
 QColor QPalette::color(QPaletteEnums::ColorRole cr) const {
-  return QColor(answerObject("Color2", remoteCall("Color2", {Value(Enum{static_cast<std::int64_t>(cr)})}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("Color2", remoteCall("Color2", {Value(Enum{static_cast<std::int64_t>(cr)})}), qt::QColor::kindIndex)));
 }
 QBrush QPalette::brush(QPaletteEnums::ColorRole cr) const {
-  return QBrush(answerObject("Brush2", remoteCall("Brush2", {Value(Enum{static_cast<std::int64_t>(cr)})}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Brush2", remoteCall("Brush2", {Value(Enum{static_cast<std::int64_t>(cr)})}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::windowText() const {
-  return QBrush(answerObject("WindowText", remoteCall("WindowText", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("WindowText", remoteCall("WindowText", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::button() const {
-  return QBrush(answerObject("Button", remoteCall("Button", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Button", remoteCall("Button", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::light() const {
-  return QBrush(answerObject("Light", remoteCall("Light", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Light", remoteCall("Light", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::dark() const {
-  return QBrush(answerObject("Dark", remoteCall("Dark", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Dark", remoteCall("Dark", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::mid() const {
-  return QBrush(answerObject("Mid", remoteCall("Mid", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Mid", remoteCall("Mid", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::text() const {
-  return QBrush(answerObject("Text", remoteCall("Text", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Text", remoteCall("Text", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::base() const {
-  return QBrush(answerObject("Base", remoteCall("Base", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Base", remoteCall("Base", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::alternateBase() const {
-  return QBrush(answerObject("AlternateBase", remoteCall("AlternateBase", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("AlternateBase", remoteCall("AlternateBase", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::toolTipBase() const {
-  return QBrush(answerObject("ToolTipBase", remoteCall("ToolTipBase", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("ToolTipBase", remoteCall("ToolTipBase", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::toolTipText() const {
-  return QBrush(answerObject("ToolTipText", remoteCall("ToolTipText", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("ToolTipText", remoteCall("ToolTipText", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::window() const {
-  return QBrush(answerObject("Window", remoteCall("Window", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Window", remoteCall("Window", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::midlight() const {
-  return QBrush(answerObject("Midlight", remoteCall("Midlight", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Midlight", remoteCall("Midlight", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::brightText() const {
-  return QBrush(answerObject("BrightText", remoteCall("BrightText", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("BrightText", remoteCall("BrightText", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::buttonText() const {
-  return QBrush(answerObject("ButtonText", remoteCall("ButtonText", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("ButtonText", remoteCall("ButtonText", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::shadow() const {
-  return QBrush(answerObject("Shadow", remoteCall("Shadow", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Shadow", remoteCall("Shadow", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::highlight() const {
-  return QBrush(answerObject("Highlight", remoteCall("Highlight", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Highlight", remoteCall("Highlight", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::highlightedText() const {
-  return QBrush(answerObject("HighlightedText", remoteCall("HighlightedText", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("HighlightedText", remoteCall("HighlightedText", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::link() const {
-  return QBrush(answerObject("Link", remoteCall("Link", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Link", remoteCall("Link", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::linkVisited() const {
-  return QBrush(answerObject("LinkVisited", remoteCall("LinkVisited", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("LinkVisited", remoteCall("LinkVisited", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::placeholderText() const {
-  return QBrush(answerObject("PlaceholderText", remoteCall("PlaceholderText", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("PlaceholderText", remoteCall("PlaceholderText", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::foreground() const {
-  return QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex)));
 }
 QBrush QPalette::background() const {
-  return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex)));
 }
 bool QPalette::isCopyOf(const QPalette& p) const {
   return answerBool("IsCopyOf", remoteCall("IsCopyOf", {valueArgument(p)}));
@@ -954,7 +954,7 @@ long long QPalette::cacheKey() const {
   return static_cast<long long>(answerInteger("CacheKey", remoteCall("CacheKey", {})));
 }
 QPalette QPalette::resolve(const QPalette& a0) const {
-  return QPalette(answerObject("Resolve", remoteCall("Resolve", {valueArgument(a0)}), qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(answerObject("Resolve", remoteCall("Resolve", {valueArgument(a0)}), qt::QPalette::kindIndex)));
 }
 unsigned int QPalette::resolve() const {
   return static_cast<unsigned int>(answerInteger("Resolve2", remoteCall("Resolve2", {})));
@@ -962,7 +962,7 @@ unsigned int QPalette::resolve() const {
 void QPalette::resolve(unsigned int mask) const {
   remoteSend("Resolve3", {Value(static_cast<std::uint64_t>(mask))});
 }
-void QPalette::destroy() const { remoteSend("DestroyQPalette", {}); }
+void QPalette::destroy() const { remoteDestroy("DestroyQPalette"); }
 
 QPanGesture QPanGesture::create(const QObject* parent) {
   return QPanGesture(createObject("widgets.NewQPanGesture", {objectArgument(parent)}, qt::QPanGesture::kindIndex));
@@ -990,16 +990,16 @@ void QPanGesture::setAcceleration(double value) const {
 }
 
 QPen QPen::create() {
-  return QPen(createObject("gui.NewQPen", {}, qt::QPen::kindIndex));
+  return sharedInProgram(QPen(createObject("gui.NewQPen", {}, qt::QPen::kindIndex)));
 }
 QPen QPen::create(Qt::PenStyle a0) {
-  return QPen(createObject("gui.NewQPen2", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QPen::kindIndex));
+  return sharedInProgram(QPen(createObject("gui.NewQPen2", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QPen::kindIndex)));
 }
 QPen QPen::create(const QColor& color) {
-  return QPen(createObject("gui.NewQPen3", {valueArgument(color)}, qt::QPen::kindIndex));
+  return sharedInProgram(QPen(createObject("gui.NewQPen3", {valueArgument(color)}, qt::QPen::kindIndex)));
 }
 QPen QPen::create(const QBrush& brush, double width, Qt::PenStyle s, Qt::PenCapStyle c, Qt::PenJoinStyle j) {
-  return QPen(createObject("gui.NewQPen4", {valueArgument(brush), Value(static_cast<double>(width)), Value(Enum{static_cast<std::int64_t>(s)}), Value(Enum{static_cast<std::int64_t>(c)}), Value(Enum{static_cast<std::int64_t>(j)})}, qt::QPen::kindIndex));
+  return sharedInProgram(QPen(createObject("gui.NewQPen4", {valueArgument(brush), Value(static_cast<double>(width)), Value(Enum{static_cast<std::int64_t>(s)}), Value(Enum{static_cast<std::int64_t>(c)}), Value(Enum{static_cast<std::int64_t>(j)})}, qt::QPen::kindIndex)));
 }
 Qt::PenStyle QPen::style() const {
   return static_cast<Qt::PenStyle>(answerInteger("Style", remoteCall("Style", {})));
@@ -1038,13 +1038,13 @@ void QPen::setWidth(int width) const {
   remoteSend("SetWidth", {Value(static_cast<std::int64_t>(width))});
 }
 QColor QPen::color() const {
-  return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex)));
 }
 void QPen::setColor(const QColor& color) const {
   remoteSend("SetColor", {valueArgument(color)});
 }
 QBrush QPen::brush() const {
-  return QBrush(answerObject("Brush", remoteCall("Brush", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Brush", remoteCall("Brush", {}), qt::QBrush::kindIndex)));
 }
 void QPen::setBrush(const QBrush& brush) const {
   remoteSend("SetBrush", {valueArgument(brush)});
@@ -1073,7 +1073,7 @@ void QPen::setCosmetic(bool cosmetic) const {
 bool QPen::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
 }
-void QPen::destroy() const { remoteSend("DestroyQPen", {}); }
+void QPen::destroy() const { remoteDestroy("DestroyQPen"); }
 
 QPinchGesture QPinchGesture::create(const QObject* parent) {
   return QPinchGesture(createObject("widgets.NewQPinchGesture", {objectArgument(parent)}, qt::QPinchGesture::kindIndex));
@@ -1146,16 +1146,16 @@ void QPinchGesture::setRotationAngle(double value) const {
 }
 
 QPixmap QPixmap::create() {
-  return QPixmap(createObject("gui.NewQPixmap", {}, qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(createObject("gui.NewQPixmap", {}, qt::QPixmap::kindIndex)));
 }
 QPixmap QPixmap::create(int w, int h) {
-  return QPixmap(createObject("gui.NewQPixmap3", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}, qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(createObject("gui.NewQPixmap3", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}, qt::QPixmap::kindIndex)));
 }
 QPixmap QPixmap::create(QSize a0) {
-  return QPixmap(createObject("gui.NewQPixmap4", {plainArgument(a0)}, qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(createObject("gui.NewQPixmap4", {plainArgument(a0)}, qt::QPixmap::kindIndex)));
 }
 QPixmap QPixmap::create(std::string_view fileName, std::nullptr_t, Qt::ImageConversionFlags flags) {
-  return QPixmap(createObject("gui.NewQPixmap5", {Value(fileName), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(createObject("gui.NewQPixmap5", {Value(fileName), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QPixmap::kindIndex)));
 }
 bool QPixmap::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -1185,7 +1185,7 @@ void QPixmap::fill(const QColor& fillColor) const {
   remoteSend("Fill", {valueArgument(fillColor)});
 }
 QBitmap QPixmap::mask() const {
-  return QBitmap(answerObject("Mask", remoteCall("Mask", {}), qt::QBitmap::kindIndex));
+  return sharedInProgram(QBitmap(answerObject("Mask", remoteCall("Mask", {}), qt::QBitmap::kindIndex)));
 }
 void QPixmap::setMask(const QBitmap& a0) const {
   remoteSend("SetMask", {valueArgument(a0)});
@@ -1203,49 +1203,49 @@ bool QPixmap::hasAlphaChannel() const {
   return answerBool("HasAlphaChannel", remoteCall("HasAlphaChannel", {}));
 }
 QBitmap QPixmap::createHeuristicMask(bool clipTight) const {
-  return QBitmap(answerObject("CreateHeuristicMask", remoteCall("CreateHeuristicMask", {Value(clipTight)}), qt::QBitmap::kindIndex));
+  return sharedInProgram(QBitmap(answerObject("CreateHeuristicMask", remoteCall("CreateHeuristicMask", {Value(clipTight)}), qt::QBitmap::kindIndex)));
 }
 QBitmap QPixmap::createMaskFromColor(const QColor& maskColor, Qt::MaskMode mode) const {
-  return QBitmap(answerObject("CreateMaskFromColor", remoteCall("CreateMaskFromColor", {valueArgument(maskColor), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QBitmap::kindIndex));
+  return sharedInProgram(QBitmap(answerObject("CreateMaskFromColor", remoteCall("CreateMaskFromColor", {valueArgument(maskColor), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QBitmap::kindIndex)));
 }
 QPixmap QPixmap::grabWindow(unsigned long long a0, int x, int y, int w, int h) {
-  return QPixmap(answerObject("gui.QPixmap_GrabWindow", callStatic("gui.QPixmap_GrabWindow", {Value(static_cast<std::uint64_t>(a0)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("gui.QPixmap_GrabWindow", callStatic("gui.QPixmap_GrabWindow", {Value(static_cast<std::uint64_t>(a0)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex)));
 }
 QPixmap QPixmap::grabWidget(const QObject* widget, QRect rect) {
-  return QPixmap(answerObject("gui.QPixmap_GrabWidget", callStatic("gui.QPixmap_GrabWidget", {objectArgument(widget), plainArgument(rect)}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("gui.QPixmap_GrabWidget", callStatic("gui.QPixmap_GrabWidget", {objectArgument(widget), plainArgument(rect)}), qt::QPixmap::kindIndex)));
 }
 QPixmap QPixmap::grabWidget(const QObject* widget, int x, int y, int w, int h) {
-  return QPixmap(answerObject("gui.QPixmap_GrabWidget2", callStatic("gui.QPixmap_GrabWidget2", {objectArgument(widget), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("gui.QPixmap_GrabWidget2", callStatic("gui.QPixmap_GrabWidget2", {objectArgument(widget), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex)));
 }
 QPixmap QPixmap::scaled(int w, int h, Qt::AspectRatioMode aspectMode, Qt::TransformationMode mode) const {
-  return QPixmap(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(aspectMode)}), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(aspectMode)}), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex)));
 }
 QPixmap QPixmap::scaled(QSize s, Qt::AspectRatioMode aspectMode, Qt::TransformationMode mode) const {
-  return QPixmap(answerObject("Scaled2", remoteCall("Scaled2", {plainArgument(s), Value(Enum{static_cast<std::int64_t>(aspectMode)}), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Scaled2", remoteCall("Scaled2", {plainArgument(s), Value(Enum{static_cast<std::int64_t>(aspectMode)}), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex)));
 }
 QPixmap QPixmap::scaledToWidth(int w, Qt::TransformationMode mode) const {
-  return QPixmap(answerObject("ScaledToWidth", remoteCall("ScaledToWidth", {Value(static_cast<std::int64_t>(w)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("ScaledToWidth", remoteCall("ScaledToWidth", {Value(static_cast<std::int64_t>(w)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex)));
 }
 QPixmap QPixmap::scaledToHeight(int h, Qt::TransformationMode mode) const {
-  return QPixmap(answerObject("ScaledToHeight", remoteCall("ScaledToHeight", {Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("ScaledToHeight", remoteCall("ScaledToHeight", {Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex)));
 }
 QPixmap QPixmap::transformed(const QMatrix& a0, Qt::TransformationMode mode) const {
-  return QPixmap(answerObject("Transformed", remoteCall("Transformed", {valueArgument(a0), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Transformed", remoteCall("Transformed", {valueArgument(a0), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex)));
 }
 QMatrix QPixmap::trueMatrix(const QMatrix& m, int w, int h) {
-  return QMatrix(answerObject("gui.QPixmap_TrueMatrix", callStatic("gui.QPixmap_TrueMatrix", {valueArgument(m), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(answerObject("gui.QPixmap_TrueMatrix", callStatic("gui.QPixmap_TrueMatrix", {valueArgument(m), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QMatrix::kindIndex)));
 }
 QPixmap QPixmap::transformed(const QTransform& a0, Qt::TransformationMode mode) const {
-  return QPixmap(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(a0), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(a0), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex)));
 }
 QTransform QPixmap::trueMatrix(const QTransform& m, int w, int h) {
-  return QTransform(answerObject("gui.QPixmap_TrueMatrix2", callStatic("gui.QPixmap_TrueMatrix2", {valueArgument(m), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("gui.QPixmap_TrueMatrix2", callStatic("gui.QPixmap_TrueMatrix2", {valueArgument(m), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QTransform::kindIndex)));
 }
 QImage QPixmap::toImage() const {
-  return QImage(answerObject("ToImage", remoteCall("ToImage", {}), qt::QImage::kindIndex));
+  return sharedInProgram(QImage(answerObject("ToImage", remoteCall("ToImage", {}), qt::QImage::kindIndex)));
 }
 QPixmap QPixmap::fromImage(const QImage& image, Qt::ImageConversionFlags flags) {
-  return QPixmap(answerObject("gui.QPixmap_FromImage", callStatic("gui.QPixmap_FromImage", {valueArgument(image), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("gui.QPixmap_FromImage", callStatic("gui.QPixmap_FromImage", {valueArgument(image), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), qt::QPixmap::kindIndex)));
 }
 bool QPixmap::load(std::string_view fileName, std::nullptr_t, Qt::ImageConversionFlags flags) const {
   return answerBool("Load", remoteCall("Load", {Value(fileName), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}));
@@ -1257,10 +1257,10 @@ bool QPixmap::convertFromImage(const QImage& img, Qt::ImageConversionFlags flags
   return answerBool("ConvertFromImage", remoteCall("ConvertFromImage", {valueArgument(img), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}));
 }
 QPixmap QPixmap::copy(int x, int y, int width, int height) const {
-  return QPixmap(answerObject("Copy", remoteCall("Copy", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height))}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Copy", remoteCall("Copy", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height))}), qt::QPixmap::kindIndex)));
 }
 QPixmap QPixmap::copy(QRect rect) const {
-  return QPixmap(answerObject("Copy2", remoteCall("Copy2", {plainArgument(rect)}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Copy2", remoteCall("Copy2", {plainArgument(rect)}), qt::QPixmap::kindIndex)));
 }
 void QPixmap::scroll(int dx, int dy, int x, int y, int width, int height, std::nullptr_t) const {
   remoteSend("Scroll", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height)), Value()});
@@ -1280,7 +1280,7 @@ void QPixmap::detach() const {
 bool QPixmap::isQBitmap() const {
   return answerBool("IsQBitmap", remoteCall("IsQBitmap", {}));
 }
-void QPixmap::destroy() const { remoteSend("DestroyQPixmap", {}); }
+void QPixmap::destroy() const { remoteDestroy("DestroyQPixmap"); }
 
 QPlainTextDocumentLayout QPlainTextDocumentLayout::create(const QTextDocument* document) {
   return QPlainTextDocumentLayout(createObject("widgets.NewQPlainTextDocumentLayout", {objectArgument(document)}, qt::QPlainTextDocumentLayout::kindIndex));
@@ -1335,7 +1335,7 @@ void QPlainTextEdit::setTextCursor(const QTextCursor& cursor) const {
   remoteSend("SetTextCursor", {valueArgument(cursor)});
 }
 QTextCursor QPlainTextEdit::textCursor() const {
-  return QTextCursor(answerObject("TextCursor", remoteCall("TextCursor", {}), qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(answerObject("TextCursor", remoteCall("TextCursor", {}), qt::QTextCursor::kindIndex)));
 }
 bool QPlainTextEdit::isReadOnly() const {
   return answerBool("IsReadOnly", remoteCall("IsReadOnly", {}));
@@ -1356,7 +1356,7 @@ void QPlainTextEdit::setCurrentCharFormat(const QTextCharFormat& format) const {
   remoteSend("SetCurrentCharFormat", {valueArgument(format)});
 }
 QTextCharFormat QPlainTextEdit::currentCharFormat() const {
-  return QTextCharFormat(answerObject("CurrentCharFormat", remoteCall("CurrentCharFormat", {}), qt::QTextCharFormat::kindIndex));
+  return sharedInProgram(QTextCharFormat(answerObject("CurrentCharFormat", remoteCall("CurrentCharFormat", {}), qt::QTextCharFormat::kindIndex)));
 }
 bool QPlainTextEdit::tabChangesFocus() const {
   return answerBool("TabChangesFocus", remoteCall("TabChangesFocus", {}));
@@ -1431,7 +1431,7 @@ QMenu QPlainTextEdit::createStandardContextMenu(QPoint position) const {
   return QMenu(answerObject("CreateStandardContextMenu2", remoteCall("CreateStandardContextMenu2", {plainArgument(position)}), qt::QMenu::kindIndex));
 }
 QTextCursor QPlainTextEdit::cursorForPosition(QPoint pos) const {
-  return QTextCursor(answerObject("CursorForPosition", remoteCall("CursorForPosition", {plainArgument(pos)}), qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(answerObject("CursorForPosition", remoteCall("CursorForPosition", {plainArgument(pos)}), qt::QTextCursor::kindIndex)));
 }
 QRect QPlainTextEdit::cursorRect(const QTextCursor& cursor) const {
   return answerQRect("CursorRect", remoteCall("CursorRect", {valueArgument(cursor)}));
@@ -1570,16 +1570,16 @@ void QPlainTextEdit::disconnectModificationChanged() const { remoteSend("Disconn
 void QPlainTextEdit::modificationChanged(bool) const { refuseSignalCall("QPlainTextEdit", "modificationChanged"); }
 
 QPolygon QPolygon::create() {
-  return QPolygon(createObject("gui.NewQPolygon", {}, qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(createObject("gui.NewQPolygon", {}, qt::QPolygon::kindIndex)));
 }
 QPolygon QPolygon::create(int size) {
-  return QPolygon(createObject("gui.NewQPolygon2", {Value(static_cast<std::int64_t>(size))}, qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(createObject("gui.NewQPolygon2", {Value(static_cast<std::int64_t>(size))}, qt::QPolygon::kindIndex)));
 }
 QPolygon QPolygon::create(const Array& v) {
-  return QPolygon(createObject("gui.NewQPolygon3", {Value(v)}, qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(createObject("gui.NewQPolygon3", {Value(v)}, qt::QPolygon::kindIndex)));
 }
 QPolygon QPolygon::create(QRect r, bool closed) {
-  return QPolygon(createObject("gui.NewQPolygon5", {plainArgument(r), Value(closed)}, qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(createObject("gui.NewQPolygon5", {plainArgument(r), Value(closed)}, qt::QPolygon::kindIndex)));
 }
 void QPolygon::translate(int dx, int dy) const {
   remoteSend("Translate", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
@@ -1588,10 +1588,10 @@ void QPolygon::translate(QPoint offset) const {
   remoteSend("Translate2", {plainArgument(offset)});
 }
 QPolygon QPolygon::translated(int dx, int dy) const {
-  return QPolygon(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))}), qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))}), qt::QPolygon::kindIndex)));
 }
 QPolygon QPolygon::translated(QPoint offset) const {
-  return QPolygon(answerObject("Translated2", remoteCall("Translated2", {plainArgument(offset)}), qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(answerObject("Translated2", remoteCall("Translated2", {plainArgument(offset)}), qt::QPolygon::kindIndex)));
 }
 QRect QPolygon::boundingRect() const {
   return answerQRect("BoundingRect", remoteCall("BoundingRect", {}));
@@ -1612,33 +1612,33 @@ bool QPolygon::containsPoint(QPoint pt, Qt::FillRule fillRule) const {
   return answerBool("ContainsPoint", remoteCall("ContainsPoint", {plainArgument(pt), Value(Enum{static_cast<std::int64_t>(fillRule)})}));
 }
 QPolygon QPolygon::united(const QPolygon& r) const {
-  return QPolygon(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QPolygon::kindIndex)));
 }
 QPolygon QPolygon::intersected(const QPolygon& r) const {
-  return QPolygon(answerObject("Intersected", remoteCall("Intersected", {valueArgument(r)}), qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(answerObject("Intersected", remoteCall("Intersected", {valueArgument(r)}), qt::QPolygon::kindIndex)));
 }
 QPolygon QPolygon::subtracted(const QPolygon& r) const {
-  return QPolygon(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(r)}), qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(r)}), qt::QPolygon::kindIndex)));
 }
 bool QPolygon::intersects(const QPolygon& r) const {
   return answerBool("Intersects", remoteCall("Intersects", {valueArgument(r)}));
 }
-void QPolygon::destroy() const { remoteSend("DestroyQPolygon", {}); }
+void QPolygon::destroy() const { remoteDestroy("DestroyQPolygon"); }
 
 QPolygonF QPolygonF::create() {
-  return QPolygonF(createObject("gui.NewQPolygonF", {}, qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(createObject("gui.NewQPolygonF", {}, qt::QPolygonF::kindIndex)));
 }
 QPolygonF QPolygonF::create(int size) {
-  return QPolygonF(createObject("gui.NewQPolygonF2", {Value(static_cast<std::int64_t>(size))}, qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(createObject("gui.NewQPolygonF2", {Value(static_cast<std::int64_t>(size))}, qt::QPolygonF::kindIndex)));
 }
 QPolygonF QPolygonF::create(const Array& v) {
-  return QPolygonF(createObject("gui.NewQPolygonF3", {Value(v)}, qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(createObject("gui.NewQPolygonF3", {Value(v)}, qt::QPolygonF::kindIndex)));
 }
 QPolygonF QPolygonF::create(QRectF r) {
-  return QPolygonF(createObject("gui.NewQPolygonF5", {plainArgument(r)}, qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(createObject("gui.NewQPolygonF5", {plainArgument(r)}, qt::QPolygonF::kindIndex)));
 }
 QPolygonF QPolygonF::create(const QPolygon& a) {
-  return QPolygonF(createObject("gui.NewQPolygonF6", {valueArgument(a)}, qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(createObject("gui.NewQPolygonF6", {valueArgument(a)}, qt::QPolygonF::kindIndex)));
 }
 void QPolygonF::translate(double dx, double dy) const {
   remoteSend("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
@@ -1647,13 +1647,13 @@ void QPolygonF::translate(QPointF offset) const {
   remoteSend("Translate2", {plainArgument(offset)});
 }
 QPolygonF QPolygonF::translated(double dx, double dy) const {
-  return QPolygonF(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QPolygonF::translated(QPointF offset) const {
-  return QPolygonF(answerObject("Translated2", remoteCall("Translated2", {plainArgument(offset)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("Translated2", remoteCall("Translated2", {plainArgument(offset)}), qt::QPolygonF::kindIndex)));
 }
 QPolygon QPolygonF::toPolygon() const {
-  return QPolygon(answerObject("ToPolygon", remoteCall("ToPolygon", {}), qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(answerObject("ToPolygon", remoteCall("ToPolygon", {}), qt::QPolygon::kindIndex)));
 }
 bool QPolygonF::isClosed() const {
   return answerBool("IsClosed", remoteCall("IsClosed", {}));
@@ -1665,18 +1665,18 @@ bool QPolygonF::containsPoint(QPointF pt, Qt::FillRule fillRule) const {
   return answerBool("ContainsPoint", remoteCall("ContainsPoint", {plainArgument(pt), Value(Enum{static_cast<std::int64_t>(fillRule)})}));
 }
 QPolygonF QPolygonF::united(const QPolygonF& r) const {
-  return QPolygonF(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QPolygonF::intersected(const QPolygonF& r) const {
-  return QPolygonF(answerObject("Intersected", remoteCall("Intersected", {valueArgument(r)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("Intersected", remoteCall("Intersected", {valueArgument(r)}), qt::QPolygonF::kindIndex)));
 }
 QPolygonF QPolygonF::subtracted(const QPolygonF& r) const {
-  return QPolygonF(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(r)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(r)}), qt::QPolygonF::kindIndex)));
 }
 bool QPolygonF::intersects(const QPolygonF& r) const {
   return answerBool("Intersects", remoteCall("Intersects", {valueArgument(r)}));
 }
-void QPolygonF::destroy() const { remoteSend("DestroyQPolygonF", {}); }
+void QPolygonF::destroy() const { remoteDestroy("DestroyQPolygonF"); }
 
 QProgressBar QProgressBar::create(const QWidget* parent) {
   return QProgressBar(createObject("widgets.NewQProgressBar", {objectArgument(parent)}, qt::QProgressBar::kindIndex));
@@ -1862,10 +1862,10 @@ int QProxyStyle::layoutSpacing(QSizePolicyEnums::ControlType control1, QSizePoli
   return static_cast<int>(answerInteger("LayoutSpacing", remoteCall("LayoutSpacing", {Value(Enum{static_cast<std::int64_t>(control1)}), Value(Enum{static_cast<std::int64_t>(control2)}), Value(Enum{static_cast<std::int64_t>(orientation)}), Value(), objectArgument(widget)})));
 }
 QIcon QProxyStyle::standardIcon(QStyleEnums::StandardPixmap standardIcon, std::nullptr_t, const QWidget* widget) const {
-  return QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(Enum{static_cast<std::int64_t>(standardIcon)}), Value(), objectArgument(widget)}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(Enum{static_cast<std::int64_t>(standardIcon)}), Value(), objectArgument(widget)}), qt::QIcon::kindIndex)));
 }
 QPalette QProxyStyle::standardPalette() const {
-  return QPalette(answerObject("StandardPalette", remoteCall("StandardPalette", {}), qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(answerObject("StandardPalette", remoteCall("StandardPalette", {}), qt::QPalette::kindIndex)));
 }
 void QProxyStyle::polish(const QWidget* widget) const {
   remoteSend("Polish", {objectArgument(widget)});
@@ -1937,10 +1937,10 @@ QSize QRadioButton::minimumSizeHint() const {
 }
 
 QRegExp QRegExp::create() {
-  return QRegExp(createObject("core.NewQRegExp", {}, qt::QRegExp::kindIndex));
+  return sharedInProgram(QRegExp(createObject("core.NewQRegExp", {}, qt::QRegExp::kindIndex)));
 }
 QRegExp QRegExp::create(std::string_view pattern, Qt::CaseSensitivity cs, QRegExpEnums::PatternSyntax syntax) {
-  return QRegExp(createObject("core.NewQRegExp2", {Value(pattern), Value(Enum{static_cast<std::int64_t>(cs)}), Value(Enum{static_cast<std::int64_t>(syntax)})}, qt::QRegExp::kindIndex));
+  return sharedInProgram(QRegExp(createObject("core.NewQRegExp2", {Value(pattern), Value(Enum{static_cast<std::int64_t>(cs)}), Value(Enum{static_cast<std::int64_t>(syntax)})}, qt::QRegExp::kindIndex)));
 }
 bool QRegExp::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -2002,22 +2002,22 @@ std::string QRegExp::errorString() const {
 std::string QRegExp::escape(std::string_view str) {
   return answerText("core.QRegExp_Escape", callStatic("core.QRegExp_Escape", {Value(str)}));
 }
-void QRegExp::destroy() const { remoteSend("DestroyQRegExp", {}); }
+void QRegExp::destroy() const { remoteDestroy("DestroyQRegExp"); }
 
 QRegion QRegion::create() {
-  return QRegion(createObject("gui.NewQRegion", {}, qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(createObject("gui.NewQRegion", {}, qt::QRegion::kindIndex)));
 }
 QRegion QRegion::create(int x, int y, int w, int h, QRegionEnums::RegionType t) {
-  return QRegion(createObject("gui.NewQRegion2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(t)})}, qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(createObject("gui.NewQRegion2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(t)})}, qt::QRegion::kindIndex)));
 }
 QRegion QRegion::create(QRect r, QRegionEnums::RegionType t) {
-  return QRegion(createObject("gui.NewQRegion3", {plainArgument(r), Value(Enum{static_cast<std::int64_t>(t)})}, qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(createObject("gui.NewQRegion3", {plainArgument(r), Value(Enum{static_cast<std::int64_t>(t)})}, qt::QRegion::kindIndex)));
 }
 QRegion QRegion::create(const QPolygon& pa, Qt::FillRule fillRule) {
-  return QRegion(createObject("gui.NewQRegion4", {valueArgument(pa), Value(Enum{static_cast<std::int64_t>(fillRule)})}, qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(createObject("gui.NewQRegion4", {valueArgument(pa), Value(Enum{static_cast<std::int64_t>(fillRule)})}, qt::QRegion::kindIndex)));
 }
 QRegion QRegion::create(const QBitmap& bitmap) {
-  return QRegion(createObject("gui.NewQRegion7", {valueArgument(bitmap)}, qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(createObject("gui.NewQRegion7", {valueArgument(bitmap)}, qt::QRegion::kindIndex)));
 }
 bool QRegion::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -2038,28 +2038,28 @@ void QRegion::translate(QPoint p) const {
   remoteSend("Translate2", {plainArgument(p)});
 }
 QRegion QRegion::translated(int dx, int dy) const {
-  return QRegion(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))}), qt::QRegion::kindIndex)));
 }
 QRegion QRegion::translated(QPoint p) const {
-  return QRegion(answerObject("Translated2", remoteCall("Translated2", {plainArgument(p)}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("Translated2", remoteCall("Translated2", {plainArgument(p)}), qt::QRegion::kindIndex)));
 }
 QRegion QRegion::united(const QRegion& r) const {
-  return QRegion(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("United", remoteCall("United", {valueArgument(r)}), qt::QRegion::kindIndex)));
 }
 QRegion QRegion::united(QRect r) const {
-  return QRegion(answerObject("United2", remoteCall("United2", {plainArgument(r)}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("United2", remoteCall("United2", {plainArgument(r)}), qt::QRegion::kindIndex)));
 }
 QRegion QRegion::intersected(const QRegion& r) const {
-  return QRegion(answerObject("Intersected", remoteCall("Intersected", {valueArgument(r)}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("Intersected", remoteCall("Intersected", {valueArgument(r)}), qt::QRegion::kindIndex)));
 }
 QRegion QRegion::intersected(QRect r) const {
-  return QRegion(answerObject("Intersected2", remoteCall("Intersected2", {plainArgument(r)}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("Intersected2", remoteCall("Intersected2", {plainArgument(r)}), qt::QRegion::kindIndex)));
 }
 QRegion QRegion::subtracted(const QRegion& r) const {
-  return QRegion(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(r)}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("Subtracted", remoteCall("Subtracted", {valueArgument(r)}), qt::QRegion::kindIndex)));
 }
 QRegion QRegion::xored(const QRegion& r) const {
-  return QRegion(answerObject("Xored", remoteCall("Xored", {valueArgument(r)}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("Xored", remoteCall("Xored", {valueArgument(r)}), qt::QRegion::kindIndex)));
 }
 bool QRegion::intersects(const QRegion& r) const {
   return answerBool("Intersects", remoteCall("Intersects", {valueArgument(r)}));
@@ -2076,7 +2076,7 @@ Array QRegion::rects() const {
 int QRegion::rectCount() const {
   return static_cast<int>(answerInteger("RectCount", remoteCall("RectCount", {})));
 }
-void QRegion::destroy() const { remoteSend("DestroyQRegion", {}); }
+void QRegion::destroy() const { remoteDestroy("DestroyQRegion"); }
 
 QRegularExpressionEnums::PatternOptions QRegularExpression::patternOptions() const {
   return QRegularExpressionEnums::PatternOptions::fromInt(static_cast<QRegularExpressionEnums::PatternOptions::Int>(answerInteger("PatternOptions", remoteCall("PatternOptions", {}))));
@@ -2085,10 +2085,10 @@ void QRegularExpression::setPatternOptions(QRegularExpressionEnums::PatternOptio
   remoteSend("SetPatternOptions", {Value(Enum{static_cast<std::int64_t>(options.toInt())})});
 }
 QRegularExpression QRegularExpression::create() {
-  return QRegularExpression(createObject("core.NewQRegularExpression", {}, qt::QRegularExpression::kindIndex));
+  return sharedInProgram(QRegularExpression(createObject("core.NewQRegularExpression", {}, qt::QRegularExpression::kindIndex)));
 }
 QRegularExpression QRegularExpression::create(std::string_view pattern, QRegularExpressionEnums::PatternOptions options) {
-  return QRegularExpression(createObject("core.NewQRegularExpression2", {Value(pattern), Value(Enum{static_cast<std::int64_t>(options.toInt())})}, qt::QRegularExpression::kindIndex));
+  return sharedInProgram(QRegularExpression(createObject("core.NewQRegularExpression2", {Value(pattern), Value(Enum{static_cast<std::int64_t>(options.toInt())})}, qt::QRegularExpression::kindIndex)));
 }
 std::string QRegularExpression::pattern() const {
   return answerText("Pattern", remoteCall("Pattern", {}));
@@ -2123,7 +2123,7 @@ std::string QRegularExpression::wildcardToRegularExpression(std::string_view str
 std::string QRegularExpression::anchoredPattern(std::string_view expression) {
   return answerText("core.QRegularExpression_AnchoredPattern", callStatic("core.QRegularExpression_AnchoredPattern", {Value(expression)}));
 }
-void QRegularExpression::destroy() const { remoteSend("DestroyQRegularExpression", {}); }
+void QRegularExpression::destroy() const { remoteDestroy("DestroyQRegularExpression"); }
 
 QRubberBand QRubberBand::create(QRubberBandEnums::Shape a0, const QWidget* a1) {
   return QRubberBand(createObject("widgets.NewQRubberBand", {Value(Enum{static_cast<std::int64_t>(a0)}), objectArgument(a1)}, qt::QRubberBand::kindIndex));
@@ -2238,7 +2238,7 @@ int QScreen::angleBetween(Qt::ScreenOrientation a, Qt::ScreenOrientation b) cons
   return static_cast<int>(answerInteger("AngleBetween", remoteCall("AngleBetween", {Value(Enum{static_cast<std::int64_t>(a)}), Value(Enum{static_cast<std::int64_t>(b)})})));
 }
 QTransform QScreen::transformBetween(Qt::ScreenOrientation a, Qt::ScreenOrientation b, QRect target) const {
-  return QTransform(answerObject("TransformBetween", remoteCall("TransformBetween", {Value(Enum{static_cast<std::int64_t>(a)}), Value(Enum{static_cast<std::int64_t>(b)}), plainArgument(target)}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("TransformBetween", remoteCall("TransformBetween", {Value(Enum{static_cast<std::int64_t>(a)}), Value(Enum{static_cast<std::int64_t>(b)}), plainArgument(target)}), qt::QTransform::kindIndex)));
 }
 QRect QScreen::mapBetween(Qt::ScreenOrientation a, Qt::ScreenOrientation b, QRect rect) const {
   return answerQRect("MapBetween", remoteCall("MapBetween", {Value(Enum{static_cast<std::int64_t>(a)}), Value(Enum{static_cast<std::int64_t>(b)}), plainArgument(rect)}));
@@ -2250,7 +2250,7 @@ bool QScreen::isLandscape(Qt::ScreenOrientation orientation) const {
   return answerBool("IsLandscape", remoteCall("IsLandscape", {Value(Enum{static_cast<std::int64_t>(orientation)})}));
 }
 QPixmap QScreen::grabWindow(unsigned long long window, int x, int y, int w, int h) const {
-  return QPixmap(answerObject("GrabWindow", remoteCall("GrabWindow", {Value(static_cast<std::uint64_t>(window)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("GrabWindow", remoteCall("GrabWindow", {Value(static_cast<std::uint64_t>(window)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex)));
 }
 double QScreen::refreshRate() const {
   return answerNumber("RefreshRate", remoteCall("RefreshRate", {}));
@@ -2388,7 +2388,7 @@ QPointF QScroller::pixelPerMeter() const {
   return answerQPointF("PixelPerMeter", remoteCall("PixelPerMeter", {}));
 }
 QScrollerProperties QScroller::scrollerProperties() const {
-  return QScrollerProperties(answerObject("ScrollerProperties", remoteCall("ScrollerProperties", {}), qt::QScrollerProperties::kindIndex));
+  return sharedInProgram(QScrollerProperties(answerObject("ScrollerProperties", remoteCall("ScrollerProperties", {}), qt::QScrollerProperties::kindIndex)));
 }
 void QScroller::setSnapPositionsX(const Array& positions) const {
   remoteSend("SetSnapPositionsX", {Value(positions)});
@@ -2432,7 +2432,7 @@ void QScroller::disconnectScrollerPropertiesChanged() const { remoteSend("Discon
 void QScroller::scrollerPropertiesChanged(const QScrollerProperties&) const { refuseSignalCall("QScroller", "scrollerPropertiesChanged"); }
 
 QScrollerProperties QScrollerProperties::create() {
-  return QScrollerProperties(createObject("widgets.NewQScrollerProperties", {}, qt::QScrollerProperties::kindIndex));
+  return sharedInProgram(QScrollerProperties(createObject("widgets.NewQScrollerProperties", {}, qt::QScrollerProperties::kindIndex)));
 }
 void QScrollerProperties::setDefaultScrollerProperties(const QScrollerProperties& sp) {
   sendStatic("widgets.QScrollerProperties_SetDefaultScrollerProperties", {valueArgument(sp)});
@@ -2446,6 +2446,6 @@ Value QScrollerProperties::scrollMetric(QScrollerPropertiesEnums::ScrollMetric m
 void QScrollerProperties::setScrollMetric(QScrollerPropertiesEnums::ScrollMetric metric, const Value& value) const {
   remoteSend("SetScrollMetric", {Value(Enum{static_cast<std::int64_t>(metric)}), Value(value)});
 }
-void QScrollerProperties::destroy() const { remoteSend("DestroyQScrollerProperties", {}); }
+void QScrollerProperties::destroy() const { remoteDestroy("DestroyQScrollerProperties"); }
 
 }  // namespace vorn

@@ -120,10 +120,10 @@ void QSizeGrip::setVisible(bool a0) const {
 }
 
 QSizePolicy QSizePolicy::create() {
-  return QSizePolicy(createObject("widgets.NewQSizePolicy", {}, qt::QSizePolicy::kindIndex));
+  return sharedInProgram(QSizePolicy(createObject("widgets.NewQSizePolicy", {}, qt::QSizePolicy::kindIndex)));
 }
 QSizePolicy QSizePolicy::create(QSizePolicyEnums::Policy horizontal, QSizePolicyEnums::Policy vertical, QSizePolicyEnums::ControlType type) {
-  return QSizePolicy(createObject("widgets.NewQSizePolicy2", {Value(Enum{static_cast<std::int64_t>(horizontal)}), Value(Enum{static_cast<std::int64_t>(vertical)}), Value(Enum{static_cast<std::int64_t>(type)})}, qt::QSizePolicy::kindIndex));
+  return sharedInProgram(QSizePolicy(createObject("widgets.NewQSizePolicy2", {Value(Enum{static_cast<std::int64_t>(horizontal)}), Value(Enum{static_cast<std::int64_t>(vertical)}), Value(Enum{static_cast<std::int64_t>(type)})}, qt::QSizePolicy::kindIndex)));
 }
 QSizePolicyEnums::Policy QSizePolicy::horizontalPolicy() const {
   return static_cast<QSizePolicyEnums::Policy>(answerInteger("HorizontalPolicy", remoteCall("HorizontalPolicy", {})));
@@ -180,9 +180,9 @@ void QSizePolicy::transpose() const {
   remoteSend("Transpose", {});
 }
 QSizePolicy QSizePolicy::transposed() const {
-  return QSizePolicy(answerObject("Transposed", remoteCall("Transposed", {}), qt::QSizePolicy::kindIndex));
+  return sharedInProgram(QSizePolicy(answerObject("Transposed", remoteCall("Transposed", {}), qt::QSizePolicy::kindIndex)));
 }
-void QSizePolicy::destroy() const { remoteSend("DestroyQSizePolicy", {}); }
+void QSizePolicy::destroy() const { remoteDestroy("DestroyQSizePolicy"); }
 
 QSlider QSlider::create(const QWidget* parent) {
   return QSlider(createObject("widgets.NewQSlider", {objectArgument(parent)}, qt::QSlider::kindIndex));
@@ -240,7 +240,7 @@ QSpacerItem QSpacerItem::spacerItem() const {
   return QSpacerItem(answerObject("SpacerItem", remoteCall("SpacerItem", {}), qt::QSpacerItem::kindIndex));
 }
 QSizePolicy QSpacerItem::sizePolicy() const {
-  return QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex));
+  return sharedInProgram(QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex)));
 }
 
 QSpinBox QSpinBox::create(const QWidget* parent) {
@@ -329,7 +329,7 @@ void QSplashScreen::setPixmap(const QPixmap& pixmap) const {
   remoteSend("SetPixmap", {valueArgument(pixmap)});
 }
 QPixmap QSplashScreen::pixmap() const {
-  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {}), qt::QPixmap::kindIndex)));
 }
 void QSplashScreen::finish(const QWidget* w) const {
   remoteSend("Finish", {objectArgument(w)});
@@ -696,7 +696,7 @@ QRect QStyle::itemPixmapRect(QRect r, int flags, const QPixmap& pixmap) const {
   return answerQRect("ItemPixmapRect", remoteCall("ItemPixmapRect", {plainArgument(r), Value(static_cast<std::int64_t>(flags)), valueArgument(pixmap)}));
 }
 QPalette QStyle::standardPalette() const {
-  return QPalette(answerObject("StandardPalette", remoteCall("StandardPalette", {}), qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(answerObject("StandardPalette", remoteCall("StandardPalette", {}), qt::QPalette::kindIndex)));
 }
 int QStyle::pixelMetric(QStyleEnums::PixelMetric metric, std::nullptr_t, const QWidget* widget) const {
   return static_cast<int>(answerInteger("PixelMetric", remoteCall("PixelMetric", {Value(Enum{static_cast<std::int64_t>(metric)}), Value(), objectArgument(widget)})));
@@ -705,10 +705,10 @@ int QStyle::styleHint(QStyleEnums::StyleHint stylehint, std::nullptr_t, const QW
   return static_cast<int>(answerInteger("StyleHint", remoteCall("StyleHint", {Value(Enum{static_cast<std::int64_t>(stylehint)}), Value(), objectArgument(widget), Value()})));
 }
 QPixmap QStyle::standardPixmap(QStyleEnums::StandardPixmap standardPixmap, std::nullptr_t, const QWidget* widget) const {
-  return QPixmap(answerObject("StandardPixmap", remoteCall("StandardPixmap", {Value(Enum{static_cast<std::int64_t>(standardPixmap)}), Value(), objectArgument(widget)}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("StandardPixmap", remoteCall("StandardPixmap", {Value(Enum{static_cast<std::int64_t>(standardPixmap)}), Value(), objectArgument(widget)}), qt::QPixmap::kindIndex)));
 }
 QIcon QStyle::standardIcon(QStyleEnums::StandardPixmap standardIcon, std::nullptr_t, const QWidget* widget) const {
-  return QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(Enum{static_cast<std::int64_t>(standardIcon)}), Value(), objectArgument(widget)}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("StandardIcon", remoteCall("StandardIcon", {Value(Enum{static_cast<std::int64_t>(standardIcon)}), Value(), objectArgument(widget)}), qt::QIcon::kindIndex)));
 }
 QRect QStyle::visualRect(Qt::LayoutDirection direction, QRect boundingRect, QRect logicalRect) {
   return answerQRect("widgets.QStyle_VisualRect", callStatic("widgets.QStyle_VisualRect", {Value(Enum{static_cast<std::int64_t>(direction)}), plainArgument(boundingRect), plainArgument(logicalRect)}));
@@ -739,14 +739,14 @@ QStyle QStyle::proxy() const {
 }
 
 QStyleHintReturnMask QStyleHintReturnMask::create() {
-  return QStyleHintReturnMask(createObject("widgets.NewQStyleHintReturnMask", {}, qt::QStyleHintReturnMask::kindIndex));
+  return sharedInProgram(QStyleHintReturnMask(createObject("widgets.NewQStyleHintReturnMask", {}, qt::QStyleHintReturnMask::kindIndex)));
 }
-void QStyleHintReturnMask::destroy() const { remoteSend("DestroyQStyleHintReturnMask", {}); }
+void QStyleHintReturnMask::destroy() const { remoteDestroy("DestroyQStyleHintReturnMask"); }
 
 QStyleHintReturnVariant QStyleHintReturnVariant::create() {
-  return QStyleHintReturnVariant(createObject("widgets.NewQStyleHintReturnVariant", {}, qt::QStyleHintReturnVariant::kindIndex));
+  return sharedInProgram(QStyleHintReturnVariant(createObject("widgets.NewQStyleHintReturnVariant", {}, qt::QStyleHintReturnVariant::kindIndex)));
 }
-void QStyleHintReturnVariant::destroy() const { remoteSend("DestroyQStyleHintReturnVariant", {}); }
+void QStyleHintReturnVariant::destroy() const { remoteDestroy("DestroyQStyleHintReturnVariant"); }
 
 void QStyleHints::setMouseDoubleClickInterval(int mouseDoubleClickInterval) const {
   remoteSend("SetMouseDoubleClickInterval", {Value(static_cast<std::int64_t>(mouseDoubleClickInterval))});
@@ -904,7 +904,7 @@ void QStyleHints::disconnectMouseQuickSelectionThresholdChanged() const { remote
 void QStyleHints::mouseQuickSelectionThresholdChanged(int) const { refuseSignalCall("QStyleHints", "mouseQuickSelectionThresholdChanged"); }
 
 QStyleOption QStyleOption::create(int version, int type) {
-  return QStyleOption(createObject("widgets.NewQStyleOption", {Value(static_cast<std::int64_t>(version)), Value(static_cast<std::int64_t>(type))}, qt::QStyleOption::kindIndex));
+  return sharedInProgram(QStyleOption(createObject("widgets.NewQStyleOption", {Value(static_cast<std::int64_t>(version)), Value(static_cast<std::int64_t>(type))}, qt::QStyleOption::kindIndex)));
 }
 void QStyleOption::init(const QWidget* w) const {
   remoteSend("Init", {objectArgument(w)});
@@ -912,84 +912,84 @@ void QStyleOption::init(const QWidget* w) const {
 void QStyleOption::initFrom(const QWidget* w) const {
   remoteSend("InitFrom", {objectArgument(w)});
 }
-void QStyleOption::destroy() const { remoteSend("DestroyQStyleOption", {}); }
+void QStyleOption::destroy() const { remoteDestroy("DestroyQStyleOption"); }
 
 QStyleOptionButton QStyleOptionButton::create() {
-  return QStyleOptionButton(createObject("widgets.NewQStyleOptionButton", {}, qt::QStyleOptionButton::kindIndex));
+  return sharedInProgram(QStyleOptionButton(createObject("widgets.NewQStyleOptionButton", {}, qt::QStyleOptionButton::kindIndex)));
 }
-void QStyleOptionButton::destroy() const { remoteSend("DestroyQStyleOptionButton", {}); }
+void QStyleOptionButton::destroy() const { remoteDestroy("DestroyQStyleOptionButton"); }
 
 QStyleOptionComboBox QStyleOptionComboBox::create() {
-  return QStyleOptionComboBox(createObject("widgets.NewQStyleOptionComboBox", {}, qt::QStyleOptionComboBox::kindIndex));
+  return sharedInProgram(QStyleOptionComboBox(createObject("widgets.NewQStyleOptionComboBox", {}, qt::QStyleOptionComboBox::kindIndex)));
 }
-void QStyleOptionComboBox::destroy() const { remoteSend("DestroyQStyleOptionComboBox", {}); }
+void QStyleOptionComboBox::destroy() const { remoteDestroy("DestroyQStyleOptionComboBox"); }
 
 QStyleOptionComplex QStyleOptionComplex::create(int version, int type) {
-  return QStyleOptionComplex(createObject("widgets.NewQStyleOptionComplex", {Value(static_cast<std::int64_t>(version)), Value(static_cast<std::int64_t>(type))}, qt::QStyleOptionComplex::kindIndex));
+  return sharedInProgram(QStyleOptionComplex(createObject("widgets.NewQStyleOptionComplex", {Value(static_cast<std::int64_t>(version)), Value(static_cast<std::int64_t>(type))}, qt::QStyleOptionComplex::kindIndex)));
 }
-void QStyleOptionComplex::destroy() const { remoteSend("DestroyQStyleOptionComplex", {}); }
+void QStyleOptionComplex::destroy() const { remoteDestroy("DestroyQStyleOptionComplex"); }
 
 QStyleOptionDockWidget QStyleOptionDockWidget::create() {
-  return QStyleOptionDockWidget(createObject("widgets.NewQStyleOptionDockWidget", {}, qt::QStyleOptionDockWidget::kindIndex));
+  return sharedInProgram(QStyleOptionDockWidget(createObject("widgets.NewQStyleOptionDockWidget", {}, qt::QStyleOptionDockWidget::kindIndex)));
 }
-void QStyleOptionDockWidget::destroy() const { remoteSend("DestroyQStyleOptionDockWidget", {}); }
+void QStyleOptionDockWidget::destroy() const { remoteDestroy("DestroyQStyleOptionDockWidget"); }
 
 QStyleOptionFocusRect QStyleOptionFocusRect::create() {
-  return QStyleOptionFocusRect(createObject("widgets.NewQStyleOptionFocusRect", {}, qt::QStyleOptionFocusRect::kindIndex));
+  return sharedInProgram(QStyleOptionFocusRect(createObject("widgets.NewQStyleOptionFocusRect", {}, qt::QStyleOptionFocusRect::kindIndex)));
 }
-void QStyleOptionFocusRect::destroy() const { remoteSend("DestroyQStyleOptionFocusRect", {}); }
+void QStyleOptionFocusRect::destroy() const { remoteDestroy("DestroyQStyleOptionFocusRect"); }
 
 QStyleOptionFrame QStyleOptionFrame::create() {
-  return QStyleOptionFrame(createObject("widgets.NewQStyleOptionFrame", {}, qt::QStyleOptionFrame::kindIndex));
+  return sharedInProgram(QStyleOptionFrame(createObject("widgets.NewQStyleOptionFrame", {}, qt::QStyleOptionFrame::kindIndex)));
 }
-void QStyleOptionFrame::destroy() const { remoteSend("DestroyQStyleOptionFrame", {}); }
+void QStyleOptionFrame::destroy() const { remoteDestroy("DestroyQStyleOptionFrame"); }
 
 QStyleOptionGraphicsItem QStyleOptionGraphicsItem::create() {
-  return QStyleOptionGraphicsItem(createObject("widgets.NewQStyleOptionGraphicsItem", {}, qt::QStyleOptionGraphicsItem::kindIndex));
+  return sharedInProgram(QStyleOptionGraphicsItem(createObject("widgets.NewQStyleOptionGraphicsItem", {}, qt::QStyleOptionGraphicsItem::kindIndex)));
 }
 double QStyleOptionGraphicsItem::levelOfDetailFromTransform(const QTransform& worldTransform) {
   return answerNumber("widgets.QStyleOptionGraphicsItem_LevelOfDetailFromTransform", callStatic("widgets.QStyleOptionGraphicsItem_LevelOfDetailFromTransform", {valueArgument(worldTransform)}));
 }
-void QStyleOptionGraphicsItem::destroy() const { remoteSend("DestroyQStyleOptionGraphicsItem", {}); }
+void QStyleOptionGraphicsItem::destroy() const { remoteDestroy("DestroyQStyleOptionGraphicsItem"); }
 
 QStyleOptionGroupBox QStyleOptionGroupBox::create() {
-  return QStyleOptionGroupBox(createObject("widgets.NewQStyleOptionGroupBox", {}, qt::QStyleOptionGroupBox::kindIndex));
+  return sharedInProgram(QStyleOptionGroupBox(createObject("widgets.NewQStyleOptionGroupBox", {}, qt::QStyleOptionGroupBox::kindIndex)));
 }
-void QStyleOptionGroupBox::destroy() const { remoteSend("DestroyQStyleOptionGroupBox", {}); }
+void QStyleOptionGroupBox::destroy() const { remoteDestroy("DestroyQStyleOptionGroupBox"); }
 
 QStyleOptionHeader QStyleOptionHeader::create() {
-  return QStyleOptionHeader(createObject("widgets.NewQStyleOptionHeader", {}, qt::QStyleOptionHeader::kindIndex));
+  return sharedInProgram(QStyleOptionHeader(createObject("widgets.NewQStyleOptionHeader", {}, qt::QStyleOptionHeader::kindIndex)));
 }
-void QStyleOptionHeader::destroy() const { remoteSend("DestroyQStyleOptionHeader", {}); }
+void QStyleOptionHeader::destroy() const { remoteDestroy("DestroyQStyleOptionHeader"); }
 
 QStyleOptionMenuItem QStyleOptionMenuItem::create() {
-  return QStyleOptionMenuItem(createObject("widgets.NewQStyleOptionMenuItem", {}, qt::QStyleOptionMenuItem::kindIndex));
+  return sharedInProgram(QStyleOptionMenuItem(createObject("widgets.NewQStyleOptionMenuItem", {}, qt::QStyleOptionMenuItem::kindIndex)));
 }
-void QStyleOptionMenuItem::destroy() const { remoteSend("DestroyQStyleOptionMenuItem", {}); }
+void QStyleOptionMenuItem::destroy() const { remoteDestroy("DestroyQStyleOptionMenuItem"); }
 
 QStyleOptionProgressBar QStyleOptionProgressBar::create() {
-  return QStyleOptionProgressBar(createObject("widgets.NewQStyleOptionProgressBar", {}, qt::QStyleOptionProgressBar::kindIndex));
+  return sharedInProgram(QStyleOptionProgressBar(createObject("widgets.NewQStyleOptionProgressBar", {}, qt::QStyleOptionProgressBar::kindIndex)));
 }
-void QStyleOptionProgressBar::destroy() const { remoteSend("DestroyQStyleOptionProgressBar", {}); }
+void QStyleOptionProgressBar::destroy() const { remoteDestroy("DestroyQStyleOptionProgressBar"); }
 
 QStyleOptionRubberBand QStyleOptionRubberBand::create() {
-  return QStyleOptionRubberBand(createObject("widgets.NewQStyleOptionRubberBand", {}, qt::QStyleOptionRubberBand::kindIndex));
+  return sharedInProgram(QStyleOptionRubberBand(createObject("widgets.NewQStyleOptionRubberBand", {}, qt::QStyleOptionRubberBand::kindIndex)));
 }
-void QStyleOptionRubberBand::destroy() const { remoteSend("DestroyQStyleOptionRubberBand", {}); }
+void QStyleOptionRubberBand::destroy() const { remoteDestroy("DestroyQStyleOptionRubberBand"); }
 
 QStyleOptionSizeGrip QStyleOptionSizeGrip::create() {
-  return QStyleOptionSizeGrip(createObject("widgets.NewQStyleOptionSizeGrip", {}, qt::QStyleOptionSizeGrip::kindIndex));
+  return sharedInProgram(QStyleOptionSizeGrip(createObject("widgets.NewQStyleOptionSizeGrip", {}, qt::QStyleOptionSizeGrip::kindIndex)));
 }
-void QStyleOptionSizeGrip::destroy() const { remoteSend("DestroyQStyleOptionSizeGrip", {}); }
+void QStyleOptionSizeGrip::destroy() const { remoteDestroy("DestroyQStyleOptionSizeGrip"); }
 
 QStyleOptionSlider QStyleOptionSlider::create() {
-  return QStyleOptionSlider(createObject("widgets.NewQStyleOptionSlider", {}, qt::QStyleOptionSlider::kindIndex));
+  return sharedInProgram(QStyleOptionSlider(createObject("widgets.NewQStyleOptionSlider", {}, qt::QStyleOptionSlider::kindIndex)));
 }
-void QStyleOptionSlider::destroy() const { remoteSend("DestroyQStyleOptionSlider", {}); }
+void QStyleOptionSlider::destroy() const { remoteDestroy("DestroyQStyleOptionSlider"); }
 
 QStyleOptionSpinBox QStyleOptionSpinBox::create() {
-  return QStyleOptionSpinBox(createObject("widgets.NewQStyleOptionSpinBox", {}, qt::QStyleOptionSpinBox::kindIndex));
+  return sharedInProgram(QStyleOptionSpinBox(createObject("widgets.NewQStyleOptionSpinBox", {}, qt::QStyleOptionSpinBox::kindIndex)));
 }
-void QStyleOptionSpinBox::destroy() const { remoteSend("DestroyQStyleOptionSpinBox", {}); }
+void QStyleOptionSpinBox::destroy() const { remoteDestroy("DestroyQStyleOptionSpinBox"); }
 
 }  // namespace vorn

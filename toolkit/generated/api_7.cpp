@@ -63,49 +63,49 @@
 namespace vorn {
 
 QStyleOptionTab QStyleOptionTab::create() {
-  return QStyleOptionTab(createObject("widgets.NewQStyleOptionTab", {}, qt::QStyleOptionTab::kindIndex));
+  return sharedInProgram(QStyleOptionTab(createObject("widgets.NewQStyleOptionTab", {}, qt::QStyleOptionTab::kindIndex)));
 }
-void QStyleOptionTab::destroy() const { remoteSend("DestroyQStyleOptionTab", {}); }
+void QStyleOptionTab::destroy() const { remoteDestroy("DestroyQStyleOptionTab"); }
 
 QStyleOptionTabBarBase QStyleOptionTabBarBase::create() {
-  return QStyleOptionTabBarBase(createObject("widgets.NewQStyleOptionTabBarBase", {}, qt::QStyleOptionTabBarBase::kindIndex));
+  return sharedInProgram(QStyleOptionTabBarBase(createObject("widgets.NewQStyleOptionTabBarBase", {}, qt::QStyleOptionTabBarBase::kindIndex)));
 }
-void QStyleOptionTabBarBase::destroy() const { remoteSend("DestroyQStyleOptionTabBarBase", {}); }
+void QStyleOptionTabBarBase::destroy() const { remoteDestroy("DestroyQStyleOptionTabBarBase"); }
 
 QStyleOptionTabV4 QStyleOptionTabV4::create() {
-  return QStyleOptionTabV4(createObject("widgets.NewQStyleOptionTabV4", {}, qt::QStyleOptionTabV4::kindIndex));
+  return sharedInProgram(QStyleOptionTabV4(createObject("widgets.NewQStyleOptionTabV4", {}, qt::QStyleOptionTabV4::kindIndex)));
 }
-void QStyleOptionTabV4::destroy() const { remoteSend("DestroyQStyleOptionTabV4", {}); }
+void QStyleOptionTabV4::destroy() const { remoteDestroy("DestroyQStyleOptionTabV4"); }
 
 QStyleOptionTabWidgetFrame QStyleOptionTabWidgetFrame::create() {
-  return QStyleOptionTabWidgetFrame(createObject("widgets.NewQStyleOptionTabWidgetFrame", {}, qt::QStyleOptionTabWidgetFrame::kindIndex));
+  return sharedInProgram(QStyleOptionTabWidgetFrame(createObject("widgets.NewQStyleOptionTabWidgetFrame", {}, qt::QStyleOptionTabWidgetFrame::kindIndex)));
 }
-void QStyleOptionTabWidgetFrame::destroy() const { remoteSend("DestroyQStyleOptionTabWidgetFrame", {}); }
+void QStyleOptionTabWidgetFrame::destroy() const { remoteDestroy("DestroyQStyleOptionTabWidgetFrame"); }
 
 QStyleOptionTitleBar QStyleOptionTitleBar::create() {
-  return QStyleOptionTitleBar(createObject("widgets.NewQStyleOptionTitleBar", {}, qt::QStyleOptionTitleBar::kindIndex));
+  return sharedInProgram(QStyleOptionTitleBar(createObject("widgets.NewQStyleOptionTitleBar", {}, qt::QStyleOptionTitleBar::kindIndex)));
 }
-void QStyleOptionTitleBar::destroy() const { remoteSend("DestroyQStyleOptionTitleBar", {}); }
+void QStyleOptionTitleBar::destroy() const { remoteDestroy("DestroyQStyleOptionTitleBar"); }
 
 QStyleOptionToolBar QStyleOptionToolBar::create() {
-  return QStyleOptionToolBar(createObject("widgets.NewQStyleOptionToolBar", {}, qt::QStyleOptionToolBar::kindIndex));
+  return sharedInProgram(QStyleOptionToolBar(createObject("widgets.NewQStyleOptionToolBar", {}, qt::QStyleOptionToolBar::kindIndex)));
 }
-void QStyleOptionToolBar::destroy() const { remoteSend("DestroyQStyleOptionToolBar", {}); }
+void QStyleOptionToolBar::destroy() const { remoteDestroy("DestroyQStyleOptionToolBar"); }
 
 QStyleOptionToolBox QStyleOptionToolBox::create() {
-  return QStyleOptionToolBox(createObject("widgets.NewQStyleOptionToolBox", {}, qt::QStyleOptionToolBox::kindIndex));
+  return sharedInProgram(QStyleOptionToolBox(createObject("widgets.NewQStyleOptionToolBox", {}, qt::QStyleOptionToolBox::kindIndex)));
 }
-void QStyleOptionToolBox::destroy() const { remoteSend("DestroyQStyleOptionToolBox", {}); }
+void QStyleOptionToolBox::destroy() const { remoteDestroy("DestroyQStyleOptionToolBox"); }
 
 QStyleOptionToolButton QStyleOptionToolButton::create() {
-  return QStyleOptionToolButton(createObject("widgets.NewQStyleOptionToolButton", {}, qt::QStyleOptionToolButton::kindIndex));
+  return sharedInProgram(QStyleOptionToolButton(createObject("widgets.NewQStyleOptionToolButton", {}, qt::QStyleOptionToolButton::kindIndex)));
 }
-void QStyleOptionToolButton::destroy() const { remoteSend("DestroyQStyleOptionToolButton", {}); }
+void QStyleOptionToolButton::destroy() const { remoteDestroy("DestroyQStyleOptionToolButton"); }
 
 QStyleOptionViewItem QStyleOptionViewItem::create() {
-  return QStyleOptionViewItem(createObject("widgets.NewQStyleOptionViewItem", {}, qt::QStyleOptionViewItem::kindIndex));
+  return sharedInProgram(QStyleOptionViewItem(createObject("widgets.NewQStyleOptionViewItem", {}, qt::QStyleOptionViewItem::kindIndex)));
 }
-void QStyleOptionViewItem::destroy() const { remoteSend("DestroyQStyleOptionViewItem", {}); }
+void QStyleOptionViewItem::destroy() const { remoteDestroy("DestroyQStyleOptionViewItem"); }
 
 
 QStyledItemDelegate QStyledItemDelegate::create(const QObject* parent) {
@@ -134,7 +134,7 @@ QSurfaceEnums::SurfaceClass QSurface::surfaceClass() const {
   return static_cast<QSurfaceEnums::SurfaceClass>(answerInteger("SurfaceClass", remoteCall("SurfaceClass", {})));
 }
 QSurfaceFormat QSurface::format() const {
-  return QSurfaceFormat(answerObject("Format", remoteCall("Format", {}), qt::QSurfaceFormat::kindIndex));
+  return sharedInProgram(QSurfaceFormat(answerObject("Format", remoteCall("Format", {}), qt::QSurfaceFormat::kindIndex)));
 }
 QSurfaceEnums::SurfaceType QSurface::surfaceType() const {
   return static_cast<QSurfaceEnums::SurfaceType>(answerInteger("SurfaceType", remoteCall("SurfaceType", {})));
@@ -147,10 +147,10 @@ QSize QSurface::size() const {
 }
 
 QSurfaceFormat QSurfaceFormat::create() {
-  return QSurfaceFormat(createObject("gui.NewQSurfaceFormat", {}, qt::QSurfaceFormat::kindIndex));
+  return sharedInProgram(QSurfaceFormat(createObject("gui.NewQSurfaceFormat", {}, qt::QSurfaceFormat::kindIndex)));
 }
 QSurfaceFormat QSurfaceFormat::create(QSurfaceFormatEnums::FormatOptions options) {
-  return QSurfaceFormat(createObject("gui.NewQSurfaceFormat2", {Value(Enum{static_cast<std::int64_t>(options.toInt())})}, qt::QSurfaceFormat::kindIndex));
+  return sharedInProgram(QSurfaceFormat(createObject("gui.NewQSurfaceFormat2", {Value(Enum{static_cast<std::int64_t>(options.toInt())})}, qt::QSurfaceFormat::kindIndex)));
 }
 void QSurfaceFormat::setDepthBufferSize(int size) const {
   remoteSend("SetDepthBufferSize", {Value(static_cast<std::int64_t>(size))});
@@ -270,9 +270,9 @@ void QSurfaceFormat::setDefaultFormat(const QSurfaceFormat& format) {
   sendStatic("gui.QSurfaceFormat_SetDefaultFormat", {valueArgument(format)});
 }
 QSurfaceFormat QSurfaceFormat::defaultFormat() {
-  return QSurfaceFormat(answerObject("gui.QSurfaceFormat_DefaultFormat", callStatic("gui.QSurfaceFormat_DefaultFormat", {}), qt::QSurfaceFormat::kindIndex));
+  return sharedInProgram(QSurfaceFormat(answerObject("gui.QSurfaceFormat_DefaultFormat", callStatic("gui.QSurfaceFormat_DefaultFormat", {}), qt::QSurfaceFormat::kindIndex)));
 }
-void QSurfaceFormat::destroy() const { remoteSend("DestroyQSurfaceFormat", {}); }
+void QSurfaceFormat::destroy() const { remoteDestroy("DestroyQSurfaceFormat"); }
 
 QSwipeGesture QSwipeGesture::create(const QObject* parent) {
   return QSwipeGesture(createObject("widgets.NewQSwipeGesture", {objectArgument(parent)}, qt::QSwipeGesture::kindIndex));
@@ -303,7 +303,7 @@ QMenu QSystemTrayIcon::contextMenu() const {
   return QMenu(answerObject("ContextMenu", remoteCall("ContextMenu", {}), qt::QMenu::kindIndex));
 }
 QIcon QSystemTrayIcon::icon() const {
-  return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex)));
 }
 void QSystemTrayIcon::setIcon(const QIcon& icon) const {
   remoteSend("SetIcon", {valueArgument(icon)});
@@ -398,13 +398,13 @@ void QTabBar::setTabText(int index, std::string_view text) const {
   remoteSend("SetTabText", {Value(static_cast<std::int64_t>(index)), Value(text)});
 }
 QColor QTabBar::tabTextColor(int index) const {
-  return QColor(answerObject("TabTextColor", remoteCall("TabTextColor", {Value(static_cast<std::int64_t>(index))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("TabTextColor", remoteCall("TabTextColor", {Value(static_cast<std::int64_t>(index))}), qt::QColor::kindIndex)));
 }
 void QTabBar::setTabTextColor(int index, const QColor& color) const {
   remoteSend("SetTabTextColor", {Value(static_cast<std::int64_t>(index)), valueArgument(color)});
 }
 QIcon QTabBar::tabIcon(int index) const {
-  return QIcon(answerObject("TabIcon", remoteCall("TabIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("TabIcon", remoteCall("TabIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex)));
 }
 void QTabBar::setTabIcon(int index, const QIcon& icon) const {
   remoteSend("SetTabIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
@@ -589,7 +589,7 @@ void QTabWidget::setTabText(int index, std::string_view text) const {
   remoteSend("SetTabText", {Value(static_cast<std::int64_t>(index)), Value(text)});
 }
 QIcon QTabWidget::tabIcon(int index) const {
-  return QIcon(answerObject("TabIcon", remoteCall("TabIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("TabIcon", remoteCall("TabIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex)));
 }
 void QTabWidget::setTabIcon(int index, const QIcon& icon) const {
   remoteSend("SetTabIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
@@ -823,7 +823,7 @@ void QTableView::scrollTo(const QModelIndex& index, QAbstractItemViewEnums::Scro
   remoteSend("ScrollTo", {valueArgument(index), Value(Enum{static_cast<std::int64_t>(hint)})});
 }
 QModelIndex QTableView::indexAt(QPoint p) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(p)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(p)}), qt::QModelIndex::kindIndex)));
 }
 void QTableView::setSpan(int row, int column, int rowSpan, int columnSpan) const {
   remoteSend("SetSpan", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan))});
@@ -1155,7 +1155,7 @@ void QTableWidgetItem::setText(std::string_view text) const {
   remoteSend("SetText", {Value(text)});
 }
 QIcon QTableWidgetItem::icon() const {
-  return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex)));
 }
 void QTableWidgetItem::setIcon(const QIcon& icon) const {
   remoteSend("SetIcon", {valueArgument(icon)});
@@ -1179,7 +1179,7 @@ void QTableWidgetItem::setWhatsThis(std::string_view whatsThis) const {
   remoteSend("SetWhatsThis", {Value(whatsThis)});
 }
 QFont QTableWidgetItem::font() const {
-  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex)));
 }
 void QTableWidgetItem::setFont(const QFont& font) const {
   remoteSend("SetFont", {valueArgument(font)});
@@ -1191,25 +1191,25 @@ void QTableWidgetItem::setTextAlignment(int alignment) const {
   remoteSend("SetTextAlignment", {Value(static_cast<std::int64_t>(alignment))});
 }
 QColor QTableWidgetItem::backgroundColor() const {
-  return QColor(answerObject("BackgroundColor", remoteCall("BackgroundColor", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("BackgroundColor", remoteCall("BackgroundColor", {}), qt::QColor::kindIndex)));
 }
 void QTableWidgetItem::setBackgroundColor(const QColor& color) const {
   remoteSend("SetBackgroundColor", {valueArgument(color)});
 }
 QBrush QTableWidgetItem::background() const {
-  return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex)));
 }
 void QTableWidgetItem::setBackground(const QBrush& brush) const {
   remoteSend("SetBackground", {valueArgument(brush)});
 }
 QColor QTableWidgetItem::textColor() const {
-  return QColor(answerObject("TextColor", remoteCall("TextColor", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("TextColor", remoteCall("TextColor", {}), qt::QColor::kindIndex)));
 }
 void QTableWidgetItem::setTextColor(const QColor& color) const {
   remoteSend("SetTextColor", {valueArgument(color)});
 }
 QBrush QTableWidgetItem::foreground() const {
-  return QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex)));
 }
 void QTableWidgetItem::setForeground(const QBrush& brush) const {
   remoteSend("SetForeground", {valueArgument(brush)});
@@ -1235,13 +1235,13 @@ void QTableWidgetItem::setData(int role, const Value& value) const {
 int QTableWidgetItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QTableWidgetItem::destroy() const { remoteSend("DestroyQTableWidgetItem", {}); }
+void QTableWidgetItem::destroy() const { remoteDestroy("DestroyQTableWidgetItem"); }
 
 QTableWidgetSelectionRange QTableWidgetSelectionRange::create() {
-  return QTableWidgetSelectionRange(createObject("widgets.NewQTableWidgetSelectionRange", {}, qt::QTableWidgetSelectionRange::kindIndex));
+  return sharedInProgram(QTableWidgetSelectionRange(createObject("widgets.NewQTableWidgetSelectionRange", {}, qt::QTableWidgetSelectionRange::kindIndex)));
 }
 QTableWidgetSelectionRange QTableWidgetSelectionRange::create(int top, int left, int bottom, int right) {
-  return QTableWidgetSelectionRange(createObject("widgets.NewQTableWidgetSelectionRange2", {Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(bottom)), Value(static_cast<std::int64_t>(right))}, qt::QTableWidgetSelectionRange::kindIndex));
+  return sharedInProgram(QTableWidgetSelectionRange(createObject("widgets.NewQTableWidgetSelectionRange2", {Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(bottom)), Value(static_cast<std::int64_t>(right))}, qt::QTableWidgetSelectionRange::kindIndex)));
 }
 int QTableWidgetSelectionRange::topRow() const {
   return static_cast<int>(answerInteger("TopRow", remoteCall("TopRow", {})));
@@ -1261,7 +1261,7 @@ int QTableWidgetSelectionRange::rowCount() const {
 int QTableWidgetSelectionRange::columnCount() const {
   return static_cast<int>(answerInteger("ColumnCount", remoteCall("ColumnCount", {})));
 }
-void QTableWidgetSelectionRange::destroy() const { remoteSend("DestroyQTableWidgetSelectionRange", {}); }
+void QTableWidgetSelectionRange::destroy() const { remoteDestroy("DestroyQTableWidgetSelectionRange"); }
 
 QTapAndHoldGesture QTapAndHoldGesture::create(const QObject* parent) {
   return QTapAndHoldGesture(createObject("widgets.NewQTapAndHoldGesture", {objectArgument(parent)}, qt::QTapAndHoldGesture::kindIndex));
@@ -1290,7 +1290,7 @@ void QTapGesture::setPosition(QPointF pos) const {
 }
 
 QTextBlock QTextBlock::create() {
-  return QTextBlock(createObject("gui.NewQTextBlock2", {}, qt::QTextBlock::kindIndex));
+  return sharedInProgram(QTextBlock(createObject("gui.NewQTextBlock2", {}, qt::QTextBlock::kindIndex)));
 }
 bool QTextBlock::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -1311,7 +1311,7 @@ int QTextBlock::blockFormatIndex() const {
   return static_cast<int>(answerInteger("BlockFormatIndex", remoteCall("BlockFormatIndex", {})));
 }
 QTextCharFormat QTextBlock::charFormat() const {
-  return QTextCharFormat(answerObject("CharFormat", remoteCall("CharFormat", {}), qt::QTextCharFormat::kindIndex));
+  return sharedInProgram(QTextCharFormat(answerObject("CharFormat", remoteCall("CharFormat", {}), qt::QTextCharFormat::kindIndex)));
 }
 int QTextBlock::charFormatIndex() const {
   return static_cast<int>(answerInteger("CharFormatIndex", remoteCall("CharFormatIndex", {})));
@@ -1356,18 +1356,18 @@ int QTextBlock::lineCount() const {
   return static_cast<int>(answerInteger("LineCount", remoteCall("LineCount", {})));
 }
 QTextBlock QTextBlock::next() const {
-  return QTextBlock(answerObject("Next", remoteCall("Next", {}), qt::QTextBlock::kindIndex));
+  return sharedInProgram(QTextBlock(answerObject("Next", remoteCall("Next", {}), qt::QTextBlock::kindIndex)));
 }
 QTextBlock QTextBlock::previous() const {
-  return QTextBlock(answerObject("Previous", remoteCall("Previous", {}), qt::QTextBlock::kindIndex));
+  return sharedInProgram(QTextBlock(answerObject("Previous", remoteCall("Previous", {}), qt::QTextBlock::kindIndex)));
 }
 int QTextBlock::fragmentIndex() const {
   return static_cast<int>(answerInteger("FragmentIndex", remoteCall("FragmentIndex", {})));
 }
-void QTextBlock::destroy() const { remoteSend("DestroyQTextBlock", {}); }
+void QTextBlock::destroy() const { remoteDestroy("DestroyQTextBlock"); }
 
 QTextCharFormat QTextCharFormat::create() {
-  return QTextCharFormat(createObject("gui.NewQTextCharFormat", {}, qt::QTextCharFormat::kindIndex));
+  return sharedInProgram(QTextCharFormat(createObject("gui.NewQTextCharFormat", {}, qt::QTextCharFormat::kindIndex)));
 }
 bool QTextCharFormat::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -1379,7 +1379,7 @@ void QTextCharFormat::setFont(const QFont& font) const {
   remoteSend("SetFont2", {valueArgument(font)});
 }
 QFont QTextCharFormat::font() const {
-  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex)));
 }
 void QTextCharFormat::setFontFamily(std::string_view family) const {
   remoteSend("SetFontFamily", {Value(family)});
@@ -1463,7 +1463,7 @@ void QTextCharFormat::setUnderlineColor(const QColor& color) const {
   remoteSend("SetUnderlineColor", {valueArgument(color)});
 }
 QColor QTextCharFormat::underlineColor() const {
-  return QColor(answerObject("UnderlineColor", remoteCall("UnderlineColor", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("UnderlineColor", remoteCall("UnderlineColor", {}), qt::QColor::kindIndex)));
 }
 void QTextCharFormat::setFontFixedPitch(bool fixedPitch) const {
   remoteSend("SetFontFixedPitch", {Value(fixedPitch)});
@@ -1517,7 +1517,7 @@ void QTextCharFormat::setTextOutline(const QPen& pen) const {
   remoteSend("SetTextOutline", {valueArgument(pen)});
 }
 QPen QTextCharFormat::textOutline() const {
-  return QPen(answerObject("TextOutline", remoteCall("TextOutline", {}), qt::QPen::kindIndex));
+  return sharedInProgram(QPen(answerObject("TextOutline", remoteCall("TextOutline", {}), qt::QPen::kindIndex)));
 }
 void QTextCharFormat::setToolTip(std::string_view tip) const {
   remoteSend("SetToolTip", {Value(tip)});
@@ -1561,19 +1561,19 @@ void QTextCharFormat::setTableCellColumnSpan(int tableCellColumnSpan) const {
 int QTextCharFormat::tableCellColumnSpan() const {
   return static_cast<int>(answerInteger("TableCellColumnSpan", remoteCall("TableCellColumnSpan", {})));
 }
-void QTextCharFormat::destroy() const { remoteSend("DestroyQTextCharFormat", {}); }
+void QTextCharFormat::destroy() const { remoteDestroy("DestroyQTextCharFormat"); }
 
 QTextCursor QTextCursor::create() {
-  return QTextCursor(createObject("gui.NewQTextCursor", {}, qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(createObject("gui.NewQTextCursor", {}, qt::QTextCursor::kindIndex)));
 }
 QTextCursor QTextCursor::create(const QTextDocument* document) {
-  return QTextCursor(createObject("gui.NewQTextCursor2", {objectArgument(document)}, qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(createObject("gui.NewQTextCursor2", {objectArgument(document)}, qt::QTextCursor::kindIndex)));
 }
 QTextCursor QTextCursor::create(const QTextFrame* frame) {
-  return QTextCursor(createObject("gui.NewQTextCursor5", {objectArgument(frame)}, qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(createObject("gui.NewQTextCursor5", {objectArgument(frame)}, qt::QTextCursor::kindIndex)));
 }
 QTextCursor QTextCursor::create(const QTextBlock& block) {
-  return QTextCursor(createObject("gui.NewQTextCursor6", {valueArgument(block)}, qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(createObject("gui.NewQTextCursor6", {valueArgument(block)}, qt::QTextCursor::kindIndex)));
 }
 bool QTextCursor::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -1648,10 +1648,10 @@ std::string QTextCursor::selectedText() const {
   return answerText("SelectedText", remoteCall("SelectedText", {}));
 }
 QTextBlock QTextCursor::block() const {
-  return QTextBlock(answerObject("Block", remoteCall("Block", {}), qt::QTextBlock::kindIndex));
+  return sharedInProgram(QTextBlock(answerObject("Block", remoteCall("Block", {}), qt::QTextBlock::kindIndex)));
 }
 QTextCharFormat QTextCursor::charFormat() const {
-  return QTextCharFormat(answerObject("CharFormat", remoteCall("CharFormat", {}), qt::QTextCharFormat::kindIndex));
+  return sharedInProgram(QTextCharFormat(answerObject("CharFormat", remoteCall("CharFormat", {}), qt::QTextCharFormat::kindIndex)));
 }
 void QTextCursor::setCharFormat(const QTextCharFormat& format) const {
   remoteSend("SetCharFormat", {valueArgument(format)});
@@ -1660,7 +1660,7 @@ void QTextCursor::mergeCharFormat(const QTextCharFormat& modifier) const {
   remoteSend("MergeCharFormat", {valueArgument(modifier)});
 }
 QTextCharFormat QTextCursor::blockCharFormat() const {
-  return QTextCharFormat(answerObject("BlockCharFormat", remoteCall("BlockCharFormat", {}), qt::QTextCharFormat::kindIndex));
+  return sharedInProgram(QTextCharFormat(answerObject("BlockCharFormat", remoteCall("BlockCharFormat", {}), qt::QTextCharFormat::kindIndex)));
 }
 void QTextCursor::setBlockCharFormat(const QTextCharFormat& format) const {
   remoteSend("SetBlockCharFormat", {valueArgument(format)});
@@ -1716,7 +1716,7 @@ int QTextCursor::columnNumber() const {
 QTextDocument QTextCursor::document() const {
   return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
 }
-void QTextCursor::destroy() const { remoteSend("DestroyQTextCursor", {}); }
+void QTextCursor::destroy() const { remoteDestroy("DestroyQTextCursor"); }
 
 QTextDocument QTextDocument::create(const QObject* parent) {
   return QTextDocument(createObject("gui.NewQTextDocument", {objectArgument(parent)}, qt::QTextDocument::kindIndex));
@@ -1788,22 +1788,22 @@ void QTextDocument::setPlainText(std::string_view text) const {
   remoteSend("SetPlainText", {Value(text)});
 }
 QTextCursor QTextDocument::find(std::string_view subString, int from, QTextDocumentEnums::FindFlags options) const {
-  return QTextCursor(answerObject("Find", remoteCall("Find", {Value(subString), Value(static_cast<std::int64_t>(from)), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(answerObject("Find", remoteCall("Find", {Value(subString), Value(static_cast<std::int64_t>(from)), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex)));
 }
 QTextCursor QTextDocument::find(std::string_view subString, const QTextCursor& cursor, QTextDocumentEnums::FindFlags options) const {
-  return QTextCursor(answerObject("Find2", remoteCall("Find2", {Value(subString), valueArgument(cursor), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(answerObject("Find2", remoteCall("Find2", {Value(subString), valueArgument(cursor), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex)));
 }
 QTextCursor QTextDocument::find(const QRegExp& expr, int from, QTextDocumentEnums::FindFlags options) const {
-  return QTextCursor(answerObject("Find3", remoteCall("Find3", {valueArgument(expr), Value(static_cast<std::int64_t>(from)), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(answerObject("Find3", remoteCall("Find3", {valueArgument(expr), Value(static_cast<std::int64_t>(from)), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex)));
 }
 QTextCursor QTextDocument::find(const QRegExp& expr, const QTextCursor& cursor, QTextDocumentEnums::FindFlags options) const {
-  return QTextCursor(answerObject("Find4", remoteCall("Find4", {valueArgument(expr), valueArgument(cursor), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(answerObject("Find4", remoteCall("Find4", {valueArgument(expr), valueArgument(cursor), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex)));
 }
 QTextCursor QTextDocument::find(const QRegularExpression& expr, int from, QTextDocumentEnums::FindFlags options) const {
-  return QTextCursor(answerObject("Find5", remoteCall("Find5", {valueArgument(expr), Value(static_cast<std::int64_t>(from)), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(answerObject("Find5", remoteCall("Find5", {valueArgument(expr), Value(static_cast<std::int64_t>(from)), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex)));
 }
 QTextCursor QTextDocument::find(const QRegularExpression& expr, const QTextCursor& cursor, QTextDocumentEnums::FindFlags options) const {
-  return QTextCursor(answerObject("Find6", remoteCall("Find6", {valueArgument(expr), valueArgument(cursor), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(answerObject("Find6", remoteCall("Find6", {valueArgument(expr), valueArgument(cursor), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QTextCursor::kindIndex)));
 }
 QTextFrame QTextDocument::frameAt(int pos) const {
   return QTextFrame(answerObject("FrameAt", remoteCall("FrameAt", {Value(static_cast<std::int64_t>(pos))}), qt::QTextFrame::kindIndex));
@@ -1815,25 +1815,25 @@ QTextObject QTextDocument::objectForFormat(const QTextFormat& a0) const {
   return QTextObject(answerObject("ObjectForFormat", remoteCall("ObjectForFormat", {valueArgument(a0)}), qt::QTextObject::kindIndex));
 }
 QTextBlock QTextDocument::findBlock(int pos) const {
-  return QTextBlock(answerObject("FindBlock", remoteCall("FindBlock", {Value(static_cast<std::int64_t>(pos))}), qt::QTextBlock::kindIndex));
+  return sharedInProgram(QTextBlock(answerObject("FindBlock", remoteCall("FindBlock", {Value(static_cast<std::int64_t>(pos))}), qt::QTextBlock::kindIndex)));
 }
 QTextBlock QTextDocument::findBlockByNumber(int blockNumber) const {
-  return QTextBlock(answerObject("FindBlockByNumber", remoteCall("FindBlockByNumber", {Value(static_cast<std::int64_t>(blockNumber))}), qt::QTextBlock::kindIndex));
+  return sharedInProgram(QTextBlock(answerObject("FindBlockByNumber", remoteCall("FindBlockByNumber", {Value(static_cast<std::int64_t>(blockNumber))}), qt::QTextBlock::kindIndex)));
 }
 QTextBlock QTextDocument::findBlockByLineNumber(int blockNumber) const {
-  return QTextBlock(answerObject("FindBlockByLineNumber", remoteCall("FindBlockByLineNumber", {Value(static_cast<std::int64_t>(blockNumber))}), qt::QTextBlock::kindIndex));
+  return sharedInProgram(QTextBlock(answerObject("FindBlockByLineNumber", remoteCall("FindBlockByLineNumber", {Value(static_cast<std::int64_t>(blockNumber))}), qt::QTextBlock::kindIndex)));
 }
 QTextBlock QTextDocument::begin() const {
-  return QTextBlock(answerObject("Begin", remoteCall("Begin", {}), qt::QTextBlock::kindIndex));
+  return sharedInProgram(QTextBlock(answerObject("Begin", remoteCall("Begin", {}), qt::QTextBlock::kindIndex)));
 }
 QTextBlock QTextDocument::end() const {
-  return QTextBlock(answerObject("End", remoteCall("End", {}), qt::QTextBlock::kindIndex));
+  return sharedInProgram(QTextBlock(answerObject("End", remoteCall("End", {}), qt::QTextBlock::kindIndex)));
 }
 QTextBlock QTextDocument::firstBlock() const {
-  return QTextBlock(answerObject("FirstBlock", remoteCall("FirstBlock", {}), qt::QTextBlock::kindIndex));
+  return sharedInProgram(QTextBlock(answerObject("FirstBlock", remoteCall("FirstBlock", {}), qt::QTextBlock::kindIndex)));
 }
 QTextBlock QTextDocument::lastBlock() const {
-  return QTextBlock(answerObject("LastBlock", remoteCall("LastBlock", {}), qt::QTextBlock::kindIndex));
+  return sharedInProgram(QTextBlock(answerObject("LastBlock", remoteCall("LastBlock", {}), qt::QTextBlock::kindIndex)));
 }
 void QTextDocument::setPageSize(QSizeF size) const {
   remoteSend("SetPageSize", {plainArgument(size)});
@@ -1845,7 +1845,7 @@ void QTextDocument::setDefaultFont(const QFont& font) const {
   remoteSend("SetDefaultFont", {valueArgument(font)});
 }
 QFont QTextDocument::defaultFont() const {
-  return QFont(answerObject("DefaultFont", remoteCall("DefaultFont", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("DefaultFont", remoteCall("DefaultFont", {}), qt::QFont::kindIndex)));
 }
 int QTextDocument::pageCount() const {
   return static_cast<int>(answerInteger("PageCount", remoteCall("PageCount", {})));
@@ -1923,7 +1923,7 @@ void QTextDocument::setMaximumBlockCount(int maximum) const {
   remoteSend("SetMaximumBlockCount", {Value(static_cast<std::int64_t>(maximum))});
 }
 QUrl QTextDocument::baseUrl() const {
-  return QUrl(answerObject("BaseUrl", remoteCall("BaseUrl", {}), qt::QUrl::kindIndex));
+  return sharedInProgram(QUrl(answerObject("BaseUrl", remoteCall("BaseUrl", {}), qt::QUrl::kindIndex)));
 }
 void QTextDocument::setBaseUrl(const QUrl& url) const {
   remoteSend("SetBaseUrl", {valueArgument(url)});
@@ -2016,7 +2016,7 @@ void QTextEdit::setTextCursor(const QTextCursor& cursor) const {
   remoteSend("SetTextCursor", {valueArgument(cursor)});
 }
 QTextCursor QTextEdit::textCursor() const {
-  return QTextCursor(answerObject("TextCursor", remoteCall("TextCursor", {}), qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(answerObject("TextCursor", remoteCall("TextCursor", {}), qt::QTextCursor::kindIndex)));
 }
 bool QTextEdit::isReadOnly() const {
   return answerBool("IsReadOnly", remoteCall("IsReadOnly", {}));
@@ -2046,13 +2046,13 @@ bool QTextEdit::fontItalic() const {
   return answerBool("FontItalic", remoteCall("FontItalic", {}));
 }
 QColor QTextEdit::textColor() const {
-  return QColor(answerObject("TextColor", remoteCall("TextColor", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("TextColor", remoteCall("TextColor", {}), qt::QColor::kindIndex)));
 }
 QColor QTextEdit::textBackgroundColor() const {
-  return QColor(answerObject("TextBackgroundColor", remoteCall("TextBackgroundColor", {}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("TextBackgroundColor", remoteCall("TextBackgroundColor", {}), qt::QColor::kindIndex)));
 }
 QFont QTextEdit::currentFont() const {
-  return QFont(answerObject("CurrentFont", remoteCall("CurrentFont", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("CurrentFont", remoteCall("CurrentFont", {}), qt::QFont::kindIndex)));
 }
 Qt::Alignment QTextEdit::alignment() const {
   return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {}))));
@@ -2064,7 +2064,7 @@ void QTextEdit::setCurrentCharFormat(const QTextCharFormat& format) const {
   remoteSend("SetCurrentCharFormat", {valueArgument(format)});
 }
 QTextCharFormat QTextEdit::currentCharFormat() const {
-  return QTextCharFormat(answerObject("CurrentCharFormat", remoteCall("CurrentCharFormat", {}), qt::QTextCharFormat::kindIndex));
+  return sharedInProgram(QTextCharFormat(answerObject("CurrentCharFormat", remoteCall("CurrentCharFormat", {}), qt::QTextCharFormat::kindIndex)));
 }
 QTextEditEnums::AutoFormatting QTextEdit::autoFormatting() const {
   return QTextEditEnums::AutoFormatting::fromInt(static_cast<QTextEditEnums::AutoFormatting::Int>(answerInteger("AutoFormatting", remoteCall("AutoFormatting", {}))));
@@ -2139,7 +2139,7 @@ QMenu QTextEdit::createStandardContextMenu(QPoint position) const {
   return QMenu(answerObject("CreateStandardContextMenu2", remoteCall("CreateStandardContextMenu2", {plainArgument(position)}), qt::QMenu::kindIndex));
 }
 QTextCursor QTextEdit::cursorForPosition(QPoint pos) const {
-  return QTextCursor(answerObject("CursorForPosition", remoteCall("CursorForPosition", {plainArgument(pos)}), qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(answerObject("CursorForPosition", remoteCall("CursorForPosition", {plainArgument(pos)}), qt::QTextCursor::kindIndex)));
 }
 QRect QTextEdit::cursorRect(const QTextCursor& cursor) const {
   return answerQRect("CursorRect", remoteCall("CursorRect", {valueArgument(cursor)}));
@@ -2307,10 +2307,10 @@ void QTextEdit::disconnectCursorPositionChanged() const { remoteSend("Disconnect
 void QTextEdit::cursorPositionChanged() const { refuseSignalCall("QTextEdit", "cursorPositionChanged"); }
 
 QTextFormat QTextFormat::create() {
-  return QTextFormat(createObject("gui.NewQTextFormat", {}, qt::QTextFormat::kindIndex));
+  return sharedInProgram(QTextFormat(createObject("gui.NewQTextFormat", {}, qt::QTextFormat::kindIndex)));
 }
 QTextFormat QTextFormat::create(int type) {
-  return QTextFormat(createObject("gui.NewQTextFormat2", {Value(static_cast<std::int64_t>(type))}, qt::QTextFormat::kindIndex));
+  return sharedInProgram(QTextFormat(createObject("gui.NewQTextFormat2", {Value(static_cast<std::int64_t>(type))}, qt::QTextFormat::kindIndex)));
 }
 void QTextFormat::merge(const QTextFormat& other) const {
   remoteSend("Merge", {valueArgument(other)});
@@ -2355,13 +2355,13 @@ std::string QTextFormat::stringProperty(int propertyId) const {
   return answerText("StringProperty", remoteCall("StringProperty", {Value(static_cast<std::int64_t>(propertyId))}));
 }
 QColor QTextFormat::colorProperty(int propertyId) const {
-  return QColor(answerObject("ColorProperty", remoteCall("ColorProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("ColorProperty", remoteCall("ColorProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QColor::kindIndex)));
 }
 QPen QTextFormat::penProperty(int propertyId) const {
-  return QPen(answerObject("PenProperty", remoteCall("PenProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QPen::kindIndex));
+  return sharedInProgram(QPen(answerObject("PenProperty", remoteCall("PenProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QPen::kindIndex)));
 }
 QBrush QTextFormat::brushProperty(int propertyId) const {
-  return QBrush(answerObject("BrushProperty", remoteCall("BrushProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("BrushProperty", remoteCall("BrushProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QBrush::kindIndex)));
 }
 Array QTextFormat::lengthVectorProperty(int propertyId) const {
   return answerArray("LengthVectorProperty", remoteCall("LengthVectorProperty", {Value(static_cast<std::int64_t>(propertyId))}));
@@ -2400,7 +2400,7 @@ bool QTextFormat::isTableCellFormat() const {
   return answerBool("IsTableCellFormat", remoteCall("IsTableCellFormat", {}));
 }
 QTextCharFormat QTextFormat::toCharFormat() const {
-  return QTextCharFormat(answerObject("ToCharFormat", remoteCall("ToCharFormat", {}), qt::QTextCharFormat::kindIndex));
+  return sharedInProgram(QTextCharFormat(answerObject("ToCharFormat", remoteCall("ToCharFormat", {}), qt::QTextCharFormat::kindIndex)));
 }
 void QTextFormat::setLayoutDirection(Qt::LayoutDirection direction) const {
   remoteSend("SetLayoutDirection", {Value(Enum{static_cast<std::int64_t>(direction)})});
@@ -2412,7 +2412,7 @@ void QTextFormat::setBackground(const QBrush& brush) const {
   remoteSend("SetBackground", {valueArgument(brush)});
 }
 QBrush QTextFormat::background() const {
-  return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex)));
 }
 void QTextFormat::clearBackground() const {
   remoteSend("ClearBackground", {});
@@ -2421,21 +2421,21 @@ void QTextFormat::setForeground(const QBrush& brush) const {
   remoteSend("SetForeground", {valueArgument(brush)});
 }
 QBrush QTextFormat::foreground() const {
-  return QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex)));
 }
 void QTextFormat::clearForeground() const {
   remoteSend("ClearForeground", {});
 }
-void QTextFormat::destroy() const { remoteSend("DestroyQTextFormat", {}); }
+void QTextFormat::destroy() const { remoteDestroy("DestroyQTextFormat"); }
 
 QTextFrame QTextFrame::create(const QTextDocument* doc) {
   return QTextFrame(createObject("gui.NewQTextFrame", {objectArgument(doc)}, qt::QTextFrame::kindIndex));
 }
 QTextCursor QTextFrame::firstCursorPosition() const {
-  return QTextCursor(answerObject("FirstCursorPosition", remoteCall("FirstCursorPosition", {}), qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(answerObject("FirstCursorPosition", remoteCall("FirstCursorPosition", {}), qt::QTextCursor::kindIndex)));
 }
 QTextCursor QTextFrame::lastCursorPosition() const {
-  return QTextCursor(answerObject("LastCursorPosition", remoteCall("LastCursorPosition", {}), qt::QTextCursor::kindIndex));
+  return sharedInProgram(QTextCursor(answerObject("LastCursorPosition", remoteCall("LastCursorPosition", {}), qt::QTextCursor::kindIndex)));
 }
 int QTextFrame::firstPosition() const {
   return static_cast<int>(answerInteger("FirstPosition", remoteCall("FirstPosition", {})));
@@ -2451,7 +2451,7 @@ QTextFrame QTextFrame::parentFrame() const {
 }
 
 QTextFormat QTextObject::format() const {
-  return QTextFormat(answerObject("Format", remoteCall("Format", {}), qt::QTextFormat::kindIndex));
+  return sharedInProgram(QTextFormat(answerObject("Format", remoteCall("Format", {}), qt::QTextFormat::kindIndex)));
 }
 int QTextObject::formatIndex() const {
   return static_cast<int>(answerInteger("FormatIndex", remoteCall("FormatIndex", {})));
@@ -2464,18 +2464,18 @@ int QTextObject::objectIndex() const {
 }
 
 QTileRules QTileRules::create(Qt::TileRule horizontalRule, Qt::TileRule verticalRule) {
-  return QTileRules(createObject("widgets.NewQTileRules", {Value(Enum{static_cast<std::int64_t>(horizontalRule)}), Value(Enum{static_cast<std::int64_t>(verticalRule)})}, qt::QTileRules::kindIndex));
+  return sharedInProgram(QTileRules(createObject("widgets.NewQTileRules", {Value(Enum{static_cast<std::int64_t>(horizontalRule)}), Value(Enum{static_cast<std::int64_t>(verticalRule)})}, qt::QTileRules::kindIndex)));
 }
 QTileRules QTileRules::create(Qt::TileRule rule) {
-  return QTileRules(createObject("widgets.NewQTileRules2", {Value(Enum{static_cast<std::int64_t>(rule)})}, qt::QTileRules::kindIndex));
+  return sharedInProgram(QTileRules(createObject("widgets.NewQTileRules2", {Value(Enum{static_cast<std::int64_t>(rule)})}, qt::QTileRules::kindIndex)));
 }
-void QTileRules::destroy() const { remoteSend("DestroyQTileRules", {}); }
+void QTileRules::destroy() const { remoteDestroy("DestroyQTileRules"); }
 
 QTime QTime::create() {
-  return QTime(createObject("core.NewQTime", {}, qt::QTime::kindIndex));
+  return sharedInProgram(QTime(createObject("core.NewQTime", {}, qt::QTime::kindIndex)));
 }
 QTime QTime::create(int h, int m, int s, int ms) {
-  return QTime(createObject("core.NewQTime2", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}, qt::QTime::kindIndex));
+  return sharedInProgram(QTime(createObject("core.NewQTime2", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}, qt::QTime::kindIndex)));
 }
 bool QTime::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -2505,31 +2505,31 @@ bool QTime::setHMS(int h, int m, int s, int ms) const {
   return answerBool("SetHMS", remoteCall("SetHMS", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}));
 }
 QTime QTime::addSecs(int secs) const {
-  return QTime(answerObject("AddSecs", remoteCall("AddSecs", {Value(static_cast<std::int64_t>(secs))}), qt::QTime::kindIndex));
+  return sharedInProgram(QTime(answerObject("AddSecs", remoteCall("AddSecs", {Value(static_cast<std::int64_t>(secs))}), qt::QTime::kindIndex)));
 }
 int QTime::secsTo(const QTime& a0) const {
   return static_cast<int>(answerInteger("SecsTo", remoteCall("SecsTo", {valueArgument(a0)})));
 }
 QTime QTime::addMSecs(int ms) const {
-  return QTime(answerObject("AddMSecs", remoteCall("AddMSecs", {Value(static_cast<std::int64_t>(ms))}), qt::QTime::kindIndex));
+  return sharedInProgram(QTime(answerObject("AddMSecs", remoteCall("AddMSecs", {Value(static_cast<std::int64_t>(ms))}), qt::QTime::kindIndex)));
 }
 int QTime::msecsTo(const QTime& a0) const {
   return static_cast<int>(answerInteger("MsecsTo", remoteCall("MsecsTo", {valueArgument(a0)})));
 }
 QTime QTime::fromMSecsSinceStartOfDay(int msecs) {
-  return QTime(answerObject("core.QTime_FromMSecsSinceStartOfDay", callStatic("core.QTime_FromMSecsSinceStartOfDay", {Value(static_cast<std::int64_t>(msecs))}), qt::QTime::kindIndex));
+  return sharedInProgram(QTime(answerObject("core.QTime_FromMSecsSinceStartOfDay", callStatic("core.QTime_FromMSecsSinceStartOfDay", {Value(static_cast<std::int64_t>(msecs))}), qt::QTime::kindIndex)));
 }
 int QTime::msecsSinceStartOfDay() const {
   return static_cast<int>(answerInteger("MsecsSinceStartOfDay", remoteCall("MsecsSinceStartOfDay", {})));
 }
 QTime QTime::currentTime() {
-  return QTime(answerObject("core.QTime_CurrentTime", callStatic("core.QTime_CurrentTime", {}), qt::QTime::kindIndex));
+  return sharedInProgram(QTime(answerObject("core.QTime_CurrentTime", callStatic("core.QTime_CurrentTime", {}), qt::QTime::kindIndex)));
 }
 QTime QTime::fromString(std::string_view s, Qt::DateFormat f) {
-  return QTime(answerObject("core.QTime_FromString", callStatic("core.QTime_FromString", {Value(s), Value(Enum{static_cast<std::int64_t>(f)})}), qt::QTime::kindIndex));
+  return sharedInProgram(QTime(answerObject("core.QTime_FromString", callStatic("core.QTime_FromString", {Value(s), Value(Enum{static_cast<std::int64_t>(f)})}), qt::QTime::kindIndex)));
 }
 QTime QTime::fromString(std::string_view s, std::string_view format) {
-  return QTime(answerObject("core.QTime_FromString2", callStatic("core.QTime_FromString2", {Value(s), Value(format)}), qt::QTime::kindIndex));
+  return sharedInProgram(QTime(answerObject("core.QTime_FromString2", callStatic("core.QTime_FromString2", {Value(s), Value(format)}), qt::QTime::kindIndex)));
 }
 bool QTime::isValid(int h, int m, int s, int ms) {
   return answerBool("core.QTime_IsValid2", callStatic("core.QTime_IsValid2", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}));
@@ -2543,6 +2543,6 @@ int QTime::restart() const {
 int QTime::elapsed() const {
   return static_cast<int>(answerInteger("Elapsed", remoteCall("Elapsed", {})));
 }
-void QTime::destroy() const { remoteSend("DestroyQTime", {}); }
+void QTime::destroy() const { remoteDestroy("DestroyQTime"); }
 
 }  // namespace vorn

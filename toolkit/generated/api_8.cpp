@@ -396,7 +396,7 @@ void QToolBox::setItemIcon(int index, const QIcon& icon) const {
   remoteSend("SetItemIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
 }
 QIcon QToolBox::itemIcon(int index) const {
-  return QIcon(answerObject("ItemIcon", remoteCall("ItemIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("ItemIcon", remoteCall("ItemIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex)));
 }
 void QToolBox::setItemToolTip(int index, std::string_view toolTip) const {
   remoteSend("SetItemToolTip", {Value(static_cast<std::int64_t>(index)), Value(toolTip)});
@@ -504,33 +504,33 @@ std::string QToolTip::text() {
   return answerText("widgets.QToolTip_Text", callStatic("widgets.QToolTip_Text", {}));
 }
 QPalette QToolTip::palette() {
-  return QPalette(answerObject("widgets.QToolTip_Palette", callStatic("widgets.QToolTip_Palette", {}), qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(answerObject("widgets.QToolTip_Palette", callStatic("widgets.QToolTip_Palette", {}), qt::QPalette::kindIndex)));
 }
 void QToolTip::setPalette(const QPalette& a0) {
   sendStatic("widgets.QToolTip_SetPalette", {valueArgument(a0)});
 }
 QFont QToolTip::font() {
-  return QFont(answerObject("widgets.QToolTip_Font", callStatic("widgets.QToolTip_Font", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("widgets.QToolTip_Font", callStatic("widgets.QToolTip_Font", {}), qt::QFont::kindIndex)));
 }
 void QToolTip::setFont(const QFont& a0) {
   sendStatic("widgets.QToolTip_SetFont", {valueArgument(a0)});
 }
-void QToolTip::destroy() const { remoteSend("DestroyQToolTip", {}); }
+void QToolTip::destroy() const { remoteDestroy("DestroyQToolTip"); }
 
 QTransform QTransform::create(Qt::Initialization a0) {
-  return QTransform(createObject("gui.NewQTransform", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(createObject("gui.NewQTransform", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QTransform::kindIndex)));
 }
 QTransform QTransform::create() {
-  return QTransform(createObject("gui.NewQTransform2", {}, qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(createObject("gui.NewQTransform2", {}, qt::QTransform::kindIndex)));
 }
 QTransform QTransform::create(double h11, double h12, double h13, double h21, double h22, double h23, double h31, double h32, double h33) {
-  return QTransform(createObject("gui.NewQTransform3", {Value(static_cast<double>(h11)), Value(static_cast<double>(h12)), Value(static_cast<double>(h13)), Value(static_cast<double>(h21)), Value(static_cast<double>(h22)), Value(static_cast<double>(h23)), Value(static_cast<double>(h31)), Value(static_cast<double>(h32)), Value(static_cast<double>(h33))}, qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(createObject("gui.NewQTransform3", {Value(static_cast<double>(h11)), Value(static_cast<double>(h12)), Value(static_cast<double>(h13)), Value(static_cast<double>(h21)), Value(static_cast<double>(h22)), Value(static_cast<double>(h23)), Value(static_cast<double>(h31)), Value(static_cast<double>(h32)), Value(static_cast<double>(h33))}, qt::QTransform::kindIndex)));
 }
 QTransform QTransform::create(double h11, double h12, double h21, double h22, double dx, double dy) {
-  return QTransform(createObject("gui.NewQTransform4", {Value(static_cast<double>(h11)), Value(static_cast<double>(h12)), Value(static_cast<double>(h21)), Value(static_cast<double>(h22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}, qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(createObject("gui.NewQTransform4", {Value(static_cast<double>(h11)), Value(static_cast<double>(h12)), Value(static_cast<double>(h21)), Value(static_cast<double>(h22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}, qt::QTransform::kindIndex)));
 }
 QTransform QTransform::create(const QMatrix& mtx) {
-  return QTransform(createObject("gui.NewQTransform5", {valueArgument(mtx)}, qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(createObject("gui.NewQTransform5", {valueArgument(mtx)}, qt::QTransform::kindIndex)));
 }
 bool QTransform::isAffine() const {
   return answerBool("IsAffine", remoteCall("IsAffine", {}));
@@ -596,28 +596,28 @@ void QTransform::setMatrix(double m11, double m12, double m13, double m21, doubl
   remoteSend("SetMatrix", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m13)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(m23)), Value(static_cast<double>(m31)), Value(static_cast<double>(m32)), Value(static_cast<double>(m33))});
 }
 QTransform QTransform::inverted(std::nullptr_t) const {
-  return QTransform(answerObject("Inverted", remoteCall("Inverted", {Value()}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("Inverted", remoteCall("Inverted", {Value()}), qt::QTransform::kindIndex)));
 }
 QTransform QTransform::adjoint() const {
-  return QTransform(answerObject("Adjoint", remoteCall("Adjoint", {}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("Adjoint", remoteCall("Adjoint", {}), qt::QTransform::kindIndex)));
 }
 QTransform QTransform::transposed() const {
-  return QTransform(answerObject("Transposed", remoteCall("Transposed", {}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("Transposed", remoteCall("Transposed", {}), qt::QTransform::kindIndex)));
 }
 QTransform QTransform::translate(double dx, double dy) const {
-  return QTransform(answerObject("Translate", remoteCall("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("Translate", remoteCall("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QTransform::kindIndex)));
 }
 QTransform QTransform::scale(double sx, double sy) const {
-  return QTransform(answerObject("Scale", remoteCall("Scale", {Value(static_cast<double>(sx)), Value(static_cast<double>(sy))}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("Scale", remoteCall("Scale", {Value(static_cast<double>(sx)), Value(static_cast<double>(sy))}), qt::QTransform::kindIndex)));
 }
 QTransform QTransform::shear(double sh, double sv) const {
-  return QTransform(answerObject("Shear", remoteCall("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("Shear", remoteCall("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))}), qt::QTransform::kindIndex)));
 }
 QTransform QTransform::rotate(double a, Qt::Axis axis) const {
-  return QTransform(answerObject("Rotate", remoteCall("Rotate", {Value(static_cast<double>(a)), Value(Enum{static_cast<std::int64_t>(axis)})}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("Rotate", remoteCall("Rotate", {Value(static_cast<double>(a)), Value(Enum{static_cast<std::int64_t>(axis)})}), qt::QTransform::kindIndex)));
 }
 QTransform QTransform::rotateRadians(double a, Qt::Axis axis) const {
-  return QTransform(answerObject("RotateRadians", remoteCall("RotateRadians", {Value(static_cast<double>(a)), Value(Enum{static_cast<std::int64_t>(axis)})}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("RotateRadians", remoteCall("RotateRadians", {Value(static_cast<double>(a)), Value(Enum{static_cast<std::int64_t>(axis)})}), qt::QTransform::kindIndex)));
 }
 void QTransform::reset() const {
   remoteSend("Reset", {});
@@ -632,19 +632,19 @@ QLineF QTransform::map(QLineF l) const {
   return answerQLineF("Map4", remoteCall("Map4", {plainArgument(l)}));
 }
 QPolygonF QTransform::map(const QPolygonF& a) const {
-  return QPolygonF(answerObject("Map5", remoteCall("Map5", {valueArgument(a)}), qt::QPolygonF::kindIndex));
+  return sharedInProgram(QPolygonF(answerObject("Map5", remoteCall("Map5", {valueArgument(a)}), qt::QPolygonF::kindIndex)));
 }
 QPolygon QTransform::map(const QPolygon& a) const {
-  return QPolygon(answerObject("Map6", remoteCall("Map6", {valueArgument(a)}), qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(answerObject("Map6", remoteCall("Map6", {valueArgument(a)}), qt::QPolygon::kindIndex)));
 }
 QRegion QTransform::map(const QRegion& r) const {
-  return QRegion(answerObject("Map7", remoteCall("Map7", {valueArgument(r)}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("Map7", remoteCall("Map7", {valueArgument(r)}), qt::QRegion::kindIndex)));
 }
 QPainterPath QTransform::map(const QPainterPath& p) const {
-  return QPainterPath(answerObject("Map8", remoteCall("Map8", {valueArgument(p)}), qt::QPainterPath::kindIndex));
+  return sharedInProgram(QPainterPath(answerObject("Map8", remoteCall("Map8", {valueArgument(p)}), qt::QPainterPath::kindIndex)));
 }
 QPolygon QTransform::mapToPolygon(QRect r) const {
-  return QPolygon(answerObject("MapToPolygon", remoteCall("MapToPolygon", {plainArgument(r)}), qt::QPolygon::kindIndex));
+  return sharedInProgram(QPolygon(answerObject("MapToPolygon", remoteCall("MapToPolygon", {plainArgument(r)}), qt::QPolygon::kindIndex)));
 }
 QRect QTransform::mapRect(QRect a0) const {
   return answerQRect("MapRect", remoteCall("MapRect", {plainArgument(a0)}));
@@ -653,15 +653,15 @@ QRectF QTransform::mapRect(QRectF a0) const {
   return answerQRectF("MapRect2", remoteCall("MapRect2", {plainArgument(a0)}));
 }
 QMatrix QTransform::toAffine() const {
-  return QMatrix(answerObject("ToAffine", remoteCall("ToAffine", {}), qt::QMatrix::kindIndex));
+  return sharedInProgram(QMatrix(answerObject("ToAffine", remoteCall("ToAffine", {}), qt::QMatrix::kindIndex)));
 }
 QTransform QTransform::fromTranslate(double dx, double dy) {
-  return QTransform(answerObject("gui.QTransform_FromTranslate", callStatic("gui.QTransform_FromTranslate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("gui.QTransform_FromTranslate", callStatic("gui.QTransform_FromTranslate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QTransform::kindIndex)));
 }
 QTransform QTransform::fromScale(double dx, double dy) {
-  return QTransform(answerObject("gui.QTransform_FromScale", callStatic("gui.QTransform_FromScale", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QTransform::kindIndex));
+  return sharedInProgram(QTransform(answerObject("gui.QTransform_FromScale", callStatic("gui.QTransform_FromScale", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QTransform::kindIndex)));
 }
-void QTransform::destroy() const { remoteSend("DestroyQTransform", {}); }
+void QTransform::destroy() const { remoteDestroy("DestroyQTransform"); }
 
 QTreeView QTreeView::create(const QWidget* parent) {
   return QTreeView(createObject("widgets.NewQTreeView", {objectArgument(parent)}, qt::QTreeView::kindIndex));
@@ -802,13 +802,13 @@ void QTreeView::scrollTo(const QModelIndex& index, QAbstractItemViewEnums::Scrol
   remoteSend("ScrollTo", {valueArgument(index), Value(Enum{static_cast<std::int64_t>(hint)})});
 }
 QModelIndex QTreeView::indexAt(QPoint p) const {
-  return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(p)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {plainArgument(p)}), qt::QModelIndex::kindIndex)));
 }
 QModelIndex QTreeView::indexAbove(const QModelIndex& index) const {
-  return QModelIndex(answerObject("IndexAbove", remoteCall("IndexAbove", {valueArgument(index)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("IndexAbove", remoteCall("IndexAbove", {valueArgument(index)}), qt::QModelIndex::kindIndex)));
 }
 QModelIndex QTreeView::indexBelow(const QModelIndex& index) const {
-  return QModelIndex(answerObject("IndexBelow", remoteCall("IndexBelow", {valueArgument(index)}), qt::QModelIndex::kindIndex));
+  return sharedInProgram(QModelIndex(answerObject("IndexBelow", remoteCall("IndexBelow", {valueArgument(index)}), qt::QModelIndex::kindIndex)));
 }
 void QTreeView::doItemsLayout() const {
   remoteSend("DoItemsLayout", {});
@@ -1146,7 +1146,7 @@ void QTreeWidgetItem::setText(int column, std::string_view text) const {
   remoteSend("SetText", {Value(static_cast<std::int64_t>(column)), Value(text)});
 }
 QIcon QTreeWidgetItem::icon(int column) const {
-  return QIcon(answerObject("Icon", remoteCall("Icon", {Value(static_cast<std::int64_t>(column))}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("Icon", remoteCall("Icon", {Value(static_cast<std::int64_t>(column))}), qt::QIcon::kindIndex)));
 }
 void QTreeWidgetItem::setIcon(int column, const QIcon& icon) const {
   remoteSend("SetIcon", {Value(static_cast<std::int64_t>(column)), valueArgument(icon)});
@@ -1170,7 +1170,7 @@ void QTreeWidgetItem::setWhatsThis(int column, std::string_view whatsThis) const
   remoteSend("SetWhatsThis", {Value(static_cast<std::int64_t>(column)), Value(whatsThis)});
 }
 QFont QTreeWidgetItem::font(int column) const {
-  return QFont(answerObject("Font", remoteCall("Font", {Value(static_cast<std::int64_t>(column))}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("Font", remoteCall("Font", {Value(static_cast<std::int64_t>(column))}), qt::QFont::kindIndex)));
 }
 void QTreeWidgetItem::setFont(int column, const QFont& font) const {
   remoteSend("SetFont", {Value(static_cast<std::int64_t>(column)), valueArgument(font)});
@@ -1182,25 +1182,25 @@ void QTreeWidgetItem::setTextAlignment(int column, int alignment) const {
   remoteSend("SetTextAlignment", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(alignment))});
 }
 QColor QTreeWidgetItem::backgroundColor(int column) const {
-  return QColor(answerObject("BackgroundColor", remoteCall("BackgroundColor", {Value(static_cast<std::int64_t>(column))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("BackgroundColor", remoteCall("BackgroundColor", {Value(static_cast<std::int64_t>(column))}), qt::QColor::kindIndex)));
 }
 void QTreeWidgetItem::setBackgroundColor(int column, const QColor& color) const {
   remoteSend("SetBackgroundColor", {Value(static_cast<std::int64_t>(column)), valueArgument(color)});
 }
 QBrush QTreeWidgetItem::background(int column) const {
-  return QBrush(answerObject("Background", remoteCall("Background", {Value(static_cast<std::int64_t>(column))}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Background", remoteCall("Background", {Value(static_cast<std::int64_t>(column))}), qt::QBrush::kindIndex)));
 }
 void QTreeWidgetItem::setBackground(int column, const QBrush& brush) const {
   remoteSend("SetBackground", {Value(static_cast<std::int64_t>(column)), valueArgument(brush)});
 }
 QColor QTreeWidgetItem::textColor(int column) const {
-  return QColor(answerObject("TextColor", remoteCall("TextColor", {Value(static_cast<std::int64_t>(column))}), qt::QColor::kindIndex));
+  return sharedInProgram(QColor(answerObject("TextColor", remoteCall("TextColor", {Value(static_cast<std::int64_t>(column))}), qt::QColor::kindIndex)));
 }
 void QTreeWidgetItem::setTextColor(int column, const QColor& color) const {
   remoteSend("SetTextColor", {Value(static_cast<std::int64_t>(column)), valueArgument(color)});
 }
 QBrush QTreeWidgetItem::foreground(int column) const {
-  return QBrush(answerObject("Foreground", remoteCall("Foreground", {Value(static_cast<std::int64_t>(column))}), qt::QBrush::kindIndex));
+  return sharedInProgram(QBrush(answerObject("Foreground", remoteCall("Foreground", {Value(static_cast<std::int64_t>(column))}), qt::QBrush::kindIndex)));
 }
 void QTreeWidgetItem::setForeground(int column, const QBrush& brush) const {
   remoteSend("SetForeground", {Value(static_cast<std::int64_t>(column)), valueArgument(brush)});
@@ -1265,9 +1265,9 @@ int QTreeWidgetItem::type() const {
 void QTreeWidgetItem::sortChildren(int column, Qt::SortOrder order) const {
   remoteSend("SortChildren", {Value(static_cast<std::int64_t>(column)), Value(Enum{static_cast<std::int64_t>(order)})});
 }
-void QTreeWidgetItem::destroy() const { remoteSend("DestroyQTreeWidgetItem", {}); }
+void QTreeWidgetItem::destroy() const { remoteDestroy("DestroyQTreeWidgetItem"); }
 
-void QTreeWidgetItemIterator::destroy() const { remoteSend("DestroyQTreeWidgetItemIterator", {}); }
+void QTreeWidgetItemIterator::destroy() const { remoteDestroy("DestroyQTreeWidgetItemIterator"); }
 
 QUndoCommand QUndoCommand::create(const QUndoCommand* parent) {
   return QUndoCommand(createObject("widgets.NewQUndoCommand", {objectArgument(parent)}, qt::QUndoCommand::kindIndex));
@@ -1524,7 +1524,7 @@ void QUndoView::setCleanIcon(const QIcon& icon) const {
   remoteSend("SetCleanIcon", {valueArgument(icon)});
 }
 QIcon QUndoView::cleanIcon() const {
-  return QIcon(answerObject("CleanIcon", remoteCall("CleanIcon", {}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("CleanIcon", remoteCall("CleanIcon", {}), qt::QIcon::kindIndex)));
 }
 void QUndoView::setStack(const QUndoStack* stack) const {
   remoteSend("SetStack", {objectArgument(stack)});
@@ -1534,22 +1534,22 @@ void QUndoView::setGroup(const QUndoGroup* group) const {
 }
 
 QUrl QUrl::create() {
-  return QUrl(createObject("core.NewQUrl", {}, qt::QUrl::kindIndex));
+  return sharedInProgram(QUrl(createObject("core.NewQUrl", {}, qt::QUrl::kindIndex)));
 }
 QUrl QUrl::create(std::string_view url, QUrlEnums::ParsingMode mode) {
-  return QUrl(createObject("core.NewQUrl3", {Value(url), Value(Enum{static_cast<std::int64_t>(mode)})}, qt::QUrl::kindIndex));
+  return sharedInProgram(QUrl(createObject("core.NewQUrl3", {Value(url), Value(Enum{static_cast<std::int64_t>(mode)})}, qt::QUrl::kindIndex)));
 }
 void QUrl::setUrl(std::string_view url, QUrlEnums::ParsingMode mode) const {
   remoteSend("SetUrl", {Value(url), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 QUrl QUrl::fromEncoded(const Bytes& url, QUrlEnums::ParsingMode mode) {
-  return QUrl(answerObject("core.QUrl_FromEncoded", callStatic("core.QUrl_FromEncoded", {Value(url), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QUrl::kindIndex));
+  return sharedInProgram(QUrl(answerObject("core.QUrl_FromEncoded", callStatic("core.QUrl_FromEncoded", {Value(url), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QUrl::kindIndex)));
 }
 QUrl QUrl::fromUserInput(std::string_view userInput) {
-  return QUrl(answerObject("core.QUrl_FromUserInput", callStatic("core.QUrl_FromUserInput", {Value(userInput)}), qt::QUrl::kindIndex));
+  return sharedInProgram(QUrl(answerObject("core.QUrl_FromUserInput", callStatic("core.QUrl_FromUserInput", {Value(userInput)}), qt::QUrl::kindIndex)));
 }
 QUrl QUrl::fromUserInput(std::string_view userInput, std::string_view workingDirectory, QUrlEnums::UserInputResolutionOptions options) {
-  return QUrl(answerObject("core.QUrl_FromUserInput2", callStatic("core.QUrl_FromUserInput2", {Value(userInput), Value(workingDirectory), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QUrl::kindIndex));
+  return sharedInProgram(QUrl(answerObject("core.QUrl_FromUserInput2", callStatic("core.QUrl_FromUserInput2", {Value(userInput), Value(workingDirectory), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QUrl::kindIndex)));
 }
 bool QUrl::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -1636,7 +1636,7 @@ void QUrl::setFragment(std::string_view fragment, QUrlEnums::ParsingMode mode) c
   remoteSend("SetFragment", {Value(fragment), Value(Enum{static_cast<std::int64_t>(mode)})});
 }
 QUrl QUrl::resolved(const QUrl& relative) const {
-  return QUrl(answerObject("Resolved", remoteCall("Resolved", {valueArgument(relative)}), qt::QUrl::kindIndex));
+  return sharedInProgram(QUrl(answerObject("Resolved", remoteCall("Resolved", {valueArgument(relative)}), qt::QUrl::kindIndex)));
 }
 bool QUrl::isRelative() const {
   return answerBool("IsRelative", remoteCall("IsRelative", {}));
@@ -1648,7 +1648,7 @@ bool QUrl::isLocalFile() const {
   return answerBool("IsLocalFile", remoteCall("IsLocalFile", {}));
 }
 QUrl QUrl::fromLocalFile(std::string_view localfile) {
-  return QUrl(answerObject("core.QUrl_FromLocalFile", callStatic("core.QUrl_FromLocalFile", {Value(localfile)}), qt::QUrl::kindIndex));
+  return sharedInProgram(QUrl(answerObject("core.QUrl_FromLocalFile", callStatic("core.QUrl_FromLocalFile", {Value(localfile)}), qt::QUrl::kindIndex)));
 }
 std::string QUrl::toLocalFile() const {
   return answerText("ToLocalFile", remoteCall("ToLocalFile", {}));
@@ -1680,7 +1680,7 @@ Array QUrl::fromStringList(const std::vector<std::string>& uris, QUrlEnums::Pars
 void QUrl::setIdnWhitelist(const std::vector<std::string>& a0) {
   sendStatic("core.QUrl_SetIdnWhitelist", {Value(a0)});
 }
-void QUrl::destroy() const { remoteSend("DestroyQUrl", {}); }
+void QUrl::destroy() const { remoteDestroy("DestroyQUrl"); }
 
 QVBoxLayout QVBoxLayout::create() {
   return QVBoxLayout(createObject("widgets.NewQVBoxLayout", {}, qt::QVBoxLayout::kindIndex));
@@ -1693,7 +1693,7 @@ void QValidator::setLocale(const QLocale& locale) const {
   remoteSend("SetLocale", {valueArgument(locale)});
 }
 QLocale QValidator::locale() const {
-  return QLocale(answerObject("Locale", remoteCall("Locale", {}), qt::QLocale::kindIndex));
+  return sharedInProgram(QLocale(answerObject("Locale", remoteCall("Locale", {}), qt::QLocale::kindIndex)));
 }
 void QValidator::connectChanged(std::function<void()> handler) const {
   remoteConnect("ConnectChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -1702,19 +1702,19 @@ void QValidator::disconnectChanged() const { remoteSend("DisconnectChanged", {})
 void QValidator::changed() const { refuseSignalCall("QValidator", "changed"); }
 
 QVector3D QVector3D::create() {
-  return QVector3D(createObject("gui.NewQVector3D", {}, qt::QVector3D::kindIndex));
+  return sharedInProgram(QVector3D(createObject("gui.NewQVector3D", {}, qt::QVector3D::kindIndex)));
 }
 QVector3D QVector3D::create(Qt::Initialization a0) {
-  return QVector3D(createObject("gui.NewQVector3D2", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QVector3D::kindIndex));
+  return sharedInProgram(QVector3D(createObject("gui.NewQVector3D2", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QVector3D::kindIndex)));
 }
 QVector3D QVector3D::create(float xpos, float ypos, float zpos) {
-  return QVector3D(createObject("gui.NewQVector3D3", {Value(static_cast<double>(xpos)), Value(static_cast<double>(ypos)), Value(static_cast<double>(zpos))}, qt::QVector3D::kindIndex));
+  return sharedInProgram(QVector3D(createObject("gui.NewQVector3D3", {Value(static_cast<double>(xpos)), Value(static_cast<double>(ypos)), Value(static_cast<double>(zpos))}, qt::QVector3D::kindIndex)));
 }
 QVector3D QVector3D::create(QPoint point) {
-  return QVector3D(createObject("gui.NewQVector3D4", {plainArgument(point)}, qt::QVector3D::kindIndex));
+  return sharedInProgram(QVector3D(createObject("gui.NewQVector3D4", {plainArgument(point)}, qt::QVector3D::kindIndex)));
 }
 QVector3D QVector3D::create(QPointF point) {
-  return QVector3D(createObject("gui.NewQVector3D5", {plainArgument(point)}, qt::QVector3D::kindIndex));
+  return sharedInProgram(QVector3D(createObject("gui.NewQVector3D5", {plainArgument(point)}, qt::QVector3D::kindIndex)));
 }
 bool QVector3D::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -1744,7 +1744,7 @@ double QVector3D::lengthSquared() const {
   return answerNumber("LengthSquared", remoteCall("LengthSquared", {}));
 }
 QVector3D QVector3D::normalized() const {
-  return QVector3D(answerObject("Normalized", remoteCall("Normalized", {}), qt::QVector3D::kindIndex));
+  return sharedInProgram(QVector3D(answerObject("Normalized", remoteCall("Normalized", {}), qt::QVector3D::kindIndex)));
 }
 void QVector3D::normalize() const {
   remoteSend("Normalize", {});
@@ -1753,13 +1753,13 @@ double QVector3D::dotProduct(const QVector3D& v1, const QVector3D& v2) {
   return answerNumber("gui.QVector3D_DotProduct", callStatic("gui.QVector3D_DotProduct", {valueArgument(v1), valueArgument(v2)}));
 }
 QVector3D QVector3D::crossProduct(const QVector3D& v1, const QVector3D& v2) {
-  return QVector3D(answerObject("gui.QVector3D_CrossProduct", callStatic("gui.QVector3D_CrossProduct", {valueArgument(v1), valueArgument(v2)}), qt::QVector3D::kindIndex));
+  return sharedInProgram(QVector3D(answerObject("gui.QVector3D_CrossProduct", callStatic("gui.QVector3D_CrossProduct", {valueArgument(v1), valueArgument(v2)}), qt::QVector3D::kindIndex)));
 }
 QVector3D QVector3D::normal(const QVector3D& v1, const QVector3D& v2) {
-  return QVector3D(answerObject("gui.QVector3D_Normal", callStatic("gui.QVector3D_Normal", {valueArgument(v1), valueArgument(v2)}), qt::QVector3D::kindIndex));
+  return sharedInProgram(QVector3D(answerObject("gui.QVector3D_Normal", callStatic("gui.QVector3D_Normal", {valueArgument(v1), valueArgument(v2)}), qt::QVector3D::kindIndex)));
 }
 QVector3D QVector3D::normal(const QVector3D& v1, const QVector3D& v2, const QVector3D& v3) {
-  return QVector3D(answerObject("gui.QVector3D_Normal2", callStatic("gui.QVector3D_Normal2", {valueArgument(v1), valueArgument(v2), valueArgument(v3)}), qt::QVector3D::kindIndex));
+  return sharedInProgram(QVector3D(answerObject("gui.QVector3D_Normal2", callStatic("gui.QVector3D_Normal2", {valueArgument(v1), valueArgument(v2), valueArgument(v3)}), qt::QVector3D::kindIndex)));
 }
 double QVector3D::distanceToPoint(const QVector3D& point) const {
   return answerNumber("DistanceToPoint", remoteCall("DistanceToPoint", {valueArgument(point)}));
@@ -1779,7 +1779,7 @@ QPoint QVector3D::toPoint() const {
 QPointF QVector3D::toPointF() const {
   return answerQPointF("ToPointF", remoteCall("ToPointF", {}));
 }
-void QVector3D::destroy() const { remoteSend("DestroyQVector3D", {}); }
+void QVector3D::destroy() const { remoteDestroy("DestroyQVector3D"); }
 
 void QWhatsThis::enterWhatsThisMode() {
   sendStatic("widgets.QWhatsThis_EnterWhatsThisMode", {});
@@ -1799,7 +1799,7 @@ void QWhatsThis::hideText() {
 QAction QWhatsThis::createAction(const QObject* parent) {
   return QAction(answerObject("widgets.QWhatsThis_CreateAction", callStatic("widgets.QWhatsThis_CreateAction", {objectArgument(parent)}), qt::QAction::kindIndex));
 }
-void QWhatsThis::destroy() const { remoteSend("DestroyQWhatsThis", {}); }
+void QWhatsThis::destroy() const { remoteDestroy("DestroyQWhatsThis"); }
 
 QWidget QWidget::create(const QWidget* parent, Qt::WindowFlags f) {
   return QWidget(createObject("widgets.NewQWidget", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QWidget::kindIndex));
@@ -1889,7 +1889,7 @@ QRect QWidget::childrenRect() const {
   return answerQRect("ChildrenRect", remoteCall("ChildrenRect", {}));
 }
 QRegion QWidget::childrenRegion() const {
-  return QRegion(answerObject("ChildrenRegion", remoteCall("ChildrenRegion", {}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("ChildrenRegion", remoteCall("ChildrenRegion", {}), qt::QRegion::kindIndex)));
 }
 QSize QWidget::minimumSize() const {
   return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
@@ -1991,7 +1991,7 @@ QWidget QWidget::topLevelWidget() const {
   return QWidget(answerObject("TopLevelWidget", remoteCall("TopLevelWidget", {}), qt::QWidget::kindIndex));
 }
 QPalette QWidget::palette() const {
-  return QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex));
+  return sharedInProgram(QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex)));
 }
 void QWidget::setPalette(const QPalette& a0) const {
   remoteSend("SetPalette", {valueArgument(a0)});
@@ -2009,19 +2009,19 @@ QPaletteEnums::ColorRole QWidget::foregroundRole() const {
   return static_cast<QPaletteEnums::ColorRole>(answerInteger("ForegroundRole", remoteCall("ForegroundRole", {})));
 }
 QFont QWidget::font() const {
-  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
+  return sharedInProgram(QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex)));
 }
 void QWidget::setFont(const QFont& a0) const {
   remoteSend("SetFont", {valueArgument(a0)});
 }
 QFontMetrics QWidget::fontMetrics() const {
-  return QFontMetrics(answerObject("FontMetrics", remoteCall("FontMetrics", {}), qt::QFontMetrics::kindIndex));
+  return sharedInProgram(QFontMetrics(answerObject("FontMetrics", remoteCall("FontMetrics", {}), qt::QFontMetrics::kindIndex)));
 }
 QFontInfo QWidget::fontInfo() const {
-  return QFontInfo(answerObject("FontInfo", remoteCall("FontInfo", {}), qt::QFontInfo::kindIndex));
+  return sharedInProgram(QFontInfo(answerObject("FontInfo", remoteCall("FontInfo", {}), qt::QFontInfo::kindIndex)));
 }
 QCursor QWidget::cursor() const {
-  return QCursor(answerObject("Cursor", remoteCall("Cursor", {}), qt::QCursor::kindIndex));
+  return sharedInProgram(QCursor(answerObject("Cursor", remoteCall("Cursor", {}), qt::QCursor::kindIndex)));
 }
 void QWidget::setCursor(const QCursor& a0) const {
   remoteSend("SetCursor", {valueArgument(a0)});
@@ -2051,13 +2051,13 @@ void QWidget::setMask(const QRegion& a0) const {
   remoteSend("SetMask2", {valueArgument(a0)});
 }
 QRegion QWidget::mask() const {
-  return QRegion(answerObject("Mask", remoteCall("Mask", {}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("Mask", remoteCall("Mask", {}), qt::QRegion::kindIndex)));
 }
 void QWidget::clearMask() const {
   remoteSend("ClearMask", {});
 }
 QPixmap QWidget::grab(QRect rectangle) const {
-  return QPixmap(answerObject("Grab", remoteCall("Grab", {plainArgument(rectangle)}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Grab", remoteCall("Grab", {plainArgument(rectangle)}), qt::QPixmap::kindIndex)));
 }
 QGraphicsEffect QWidget::graphicsEffect() const {
   return QGraphicsEffect(answerObject("GraphicsEffect", remoteCall("GraphicsEffect", {}), qt::QGraphicsEffect::kindIndex));
@@ -2087,7 +2087,7 @@ void QWidget::setWindowIcon(const QIcon& icon) const {
   remoteSend("SetWindowIcon", {valueArgument(icon)});
 }
 QIcon QWidget::windowIcon() const {
-  return QIcon(answerObject("WindowIcon", remoteCall("WindowIcon", {}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("WindowIcon", remoteCall("WindowIcon", {}), qt::QIcon::kindIndex)));
 }
 void QWidget::setWindowIconText(std::string_view a0) const {
   remoteSend("SetWindowIconText", {Value(a0)});
@@ -2165,7 +2165,7 @@ void QWidget::setLocale(const QLocale& locale) const {
   remoteSend("SetLocale", {valueArgument(locale)});
 }
 QLocale QWidget::locale() const {
-  return QLocale(answerObject("Locale", remoteCall("Locale", {}), qt::QLocale::kindIndex));
+  return sharedInProgram(QLocale(answerObject("Locale", remoteCall("Locale", {}), qt::QLocale::kindIndex)));
 }
 void QWidget::unsetLocale() const {
   remoteSend("UnsetLocale", {});
@@ -2369,7 +2369,7 @@ QSize QWidget::minimumSizeHint() const {
   return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
 }
 QSizePolicy QWidget::sizePolicy() const {
-  return QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex));
+  return sharedInProgram(QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex)));
 }
 void QWidget::setSizePolicy(const QSizePolicy& a0) const {
   remoteSend("SetSizePolicy", {valueArgument(a0)});
@@ -2384,7 +2384,7 @@ bool QWidget::hasHeightForWidth() const {
   return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
 }
 QRegion QWidget::visibleRegion() const {
-  return QRegion(answerObject("VisibleRegion", remoteCall("VisibleRegion", {}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("VisibleRegion", remoteCall("VisibleRegion", {}), qt::QRegion::kindIndex)));
 }
 void QWidget::setContentsMargins(int left, int top, int right, int bottom) const {
   remoteSend("SetContentsMargins", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))});
@@ -2540,7 +2540,7 @@ void QWidgetAction::releaseWidget(const QWidget* widget) const {
   remoteSend("ReleaseWidget", {objectArgument(widget)});
 }
 
-void QWidgetData::destroy() const { remoteSend("DestroyQWidgetData", {}); }
+void QWidgetData::destroy() const { remoteDestroy("DestroyQWidgetData"); }
 
 QSize QWidgetItem::sizeHint() const {
   return answerQSize("SizeHint", remoteCall("SizeHint", {}));
@@ -2641,10 +2641,10 @@ void QWindow::setFormat(const QSurfaceFormat& format) const {
   remoteSend("SetFormat", {valueArgument(format)});
 }
 QSurfaceFormat QWindow::format() const {
-  return QSurfaceFormat(answerObject("Format", remoteCall("Format", {}), qt::QSurfaceFormat::kindIndex));
+  return sharedInProgram(QSurfaceFormat(answerObject("Format", remoteCall("Format", {}), qt::QSurfaceFormat::kindIndex)));
 }
 QSurfaceFormat QWindow::requestedFormat() const {
-  return QSurfaceFormat(answerObject("RequestedFormat", remoteCall("RequestedFormat", {}), qt::QSurfaceFormat::kindIndex));
+  return sharedInProgram(QSurfaceFormat(answerObject("RequestedFormat", remoteCall("RequestedFormat", {}), qt::QSurfaceFormat::kindIndex)));
 }
 void QWindow::setFlags(Qt::WindowFlags flags) const {
   remoteSend("SetFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
@@ -2671,7 +2671,7 @@ void QWindow::setMask(const QRegion& region) const {
   remoteSend("SetMask", {valueArgument(region)});
 }
 QRegion QWindow::mask() const {
-  return QRegion(answerObject("Mask", remoteCall("Mask", {}), qt::QRegion::kindIndex));
+  return sharedInProgram(QRegion(answerObject("Mask", remoteCall("Mask", {}), qt::QRegion::kindIndex)));
 }
 bool QWindow::isActive() const {
   return answerBool("IsActive", remoteCall("IsActive", {}));
@@ -2800,7 +2800,7 @@ void QWindow::setIcon(const QIcon& icon) const {
   remoteSend("SetIcon", {valueArgument(icon)});
 }
 QIcon QWindow::icon() const {
-  return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
+  return sharedInProgram(QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex)));
 }
 void QWindow::destroy() const {
   remoteSend("Destroy", {});
@@ -2827,7 +2827,7 @@ QPoint QWindow::mapFromGlobal(QPoint pos) const {
   return answerQPoint("MapFromGlobal", remoteCall("MapFromGlobal", {plainArgument(pos)}));
 }
 QCursor QWindow::cursor() const {
-  return QCursor(answerObject("Cursor", remoteCall("Cursor", {}), qt::QCursor::kindIndex));
+  return sharedInProgram(QCursor(answerObject("Cursor", remoteCall("Cursor", {}), qt::QCursor::kindIndex)));
 }
 void QWindow::setCursor(const QCursor& a0) const {
   remoteSend("SetCursor", {valueArgument(a0)});
@@ -3109,7 +3109,7 @@ void QWizard::setPixmap(QWizardEnums::WizardPixmap which, const QPixmap& pixmap)
   remoteSend("SetPixmap", {Value(Enum{static_cast<std::int64_t>(which)}), valueArgument(pixmap)});
 }
 QPixmap QWizard::pixmap(QWizardEnums::WizardPixmap which) const {
-  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {Value(Enum{static_cast<std::int64_t>(which)})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {Value(Enum{static_cast<std::int64_t>(which)})}), qt::QPixmap::kindIndex)));
 }
 void QWizard::setSideWidget(const QWidget* widget) const {
   remoteSend("SetSideWidget", {objectArgument(widget)});
@@ -3177,7 +3177,7 @@ void QWizardPage::setPixmap(QWizardEnums::WizardPixmap which, const QPixmap& pix
   remoteSend("SetPixmap", {Value(Enum{static_cast<std::int64_t>(which)}), valueArgument(pixmap)});
 }
 QPixmap QWizardPage::pixmap(QWizardEnums::WizardPixmap which) const {
-  return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {Value(Enum{static_cast<std::int64_t>(which)})}), qt::QPixmap::kindIndex));
+  return sharedInProgram(QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {Value(Enum{static_cast<std::int64_t>(which)})}), qt::QPixmap::kindIndex)));
 }
 void QWizardPage::setFinalPage(bool finalPage) const {
   remoteSend("SetFinalPage", {Value(finalPage)});

@@ -220,7 +220,9 @@ def answer_expr(kind, op, call):
         return call
     if t == "list":
         return f'answerArray("{op}", {call})'
-    return f'{kind.qt_class}(answerObject("{op}", {call}, qt::{kind.qt_class}::kindIndex))'
+    wrapper = f'{kind.qt_class}(answerObject("{op}", {call}, qt::{kind.qt_class}::kindIndex))'
+    # A value object answered is the host's copy for the program alone.
+    return f"sharedInProgram({wrapper})" if t == "value" else wrapper
 
 
 def handler_type(kind):
@@ -340,7 +342,8 @@ def client_members(info, wrappers):
         if m.role == "constructor":
             # Inside a vorn::Batch a constructor gives a proxy whose handle
             # comes with the batch's answer.
-            body = f'  return {info.name}(createObject("{m.wire}", {{{argv}}}, qt::{info.name}::kindIndex));'
+            made = f'{info.name}(createObject("{m.wire}", {{{argv}}}, qt::{info.name}::kindIndex))'
+            body = f"  return {f'sharedInProgram({made})' if info.is_value else made};"
         else:
             expr = answer_expr(m.result, m.wire, call)
             if (m.qt_class, m.wire) in policy.EXACT_OBJECT_ANSWERS:
@@ -362,7 +365,7 @@ def client_members(info, wrappers):
         what = "deletes the item" if info.is_item else "drops the value object"
         out.append(ClientMember(["  /// \"Destroy" + info.name + "\": the host " + what + ".",
                                  "  void destroy() const;"],
-                                [f'void {info.name}::destroy() const {{ remoteSend("Destroy{info.name}", {{}}); }}'],
+                                [f'void {info.name}::destroy() const {{ remoteDestroy("Destroy{info.name}"); }}'],
                                 set()))
         names.add("destroy")
     return out, names
@@ -434,6 +437,9 @@ def header(info, members, names, wrappers, enum_scopes=()):
               f"  Proxy<qt::{info.name}> typedProxy() const {{ return Proxy<qt::{info.name}>::wrap(remoteProxy()); }}"]
     base_members = set().union(*(_client_names(wrappers, b) for b in bases))
     lines += emit_enums.hiding_lines(info.name, wrappers, enum_scopes, names, base_members)
+    if not info.is_value:
+        # An object parameter (const QWidget*) takes the wrapper itself too.
+        lines.append(f"  operator const {info.name}*() const {{ return this; }}")
     for m in members:
         lines += m.decl
     # Qt's redeclarations hide the bases' members of the name, served or not.
@@ -442,7 +448,7 @@ def header(info, members, names, wrappers, enum_scopes=()):
                     and n != info.name and any(n in _client_names(wrappers, b) for b in bases))
     for n in hidden:
         lines.append(f"  void {n}() const = delete;  // hidden by {info.name}::{n}")
-    lines += [" protected:", f"  {info.name}() = default;", "};", "", "}  // namespace vorn", ""]
+    lines += [f"  {info.name}() = default;  ///< a null wrapper", "};", "", "}  // namespace vorn", ""]
     return "\n".join(lines)
 
 

@@ -20,6 +20,7 @@ class QAbstractButton : public QWidget {
   explicit QAbstractButton(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractButton(const Proxy<qt::QAbstractButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractButton> typedProxy() const { return Proxy<qt::QAbstractButton>::wrap(remoteProxy()); }
+  operator const QAbstractButton*() const { return this; }
   void setText(std::string_view text) const;
   std::string text() const;
   void setIcon(const QIcon& icon) const;
@@ -58,8 +59,7 @@ class QAbstractButton : public QWidget {
   void connectToggled(std::function<void(bool)> handler) const;
   void disconnectToggled() const;
   void toggled(bool) const;  ///< signal: vorn::connect names it
- protected:
-  QAbstractButton() = default;
+  QAbstractButton() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,14 +19,14 @@ class QAbstractGraphicsShapeItem : public QGraphicsItem {
   explicit QAbstractGraphicsShapeItem(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractGraphicsShapeItem(const Proxy<qt::QAbstractGraphicsShapeItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractGraphicsShapeItem> typedProxy() const { return Proxy<qt::QAbstractGraphicsShapeItem>::wrap(remoteProxy()); }
+  operator const QAbstractGraphicsShapeItem*() const { return this; }
   QPen pen() const;
   void setPen(const QPen& pen) const;
   QBrush brush() const;
   void setBrush(const QBrush& brush) const;
   bool isObscuredBy(const QGraphicsItem* item) const;
   QPainterPath opaqueArea() const;
- protected:
-  QAbstractGraphicsShapeItem() = default;
+  QAbstractGraphicsShapeItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

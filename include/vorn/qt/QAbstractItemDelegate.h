@@ -24,6 +24,7 @@ class QAbstractItemDelegate : public QObject, public QAbstractItemDelegateEnums 
   explicit QAbstractItemDelegate(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractItemDelegate(const Proxy<qt::QAbstractItemDelegate>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractItemDelegate> typedProxy() const { return Proxy<qt::QAbstractItemDelegate>::wrap(remoteProxy()); }
+  operator const QAbstractItemDelegate*() const { return this; }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const;
   QWidget createEditor(const QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
   void destroyEditor(const QWidget* editor, const QModelIndex& index) const;
@@ -41,8 +42,7 @@ class QAbstractItemDelegate : public QObject, public QAbstractItemDelegateEnums 
   void connectSizeHintChanged(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectSizeHintChanged() const;
   void sizeHintChanged(const QModelIndex&) const;  ///< signal: vorn::connect names it
- protected:
-  QAbstractItemDelegate() = default;
+  QAbstractItemDelegate() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -21,6 +21,7 @@ class QAbstractItemModel : public QObject, public QAbstractItemModelEnums {
   explicit QAbstractItemModel(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractItemModel(const Proxy<qt::QAbstractItemModel>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractItemModel> typedProxy() const { return Proxy<qt::QAbstractItemModel>::wrap(remoteProxy()); }
+  operator const QAbstractItemModel*() const { return this; }
   bool hasIndex(int row, int column, const QModelIndex& parent) const;
   QModelIndex index(int row, int column, const QModelIndex& parent) const;
   QModelIndex parent(const QModelIndex& child) const;
@@ -114,8 +115,7 @@ class QAbstractItemModel : public QObject, public QAbstractItemModelEnums {
   void columnsMoved(const QModelIndex&, int, int, const QModelIndex&, int) const;  ///< signal: vorn::connect names it
   bool submit() const;
   void revert() const;
- protected:
-  QAbstractItemModel() = default;
+  QAbstractItemModel() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

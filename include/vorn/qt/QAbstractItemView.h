@@ -26,6 +26,7 @@ class QAbstractItemView : public QAbstractScrollArea, public QAbstractItemViewEn
   explicit QAbstractItemView(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractItemView(const Proxy<qt::QAbstractItemView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractItemView> typedProxy() const { return Proxy<qt::QAbstractItemView>::wrap(remoteProxy()); }
+  operator const QAbstractItemView*() const { return this; }
   void setModel(const QAbstractItemModel* model) const;
   QAbstractItemModel model() const;
   void setSelectionModel(const QItemSelectionModel* selectionModel) const;
@@ -117,8 +118,7 @@ class QAbstractItemView : public QAbstractScrollArea, public QAbstractItemViewEn
   void connectIconSizeChanged(std::function<void(QSize)> handler) const;
   void disconnectIconSizeChanged() const;
   void iconSizeChanged(QSize) const;  ///< signal: vorn::connect names it
- protected:
-  QAbstractItemView() = default;
+  QAbstractItemView() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -20,6 +20,7 @@ class QAbstractProxyModel : public QAbstractItemModel {
   explicit QAbstractProxyModel(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractProxyModel(const Proxy<qt::QAbstractProxyModel>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractProxyModel> typedProxy() const { return Proxy<qt::QAbstractProxyModel>::wrap(remoteProxy()); }
+  operator const QAbstractProxyModel*() const { return this; }
   void setSourceModel(const QAbstractItemModel* sourceModel) const;
   QAbstractItemModel sourceModel() const;
   QModelIndex mapToSource(const QModelIndex& proxyIndex) const;
@@ -47,8 +48,7 @@ class QAbstractProxyModel : public QAbstractItemModel {
   void connectSourceModelChanged(std::function<void()> handler) const;
   void disconnectSourceModelChanged() const;
   void sourceModelChanged() const;  ///< signal: vorn::connect names it
- protected:
-  QAbstractProxyModel() = default;
+  QAbstractProxyModel() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

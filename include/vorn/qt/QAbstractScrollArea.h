@@ -21,6 +21,7 @@ class QAbstractScrollArea : public QFrame, public QAbstractScrollAreaEnums {
   explicit QAbstractScrollArea(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractScrollArea(const Proxy<qt::QAbstractScrollArea>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractScrollArea> typedProxy() const { return Proxy<qt::QAbstractScrollArea>::wrap(remoteProxy()); }
+  operator const QAbstractScrollArea*() const { return this; }
   static QAbstractScrollArea create(const QWidget* parent = nullptr);
   Qt::ScrollBarPolicy verticalScrollBarPolicy() const;
   void setVerticalScrollBarPolicy(Qt::ScrollBarPolicy a0) const;
@@ -42,8 +43,7 @@ class QAbstractScrollArea : public QFrame, public QAbstractScrollAreaEnums {
   void setupViewport(const QWidget* viewport) const;
   QAbstractScrollAreaEnums::SizeAdjustPolicy sizeAdjustPolicy() const;
   void setSizeAdjustPolicy(QAbstractScrollAreaEnums::SizeAdjustPolicy policy) const;
- protected:
-  QAbstractScrollArea() = default;
+  QAbstractScrollArea() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

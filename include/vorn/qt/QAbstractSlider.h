@@ -18,6 +18,7 @@ class QAbstractSlider : public QWidget, public QAbstractSliderEnums {
   explicit QAbstractSlider(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractSlider(const Proxy<qt::QAbstractSlider>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractSlider> typedProxy() const { return Proxy<qt::QAbstractSlider>::wrap(remoteProxy()); }
+  operator const QAbstractSlider*() const { return this; }
   static QAbstractSlider create(const QWidget* parent = nullptr);
   Qt::Orientation orientation() const;
   void setMinimum(int a0) const;
@@ -61,8 +62,7 @@ class QAbstractSlider : public QWidget, public QAbstractSliderEnums {
   void connectActionTriggered(std::function<void(std::int64_t)> handler) const;
   void disconnectActionTriggered() const;
   void actionTriggered(int) const;  ///< signal: vorn::connect names it
- protected:
-  QAbstractSlider() = default;
+  QAbstractSlider() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

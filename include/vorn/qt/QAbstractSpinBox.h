@@ -19,6 +19,7 @@ class QAbstractSpinBox : public QWidget, public QAbstractSpinBoxEnums {
   explicit QAbstractSpinBox(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractSpinBox(const Proxy<qt::QAbstractSpinBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractSpinBox> typedProxy() const { return Proxy<qt::QAbstractSpinBox>::wrap(remoteProxy()); }
+  operator const QAbstractSpinBox*() const { return this; }
   static QAbstractSpinBox create(const QWidget* parent = nullptr);
   QAbstractSpinBoxEnums::ButtonSymbols buttonSymbols() const;
   void setButtonSymbols(QAbstractSpinBoxEnums::ButtonSymbols bs) const;
@@ -54,8 +55,7 @@ class QAbstractSpinBox : public QWidget, public QAbstractSpinBoxEnums {
   void connectEditingFinished(std::function<void()> handler) const;
   void disconnectEditingFinished() const;
   void editingFinished() const;  ///< signal: vorn::connect names it
- protected:
-  QAbstractSpinBox() = default;
+  QAbstractSpinBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

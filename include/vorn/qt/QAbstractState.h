@@ -17,6 +17,7 @@ class QAbstractState : public QObject {
   explicit QAbstractState(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractState(const Proxy<qt::QAbstractState>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractState> typedProxy() const { return Proxy<qt::QAbstractState>::wrap(remoteProxy()); }
+  operator const QAbstractState*() const { return this; }
   QState parentState() const;
   bool active() const;
   void connectEntered(std::function<void()> handler) const;
@@ -28,8 +29,7 @@ class QAbstractState : public QObject {
   void connectActiveChanged(std::function<void(bool)> handler) const;
   void disconnectActiveChanged() const;
   void activeChanged(bool) const;  ///< signal: vorn::connect names it
- protected:
-  QAbstractState() = default;
+  QAbstractState() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,6 +24,7 @@ class QAbstractTextDocumentLayout : public QObject {
   explicit QAbstractTextDocumentLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractTextDocumentLayout(const Proxy<qt::QAbstractTextDocumentLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractTextDocumentLayout> typedProxy() const { return Proxy<qt::QAbstractTextDocumentLayout>::wrap(remoteProxy()); }
+  operator const QAbstractTextDocumentLayout*() const { return this; }
   int hitTest(QPointF point, Qt::HitTestAccuracy accuracy) const;
   std::string anchorAt(QPointF pos) const;
   std::string imageAt(QPointF pos) const;
@@ -48,8 +49,7 @@ class QAbstractTextDocumentLayout : public QObject {
   void connectPageCountChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectPageCountChanged() const;
   void pageCountChanged(int) const;  ///< signal: vorn::connect names it
- protected:
-  QAbstractTextDocumentLayout() = default;
+  QAbstractTextDocumentLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

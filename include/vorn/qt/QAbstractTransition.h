@@ -19,6 +19,7 @@ class QAbstractTransition : public QObject, public QAbstractTransitionEnums {
   explicit QAbstractTransition(const ObjectProxy& object) : RemoteObject(object) {}
   QAbstractTransition(const Proxy<qt::QAbstractTransition>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAbstractTransition> typedProxy() const { return Proxy<qt::QAbstractTransition>::wrap(remoteProxy()); }
+  operator const QAbstractTransition*() const { return this; }
   QState sourceState() const;
   QAbstractState targetState() const;
   void setTargetState(const QAbstractState* target) const;
@@ -36,8 +37,7 @@ class QAbstractTransition : public QObject, public QAbstractTransitionEnums {
   void connectTargetStatesChanged(std::function<void()> handler) const;
   void disconnectTargetStatesChanged() const;
   void targetStatesChanged() const;  ///< signal: vorn::connect names it
- protected:
-  QAbstractTransition() = default;
+  QAbstractTransition() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

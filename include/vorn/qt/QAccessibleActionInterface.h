@@ -15,6 +15,7 @@ class QAccessibleActionInterface : public virtual RemoteObject {
   explicit QAccessibleActionInterface(const ObjectProxy& object) : RemoteObject(object) {}
   QAccessibleActionInterface(const Proxy<qt::QAccessibleActionInterface>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAccessibleActionInterface> typedProxy() const { return Proxy<qt::QAccessibleActionInterface>::wrap(remoteProxy()); }
+  operator const QAccessibleActionInterface*() const { return this; }
   static std::string pressAction();
   static std::string increaseAction();
   static std::string decreaseAction();
@@ -27,8 +28,7 @@ class QAccessibleActionInterface : public virtual RemoteObject {
   static std::string scrollDownAction();
   static std::string nextPageAction();
   static std::string previousPageAction();
- protected:
-  QAccessibleActionInterface() = default;
+  QAccessibleActionInterface() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -15,8 +15,8 @@ class QAccessibleInterface : public virtual RemoteObject {
   explicit QAccessibleInterface(const ObjectProxy& object) : RemoteObject(object) {}
   QAccessibleInterface(const Proxy<qt::QAccessibleInterface>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAccessibleInterface> typedProxy() const { return Proxy<qt::QAccessibleInterface>::wrap(remoteProxy()); }
- protected:
-  QAccessibleInterface() = default;
+  operator const QAccessibleInterface*() const { return this; }
+  QAccessibleInterface() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

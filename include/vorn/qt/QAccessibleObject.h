@@ -16,8 +16,8 @@ class QAccessibleObject : public QAccessibleInterface {
   explicit QAccessibleObject(const ObjectProxy& object) : RemoteObject(object) {}
   QAccessibleObject(const Proxy<qt::QAccessibleObject>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAccessibleObject> typedProxy() const { return Proxy<qt::QAccessibleObject>::wrap(remoteProxy()); }
- protected:
-  QAccessibleObject() = default;
+  operator const QAccessibleObject*() const { return this; }
+  QAccessibleObject() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -17,8 +17,8 @@ class QAccessibleWidget : public QAccessibleObject, public QAccessibleActionInte
   explicit QAccessibleWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QAccessibleWidget(const Proxy<qt::QAccessibleWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAccessibleWidget> typedProxy() const { return Proxy<qt::QAccessibleWidget>::wrap(remoteProxy()); }
- protected:
-  QAccessibleWidget() = default;
+  operator const QAccessibleWidget*() const { return this; }
+  QAccessibleWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

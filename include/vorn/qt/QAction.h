@@ -25,6 +25,7 @@ class QAction : public QObject, public QActionEnums {
   explicit QAction(const ObjectProxy& object) : RemoteObject(object) {}
   QAction(const Proxy<qt::QAction>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QAction> typedProxy() const { return Proxy<qt::QAction>::wrap(remoteProxy()); }
+  operator const QAction*() const { return this; }
   static QAction create(const QObject* parent = nullptr);
   static QAction create(std::string_view text, const QObject* parent = nullptr);
   static QAction create(const QIcon& icon, std::string_view text, const QObject* parent = nullptr);
@@ -96,8 +97,7 @@ class QAction : public QObject, public QActionEnums {
   void connectToggled(std::function<void(bool)> handler) const;
   void disconnectToggled() const;
   void toggled(bool) const;  ///< signal: vorn::connect names it
- protected:
-  QAction() = default;
+  QAction() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QActionGroup : public QObject, public QActionGroupEnums {
   explicit QActionGroup(const ObjectProxy& object) : RemoteObject(object) {}
   QActionGroup(const Proxy<qt::QActionGroup>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QActionGroup> typedProxy() const { return Proxy<qt::QActionGroup>::wrap(remoteProxy()); }
+  operator const QActionGroup*() const { return this; }
   static QActionGroup create(const QObject* parent);
   QAction addAction(const QAction* a) const;
   QAction addAction(std::string_view text) const;
@@ -41,8 +42,7 @@ class QActionGroup : public QObject, public QActionGroupEnums {
   void connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectHovered() const;
   void hovered(const QAction*) const;  ///< signal: vorn::connect names it
- protected:
-  QActionGroup() = default;
+  QActionGroup() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -27,6 +27,7 @@ class QApplication : public QGuiApplication, public QApplicationEnums {
   explicit QApplication(const ObjectProxy& object) : RemoteObject(object) {}
   QApplication(const Proxy<qt::QApplication>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QApplication> typedProxy() const { return Proxy<qt::QApplication>::wrap(remoteProxy()); }
+  operator const QApplication*() const { return this; }
   static QStyle style();
   [[deprecated("deprecated in Qt 5")]] static int colorSpec();
   [[deprecated("deprecated in Qt 5")]] static void setColorSpec(int a0);
@@ -77,8 +78,7 @@ class QApplication : public QGuiApplication, public QApplicationEnums {
   bool autoSipEnabled() const;
   static void closeAllWindows();
   static void aboutQt();
- protected:
-  QApplication() = default;
+  QApplication() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -32,8 +32,7 @@ class QBitmap : public QPixmap {
   QBitmap transformed(const QTransform& matrix) const;
   /// "DestroyQBitmap": the host drops the value object.
   void destroy() const;
- protected:
-  QBitmap() = default;
+  QBitmap() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

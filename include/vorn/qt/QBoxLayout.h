@@ -23,6 +23,7 @@ class QBoxLayout : public QLayout, public QBoxLayoutEnums {
   explicit QBoxLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QBoxLayout(const Proxy<qt::QBoxLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QBoxLayout> typedProxy() const { return Proxy<qt::QBoxLayout>::wrap(remoteProxy()); }
+  operator const QBoxLayout*() const { return this; }
   static QBoxLayout create(QBoxLayoutEnums::Direction a0, const QWidget* parent = nullptr);
   QBoxLayoutEnums::Direction direction() const;
   void setDirection(QBoxLayoutEnums::Direction a0) const;
@@ -57,8 +58,7 @@ class QBoxLayout : public QLayout, public QBoxLayoutEnums {
   QLayoutItem takeAt(int a0) const;
   int count() const;
   void setGeometry(QRect a0) const;
- protected:
-  QBoxLayout() = default;
+  QBoxLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -46,8 +46,7 @@ class QBrush : public virtual RemoteObject {
   bool isDetached() const;
   /// "DestroyQBrush": the host drops the value object.
   void destroy() const;
- protected:
-  QBrush() = default;
+  QBrush() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -17,6 +17,7 @@ class QButtonGroup : public QObject {
   explicit QButtonGroup(const ObjectProxy& object) : RemoteObject(object) {}
   QButtonGroup(const Proxy<qt::QButtonGroup>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QButtonGroup> typedProxy() const { return Proxy<qt::QButtonGroup>::wrap(remoteProxy()); }
+  operator const QButtonGroup*() const { return this; }
   static QButtonGroup create(const QObject* parent = nullptr);
   void setExclusive(bool a0) const;
   bool exclusive() const;
@@ -64,8 +65,7 @@ class QButtonGroup : public QObject {
   [[deprecated("deprecated in Qt 5")]] void connectButtonToggled(std::function<void(std::int64_t, bool)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectButtonToggled2() const;
   [[deprecated("deprecated in Qt 5")]] void buttonToggled(int, bool) const;  ///< signal: vorn::connect names it
- protected:
-  QButtonGroup() = default;
+  QButtonGroup() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -46,8 +46,7 @@ class QCalendar : public virtual RemoteObject, public QCalendarEnums {
   static std::vector<std::string> availableCalendars();
   /// "DestroyQCalendar": the host drops the value object.
   void destroy() const;
- protected:
-  QCalendar() = default;
+  QCalendar() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

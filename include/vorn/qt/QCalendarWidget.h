@@ -22,6 +22,7 @@ class QCalendarWidget : public QWidget, public QCalendarWidgetEnums {
   explicit QCalendarWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QCalendarWidget(const Proxy<qt::QCalendarWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCalendarWidget> typedProxy() const { return Proxy<qt::QCalendarWidget>::wrap(remoteProxy()); }
+  operator const QCalendarWidget*() const { return this; }
   static QCalendarWidget create(const QWidget* parent = nullptr);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
@@ -77,8 +78,7 @@ class QCalendarWidget : public QWidget, public QCalendarWidgetEnums {
   void connectCurrentPageChanged(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectCurrentPageChanged() const;
   void currentPageChanged(int, int) const;  ///< signal: vorn::connect names it
- protected:
-  QCalendarWidget() = default;
+  QCalendarWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QCheckBox : public QAbstractButton {
   explicit QCheckBox(const ObjectProxy& object) : RemoteObject(object) {}
   QCheckBox(const Proxy<qt::QCheckBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCheckBox> typedProxy() const { return Proxy<qt::QCheckBox>::wrap(remoteProxy()); }
+  operator const QCheckBox*() const { return this; }
   static QCheckBox create(const QWidget* parent = nullptr);
   static QCheckBox create(std::string_view text, const QWidget* parent = nullptr);
   QSize sizeHint() const;
@@ -30,8 +31,7 @@ class QCheckBox : public QAbstractButton {
   void connectStateChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectStateChanged() const;
   void stateChanged(int) const;  ///< signal: vorn::connect names it
- protected:
-  QCheckBox() = default;
+  QCheckBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -106,8 +106,7 @@ class QColor : public virtual RemoteObject, public QColorEnums {
   static QColor create(QColorEnums::Spec spec, unsigned short a1, unsigned short a2, unsigned short a3, unsigned short a4, unsigned short a5 = 0u);
   /// "DestroyQColor": the host drops the value object.
   void destroy() const;
- protected:
-  QColor() = default;
+  QColor() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QColorDialog : public QDialog, public QColorDialogEnums {
   explicit QColorDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QColorDialog(const Proxy<qt::QColorDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QColorDialog> typedProxy() const { return Proxy<qt::QColorDialog>::wrap(remoteProxy()); }
+  operator const QColorDialog*() const { return this; }
   static QColorDialog create(const QWidget* parent = nullptr);
   static QColorDialog create(const QColor& initial, const QWidget* parent = nullptr);
   void setCurrentColor(const QColor& color) const;
@@ -44,8 +45,7 @@ class QColorDialog : public QDialog, public QColorDialogEnums {
   void colorSelected(const QColor&) const;  ///< signal: vorn::connect names it
   void done() const = delete;  // hidden by QColorDialog::done
   void open() const = delete;  // hidden by QColorDialog::open
- protected:
-  QColorDialog() = default;
+  QColorDialog() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

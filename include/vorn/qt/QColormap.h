@@ -26,8 +26,7 @@ class QColormap : public virtual RemoteObject, public QColormapEnums {
   Array colormap() const;
   /// "DestroyQColormap": the host drops the value object.
   void destroy() const;
- protected:
-  QColormap() = default;
+  QColormap() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

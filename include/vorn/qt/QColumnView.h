@@ -24,6 +24,7 @@ class QColumnView : public QAbstractItemView {
   explicit QColumnView(const ObjectProxy& object) : RemoteObject(object) {}
   QColumnView(const Proxy<qt::QColumnView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QColumnView> typedProxy() const { return Proxy<qt::QColumnView>::wrap(remoteProxy()); }
+  operator const QColumnView*() const { return this; }
   void connectUpdatePreviewWidget(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectUpdatePreviewWidget() const;
   void updatePreviewWidget(const QModelIndex&) const;  ///< signal: vorn::connect names it
@@ -42,8 +43,7 @@ class QColumnView : public QAbstractItemView {
   void setPreviewWidget(const QWidget* widget) const;
   void setColumnWidths(const Array& list) const;
   Array columnWidths() const;
- protected:
-  QColumnView() = default;
+  QColumnView() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

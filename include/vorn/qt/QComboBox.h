@@ -27,6 +27,7 @@ class QComboBox : public QWidget, public QComboBoxEnums {
   explicit QComboBox(const ObjectProxy& object) : RemoteObject(object) {}
   QComboBox(const Proxy<qt::QComboBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QComboBox> typedProxy() const { return Proxy<qt::QComboBox>::wrap(remoteProxy()); }
+  operator const QComboBox*() const { return this; }
   static QComboBox create(const QWidget* parent = nullptr);
   int maxVisibleItems() const;
   void setMaxVisibleItems(int maxItems) const;
@@ -129,8 +130,7 @@ class QComboBox : public QWidget, public QComboBoxEnums {
   [[deprecated("deprecated in Qt 5")]] void connectHighlighted(std::function<void(std::string)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectHighlighted2() const;
   [[deprecated("deprecated in Qt 5")]] void highlighted(std::string_view) const;  ///< signal: vorn::connect names it
- protected:
-  QComboBox() = default;
+  QComboBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

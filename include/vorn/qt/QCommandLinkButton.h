@@ -17,6 +17,7 @@ class QCommandLinkButton : public QPushButton {
   explicit QCommandLinkButton(const ObjectProxy& object) : RemoteObject(object) {}
   QCommandLinkButton(const Proxy<qt::QCommandLinkButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCommandLinkButton> typedProxy() const { return Proxy<qt::QCommandLinkButton>::wrap(remoteProxy()); }
+  operator const QCommandLinkButton*() const { return this; }
   static QCommandLinkButton create(const QWidget* parent = nullptr);
   static QCommandLinkButton create(std::string_view text, const QWidget* parent = nullptr);
   static QCommandLinkButton create(std::string_view text, std::string_view description, const QWidget* parent = nullptr);
@@ -25,8 +26,7 @@ class QCommandLinkButton : public QPushButton {
   void heightForWidth() const = delete;  // hidden by QCommandLinkButton::heightForWidth
   void minimumSizeHint() const = delete;  // hidden by QCommandLinkButton::minimumSizeHint
   void sizeHint() const = delete;  // hidden by QCommandLinkButton::sizeHint
- protected:
-  QCommandLinkButton() = default;
+  QCommandLinkButton() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -23,6 +23,7 @@ class QCommonStyle : public QStyle {
   explicit QCommonStyle(const ObjectProxy& object) : RemoteObject(object) {}
   QCommonStyle(const Proxy<qt::QCommonStyle>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCommonStyle> typedProxy() const { return Proxy<qt::QCommonStyle>::wrap(remoteProxy()); }
+  operator const QCommonStyle*() const { return this; }
   static QCommonStyle create();
   int pixelMetric(QStyleEnums::PixelMetric m, std::nullptr_t opt = nullptr, const QWidget* widget = nullptr) const;
   int styleHint(QStyleEnums::StyleHint sh, std::nullptr_t opt = nullptr, const QWidget* w = nullptr, std::nullptr_t shret = nullptr) const;
@@ -33,8 +34,7 @@ class QCommonStyle : public QStyle {
   void polish(const QWidget* widget) const;
   void unpolish(const QWidget* widget) const;
   void unpolish(const QApplication* application) const;
- protected:
-  QCommonStyle() = default;
+  QCommonStyle() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -23,6 +23,7 @@ class QCompleter : public QObject, public QCompleterEnums {
   explicit QCompleter(const ObjectProxy& object) : RemoteObject(object) {}
   QCompleter(const Proxy<qt::QCompleter>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCompleter> typedProxy() const { return Proxy<qt::QCompleter>::wrap(remoteProxy()); }
+  operator const QCompleter*() const { return this; }
   static QCompleter create(const QObject* parent = nullptr);
   static QCompleter create(const QAbstractItemModel* model, const QObject* parent = nullptr);
   static QCompleter create(const std::vector<std::string>& completions, const QObject* parent = nullptr);
@@ -71,8 +72,7 @@ class QCompleter : public QObject, public QCompleterEnums {
   void connectHighlighted(std::function<void(Proxy<qt::QModelIndex>)> handler) const;
   void disconnectHighlighted2() const;
   void highlighted(const QModelIndex&) const;  ///< signal: vorn::connect names it
- protected:
-  QCompleter() = default;
+  QCompleter() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

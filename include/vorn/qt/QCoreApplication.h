@@ -17,6 +17,7 @@ class QCoreApplication : public QObject {
   explicit QCoreApplication(const ObjectProxy& object) : RemoteObject(object) {}
   QCoreApplication(const Proxy<qt::QCoreApplication>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QCoreApplication> typedProxy() const { return Proxy<qt::QCoreApplication>::wrap(remoteProxy()); }
+  operator const QCoreApplication*() const { return this; }
   static std::vector<std::string> arguments();
   static void setAttribute(Qt::ApplicationAttribute attribute, bool on = true);
   static bool testAttribute(Qt::ApplicationAttribute attribute);
@@ -53,8 +54,7 @@ class QCoreApplication : public QObject {
   void connectApplicationVersionChanged(std::function<void()> handler) const;
   void disconnectApplicationVersionChanged() const;
   void applicationVersionChanged() const;  ///< signal: vorn::connect names it
- protected:
-  QCoreApplication() = default;
+  QCoreApplication() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

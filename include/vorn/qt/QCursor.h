@@ -34,8 +34,7 @@ class QCursor : public virtual RemoteObject {
   static QPoint pos(const QScreen* screen);
   /// "DestroyQCursor": the host drops the value object.
   void destroy() const;
- protected:
-  QCursor() = default;
+  QCursor() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

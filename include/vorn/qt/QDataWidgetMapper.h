@@ -22,6 +22,7 @@ class QDataWidgetMapper : public QObject, public QDataWidgetMapperEnums {
   explicit QDataWidgetMapper(const ObjectProxy& object) : RemoteObject(object) {}
   QDataWidgetMapper(const Proxy<qt::QDataWidgetMapper>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDataWidgetMapper> typedProxy() const { return Proxy<qt::QDataWidgetMapper>::wrap(remoteProxy()); }
+  operator const QDataWidgetMapper*() const { return this; }
   static QDataWidgetMapper create(const QObject* parent = nullptr);
   void setModel(const QAbstractItemModel* model) const;
   QAbstractItemModel model() const;
@@ -52,8 +53,7 @@ class QDataWidgetMapper : public QObject, public QDataWidgetMapperEnums {
   void connectCurrentIndexChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentIndexChanged() const;
   void currentIndexChanged(int) const;  ///< signal: vorn::connect names it
- protected:
-  QDataWidgetMapper() = default;
+  QDataWidgetMapper() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

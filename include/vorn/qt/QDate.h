@@ -67,8 +67,7 @@ class QDate : public virtual RemoteObject, public QDateEnums {
   long long toJulianDay() const;
   /// "DestroyQDate": the host drops the value object.
   void destroy() const;
- protected:
-  QDate() = default;
+  QDate() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

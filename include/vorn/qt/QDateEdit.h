@@ -18,13 +18,13 @@ class QDateEdit : public QDateTimeEdit {
   explicit QDateEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QDateEdit(const Proxy<qt::QDateEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDateEdit> typedProxy() const { return Proxy<qt::QDateEdit>::wrap(remoteProxy()); }
+  operator const QDateEdit*() const { return this; }
   static QDateEdit create(const QWidget* parent = nullptr);
   static QDateEdit create(const QDate& date, const QWidget* parent = nullptr);
   void connectUserDateChanged(std::function<void(Proxy<qt::QDate>)> handler) const;
   void disconnectUserDateChanged() const;
   void userDateChanged(const QDate&) const;  ///< signal: vorn::connect names it
- protected:
-  QDateEdit() = default;
+  QDateEdit() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -73,8 +73,7 @@ class QDateTime : public virtual RemoteObject, public QDateTimeEnums {
   static long long currentSecsSinceEpoch();
   /// "DestroyQDateTime": the host drops the value object.
   void destroy() const;
- protected:
-  QDateTime() = default;
+  QDateTime() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

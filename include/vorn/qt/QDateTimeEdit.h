@@ -25,6 +25,7 @@ class QDateTimeEdit : public QAbstractSpinBox, public QDateTimeEditEnums {
   explicit QDateTimeEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QDateTimeEdit(const Proxy<qt::QDateTimeEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDateTimeEdit> typedProxy() const { return Proxy<qt::QDateTimeEdit>::wrap(remoteProxy()); }
+  operator const QDateTimeEdit*() const { return this; }
   static QDateTimeEdit create(const QWidget* parent = nullptr);
   static QDateTimeEdit create(const QDateTime& dt, const QWidget* parent = nullptr);
   static QDateTimeEdit create(const QDate& d, const QWidget* parent = nullptr);
@@ -87,8 +88,7 @@ class QDateTimeEdit : public QAbstractSpinBox, public QDateTimeEditEnums {
   void setDateTime(const QDateTime& dateTime) const;
   void setDate(const QDate& date) const;
   void setTime(const QTime& time) const;
- protected:
-  QDateTimeEdit() = default;
+  QDateTimeEdit() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

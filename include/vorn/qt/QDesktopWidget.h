@@ -18,6 +18,7 @@ class QDesktopWidget : public QWidget {
   explicit QDesktopWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QDesktopWidget(const Proxy<qt::QDesktopWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDesktopWidget> typedProxy() const { return Proxy<qt::QDesktopWidget>::wrap(remoteProxy()); }
+  operator const QDesktopWidget*() const { return this; }
   static QDesktopWidget create();
   int screenNumber(const QWidget* widget = nullptr) const;
   QRect screenGeometry(const QWidget* widget) const;
@@ -44,8 +45,7 @@ class QDesktopWidget : public QWidget {
   [[deprecated("deprecated in Qt 5")]] void connectPrimaryScreenChanged(std::function<void()> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectPrimaryScreenChanged() const;
   [[deprecated("deprecated in Qt 5")]] void primaryScreenChanged() const;  ///< signal: vorn::connect names it
- protected:
-  QDesktopWidget() = default;
+  QDesktopWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,6 +18,7 @@ class QDial : public QAbstractSlider {
   explicit QDial(const ObjectProxy& object) : RemoteObject(object) {}
   QDial(const Proxy<qt::QDial>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDial> typedProxy() const { return Proxy<qt::QDial>::wrap(remoteProxy()); }
+  operator const QDial*() const { return this; }
   static QDial create(const QWidget* parent = nullptr);
   bool wrapping() const;
   int notchSize() const;
@@ -28,8 +29,7 @@ class QDial : public QAbstractSlider {
   QSize minimumSizeHint() const;
   void setNotchesVisible(bool visible) const;
   void setWrapping(bool on) const;
- protected:
-  QDial() = default;
+  QDial() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

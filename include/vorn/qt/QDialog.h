@@ -19,6 +19,7 @@ class QDialog : public QWidget, public QDialogEnums {
   explicit QDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QDialog(const Proxy<qt::QDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDialog> typedProxy() const { return Proxy<qt::QDialog>::wrap(remoteProxy()); }
+  operator const QDialog*() const { return this; }
   static QDialog create(const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
   int result() const;
   void setVisible(bool visible) const;
@@ -47,8 +48,7 @@ class QDialog : public QWidget, public QDialogEnums {
   void accept() const;
   void reject() const;
   [[deprecated("deprecated in Qt 5")]] void showExtension(bool a0) const;
- protected:
-  QDialog() = default;
+  QDialog() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -20,6 +20,7 @@ class QDialogButtonBox : public QWidget, public QDialogButtonBoxEnums {
   explicit QDialogButtonBox(const ObjectProxy& object) : RemoteObject(object) {}
   QDialogButtonBox(const Proxy<qt::QDialogButtonBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDialogButtonBox> typedProxy() const { return Proxy<qt::QDialogButtonBox>::wrap(remoteProxy()); }
+  operator const QDialogButtonBox*() const { return this; }
   static QDialogButtonBox create(const QWidget* parent = nullptr);
   static QDialogButtonBox create(Qt::Orientation orientation, const QWidget* parent = nullptr);
   static QDialogButtonBox create(QDialogButtonBoxEnums::StandardButtons buttons, const QWidget* parent = nullptr);
@@ -51,8 +52,7 @@ class QDialogButtonBox : public QWidget, public QDialogButtonBoxEnums {
   void connectRejected(std::function<void()> handler) const;
   void disconnectRejected() const;
   void rejected() const;  ///< signal: vorn::connect names it
- protected:
-  QDialogButtonBox() = default;
+  QDialogButtonBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QDockWidget : public QWidget, public QDockWidgetEnums {
   explicit QDockWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QDockWidget(const Proxy<qt::QDockWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDockWidget> typedProxy() const { return Proxy<qt::QDockWidget>::wrap(remoteProxy()); }
+  operator const QDockWidget*() const { return this; }
   static QDockWidget create(std::string_view title, const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   static QDockWidget create(const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   QWidget widget() const;
@@ -48,8 +49,7 @@ class QDockWidget : public QWidget, public QDockWidgetEnums {
   void connectDockLocationChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectDockLocationChanged() const;
   void dockLocationChanged(Qt::DockWidgetArea) const;  ///< signal: vorn::connect names it
- protected:
-  QDockWidget() = default;
+  QDockWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

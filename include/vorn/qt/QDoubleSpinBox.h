@@ -18,6 +18,7 @@ class QDoubleSpinBox : public QAbstractSpinBox {
   explicit QDoubleSpinBox(const ObjectProxy& object) : RemoteObject(object) {}
   QDoubleSpinBox(const Proxy<qt::QDoubleSpinBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDoubleSpinBox> typedProxy() const { return Proxy<qt::QDoubleSpinBox>::wrap(remoteProxy()); }
+  operator const QDoubleSpinBox*() const { return this; }
   static QDoubleSpinBox create(const QWidget* parent = nullptr);
   double value() const;
   std::string prefix() const;
@@ -48,8 +49,7 @@ class QDoubleSpinBox : public QAbstractSpinBox {
   [[deprecated("deprecated in Qt 5")]] void connectValueChanged(std::function<void(std::string)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectValueChanged2() const;
   [[deprecated("deprecated in Qt 5")]] void valueChanged(std::string_view) const;  ///< signal: vorn::connect names it
- protected:
-  QDoubleSpinBox() = default;
+  QDoubleSpinBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -17,12 +17,12 @@ class QErrorMessage : public QDialog {
   explicit QErrorMessage(const ObjectProxy& object) : RemoteObject(object) {}
   QErrorMessage(const Proxy<qt::QErrorMessage>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QErrorMessage> typedProxy() const { return Proxy<qt::QErrorMessage>::wrap(remoteProxy()); }
+  operator const QErrorMessage*() const { return this; }
   static QErrorMessage create(const QWidget* parent = nullptr);
   void showMessage(std::string_view message) const;
   void showMessage(std::string_view message, std::string_view type) const;
   void done() const = delete;  // hidden by QErrorMessage::done
- protected:
-  QErrorMessage() = default;
+  QErrorMessage() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -26,8 +26,7 @@ class QEvent : public virtual RemoteObject, public QEventEnums {
   static int registerEventType(int hint = -1);
   /// "DestroyQEvent": the host drops the value object.
   void destroy() const;
- protected:
-  QEvent() = default;
+  QEvent() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

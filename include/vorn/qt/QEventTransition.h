@@ -19,14 +19,14 @@ class QEventTransition : public QAbstractTransition {
   explicit QEventTransition(const ObjectProxy& object) : RemoteObject(object) {}
   QEventTransition(const Proxy<qt::QEventTransition>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QEventTransition> typedProxy() const { return Proxy<qt::QEventTransition>::wrap(remoteProxy()); }
+  operator const QEventTransition*() const { return this; }
   static QEventTransition create(const QState* sourceState = nullptr);
   static QEventTransition create(const QObject* object, QEventEnums::Type type, const QState* sourceState = nullptr);
   QObject eventSource() const;
   void setEventSource(const QObject* object) const;
   QEventEnums::Type eventType() const;
   void setEventType(QEventEnums::Type type) const;
- protected:
-  QEventTransition() = default;
+  QEventTransition() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

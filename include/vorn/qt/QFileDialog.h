@@ -23,6 +23,7 @@ class QFileDialog : public QDialog, public QFileDialogEnums {
   explicit QFileDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QFileDialog(const Proxy<qt::QFileDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFileDialog> typedProxy() const { return Proxy<qt::QFileDialog>::wrap(remoteProxy()); }
+  operator const QFileDialog*() const { return this; }
   static QFileDialog create(const QWidget* parent, Qt::WindowFlags f);
   static QFileDialog create(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view directory = {}, std::string_view filter = {});
   void setDirectory(std::string_view directory) const;
@@ -117,8 +118,7 @@ class QFileDialog : public QDialog, public QFileDialogEnums {
   void accept() const = delete;  // hidden by QFileDialog::accept
   void done() const = delete;  // hidden by QFileDialog::done
   void open() const = delete;  // hidden by QFileDialog::open
- protected:
-  QFileDialog() = default;
+  QFileDialog() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

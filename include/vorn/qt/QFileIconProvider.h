@@ -16,8 +16,8 @@ class QFileIconProvider : public virtual RemoteObject, public QFileIconProviderE
   explicit QFileIconProvider(const ObjectProxy& object) : RemoteObject(object) {}
   QFileIconProvider(const Proxy<qt::QFileIconProvider>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFileIconProvider> typedProxy() const { return Proxy<qt::QFileIconProvider>::wrap(remoteProxy()); }
- protected:
-  QFileIconProvider() = default;
+  operator const QFileIconProvider*() const { return this; }
+  QFileIconProvider() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

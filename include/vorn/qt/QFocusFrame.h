@@ -16,11 +16,11 @@ class QFocusFrame : public QWidget {
   explicit QFocusFrame(const ObjectProxy& object) : RemoteObject(object) {}
   QFocusFrame(const Proxy<qt::QFocusFrame>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFocusFrame> typedProxy() const { return Proxy<qt::QFocusFrame>::wrap(remoteProxy()); }
+  operator const QFocusFrame*() const { return this; }
   static QFocusFrame create(const QWidget* parent = nullptr);
   void setWidget(const QWidget* widget) const;
   QWidget widget() const;
- protected:
-  QFocusFrame() = default;
+  QFocusFrame() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

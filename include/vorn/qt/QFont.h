@@ -89,8 +89,7 @@ class QFont : public virtual RemoteObject, public QFontEnums {
   void resolve(unsigned int mask) const;
   /// "DestroyQFont": the host drops the value object.
   void destroy() const;
- protected:
-  QFont() = default;
+  QFont() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -21,6 +21,7 @@ class QFontComboBox : public QComboBox, public QFontComboBoxEnums {
   explicit QFontComboBox(const ObjectProxy& object) : RemoteObject(object) {}
   QFontComboBox(const Proxy<qt::QFontComboBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFontComboBox> typedProxy() const { return Proxy<qt::QFontComboBox>::wrap(remoteProxy()); }
+  operator const QFontComboBox*() const { return this; }
   static QFontComboBox create(const QWidget* parent = nullptr);
   void setWritingSystem(QFontDatabaseEnums::WritingSystem a0) const;
   QFontDatabaseEnums::WritingSystem writingSystem() const;
@@ -32,8 +33,7 @@ class QFontComboBox : public QComboBox, public QFontComboBoxEnums {
   void connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const;
   void disconnectCurrentFontChanged() const;
   void currentFontChanged(const QFont&) const;  ///< signal: vorn::connect names it
- protected:
-  QFontComboBox() = default;
+  QFontComboBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

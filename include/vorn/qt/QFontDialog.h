@@ -19,6 +19,7 @@ class QFontDialog : public QDialog, public QFontDialogEnums {
   explicit QFontDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QFontDialog(const Proxy<qt::QFontDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFontDialog> typedProxy() const { return Proxy<qt::QFontDialog>::wrap(remoteProxy()); }
+  operator const QFontDialog*() const { return this; }
   static QFontDialog create(const QWidget* parent = nullptr);
   static QFontDialog create(const QFont& initial, const QWidget* parent = nullptr);
   void setCurrentFont(const QFont& font) const;
@@ -37,8 +38,7 @@ class QFontDialog : public QDialog, public QFontDialogEnums {
   void fontSelected(const QFont&) const;  ///< signal: vorn::connect names it
   void done() const = delete;  // hidden by QFontDialog::done
   void open() const = delete;  // hidden by QFontDialog::open
- protected:
-  QFontDialog() = default;
+  QFontDialog() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -36,8 +36,7 @@ class QFontInfo : public virtual RemoteObject {
   bool exactMatch() const;
   /// "DestroyQFontInfo": the host drops the value object.
   void destroy() const;
- protected:
-  QFontInfo() = default;
+  QFontInfo() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

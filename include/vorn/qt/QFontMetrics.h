@@ -49,8 +49,7 @@ class QFontMetrics : public virtual RemoteObject {
   double fontDpi() const;
   /// "DestroyQFontMetrics": the host drops the value object.
   void destroy() const;
- protected:
-  QFontMetrics() = default;
+  QFontMetrics() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

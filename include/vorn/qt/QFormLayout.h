@@ -22,6 +22,7 @@ class QFormLayout : public QLayout, public QFormLayoutEnums {
   explicit QFormLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QFormLayout(const Proxy<qt::QFormLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFormLayout> typedProxy() const { return Proxy<qt::QFormLayout>::wrap(remoteProxy()); }
+  operator const QFormLayout*() const { return this; }
   static QFormLayout create(const QWidget* parent = nullptr);
   void setFieldGrowthPolicy(QFormLayoutEnums::FieldGrowthPolicy policy) const;
   QFormLayoutEnums::FieldGrowthPolicy fieldGrowthPolicy() const;
@@ -70,8 +71,7 @@ class QFormLayout : public QLayout, public QFormLayoutEnums {
   Qt::Orientations expandingDirections() const;
   int count() const;
   int rowCount() const;
- protected:
-  QFormLayout() = default;
+  QFormLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

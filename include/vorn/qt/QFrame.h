@@ -20,6 +20,7 @@ class QFrame : public QWidget, public QFrameEnums {
   explicit QFrame(const ObjectProxy& object) : RemoteObject(object) {}
   QFrame(const Proxy<qt::QFrame>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QFrame> typedProxy() const { return Proxy<qt::QFrame>::wrap(remoteProxy()); }
+  operator const QFrame*() const { return this; }
   static QFrame create(const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
   int frameStyle() const;
   void setFrameStyle(int a0) const;
@@ -35,8 +36,7 @@ class QFrame : public QWidget, public QFrameEnums {
   void setMidLineWidth(int a0) const;
   QRect frameRect() const;
   void setFrameRect(QRect a0) const;
- protected:
-  QFrame() = default;
+  QFrame() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QGesture : public QObject, public QGestureEnums {
   explicit QGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QGesture(const Proxy<qt::QGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGesture> typedProxy() const { return Proxy<qt::QGesture>::wrap(remoteProxy()); }
+  operator const QGesture*() const { return this; }
   static QGesture create(const QObject* parent = nullptr);
   Qt::GestureType gestureType() const;
   Qt::GestureState state() const;
@@ -28,8 +29,7 @@ class QGesture : public QObject, public QGestureEnums {
   void unsetHotSpot() const;
   void setGestureCancelPolicy(QGestureEnums::GestureCancelPolicy policy) const;
   QGestureEnums::GestureCancelPolicy gestureCancelPolicy() const;
- protected:
-  QGesture() = default;
+  QGesture() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

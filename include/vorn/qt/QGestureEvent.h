@@ -37,8 +37,7 @@ class QGestureEvent : public QEvent {
   QPointF mapToGraphicsScene(QPointF gesturePoint) const;
   /// "DestroyQGestureEvent": the host drops the value object.
   void destroy() const;
- protected:
-  QGestureEvent() = default;
+  QGestureEvent() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

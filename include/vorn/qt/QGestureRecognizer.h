@@ -17,9 +17,9 @@ class QGestureRecognizer : public virtual RemoteObject, public QGestureRecognize
   explicit QGestureRecognizer(const ObjectProxy& object) : RemoteObject(object) {}
   QGestureRecognizer(const Proxy<qt::QGestureRecognizer>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGestureRecognizer> typedProxy() const { return Proxy<qt::QGestureRecognizer>::wrap(remoteProxy()); }
+  operator const QGestureRecognizer*() const { return this; }
   static void unregisterRecognizer(Qt::GestureType type);
- protected:
-  QGestureRecognizer() = default;
+  QGestureRecognizer() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -17,13 +17,13 @@ class QGraphicsAnchor : public QObject {
   explicit QGraphicsAnchor(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsAnchor(const Proxy<qt::QGraphicsAnchor>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsAnchor> typedProxy() const { return Proxy<qt::QGraphicsAnchor>::wrap(remoteProxy()); }
+  operator const QGraphicsAnchor*() const { return this; }
   void setSpacing(double spacing) const;
   void unsetSpacing() const;
   double spacing() const;
   void setSizePolicy(QSizePolicyEnums::Policy policy) const;
   QSizePolicyEnums::Policy sizePolicy() const;
- protected:
-  QGraphicsAnchor() = default;
+  QGraphicsAnchor() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

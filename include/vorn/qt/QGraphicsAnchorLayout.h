@@ -20,6 +20,7 @@ class QGraphicsAnchorLayout : public QGraphicsLayout {
   explicit QGraphicsAnchorLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsAnchorLayout(const Proxy<qt::QGraphicsAnchorLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsAnchorLayout> typedProxy() const { return Proxy<qt::QGraphicsAnchorLayout>::wrap(remoteProxy()); }
+  operator const QGraphicsAnchorLayout*() const { return this; }
   static QGraphicsAnchorLayout create(const QGraphicsLayoutItem* parent = nullptr);
   QGraphicsAnchor addAnchor(const QGraphicsLayoutItem* firstItem, Qt::AnchorPoint firstEdge, const QGraphicsLayoutItem* secondItem, Qt::AnchorPoint secondEdge) const;
   QGraphicsAnchor anchor(const QGraphicsLayoutItem* firstItem, Qt::AnchorPoint firstEdge, const QGraphicsLayoutItem* secondItem, Qt::AnchorPoint secondEdge) const;
@@ -37,8 +38,7 @@ class QGraphicsAnchorLayout : public QGraphicsLayout {
   void invalidate() const;
   /// "DestroyQGraphicsAnchorLayout": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsAnchorLayout() = default;
+  QGraphicsAnchorLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QGraphicsBlurEffect : public QGraphicsEffect, public QGraphicsBlurEffectEn
   explicit QGraphicsBlurEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsBlurEffect(const Proxy<qt::QGraphicsBlurEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsBlurEffect> typedProxy() const { return Proxy<qt::QGraphicsBlurEffect>::wrap(remoteProxy()); }
+  operator const QGraphicsBlurEffect*() const { return this; }
   static QGraphicsBlurEffect create(const QObject* parent = nullptr);
   QRectF boundingRectFor(QRectF rect) const;
   double blurRadius() const;
@@ -31,8 +32,7 @@ class QGraphicsBlurEffect : public QGraphicsEffect, public QGraphicsBlurEffectEn
   void connectBlurHintsChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectBlurHintsChanged() const;
   void blurHintsChanged(QGraphicsBlurEffectEnums::BlurHints) const;  ///< signal: vorn::connect names it
- protected:
-  QGraphicsBlurEffect() = default;
+  QGraphicsBlurEffect() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

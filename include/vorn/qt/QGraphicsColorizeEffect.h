@@ -18,6 +18,7 @@ class QGraphicsColorizeEffect : public QGraphicsEffect {
   explicit QGraphicsColorizeEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsColorizeEffect(const Proxy<qt::QGraphicsColorizeEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsColorizeEffect> typedProxy() const { return Proxy<qt::QGraphicsColorizeEffect>::wrap(remoteProxy()); }
+  operator const QGraphicsColorizeEffect*() const { return this; }
   static QGraphicsColorizeEffect create(const QObject* parent = nullptr);
   QColor color() const;
   double strength() const;
@@ -29,8 +30,7 @@ class QGraphicsColorizeEffect : public QGraphicsEffect {
   void connectStrengthChanged(std::function<void(double)> handler) const;
   void disconnectStrengthChanged() const;
   void strengthChanged(double) const;  ///< signal: vorn::connect names it
- protected:
-  QGraphicsColorizeEffect() = default;
+  QGraphicsColorizeEffect() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -20,6 +20,7 @@ class QGraphicsDropShadowEffect : public QGraphicsEffect {
   explicit QGraphicsDropShadowEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsDropShadowEffect(const Proxy<qt::QGraphicsDropShadowEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsDropShadowEffect> typedProxy() const { return Proxy<qt::QGraphicsDropShadowEffect>::wrap(remoteProxy()); }
+  operator const QGraphicsDropShadowEffect*() const { return this; }
   static QGraphicsDropShadowEffect create(const QObject* parent = nullptr);
   QRectF boundingRectFor(QRectF rect) const;
   QPointF offset() const;
@@ -43,8 +44,7 @@ class QGraphicsDropShadowEffect : public QGraphicsEffect {
   void connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const;
   void disconnectColorChanged() const;
   void colorChanged(const QColor&) const;  ///< signal: vorn::connect names it
- protected:
-  QGraphicsDropShadowEffect() = default;
+  QGraphicsDropShadowEffect() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

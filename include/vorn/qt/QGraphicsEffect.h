@@ -18,6 +18,7 @@ class QGraphicsEffect : public QObject, public QGraphicsEffectEnums {
   explicit QGraphicsEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsEffect(const Proxy<qt::QGraphicsEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsEffect> typedProxy() const { return Proxy<qt::QGraphicsEffect>::wrap(remoteProxy()); }
+  operator const QGraphicsEffect*() const { return this; }
   QRectF boundingRectFor(QRectF sourceRect) const;
   QRectF boundingRect() const;
   bool isEnabled() const;
@@ -26,8 +27,7 @@ class QGraphicsEffect : public QObject, public QGraphicsEffectEnums {
   void connectEnabledChanged(std::function<void(bool)> handler) const;
   void disconnectEnabledChanged() const;
   void enabledChanged(bool) const;  ///< signal: vorn::connect names it
- protected:
-  QGraphicsEffect() = default;
+  QGraphicsEffect() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -20,6 +20,7 @@ class QGraphicsEllipseItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsEllipseItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsEllipseItem(const Proxy<qt::QGraphicsEllipseItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsEllipseItem> typedProxy() const { return Proxy<qt::QGraphicsEllipseItem>::wrap(remoteProxy()); }
+  operator const QGraphicsEllipseItem*() const { return this; }
   static QGraphicsEllipseItem create(const QGraphicsItem* parent = nullptr);
   static QGraphicsEllipseItem create(QRectF rect, const QGraphicsItem* parent = nullptr);
   static QGraphicsEllipseItem create(double x, double y, double w, double h, const QGraphicsItem* parent = nullptr);
@@ -38,8 +39,7 @@ class QGraphicsEllipseItem : public QAbstractGraphicsShapeItem {
   int type() const;
   /// "DestroyQGraphicsEllipseItem": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsEllipseItem() = default;
+  QGraphicsEllipseItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -20,6 +20,7 @@ class QGraphicsGridLayout : public QGraphicsLayout {
   explicit QGraphicsGridLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsGridLayout(const Proxy<qt::QGraphicsGridLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsGridLayout> typedProxy() const { return Proxy<qt::QGraphicsGridLayout>::wrap(remoteProxy()); }
+  operator const QGraphicsGridLayout*() const { return this; }
   static QGraphicsGridLayout create(const QGraphicsLayoutItem* parent = nullptr);
   void addItem(const QGraphicsLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Qt::Alignment alignment = Qt::Alignment()) const;
   void addItem(const QGraphicsLayoutItem* item, int row, int column, Qt::Alignment alignment = Qt::Alignment()) const;
@@ -68,8 +69,7 @@ class QGraphicsGridLayout : public QGraphicsLayout {
   QSizeF sizeHint(Qt::SizeHint which, QSizeF constraint = QSizeF()) const;
   /// "DestroyQGraphicsGridLayout": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsGridLayout() = default;
+  QGraphicsGridLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

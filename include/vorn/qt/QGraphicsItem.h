@@ -31,6 +31,7 @@ class QGraphicsItem : public virtual RemoteObject, public QGraphicsItemEnums {
   explicit QGraphicsItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsItem(const Proxy<qt::QGraphicsItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsItem> typedProxy() const { return Proxy<qt::QGraphicsItem>::wrap(remoteProxy()); }
+  operator const QGraphicsItem*() const { return this; }
   QGraphicsScene scene() const;
   QGraphicsItem parentItem() const;
   QGraphicsItem topLevelItem() const;
@@ -212,8 +213,7 @@ class QGraphicsItem : public virtual RemoteObject, public QGraphicsItemEnums {
   int type() const;
   void installSceneEventFilter(const QGraphicsItem* filterItem) const;
   void removeSceneEventFilter(const QGraphicsItem* filterItem) const;
- protected:
-  QGraphicsItem() = default;
+  QGraphicsItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

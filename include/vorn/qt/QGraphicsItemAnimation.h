@@ -21,6 +21,7 @@ class QGraphicsItemAnimation : public QObject {
   explicit QGraphicsItemAnimation(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsItemAnimation(const Proxy<qt::QGraphicsItemAnimation>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsItemAnimation> typedProxy() const { return Proxy<qt::QGraphicsItemAnimation>::wrap(remoteProxy()); }
+  operator const QGraphicsItemAnimation*() const { return this; }
   static QGraphicsItemAnimation create(const QObject* parent = nullptr);
   QGraphicsItem item() const;
   void setItem(const QGraphicsItem* item) const;
@@ -44,8 +45,7 @@ class QGraphicsItemAnimation : public QObject {
   void clear() const;
   void setStep(double x) const;
   [[deprecated("deprecated in Qt 5")]] void reset() const;
- protected:
-  QGraphicsItemAnimation() = default;
+  QGraphicsItemAnimation() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

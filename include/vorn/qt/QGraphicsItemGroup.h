@@ -18,6 +18,7 @@ class QGraphicsItemGroup : public QGraphicsItem {
   explicit QGraphicsItemGroup(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsItemGroup(const Proxy<qt::QGraphicsItemGroup>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsItemGroup> typedProxy() const { return Proxy<qt::QGraphicsItemGroup>::wrap(remoteProxy()); }
+  operator const QGraphicsItemGroup*() const { return this; }
   static QGraphicsItemGroup create(const QGraphicsItem* parent = nullptr);
   void addToGroup(const QGraphicsItem* item) const;
   void removeFromGroup(const QGraphicsItem* item) const;
@@ -27,8 +28,7 @@ class QGraphicsItemGroup : public QGraphicsItem {
   int type() const;
   /// "DestroyQGraphicsItemGroup": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsItemGroup() = default;
+  QGraphicsItemGroup() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

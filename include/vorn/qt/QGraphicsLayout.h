@@ -16,6 +16,7 @@ class QGraphicsLayout : public QGraphicsLayoutItem {
   explicit QGraphicsLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsLayout(const Proxy<qt::QGraphicsLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLayout> typedProxy() const { return Proxy<qt::QGraphicsLayout>::wrap(remoteProxy()); }
+  operator const QGraphicsLayout*() const { return this; }
   void setContentsMargins(double left, double top, double right, double bottom) const;
   void activate() const;
   bool isActivated() const;
@@ -26,8 +27,7 @@ class QGraphicsLayout : public QGraphicsLayoutItem {
   void removeAt(int index) const;
   static void setInstantInvalidatePropagation(bool enable);
   static bool instantInvalidatePropagation();
- protected:
-  QGraphicsLayout() = default;
+  QGraphicsLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

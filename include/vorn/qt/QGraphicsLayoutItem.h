@@ -21,6 +21,7 @@ class QGraphicsLayoutItem : public virtual RemoteObject {
   explicit QGraphicsLayoutItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsLayoutItem(const Proxy<qt::QGraphicsLayoutItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLayoutItem> typedProxy() const { return Proxy<qt::QGraphicsLayoutItem>::wrap(remoteProxy()); }
+  operator const QGraphicsLayoutItem*() const { return this; }
   void setSizePolicy(const QSizePolicy& policy) const;
   void setSizePolicy(QSizePolicyEnums::Policy hPolicy, QSizePolicyEnums::Policy vPolicy, QSizePolicyEnums::ControlType controlType = QSizePolicyEnums::DefaultType) const;
   QSizePolicy sizePolicy() const;
@@ -54,8 +55,7 @@ class QGraphicsLayoutItem : public virtual RemoteObject {
   bool isLayout() const;
   QGraphicsItem graphicsItem() const;
   bool ownedByLayout() const;
- protected:
-  QGraphicsLayoutItem() = default;
+  QGraphicsLayoutItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

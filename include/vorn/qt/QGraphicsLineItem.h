@@ -21,6 +21,7 @@ class QGraphicsLineItem : public QGraphicsItem {
   explicit QGraphicsLineItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsLineItem(const Proxy<qt::QGraphicsLineItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLineItem> typedProxy() const { return Proxy<qt::QGraphicsLineItem>::wrap(remoteProxy()); }
+  operator const QGraphicsLineItem*() const { return this; }
   static QGraphicsLineItem create(const QGraphicsItem* parent = nullptr);
   static QGraphicsLineItem create(QLineF line, const QGraphicsItem* parent = nullptr);
   static QGraphicsLineItem create(double x1, double y1, double x2, double y2, const QGraphicsItem* parent = nullptr);
@@ -37,8 +38,7 @@ class QGraphicsLineItem : public QGraphicsItem {
   int type() const;
   /// "DestroyQGraphicsLineItem": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsLineItem() = default;
+  QGraphicsLineItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

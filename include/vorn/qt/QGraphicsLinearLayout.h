@@ -20,6 +20,7 @@ class QGraphicsLinearLayout : public QGraphicsLayout {
   explicit QGraphicsLinearLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsLinearLayout(const Proxy<qt::QGraphicsLinearLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLinearLayout> typedProxy() const { return Proxy<qt::QGraphicsLinearLayout>::wrap(remoteProxy()); }
+  operator const QGraphicsLinearLayout*() const { return this; }
   static QGraphicsLinearLayout create(const QGraphicsLayoutItem* parent = nullptr);
   static QGraphicsLinearLayout create(Qt::Orientation orientation, const QGraphicsLayoutItem* parent = nullptr);
   void setOrientation(Qt::Orientation orientation) const;
@@ -46,8 +47,7 @@ class QGraphicsLinearLayout : public QGraphicsLayout {
   void dump(int indent = 0) const;
   /// "DestroyQGraphicsLinearLayout": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsLinearLayout() = default;
+  QGraphicsLinearLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,6 +18,7 @@ class QGraphicsObject : public QObject, public QGraphicsItem {
   explicit QGraphicsObject(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsObject(const Proxy<qt::QGraphicsObject>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsObject> typedProxy() const { return Proxy<qt::QGraphicsObject>::wrap(remoteProxy()); }
+  operator const QGraphicsObject*() const { return this; }
   void grabGesture(Qt::GestureType type, Qt::GestureFlags flags = Qt::GestureFlags()) const;
   void ungrabGesture(Qt::GestureType type) const;
   void connectParentChanged(std::function<void()> handler) const;
@@ -56,8 +57,7 @@ class QGraphicsObject : public QObject, public QGraphicsItem {
   void connectHeightChanged(std::function<void()> handler) const;
   void disconnectHeightChanged() const;
   void heightChanged() const;  ///< signal: vorn::connect names it
- protected:
-  QGraphicsObject() = default;
+  QGraphicsObject() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,6 +18,7 @@ class QGraphicsOpacityEffect : public QGraphicsEffect {
   explicit QGraphicsOpacityEffect(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsOpacityEffect(const Proxy<qt::QGraphicsOpacityEffect>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsOpacityEffect> typedProxy() const { return Proxy<qt::QGraphicsOpacityEffect>::wrap(remoteProxy()); }
+  operator const QGraphicsOpacityEffect*() const { return this; }
   static QGraphicsOpacityEffect create(const QObject* parent = nullptr);
   double opacity() const;
   QBrush opacityMask() const;
@@ -29,8 +30,7 @@ class QGraphicsOpacityEffect : public QGraphicsEffect {
   void connectOpacityMaskChanged(std::function<void(Proxy<qt::QBrush>)> handler) const;
   void disconnectOpacityMaskChanged() const;
   void opacityMaskChanged(const QBrush&) const;  ///< signal: vorn::connect names it
- protected:
-  QGraphicsOpacityEffect() = default;
+  QGraphicsOpacityEffect() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -20,6 +20,7 @@ class QGraphicsPathItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsPathItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsPathItem(const Proxy<qt::QGraphicsPathItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsPathItem> typedProxy() const { return Proxy<qt::QGraphicsPathItem>::wrap(remoteProxy()); }
+  operator const QGraphicsPathItem*() const { return this; }
   static QGraphicsPathItem create(const QGraphicsItem* parent = nullptr);
   static QGraphicsPathItem create(const QPainterPath& path, const QGraphicsItem* parent = nullptr);
   QPainterPath path() const;
@@ -32,8 +33,7 @@ class QGraphicsPathItem : public QAbstractGraphicsShapeItem {
   int type() const;
   /// "DestroyQGraphicsPathItem": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsPathItem() = default;
+  QGraphicsPathItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

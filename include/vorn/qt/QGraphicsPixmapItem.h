@@ -22,6 +22,7 @@ class QGraphicsPixmapItem : public QGraphicsItem, public QGraphicsPixmapItemEnum
   explicit QGraphicsPixmapItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsPixmapItem(const Proxy<qt::QGraphicsPixmapItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsPixmapItem> typedProxy() const { return Proxy<qt::QGraphicsPixmapItem>::wrap(remoteProxy()); }
+  operator const QGraphicsPixmapItem*() const { return this; }
   static QGraphicsPixmapItem create(const QGraphicsItem* parent = nullptr);
   static QGraphicsPixmapItem create(const QPixmap& pixmap, const QGraphicsItem* parent = nullptr);
   QPixmap pixmap() const;
@@ -41,8 +42,7 @@ class QGraphicsPixmapItem : public QGraphicsItem, public QGraphicsPixmapItemEnum
   void setShapeMode(QGraphicsPixmapItemEnums::ShapeMode mode) const;
   /// "DestroyQGraphicsPixmapItem": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsPixmapItem() = default;
+  QGraphicsPixmapItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

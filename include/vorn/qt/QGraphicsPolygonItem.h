@@ -22,6 +22,7 @@ class QGraphicsPolygonItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsPolygonItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsPolygonItem(const Proxy<qt::QGraphicsPolygonItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsPolygonItem> typedProxy() const { return Proxy<qt::QGraphicsPolygonItem>::wrap(remoteProxy()); }
+  operator const QGraphicsPolygonItem*() const { return this; }
   static QGraphicsPolygonItem create(const QGraphicsItem* parent = nullptr);
   static QGraphicsPolygonItem create(const QPolygonF& polygon, const QGraphicsItem* parent = nullptr);
   QPolygonF polygon() const;
@@ -36,8 +37,7 @@ class QGraphicsPolygonItem : public QAbstractGraphicsShapeItem {
   int type() const;
   /// "DestroyQGraphicsPolygonItem": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsPolygonItem() = default;
+  QGraphicsPolygonItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

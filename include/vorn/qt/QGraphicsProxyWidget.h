@@ -20,6 +20,7 @@ class QGraphicsProxyWidget : public QGraphicsWidget {
   explicit QGraphicsProxyWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsProxyWidget(const Proxy<qt::QGraphicsProxyWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsProxyWidget> typedProxy() const { return Proxy<qt::QGraphicsProxyWidget>::wrap(remoteProxy()); }
+  operator const QGraphicsProxyWidget*() const { return this; }
   static QGraphicsProxyWidget create(const QGraphicsItem* parent = nullptr, Qt::WindowFlags wFlags = Qt::WindowFlags());
   void setWidget(const QWidget* widget) const;
   QWidget widget() const;
@@ -27,8 +28,7 @@ class QGraphicsProxyWidget : public QGraphicsWidget {
   void setGeometry(QRectF rect) const;
   int type() const;
   QGraphicsProxyWidget createProxyForChildWidget(const QWidget* child) const;
- protected:
-  QGraphicsProxyWidget() = default;
+  QGraphicsProxyWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

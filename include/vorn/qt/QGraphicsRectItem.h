@@ -20,6 +20,7 @@ class QGraphicsRectItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsRectItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsRectItem(const Proxy<qt::QGraphicsRectItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsRectItem> typedProxy() const { return Proxy<qt::QGraphicsRectItem>::wrap(remoteProxy()); }
+  operator const QGraphicsRectItem*() const { return this; }
   static QGraphicsRectItem create(const QGraphicsItem* parent = nullptr);
   static QGraphicsRectItem create(QRectF rect, const QGraphicsItem* parent = nullptr);
   static QGraphicsRectItem create(double x, double y, double w, double h, const QGraphicsItem* parent = nullptr);
@@ -34,8 +35,7 @@ class QGraphicsRectItem : public QAbstractGraphicsShapeItem {
   int type() const;
   /// "DestroyQGraphicsRectItem": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsRectItem() = default;
+  QGraphicsRectItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QGraphicsRotation : public QGraphicsTransform {
   explicit QGraphicsRotation(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsRotation(const Proxy<qt::QGraphicsRotation>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsRotation> typedProxy() const { return Proxy<qt::QGraphicsRotation>::wrap(remoteProxy()); }
+  operator const QGraphicsRotation*() const { return this; }
   static QGraphicsRotation create(const QObject* parent = nullptr);
   QVector3D origin() const;
   void setOrigin(const QVector3D& point) const;
@@ -36,8 +37,7 @@ class QGraphicsRotation : public QGraphicsTransform {
   void connectAxisChanged(std::function<void()> handler) const;
   void disconnectAxisChanged() const;
   void axisChanged() const;  ///< signal: vorn::connect names it
- protected:
-  QGraphicsRotation() = default;
+  QGraphicsRotation() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

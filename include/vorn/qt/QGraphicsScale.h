@@ -18,6 +18,7 @@ class QGraphicsScale : public QGraphicsTransform {
   explicit QGraphicsScale(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsScale(const Proxy<qt::QGraphicsScale>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsScale> typedProxy() const { return Proxy<qt::QGraphicsScale>::wrap(remoteProxy()); }
+  operator const QGraphicsScale*() const { return this; }
   static QGraphicsScale create(const QObject* parent = nullptr);
   QVector3D origin() const;
   void setOrigin(const QVector3D& point) const;
@@ -42,8 +43,7 @@ class QGraphicsScale : public QGraphicsTransform {
   void connectScaleChanged(std::function<void()> handler) const;
   void disconnectScaleChanged() const;
   void scaleChanged() const;  ///< signal: vorn::connect names it
- protected:
-  QGraphicsScale() = default;
+  QGraphicsScale() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

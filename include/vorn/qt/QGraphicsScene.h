@@ -42,6 +42,7 @@ class QGraphicsScene : public QObject, public QGraphicsSceneEnums {
   explicit QGraphicsScene(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsScene(const Proxy<qt::QGraphicsScene>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsScene> typedProxy() const { return Proxy<qt::QGraphicsScene>::wrap(remoteProxy()); }
+  operator const QGraphicsScene*() const { return this; }
   static QGraphicsScene create(const QObject* parent = nullptr);
   static QGraphicsScene create(QRectF sceneRect, const QObject* parent = nullptr);
   static QGraphicsScene create(double x, double y, double width, double height, const QObject* parent = nullptr);
@@ -133,8 +134,7 @@ class QGraphicsScene : public QObject, public QGraphicsSceneEnums {
   void connectFocusItemChanged(std::function<void(Proxy<qt::QGraphicsItem>, Proxy<qt::QGraphicsItem>, std::int64_t)> handler) const;
   void disconnectFocusItemChanged() const;
   void focusItemChanged(const QGraphicsItem*, const QGraphicsItem*, Qt::FocusReason) const;  ///< signal: vorn::connect names it
- protected:
-  QGraphicsScene() = default;
+  QGraphicsScene() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

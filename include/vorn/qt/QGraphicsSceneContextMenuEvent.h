@@ -21,6 +21,7 @@ class QGraphicsSceneContextMenuEvent : public QGraphicsSceneEvent, public QGraph
   explicit QGraphicsSceneContextMenuEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneContextMenuEvent(const Proxy<qt::QGraphicsSceneContextMenuEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneContextMenuEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneContextMenuEvent>::wrap(remoteProxy()); }
+  operator const QGraphicsSceneContextMenuEvent*() const { return this; }
   static QGraphicsSceneContextMenuEvent create(QEventEnums::Type type = QEventEnums::None);
   QPointF pos() const;
   void setPos(QPointF pos) const;
@@ -34,8 +35,7 @@ class QGraphicsSceneContextMenuEvent : public QGraphicsSceneEvent, public QGraph
   void setReason(QGraphicsSceneContextMenuEventEnums::Reason reason) const;
   /// "DestroyQGraphicsSceneContextMenuEvent": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsSceneContextMenuEvent() = default;
+  QGraphicsSceneContextMenuEvent() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

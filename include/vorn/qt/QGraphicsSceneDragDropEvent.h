@@ -22,6 +22,7 @@ class QGraphicsSceneDragDropEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneDragDropEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneDragDropEvent(const Proxy<qt::QGraphicsSceneDragDropEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneDragDropEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneDragDropEvent>::wrap(remoteProxy()); }
+  operator const QGraphicsSceneDragDropEvent*() const { return this; }
   static QGraphicsSceneDragDropEvent create(QEventEnums::Type type = QEventEnums::None);
   QPointF pos() const;
   void setPos(QPointF pos) const;
@@ -44,8 +45,7 @@ class QGraphicsSceneDragDropEvent : public QGraphicsSceneEvent {
   QMimeData mimeData() const;
   /// "DestroyQGraphicsSceneDragDropEvent": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsSceneDragDropEvent() = default;
+  QGraphicsSceneDragDropEvent() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

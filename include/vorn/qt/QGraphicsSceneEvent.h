@@ -18,12 +18,12 @@ class QGraphicsSceneEvent : public QEvent {
   explicit QGraphicsSceneEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneEvent(const Proxy<qt::QGraphicsSceneEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneEvent>::wrap(remoteProxy()); }
+  operator const QGraphicsSceneEvent*() const { return this; }
   static QGraphicsSceneEvent create(QEventEnums::Type type);
   QWidget widget() const;
   /// "DestroyQGraphicsSceneEvent": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsSceneEvent() = default;
+  QGraphicsSceneEvent() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QGraphicsSceneHelpEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneHelpEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneHelpEvent(const Proxy<qt::QGraphicsSceneHelpEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneHelpEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneHelpEvent>::wrap(remoteProxy()); }
+  operator const QGraphicsSceneHelpEvent*() const { return this; }
   static QGraphicsSceneHelpEvent create(QEventEnums::Type type = QEventEnums::None);
   QPointF scenePos() const;
   void setScenePos(QPointF pos) const;
@@ -26,8 +27,7 @@ class QGraphicsSceneHelpEvent : public QGraphicsSceneEvent {
   void setScreenPos(QPoint pos) const;
   /// "DestroyQGraphicsSceneHelpEvent": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsSceneHelpEvent() = default;
+  QGraphicsSceneHelpEvent() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

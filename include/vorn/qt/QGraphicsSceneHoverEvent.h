@@ -20,6 +20,7 @@ class QGraphicsSceneHoverEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneHoverEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneHoverEvent(const Proxy<qt::QGraphicsSceneHoverEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneHoverEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneHoverEvent>::wrap(remoteProxy()); }
+  operator const QGraphicsSceneHoverEvent*() const { return this; }
   static QGraphicsSceneHoverEvent create(QEventEnums::Type type = QEventEnums::None);
   QPointF pos() const;
   void setPos(QPointF pos) const;
@@ -37,8 +38,7 @@ class QGraphicsSceneHoverEvent : public QGraphicsSceneEvent {
   void setModifiers(Qt::KeyboardModifiers modifiers) const;
   /// "DestroyQGraphicsSceneHoverEvent": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsSceneHoverEvent() = default;
+  QGraphicsSceneHoverEvent() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -20,6 +20,7 @@ class QGraphicsSceneMouseEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneMouseEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneMouseEvent(const Proxy<qt::QGraphicsSceneMouseEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneMouseEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneMouseEvent>::wrap(remoteProxy()); }
+  operator const QGraphicsSceneMouseEvent*() const { return this; }
   static QGraphicsSceneMouseEvent create(QEventEnums::Type type = QEventEnums::None);
   QPointF pos() const;
   void setPos(QPointF pos) const;
@@ -51,8 +52,7 @@ class QGraphicsSceneMouseEvent : public QGraphicsSceneEvent {
   void setFlags(Qt::MouseEventFlags a0) const;
   /// "DestroyQGraphicsSceneMouseEvent": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsSceneMouseEvent() = default;
+  QGraphicsSceneMouseEvent() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -17,6 +17,7 @@ class QGraphicsSceneMoveEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneMoveEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneMoveEvent(const Proxy<qt::QGraphicsSceneMoveEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneMoveEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneMoveEvent>::wrap(remoteProxy()); }
+  operator const QGraphicsSceneMoveEvent*() const { return this; }
   static QGraphicsSceneMoveEvent create();
   QPointF oldPos() const;
   void setOldPos(QPointF pos) const;
@@ -24,8 +25,7 @@ class QGraphicsSceneMoveEvent : public QGraphicsSceneEvent {
   void setNewPos(QPointF pos) const;
   /// "DestroyQGraphicsSceneMoveEvent": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsSceneMoveEvent() = default;
+  QGraphicsSceneMoveEvent() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

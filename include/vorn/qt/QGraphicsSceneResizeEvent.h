@@ -17,6 +17,7 @@ class QGraphicsSceneResizeEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneResizeEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneResizeEvent(const Proxy<qt::QGraphicsSceneResizeEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneResizeEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneResizeEvent>::wrap(remoteProxy()); }
+  operator const QGraphicsSceneResizeEvent*() const { return this; }
   static QGraphicsSceneResizeEvent create();
   QSizeF oldSize() const;
   void setOldSize(QSizeF size) const;
@@ -24,8 +25,7 @@ class QGraphicsSceneResizeEvent : public QGraphicsSceneEvent {
   void setNewSize(QSizeF size) const;
   /// "DestroyQGraphicsSceneResizeEvent": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsSceneResizeEvent() = default;
+  QGraphicsSceneResizeEvent() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

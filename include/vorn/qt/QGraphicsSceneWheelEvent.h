@@ -20,6 +20,7 @@ class QGraphicsSceneWheelEvent : public QGraphicsSceneEvent {
   explicit QGraphicsSceneWheelEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSceneWheelEvent(const Proxy<qt::QGraphicsSceneWheelEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSceneWheelEvent> typedProxy() const { return Proxy<qt::QGraphicsSceneWheelEvent>::wrap(remoteProxy()); }
+  operator const QGraphicsSceneWheelEvent*() const { return this; }
   static QGraphicsSceneWheelEvent create(QEventEnums::Type type = QEventEnums::None);
   QPointF pos() const;
   void setPos(QPointF pos) const;
@@ -37,8 +38,7 @@ class QGraphicsSceneWheelEvent : public QGraphicsSceneEvent {
   void setOrientation(Qt::Orientation orientation) const;
   /// "DestroyQGraphicsSceneWheelEvent": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsSceneWheelEvent() = default;
+  QGraphicsSceneWheelEvent() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

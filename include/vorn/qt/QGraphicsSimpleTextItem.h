@@ -21,6 +21,7 @@ class QGraphicsSimpleTextItem : public QAbstractGraphicsShapeItem {
   explicit QGraphicsSimpleTextItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsSimpleTextItem(const Proxy<qt::QGraphicsSimpleTextItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsSimpleTextItem> typedProxy() const { return Proxy<qt::QGraphicsSimpleTextItem>::wrap(remoteProxy()); }
+  operator const QGraphicsSimpleTextItem*() const { return this; }
   static QGraphicsSimpleTextItem create(const QGraphicsItem* parent = nullptr);
   static QGraphicsSimpleTextItem create(std::string_view text, const QGraphicsItem* parent = nullptr);
   void setText(std::string_view text) const;
@@ -35,8 +36,7 @@ class QGraphicsSimpleTextItem : public QAbstractGraphicsShapeItem {
   int type() const;
   /// "DestroyQGraphicsSimpleTextItem": the host deletes the item.
   void destroy() const;
- protected:
-  QGraphicsSimpleTextItem() = default;
+  QGraphicsSimpleTextItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -25,6 +25,7 @@ class QGraphicsTextItem : public QGraphicsObject {
   explicit QGraphicsTextItem(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsTextItem(const Proxy<qt::QGraphicsTextItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsTextItem> typedProxy() const { return Proxy<qt::QGraphicsTextItem>::wrap(remoteProxy()); }
+  operator const QGraphicsTextItem*() const { return this; }
   static QGraphicsTextItem create(const QGraphicsItem* parent = nullptr);
   static QGraphicsTextItem create(std::string_view text, const QGraphicsItem* parent = nullptr);
   std::string toHtml() const;
@@ -60,8 +61,7 @@ class QGraphicsTextItem : public QGraphicsObject {
   void connectLinkHovered(std::function<void(std::string)> handler) const;
   void disconnectLinkHovered() const;
   void linkHovered(std::string_view) const;  ///< signal: vorn::connect names it
- protected:
-  QGraphicsTextItem() = default;
+  QGraphicsTextItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

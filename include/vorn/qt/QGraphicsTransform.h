@@ -16,8 +16,8 @@ class QGraphicsTransform : public QObject {
   explicit QGraphicsTransform(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsTransform(const Proxy<qt::QGraphicsTransform>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsTransform> typedProxy() const { return Proxy<qt::QGraphicsTransform>::wrap(remoteProxy()); }
- protected:
-  QGraphicsTransform() = default;
+  operator const QGraphicsTransform*() const { return this; }
+  QGraphicsTransform() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -34,6 +34,7 @@ class QGraphicsView : public QAbstractScrollArea, public QGraphicsViewEnums {
   explicit QGraphicsView(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsView(const Proxy<qt::QGraphicsView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsView> typedProxy() const { return Proxy<qt::QGraphicsView>::wrap(remoteProxy()); }
+  operator const QGraphicsView*() const { return this; }
   static QGraphicsView create(const QWidget* parent = nullptr);
   static QGraphicsView create(const QGraphicsScene* scene, const QWidget* parent = nullptr);
   QSize sizeHint() const;
@@ -120,8 +121,7 @@ class QGraphicsView : public QAbstractScrollArea, public QGraphicsViewEnums {
   void disconnectRubberBandChanged() const;
   void rubberBandChanged(QRect, QPointF, QPointF) const;  ///< signal: vorn::connect names it
   void setupViewport() const = delete;  // hidden by QGraphicsView::setupViewport
- protected:
-  QGraphicsView() = default;
+  QGraphicsView() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -29,6 +29,7 @@ class QGraphicsWidget : public QGraphicsObject, public QGraphicsLayoutItem {
   explicit QGraphicsWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QGraphicsWidget(const Proxy<qt::QGraphicsWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsWidget> typedProxy() const { return Proxy<qt::QGraphicsWidget>::wrap(remoteProxy()); }
+  operator const QGraphicsWidget*() const { return this; }
   static QGraphicsWidget create(const QGraphicsItem* parent = nullptr, Qt::WindowFlags wFlags = Qt::WindowFlags());
   QGraphicsLayout layout() const;
   void setLayout(const QGraphicsLayout* layout) const;
@@ -90,8 +91,7 @@ class QGraphicsWidget : public QGraphicsObject, public QGraphicsLayoutItem {
   void layoutChanged() const;  ///< signal: vorn::connect names it
   bool close() const;
   void updateGeometry() const = delete;  // hidden by QGraphicsWidget::updateGeometry
- protected:
-  QGraphicsWidget() = default;
+  QGraphicsWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

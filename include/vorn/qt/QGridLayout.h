@@ -21,6 +21,7 @@ class QGridLayout : public QLayout {
   explicit QGridLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QGridLayout(const Proxy<qt::QGridLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGridLayout> typedProxy() const { return Proxy<qt::QGridLayout>::wrap(remoteProxy()); }
+  operator const QGridLayout*() const { return this; }
   static QGridLayout create(const QWidget* parent);
   static QGridLayout create();
   QSize sizeHint() const;
@@ -62,8 +63,7 @@ class QGridLayout : public QLayout {
   void setGeometry(QRect a0) const;
   void addItem(const QLayoutItem* item, int row, int column, int rowSpan = 1, int columnSpan = 1, Qt::Alignment a5 = Qt::Alignment()) const;
   void setDefaultPositioning(int n, Qt::Orientation orient) const;
- protected:
-  QGridLayout() = default;
+  QGridLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

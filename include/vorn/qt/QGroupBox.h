@@ -18,6 +18,7 @@ class QGroupBox : public QWidget {
   explicit QGroupBox(const ObjectProxy& object) : RemoteObject(object) {}
   QGroupBox(const Proxy<qt::QGroupBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGroupBox> typedProxy() const { return Proxy<qt::QGroupBox>::wrap(remoteProxy()); }
+  operator const QGroupBox*() const { return this; }
   static QGroupBox create(const QWidget* parent = nullptr);
   static QGroupBox create(std::string_view title, const QWidget* parent = nullptr);
   std::string title() const;
@@ -37,8 +38,7 @@ class QGroupBox : public QWidget {
   void connectToggled(std::function<void(bool)> handler) const;
   void disconnectToggled() const;
   void toggled(bool) const;  ///< signal: vorn::connect names it
- protected:
-  QGroupBox() = default;
+  QGroupBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -27,6 +27,7 @@ class QGuiApplication : public QCoreApplication {
   explicit QGuiApplication(const ObjectProxy& object) : RemoteObject(object) {}
   QGuiApplication(const Proxy<qt::QGuiApplication>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGuiApplication> typedProxy() const { return Proxy<qt::QGuiApplication>::wrap(remoteProxy()); }
+  operator const QGuiApplication*() const { return this; }
   static void setApplicationDisplayName(std::string_view name);
   static std::string applicationDisplayName();
   static void setDesktopFileName(std::string_view name);
@@ -110,8 +111,7 @@ class QGuiApplication : public QCoreApplication {
   void connectFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const;
   void disconnectFontChanged() const;
   void fontChanged(const QFont&) const;  ///< signal: vorn::connect names it
- protected:
-  QGuiApplication() = default;
+  QGuiApplication() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -17,10 +17,10 @@ class QHBoxLayout : public QBoxLayout {
   explicit QHBoxLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QHBoxLayout(const Proxy<qt::QHBoxLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QHBoxLayout> typedProxy() const { return Proxy<qt::QHBoxLayout>::wrap(remoteProxy()); }
+  operator const QHBoxLayout*() const { return this; }
   static QHBoxLayout create();
   static QHBoxLayout create(const QWidget* parent);
- protected:
-  QHBoxLayout() = default;
+  QHBoxLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -22,6 +22,7 @@ class QHeaderView : public QAbstractItemView, public QHeaderViewEnums {
   explicit QHeaderView(const ObjectProxy& object) : RemoteObject(object) {}
   QHeaderView(const Proxy<qt::QHeaderView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QHeaderView> typedProxy() const { return Proxy<qt::QHeaderView>::wrap(remoteProxy()); }
+  operator const QHeaderView*() const { return this; }
   static QHeaderView create(Qt::Orientation orientation, const QWidget* parent = nullptr);
   void setModel(const QAbstractItemModel* model) const;
   Qt::Orientation orientation() const;
@@ -124,8 +125,7 @@ class QHeaderView : public QAbstractItemView, public QHeaderViewEnums {
   void indexAt() const = delete;  // hidden by QHeaderView::indexAt
   void scrollTo() const = delete;  // hidden by QHeaderView::scrollTo
   void visualRect() const = delete;  // hidden by QHeaderView::visualRect
- protected:
-  QHeaderView() = default;
+  QHeaderView() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -51,8 +51,7 @@ class QIcon : public virtual RemoteObject, public QIconEnums {
   static void setFallbackThemeName(std::string_view name);
   /// "DestroyQIcon": the host drops the value object.
   void destroy() const;
- protected:
-  QIcon() = default;
+  QIcon() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

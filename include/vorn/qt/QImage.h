@@ -105,8 +105,7 @@ class QImage : public QPaintDevice, public QImageEnums {
   void setText(std::string_view key, std::string_view value) const;
   /// "DestroyQImage": the host drops the value object.
   void destroy() const;
- protected:
-  QImage() = default;
+  QImage() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -21,6 +21,7 @@ class QInputDialog : public QDialog, public QInputDialogEnums {
   explicit QInputDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QInputDialog(const Proxy<qt::QInputDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QInputDialog> typedProxy() const { return Proxy<qt::QInputDialog>::wrap(remoteProxy()); }
+  operator const QInputDialog*() const { return this; }
   static QInputDialog create(const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   void setInputMode(QInputDialogEnums::InputMode mode) const;
   QInputDialogEnums::InputMode inputMode() const;
@@ -90,8 +91,7 @@ class QInputDialog : public QDialog, public QInputDialogEnums {
   void doubleValueSelected(double) const;  ///< signal: vorn::connect names it
   void done(int result) const;
   void open() const = delete;  // hidden by QInputDialog::open
- protected:
-  QInputDialog() = default;
+  QInputDialog() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -21,6 +21,7 @@ class QInputMethod : public QObject, public QInputMethodEnums {
   explicit QInputMethod(const ObjectProxy& object) : RemoteObject(object) {}
   QInputMethod(const Proxy<qt::QInputMethod>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QInputMethod> typedProxy() const { return Proxy<qt::QInputMethod>::wrap(remoteProxy()); }
+  operator const QInputMethod*() const { return this; }
   QTransform inputItemTransform() const;
   void setInputItemTransform(const QTransform& transform) const;
   QRectF inputItemRectangle() const;
@@ -65,8 +66,7 @@ class QInputMethod : public QObject, public QInputMethodEnums {
   void connectInputDirectionChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectInputDirectionChanged() const;
   void inputDirectionChanged(Qt::LayoutDirection) const;  ///< signal: vorn::connect names it
- protected:
-  QInputMethod() = default;
+  QInputMethod() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

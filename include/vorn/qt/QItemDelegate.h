@@ -22,6 +22,7 @@ class QItemDelegate : public QAbstractItemDelegate {
   explicit QItemDelegate(const ObjectProxy& object) : RemoteObject(object) {}
   QItemDelegate(const Proxy<qt::QItemDelegate>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QItemDelegate> typedProxy() const { return Proxy<qt::QItemDelegate>::wrap(remoteProxy()); }
+  operator const QItemDelegate*() const { return this; }
   static QItemDelegate create(const QObject* parent = nullptr);
   bool hasClipping() const;
   void setClipping(bool clip) const;
@@ -30,8 +31,7 @@ class QItemDelegate : public QAbstractItemDelegate {
   void setEditorData(const QWidget* editor, const QModelIndex& index) const;
   void setModelData(const QWidget* editor, const QAbstractItemModel* model, const QModelIndex& index) const;
   void updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const;
- protected:
-  QItemDelegate() = default;
+  QItemDelegate() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

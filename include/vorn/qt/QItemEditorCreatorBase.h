@@ -15,8 +15,8 @@ class QItemEditorCreatorBase : public virtual RemoteObject {
   explicit QItemEditorCreatorBase(const ObjectProxy& object) : RemoteObject(object) {}
   QItemEditorCreatorBase(const Proxy<qt::QItemEditorCreatorBase>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QItemEditorCreatorBase> typedProxy() const { return Proxy<qt::QItemEditorCreatorBase>::wrap(remoteProxy()); }
- protected:
-  QItemEditorCreatorBase() = default;
+  operator const QItemEditorCreatorBase*() const { return this; }
+  QItemEditorCreatorBase() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QItemSelectionModel : public QObject, public QItemSelectionModelEnums {
   explicit QItemSelectionModel(const ObjectProxy& object) : RemoteObject(object) {}
   QItemSelectionModel(const Proxy<qt::QItemSelectionModel>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QItemSelectionModel> typedProxy() const { return Proxy<qt::QItemSelectionModel>::wrap(remoteProxy()); }
+  operator const QItemSelectionModel*() const { return this; }
   static QItemSelectionModel create(const QAbstractItemModel* model = nullptr);
   static QItemSelectionModel create(const QAbstractItemModel* model, const QObject* parent);
   QModelIndex currentIndex() const;
@@ -53,8 +54,7 @@ class QItemSelectionModel : public QObject, public QItemSelectionModelEnums {
   void connectModelChanged(std::function<void(Proxy<qt::QAbstractItemModel>)> handler) const;
   void disconnectModelChanged() const;
   void modelChanged(const QAbstractItemModel*) const;  ///< signal: vorn::connect names it
- protected:
-  QItemSelectionModel() = default;
+  QItemSelectionModel() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

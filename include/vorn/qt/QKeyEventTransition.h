@@ -20,14 +20,14 @@ class QKeyEventTransition : public QEventTransition {
   explicit QKeyEventTransition(const ObjectProxy& object) : RemoteObject(object) {}
   QKeyEventTransition(const Proxy<qt::QKeyEventTransition>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QKeyEventTransition> typedProxy() const { return Proxy<qt::QKeyEventTransition>::wrap(remoteProxy()); }
+  operator const QKeyEventTransition*() const { return this; }
   static QKeyEventTransition create(const QState* sourceState = nullptr);
   static QKeyEventTransition create(const QObject* object, QEventEnums::Type type, int key, const QState* sourceState = nullptr);
   int key() const;
   void setKey(int key) const;
   Qt::KeyboardModifiers modifierMask() const;
   void setModifierMask(Qt::KeyboardModifiers modifiers) const;
- protected:
-  QKeyEventTransition() = default;
+  QKeyEventTransition() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

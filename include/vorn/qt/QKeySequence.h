@@ -32,8 +32,7 @@ class QKeySequence : public virtual RemoteObject, public QKeySequenceEnums {
   bool isDetached() const;
   /// "DestroyQKeySequence": the host drops the value object.
   void destroy() const;
- protected:
-  QKeySequence() = default;
+  QKeySequence() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -17,6 +17,7 @@ class QKeySequenceEdit : public QWidget {
   explicit QKeySequenceEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QKeySequenceEdit(const Proxy<qt::QKeySequenceEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QKeySequenceEdit> typedProxy() const { return Proxy<qt::QKeySequenceEdit>::wrap(remoteProxy()); }
+  operator const QKeySequenceEdit*() const { return this; }
   static QKeySequenceEdit create(const QWidget* parent = nullptr);
   static QKeySequenceEdit create(const QKeySequence& keySequence, const QWidget* parent = nullptr);
   std::string keySequence() const;
@@ -28,8 +29,7 @@ class QKeySequenceEdit : public QWidget {
   void connectKeySequenceChanged(std::function<void(std::string)> handler) const;
   void disconnectKeySequenceChanged() const;
   void keySequenceChanged(const QKeySequence&) const;  ///< signal: vorn::connect names it
- protected:
-  QKeySequenceEdit() = default;
+  QKeySequenceEdit() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

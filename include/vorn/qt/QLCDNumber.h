@@ -19,6 +19,7 @@ class QLCDNumber : public QFrame, public QLCDNumberEnums {
   explicit QLCDNumber(const ObjectProxy& object) : RemoteObject(object) {}
   QLCDNumber(const Proxy<qt::QLCDNumber>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLCDNumber> typedProxy() const { return Proxy<qt::QLCDNumber>::wrap(remoteProxy()); }
+  operator const QLCDNumber*() const { return this; }
   static QLCDNumber create(const QWidget* parent = nullptr);
   static QLCDNumber create(unsigned int numDigits, const QWidget* parent = nullptr);
   bool smallDecimalPoint() const;
@@ -44,8 +45,7 @@ class QLCDNumber : public QFrame, public QLCDNumberEnums {
   void connectOverflow(std::function<void()> handler) const;
   void disconnectOverflow() const;
   void overflow() const;  ///< signal: vorn::connect names it
- protected:
-  QLCDNumber() = default;
+  QLCDNumber() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -20,6 +20,7 @@ class QLabel : public QFrame {
   explicit QLabel(const ObjectProxy& object) : RemoteObject(object) {}
   QLabel(const Proxy<qt::QLabel>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLabel> typedProxy() const { return Proxy<qt::QLabel>::wrap(remoteProxy()); }
+  operator const QLabel*() const { return this; }
   static QLabel create(const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
   static QLabel create(std::string_view text, const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
   std::string text() const;
@@ -60,8 +61,7 @@ class QLabel : public QFrame {
   void connectLinkHovered(std::function<void(std::string)> handler) const;
   void disconnectLinkHovered() const;
   void linkHovered(std::string_view) const;  ///< signal: vorn::connect names it
- protected:
-  QLabel() = default;
+  QLabel() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,6 +24,7 @@ class QLayout : public QObject, public QLayoutItem, public QLayoutEnums {
   explicit QLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QLayout(const Proxy<qt::QLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLayout> typedProxy() const { return Proxy<qt::QLayout>::wrap(remoteProxy()); }
+  operator const QLayout*() const { return this; }
   int margin() const;
   void setMargin(int a0) const;
   int spacing() const;
@@ -67,8 +68,7 @@ class QLayout : public QObject, public QLayoutItem, public QLayoutEnums {
   void setEnabled(bool a0) const;
   bool isEnabled() const;
   static QSize closestAcceptableSize(const QWidget* w, QSize s);
- protected:
-  QLayout() = default;
+  QLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -22,6 +22,7 @@ class QLayoutItem : public virtual RemoteObject {
   explicit QLayoutItem(const ObjectProxy& object) : RemoteObject(object) {}
   QLayoutItem(const Proxy<qt::QLayoutItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLayoutItem> typedProxy() const { return Proxy<qt::QLayoutItem>::wrap(remoteProxy()); }
+  operator const QLayoutItem*() const { return this; }
   QSize sizeHint() const;
   QSize minimumSize() const;
   QSize maximumSize() const;
@@ -39,8 +40,7 @@ class QLayoutItem : public virtual RemoteObject {
   Qt::Alignment alignment() const;
   void setAlignment(Qt::Alignment a) const;
   QSizePolicyEnums::ControlTypes controlTypes() const;
- protected:
-  QLayoutItem() = default;
+  QLayoutItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

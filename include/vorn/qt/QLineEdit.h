@@ -26,6 +26,7 @@ class QLineEdit : public QWidget, public QLineEditEnums {
   explicit QLineEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QLineEdit(const Proxy<qt::QLineEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QLineEdit> typedProxy() const { return Proxy<qt::QLineEdit>::wrap(remoteProxy()); }
+  operator const QLineEdit*() const { return this; }
   static QLineEdit create(const QWidget* parent = nullptr);
   static QLineEdit create(std::string_view a0, const QWidget* parent = nullptr);
   std::string text() const;
@@ -117,8 +118,7 @@ class QLineEdit : public QWidget, public QLineEditEnums {
   void inputRejected() const;  ///< signal: vorn::connect names it
   Value inputMethodQuery(Qt::InputMethodQuery a0) const;
   Value inputMethodQuery(Qt::InputMethodQuery property, const Value& argument) const;
- protected:
-  QLineEdit() = default;
+  QLineEdit() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

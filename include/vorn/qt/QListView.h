@@ -24,6 +24,7 @@ class QListView : public QAbstractItemView, public QListViewEnums {
   explicit QListView(const ObjectProxy& object) : RemoteObject(object) {}
   QListView(const Proxy<qt::QListView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QListView> typedProxy() const { return Proxy<qt::QListView>::wrap(remoteProxy()); }
+  operator const QListView*() const { return this; }
   static QListView create(const QWidget* parent = nullptr);
   void setMovement(QListViewEnums::Movement movement) const;
   QListViewEnums::Movement movement() const;
@@ -65,8 +66,7 @@ class QListView : public QAbstractItemView, public QListViewEnums {
   void connectIndexesMoved(std::function<void(Value)> handler) const;
   void disconnectIndexesMoved() const;
   void indexesMoved(const Array&) const;  ///< signal: vorn::connect names it
- protected:
-  QListView() = default;
+  QListView() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

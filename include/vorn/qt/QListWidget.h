@@ -24,6 +24,7 @@ class QListWidget : public QListView {
   explicit QListWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QListWidget(const Proxy<qt::QListWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QListWidget> typedProxy() const { return Proxy<qt::QListWidget>::wrap(remoteProxy()); }
+  operator const QListWidget*() const { return this; }
   static QListWidget create(const QWidget* parent = nullptr);
   void setSelectionModel(const QItemSelectionModel* selectionModel) const;
   QListWidgetItem item(int row) const;
@@ -94,8 +95,7 @@ class QListWidget : public QListView {
   void disconnectItemSelectionChanged() const;
   void itemSelectionChanged() const;  ///< signal: vorn::connect names it
   void setModel() const = delete;  // hidden by QListWidget::setModel
- protected:
-  QListWidget() = default;
+  QListWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -23,6 +23,7 @@ class QListWidgetItem : public virtual RemoteObject, public QListWidgetItemEnums
   explicit QListWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
   QListWidgetItem(const Proxy<qt::QListWidgetItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QListWidgetItem> typedProxy() const { return Proxy<qt::QListWidgetItem>::wrap(remoteProxy()); }
+  operator const QListWidgetItem*() const { return this; }
   static QListWidgetItem create(const QListWidget* listview = nullptr, int type = 0);
   static QListWidgetItem create(std::string_view text, const QListWidget* listview = nullptr, int type = 0);
   static QListWidgetItem create(const QIcon& icon, std::string_view text, const QListWidget* listview = nullptr, int type = 0);
@@ -65,8 +66,7 @@ class QListWidgetItem : public virtual RemoteObject, public QListWidgetItemEnums
   int type() const;
   /// "DestroyQListWidgetItem": the host deletes the item.
   void destroy() const;
- protected:
-  QListWidgetItem() = default;
+  QListWidgetItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

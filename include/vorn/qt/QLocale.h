@@ -113,8 +113,7 @@ class QLocale : public virtual RemoteObject, public QLocaleEnums {
   std::string createSeparatedList(const std::vector<std::string>& strl) const;
   /// "DestroyQLocale": the host drops the value object.
   void destroy() const;
- protected:
-  QLocale() = default;
+  QLocale() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

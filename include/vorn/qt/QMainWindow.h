@@ -26,6 +26,7 @@ class QMainWindow : public QWidget, public QMainWindowEnums {
   explicit QMainWindow(const ObjectProxy& object) : RemoteObject(object) {}
   QMainWindow(const Proxy<qt::QMainWindow>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMainWindow> typedProxy() const { return Proxy<qt::QMainWindow>::wrap(remoteProxy()); }
+  operator const QMainWindow*() const { return this; }
   static QMainWindow create(const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   QSize iconSize() const;
   void setIconSize(QSize iconSize) const;
@@ -88,8 +89,7 @@ class QMainWindow : public QWidget, public QMainWindowEnums {
   void connectTabifiedDockWidgetActivated(std::function<void(Proxy<qt::QDockWidget>)> handler) const;
   void disconnectTabifiedDockWidgetActivated() const;
   void tabifiedDockWidgetActivated(const QDockWidget*) const;  ///< signal: vorn::connect names it
- protected:
-  QMainWindow() = default;
+  QMainWindow() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -56,8 +56,7 @@ class QMatrix : public virtual RemoteObject {
   QMatrix inverted(std::nullptr_t invertible = nullptr) const;
   /// "DestroyQMatrix": the host drops the value object.
   void destroy() const;
- protected:
-  QMatrix() = default;
+  QMatrix() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

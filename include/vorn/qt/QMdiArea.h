@@ -23,6 +23,7 @@ class QMdiArea : public QAbstractScrollArea, public QMdiAreaEnums {
   explicit QMdiArea(const ObjectProxy& object) : RemoteObject(object) {}
   QMdiArea(const Proxy<qt::QMdiArea>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMdiArea> typedProxy() const { return Proxy<qt::QMdiArea>::wrap(remoteProxy()); }
+  operator const QMdiArea*() const { return this; }
   static QMdiArea create(const QWidget* parent = nullptr);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
@@ -60,8 +61,7 @@ class QMdiArea : public QAbstractScrollArea, public QMdiAreaEnums {
   void activateNextSubWindow() const;
   void activatePreviousSubWindow() const;
   void setupViewport() const = delete;  // hidden by QMdiArea::setupViewport
- protected:
-  QMdiArea() = default;
+  QMdiArea() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

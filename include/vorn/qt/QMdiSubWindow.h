@@ -21,6 +21,7 @@ class QMdiSubWindow : public QWidget, public QMdiSubWindowEnums {
   explicit QMdiSubWindow(const ObjectProxy& object) : RemoteObject(object) {}
   QMdiSubWindow(const Proxy<qt::QMdiSubWindow>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMdiSubWindow> typedProxy() const { return Proxy<qt::QMdiSubWindow>::wrap(remoteProxy()); }
+  operator const QMdiSubWindow*() const { return this; }
   static QMdiSubWindow create(const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
@@ -46,8 +47,7 @@ class QMdiSubWindow : public QWidget, public QMdiSubWindowEnums {
   void aboutToActivate() const;  ///< signal: vorn::connect names it
   void showSystemMenu() const;
   void showShaded() const;
- protected:
-  QMdiSubWindow() = default;
+  QMdiSubWindow() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -21,6 +21,7 @@ class QMenu : public QWidget {
   explicit QMenu(const ObjectProxy& object) : RemoteObject(object) {}
   QMenu(const Proxy<qt::QMenu>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMenu> typedProxy() const { return Proxy<qt::QMenu>::wrap(remoteProxy()); }
+  operator const QMenu*() const { return this; }
   static QMenu create(const QWidget* parent = nullptr);
   static QMenu create(std::string_view title, const QWidget* parent = nullptr);
   QAction addAction(std::string_view text) const;
@@ -73,8 +74,7 @@ class QMenu : public QWidget {
   void connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectHovered() const;
   void hovered(const QAction*) const;  ///< signal: vorn::connect names it
- protected:
-  QMenu() = default;
+  QMenu() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

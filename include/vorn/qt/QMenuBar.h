@@ -23,6 +23,7 @@ class QMenuBar : public QWidget {
   explicit QMenuBar(const ObjectProxy& object) : RemoteObject(object) {}
   QMenuBar(const Proxy<qt::QMenuBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMenuBar> typedProxy() const { return Proxy<qt::QMenuBar>::wrap(remoteProxy()); }
+  operator const QMenuBar*() const { return this; }
   static QMenuBar create(const QWidget* parent = nullptr);
   QAction addAction(std::string_view text) const;
   QAction addMenu(const QMenu* menu) const;
@@ -52,8 +53,7 @@ class QMenuBar : public QWidget {
   void connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectHovered() const;
   void hovered(const QAction*) const;  ///< signal: vorn::connect names it
- protected:
-  QMenuBar() = default;
+  QMenuBar() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

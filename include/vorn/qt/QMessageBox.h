@@ -23,6 +23,7 @@ class QMessageBox : public QDialog, public QMessageBoxEnums {
   explicit QMessageBox(const ObjectProxy& object) : RemoteObject(object) {}
   QMessageBox(const Proxy<qt::QMessageBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMessageBox> typedProxy() const { return Proxy<qt::QMessageBox>::wrap(remoteProxy()); }
+  operator const QMessageBox*() const { return this; }
   static QMessageBox create(const QWidget* parent = nullptr);
   static QMessageBox create(QMessageBoxEnums::Icon icon, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons = QMessageBoxEnums::StandardButtons(), const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   void addButton(const QAbstractButton* button, QMessageBoxEnums::ButtonRole role) const;
@@ -86,8 +87,7 @@ class QMessageBox : public QDialog, public QMessageBoxEnums {
   void disconnectButtonClicked() const;
   void buttonClicked(const QAbstractButton*) const;  ///< signal: vorn::connect names it
   void open() const = delete;  // hidden by QMessageBox::open
- protected:
-  QMessageBox() = default;
+  QMessageBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

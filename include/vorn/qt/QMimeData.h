@@ -16,6 +16,7 @@ class QMimeData : public QObject {
   explicit QMimeData(const ObjectProxy& object) : RemoteObject(object) {}
   QMimeData(const Proxy<qt::QMimeData>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMimeData> typedProxy() const { return Proxy<qt::QMimeData>::wrap(remoteProxy()); }
+  operator const QMimeData*() const { return this; }
   static QMimeData create();
   Array urls() const;
   void setUrls(const Array& urls) const;
@@ -38,8 +39,7 @@ class QMimeData : public QObject {
   bool hasFormat(std::string_view mimetype) const;
   std::vector<std::string> formats() const;
   void clear() const;
- protected:
-  QMimeData() = default;
+  QMimeData() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

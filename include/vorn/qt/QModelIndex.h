@@ -32,8 +32,7 @@ class QModelIndex : public virtual RemoteObject {
   bool isValid() const;
   /// "DestroyQModelIndex": the host drops the value object.
   void destroy() const;
- protected:
-  QModelIndex() = default;
+  QModelIndex() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -21,6 +21,7 @@ class QMouseEventTransition : public QEventTransition {
   explicit QMouseEventTransition(const ObjectProxy& object) : RemoteObject(object) {}
   QMouseEventTransition(const Proxy<qt::QMouseEventTransition>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMouseEventTransition> typedProxy() const { return Proxy<qt::QMouseEventTransition>::wrap(remoteProxy()); }
+  operator const QMouseEventTransition*() const { return this; }
   static QMouseEventTransition create(const QState* sourceState = nullptr);
   static QMouseEventTransition create(const QObject* object, QEventEnums::Type type, Qt::MouseButton button, const QState* sourceState = nullptr);
   Qt::MouseButton button() const;
@@ -29,8 +30,7 @@ class QMouseEventTransition : public QEventTransition {
   void setModifierMask(Qt::KeyboardModifiers modifiers) const;
   QPainterPath hitTestPath() const;
   void setHitTestPath(const QPainterPath& path) const;
- protected:
-  QMouseEventTransition() = default;
+  QMouseEventTransition() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

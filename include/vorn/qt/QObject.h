@@ -16,6 +16,7 @@ class QObject : public virtual RemoteObject {
   explicit QObject(const ObjectProxy& object) : RemoteObject(object) {}
   QObject(const Proxy<qt::QObject>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QObject> typedProxy() const { return Proxy<qt::QObject>::wrap(remoteProxy()); }
+  operator const QObject*() const { return this; }
   static QObject create(const QObject* parent = nullptr);
   std::string objectName() const;
   void setObjectName(std::string_view name) const;
@@ -37,8 +38,7 @@ class QObject : public virtual RemoteObject {
   void objectNameChanged(std::string_view) const;  ///< signal: vorn::connect names it
   QObject parent() const;
   void deleteLater() const;
- protected:
-  QObject() = default;
+  QObject() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

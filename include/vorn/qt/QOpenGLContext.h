@@ -19,6 +19,7 @@ class QOpenGLContext : public QObject, public QOpenGLContextEnums {
   explicit QOpenGLContext(const ObjectProxy& object) : RemoteObject(object) {}
   QOpenGLContext(const Proxy<qt::QOpenGLContext>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QOpenGLContext> typedProxy() const { return Proxy<qt::QOpenGLContext>::wrap(remoteProxy()); }
+  operator const QOpenGLContext*() const { return this; }
   static QOpenGLContext create(const QObject* parent);
   void setFormat(const QSurfaceFormat& format) const;
   void setShareContext(const QOpenGLContext* shareContext) const;
@@ -42,8 +43,7 @@ class QOpenGLContext : public QObject, public QOpenGLContextEnums {
   void connectAboutToBeDestroyed(std::function<void()> handler) const;
   void disconnectAboutToBeDestroyed() const;
   void aboutToBeDestroyed() const;  ///< signal: vorn::connect names it
- protected:
-  QOpenGLContext() = default;
+  QOpenGLContext() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

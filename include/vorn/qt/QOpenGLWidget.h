@@ -21,6 +21,7 @@ class QOpenGLWidget : public QWidget, public QOpenGLWidgetEnums {
   explicit QOpenGLWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QOpenGLWidget(const Proxy<qt::QOpenGLWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QOpenGLWidget> typedProxy() const { return Proxy<qt::QOpenGLWidget>::wrap(remoteProxy()); }
+  operator const QOpenGLWidget*() const { return this; }
   static QOpenGLWidget create(const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
   void setUpdateBehavior(QOpenGLWidgetEnums::UpdateBehavior updateBehavior) const;
   QOpenGLWidgetEnums::UpdateBehavior updateBehavior() const;
@@ -46,8 +47,7 @@ class QOpenGLWidget : public QWidget, public QOpenGLWidgetEnums {
   void connectResized(std::function<void()> handler) const;
   void disconnectResized() const;
   void resized() const;  ///< signal: vorn::connect names it
- protected:
-  QOpenGLWidget() = default;
+  QOpenGLWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -16,6 +16,7 @@ class QPaintDevice : public virtual RemoteObject, public QPaintDeviceEnums {
   explicit QPaintDevice(const ObjectProxy& object) : RemoteObject(object) {}
   QPaintDevice(const Proxy<qt::QPaintDevice>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPaintDevice> typedProxy() const { return Proxy<qt::QPaintDevice>::wrap(remoteProxy()); }
+  operator const QPaintDevice*() const { return this; }
   int devType() const;
   bool paintingActive() const;
   int width() const;
@@ -31,8 +32,7 @@ class QPaintDevice : public virtual RemoteObject, public QPaintDeviceEnums {
   int colorCount() const;
   int depth() const;
   static double devicePixelRatioFScale();
- protected:
-  QPaintDevice() = default;
+  QPaintDevice() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -16,8 +16,8 @@ class QPainter : public virtual RemoteObject, public QPainterEnums {
   explicit QPainter(const ObjectProxy& object) : RemoteObject(object) {}
   QPainter(const Proxy<qt::QPainter>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPainter> typedProxy() const { return Proxy<qt::QPainter>::wrap(remoteProxy()); }
- protected:
-  QPainter() = default;
+  operator const QPainter*() const { return this; }
+  QPainter() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -95,8 +95,7 @@ class QPainterPath : public virtual RemoteObject, public QPainterPathEnums {
   QPainterPath simplified() const;
   /// "DestroyQPainterPath": the host drops the value object.
   void destroy() const;
- protected:
-  QPainterPath() = default;
+  QPainterPath() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

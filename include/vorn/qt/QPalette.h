@@ -67,8 +67,7 @@ class QPalette : public virtual RemoteObject, public QPaletteEnums {
   void resolve(unsigned int mask) const;
   /// "DestroyQPalette": the host drops the value object.
   void destroy() const;
- protected:
-  QPalette() = default;
+  QPalette() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,6 +18,7 @@ class QPanGesture : public QGesture {
   explicit QPanGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QPanGesture(const Proxy<qt::QPanGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPanGesture> typedProxy() const { return Proxy<qt::QPanGesture>::wrap(remoteProxy()); }
+  operator const QPanGesture*() const { return this; }
   static QPanGesture create(const QObject* parent = nullptr);
   QPointF lastOffset() const;
   QPointF offset() const;
@@ -26,8 +27,7 @@ class QPanGesture : public QGesture {
   void setLastOffset(QPointF value) const;
   void setOffset(QPointF value) const;
   void setAcceleration(double value) const;
- protected:
-  QPanGesture() = default;
+  QPanGesture() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -48,8 +48,7 @@ class QPen : public virtual RemoteObject {
   bool isDetached() const;
   /// "DestroyQPen": the host drops the value object.
   void destroy() const;
- protected:
-  QPen() = default;
+  QPen() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QPinchGesture : public QGesture, public QPinchGestureEnums {
   explicit QPinchGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QPinchGesture(const Proxy<qt::QPinchGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPinchGesture> typedProxy() const { return Proxy<qt::QPinchGesture>::wrap(remoteProxy()); }
+  operator const QPinchGesture*() const { return this; }
   static QPinchGesture create(const QObject* parent = nullptr);
   QPinchGestureEnums::ChangeFlags totalChangeFlags() const;
   void setTotalChangeFlags(QPinchGestureEnums::ChangeFlags value) const;
@@ -42,8 +43,7 @@ class QPinchGesture : public QGesture, public QPinchGestureEnums {
   void setTotalRotationAngle(double value) const;
   void setLastRotationAngle(double value) const;
   void setRotationAngle(double value) const;
- protected:
-  QPinchGesture() = default;
+  QPinchGesture() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -72,8 +72,7 @@ class QPixmap : public QPaintDevice {
   bool isQBitmap() const;
   /// "DestroyQPixmap": the host drops the value object.
   void destroy() const;
- protected:
-  QPixmap() = default;
+  QPixmap() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -23,6 +23,7 @@ class QPlainTextDocumentLayout : public QAbstractTextDocumentLayout {
   explicit QPlainTextDocumentLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QPlainTextDocumentLayout(const Proxy<qt::QPlainTextDocumentLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPlainTextDocumentLayout> typedProxy() const { return Proxy<qt::QPlainTextDocumentLayout>::wrap(remoteProxy()); }
+  operator const QPlainTextDocumentLayout*() const { return this; }
   static QPlainTextDocumentLayout create(const QTextDocument* document);
   int hitTest(QPointF a0, Qt::HitTestAccuracy a1) const;
   int pageCount() const;
@@ -33,8 +34,7 @@ class QPlainTextDocumentLayout : public QAbstractTextDocumentLayout {
   void setCursorWidth(int width) const;
   int cursorWidth() const;
   void requestUpdate() const;
- protected:
-  QPlainTextDocumentLayout() = default;
+  QPlainTextDocumentLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

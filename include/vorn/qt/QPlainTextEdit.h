@@ -31,6 +31,7 @@ class QPlainTextEdit : public QAbstractScrollArea, public QPlainTextEditEnums {
   explicit QPlainTextEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QPlainTextEdit(const Proxy<qt::QPlainTextEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPlainTextEdit> typedProxy() const { return Proxy<qt::QPlainTextEdit>::wrap(remoteProxy()); }
+  operator const QPlainTextEdit*() const { return this; }
   static QPlainTextEdit create(const QWidget* parent = nullptr);
   static QPlainTextEdit create(std::string_view text, const QWidget* parent = nullptr);
   void setDocument(const QTextDocument* document) const;
@@ -128,8 +129,7 @@ class QPlainTextEdit : public QAbstractScrollArea, public QPlainTextEditEnums {
   void connectModificationChanged(std::function<void(bool)> handler) const;
   void disconnectModificationChanged() const;
   void modificationChanged(bool) const;  ///< signal: vorn::connect names it
- protected:
-  QPlainTextEdit() = default;
+  QPlainTextEdit() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -38,8 +38,7 @@ class QPolygon : public virtual RemoteObject {
   bool intersects(const QPolygon& r) const;
   /// "DestroyQPolygon": the host drops the value object.
   void destroy() const;
- protected:
-  QPolygon() = default;
+  QPolygon() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

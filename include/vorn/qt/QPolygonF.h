@@ -38,8 +38,7 @@ class QPolygonF : public virtual RemoteObject {
   bool intersects(const QPolygonF& r) const;
   /// "DestroyQPolygonF": the host drops the value object.
   void destroy() const;
- protected:
-  QPolygonF() = default;
+  QPolygonF() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QProgressBar : public QWidget, public QProgressBarEnums {
   explicit QProgressBar(const ObjectProxy& object) : RemoteObject(object) {}
   QProgressBar(const Proxy<qt::QProgressBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QProgressBar> typedProxy() const { return Proxy<qt::QProgressBar>::wrap(remoteProxy()); }
+  operator const QProgressBar*() const { return this; }
   static QProgressBar create(const QWidget* parent = nullptr);
   int minimum() const;
   int maximum() const;
@@ -47,8 +48,7 @@ class QProgressBar : public QWidget, public QProgressBarEnums {
   void connectValueChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectValueChanged() const;
   void valueChanged(int) const;  ///< signal: vorn::connect names it
- protected:
-  QProgressBar() = default;
+  QProgressBar() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -22,6 +22,7 @@ class QProgressDialog : public QDialog {
   explicit QProgressDialog(const ObjectProxy& object) : RemoteObject(object) {}
   QProgressDialog(const Proxy<qt::QProgressDialog>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QProgressDialog> typedProxy() const { return Proxy<qt::QProgressDialog>::wrap(remoteProxy()); }
+  operator const QProgressDialog*() const { return this; }
   static QProgressDialog create(const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   static QProgressDialog create(std::string_view labelText, std::string_view cancelButtonText, int minimum, int maximum, const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   void setLabel(const QLabel* label) const;
@@ -51,8 +52,7 @@ class QProgressDialog : public QDialog {
   void disconnectCanceled() const;
   void canceled() const;  ///< signal: vorn::connect names it
   void open() const = delete;  // hidden by QProgressDialog::open
- protected:
-  QProgressDialog() = default;
+  QProgressDialog() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

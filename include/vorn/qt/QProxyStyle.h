@@ -27,6 +27,7 @@ class QProxyStyle : public QCommonStyle {
   explicit QProxyStyle(const ObjectProxy& object) : RemoteObject(object) {}
   QProxyStyle(const Proxy<qt::QProxyStyle>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QProxyStyle> typedProxy() const { return Proxy<qt::QProxyStyle>::wrap(remoteProxy()); }
+  operator const QProxyStyle*() const { return this; }
   QStyle baseStyle() const;
   void setBaseStyle(const QStyle* style) const;
   QRect itemTextRect(const QFontMetrics& fm, QRect r, int flags, bool enabled, std::string_view text) const;
@@ -41,8 +42,7 @@ class QProxyStyle : public QCommonStyle {
   void unpolish(const QWidget* widget) const;
   void unpolish(const QApplication* app) const;
   void standardPixmap() const = delete;  // hidden by QProxyStyle::standardPixmap
- protected:
-  QProxyStyle() = default;
+  QProxyStyle() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

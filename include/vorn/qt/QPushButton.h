@@ -20,6 +20,7 @@ class QPushButton : public QAbstractButton {
   explicit QPushButton(const ObjectProxy& object) : RemoteObject(object) {}
   QPushButton(const Proxy<qt::QPushButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPushButton> typedProxy() const { return Proxy<qt::QPushButton>::wrap(remoteProxy()); }
+  operator const QPushButton*() const { return this; }
   static QPushButton create(const QWidget* parent = nullptr);
   static QPushButton create(std::string_view text, const QWidget* parent = nullptr);
   static QPushButton create(const QIcon& icon, std::string_view text, const QWidget* parent = nullptr);
@@ -34,8 +35,7 @@ class QPushButton : public QAbstractButton {
   void setFlat(bool a0) const;
   bool isFlat() const;
   void showMenu() const;
- protected:
-  QPushButton() = default;
+  QPushButton() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

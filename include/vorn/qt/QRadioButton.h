@@ -18,12 +18,12 @@ class QRadioButton : public QAbstractButton {
   explicit QRadioButton(const ObjectProxy& object) : RemoteObject(object) {}
   QRadioButton(const Proxy<qt::QRadioButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRadioButton> typedProxy() const { return Proxy<qt::QRadioButton>::wrap(remoteProxy()); }
+  operator const QRadioButton*() const { return this; }
   static QRadioButton create(const QWidget* parent = nullptr);
   static QRadioButton create(std::string_view text, const QWidget* parent = nullptr);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
- protected:
-  QRadioButton() = default;
+  QRadioButton() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

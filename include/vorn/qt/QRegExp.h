@@ -41,8 +41,7 @@ class QRegExp : public virtual RemoteObject, public QRegExpEnums {
   static std::string escape(std::string_view str);
   /// "DestroyQRegExp": the host drops the value object.
   void destroy() const;
- protected:
-  QRegExp() = default;
+  QRegExp() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

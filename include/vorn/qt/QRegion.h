@@ -47,8 +47,7 @@ class QRegion : public virtual RemoteObject, public QRegionEnums {
   int rectCount() const;
   /// "DestroyQRegion": the host drops the value object.
   void destroy() const;
- protected:
-  QRegion() = default;
+  QRegion() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

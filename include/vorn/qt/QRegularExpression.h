@@ -33,8 +33,7 @@ class QRegularExpression : public virtual RemoteObject, public QRegularExpressio
   static std::string anchoredPattern(std::string_view expression);
   /// "DestroyQRegularExpression": the host drops the value object.
   void destroy() const;
- protected:
-  QRegularExpression() = default;
+  QRegularExpression() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

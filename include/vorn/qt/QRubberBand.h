@@ -20,6 +20,7 @@ class QRubberBand : public QWidget, public QRubberBandEnums {
   explicit QRubberBand(const ObjectProxy& object) : RemoteObject(object) {}
   QRubberBand(const Proxy<qt::QRubberBand>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QRubberBand> typedProxy() const { return Proxy<qt::QRubberBand>::wrap(remoteProxy()); }
+  operator const QRubberBand*() const { return this; }
   static QRubberBand create(QRubberBandEnums::Shape a0, const QWidget* a1 = nullptr);
   QRubberBandEnums::Shape shape() const;
   void setGeometry(QRect r) const;
@@ -28,8 +29,7 @@ class QRubberBand : public QWidget, public QRubberBandEnums {
   void move(QPoint p) const;
   void resize(int w, int h) const;
   void resize(QSize s) const;
- protected:
-  QRubberBand() = default;
+  QRubberBand() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

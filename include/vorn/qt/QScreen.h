@@ -23,6 +23,7 @@ class QScreen : public QObject {
   explicit QScreen(const ObjectProxy& object) : RemoteObject(object) {}
   QScreen(const Proxy<qt::QScreen>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QScreen> typedProxy() const { return Proxy<qt::QScreen>::wrap(remoteProxy()); }
+  operator const QScreen*() const { return this; }
   std::string name() const;
   std::string manufacturer() const;
   std::string model() const;
@@ -85,8 +86,7 @@ class QScreen : public QObject {
   void connectRefreshRateChanged(std::function<void(double)> handler) const;
   void disconnectRefreshRateChanged() const;
   void refreshRateChanged(double) const;  ///< signal: vorn::connect names it
- protected:
-  QScreen() = default;
+  QScreen() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

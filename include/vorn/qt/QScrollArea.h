@@ -19,6 +19,7 @@ class QScrollArea : public QAbstractScrollArea {
   explicit QScrollArea(const ObjectProxy& object) : RemoteObject(object) {}
   QScrollArea(const Proxy<qt::QScrollArea>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QScrollArea> typedProxy() const { return Proxy<qt::QScrollArea>::wrap(remoteProxy()); }
+  operator const QScrollArea*() const { return this; }
   static QScrollArea create(const QWidget* parent = nullptr);
   QWidget widget() const;
   void setWidget(const QWidget* widget) const;
@@ -31,8 +32,7 @@ class QScrollArea : public QAbstractScrollArea {
   void setAlignment(Qt::Alignment a0) const;
   void ensureVisible(int x, int y, int xmargin = 50, int ymargin = 50) const;
   void ensureWidgetVisible(const QWidget* childWidget, int xmargin = 50, int ymargin = 50) const;
- protected:
-  QScrollArea() = default;
+  QScrollArea() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

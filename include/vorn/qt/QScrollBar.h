@@ -19,11 +19,11 @@ class QScrollBar : public QAbstractSlider {
   explicit QScrollBar(const ObjectProxy& object) : RemoteObject(object) {}
   QScrollBar(const Proxy<qt::QScrollBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QScrollBar> typedProxy() const { return Proxy<qt::QScrollBar>::wrap(remoteProxy()); }
+  operator const QScrollBar*() const { return this; }
   static QScrollBar create(const QWidget* parent = nullptr);
   static QScrollBar create(Qt::Orientation a0, const QWidget* parent = nullptr);
   QSize sizeHint() const;
- protected:
-  QScrollBar() = default;
+  QScrollBar() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -21,6 +21,7 @@ class QScroller : public QObject, public QScrollerEnums {
   explicit QScroller(const ObjectProxy& object) : RemoteObject(object) {}
   QScroller(const Proxy<qt::QScroller>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QScroller> typedProxy() const { return Proxy<qt::QScroller>::wrap(remoteProxy()); }
+  operator const QScroller*() const { return this; }
   static bool hasScroller(const QObject* target);
   static QScroller scroller(const QObject* target);
   static Qt::GestureType grabGesture(const QObject* target, QScrollerEnums::ScrollerGestureType gestureType = QScrollerEnums::TouchGesture);
@@ -51,8 +52,7 @@ class QScroller : public QObject, public QScrollerEnums {
   void connectScrollerPropertiesChanged(std::function<void(Proxy<qt::QScrollerProperties>)> handler) const;
   void disconnectScrollerPropertiesChanged() const;
   void scrollerPropertiesChanged(const QScrollerProperties&) const;  ///< signal: vorn::connect names it
- protected:
-  QScroller() = default;
+  QScroller() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

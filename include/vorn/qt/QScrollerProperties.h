@@ -23,8 +23,7 @@ class QScrollerProperties : public virtual RemoteObject, public QScrollerPropert
   void setScrollMetric(QScrollerPropertiesEnums::ScrollMetric metric, const Value& value) const;
   /// "DestroyQScrollerProperties": the host drops the value object.
   void destroy() const;
- protected:
-  QScrollerProperties() = default;
+  QScrollerProperties() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,6 +19,7 @@ class QShortcut : public QObject {
   explicit QShortcut(const ObjectProxy& object) : RemoteObject(object) {}
   QShortcut(const Proxy<qt::QShortcut>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QShortcut> typedProxy() const { return Proxy<qt::QShortcut>::wrap(remoteProxy()); }
+  operator const QShortcut*() const { return this; }
   static QShortcut create(const QWidget* parent);
   static QShortcut create(const QKeySequence& key, const QWidget* parent, std::nullptr_t member = nullptr, std::nullptr_t ambiguousMember = nullptr, Qt::ShortcutContext shortcutContext = Qt::WindowShortcut);
   void setKey(const QKeySequence& key) const;
@@ -39,8 +40,7 @@ class QShortcut : public QObject {
   void connectActivatedAmbiguously(std::function<void()> handler) const;
   void disconnectActivatedAmbiguously() const;
   void activatedAmbiguously() const;  ///< signal: vorn::connect names it
- protected:
-  QShortcut() = default;
+  QShortcut() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -17,11 +17,11 @@ class QSizeGrip : public QWidget {
   explicit QSizeGrip(const ObjectProxy& object) : RemoteObject(object) {}
   QSizeGrip(const Proxy<qt::QSizeGrip>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSizeGrip> typedProxy() const { return Proxy<qt::QSizeGrip>::wrap(remoteProxy()); }
+  operator const QSizeGrip*() const { return this; }
   static QSizeGrip create(const QWidget* parent);
   QSize sizeHint() const;
   void setVisible(bool a0) const;
- protected:
-  QSizeGrip() = default;
+  QSizeGrip() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -40,8 +40,7 @@ class QSizePolicy : public virtual RemoteObject, public QSizePolicyEnums {
   QSizePolicy transposed() const;
   /// "DestroyQSizePolicy": the host drops the value object.
   void destroy() const;
- protected:
-  QSizePolicy() = default;
+  QSizePolicy() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

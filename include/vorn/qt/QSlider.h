@@ -20,6 +20,7 @@ class QSlider : public QAbstractSlider, public QSliderEnums {
   explicit QSlider(const ObjectProxy& object) : RemoteObject(object) {}
   QSlider(const Proxy<qt::QSlider>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSlider> typedProxy() const { return Proxy<qt::QSlider>::wrap(remoteProxy()); }
+  operator const QSlider*() const { return this; }
   static QSlider create(const QWidget* parent = nullptr);
   static QSlider create(Qt::Orientation orientation, const QWidget* parent = nullptr);
   QSize sizeHint() const;
@@ -28,8 +29,7 @@ class QSlider : public QAbstractSlider, public QSliderEnums {
   QSliderEnums::TickPosition tickPosition() const;
   void setTickInterval(int ti) const;
   int tickInterval() const;
- protected:
-  QSlider() = default;
+  QSlider() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

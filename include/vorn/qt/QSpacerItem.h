@@ -21,6 +21,7 @@ class QSpacerItem : public QLayoutItem {
   explicit QSpacerItem(const ObjectProxy& object) : RemoteObject(object) {}
   QSpacerItem(const Proxy<qt::QSpacerItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSpacerItem> typedProxy() const { return Proxy<qt::QSpacerItem>::wrap(remoteProxy()); }
+  operator const QSpacerItem*() const { return this; }
   static QSpacerItem create(int w, int h, QSizePolicyEnums::Policy hData = QSizePolicyEnums::Minimum, QSizePolicyEnums::Policy vData = QSizePolicyEnums::Minimum);
   void changeSize(int w, int h, QSizePolicyEnums::Policy hData = QSizePolicyEnums::Minimum, QSizePolicyEnums::Policy vData = QSizePolicyEnums::Minimum) const;
   QSize sizeHint() const;
@@ -32,8 +33,7 @@ class QSpacerItem : public QLayoutItem {
   QRect geometry() const;
   QSpacerItem spacerItem() const;
   QSizePolicy sizePolicy() const;
- protected:
-  QSpacerItem() = default;
+  QSpacerItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,6 +18,7 @@ class QSpinBox : public QAbstractSpinBox {
   explicit QSpinBox(const ObjectProxy& object) : RemoteObject(object) {}
   QSpinBox(const Proxy<qt::QSpinBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSpinBox> typedProxy() const { return Proxy<qt::QSpinBox>::wrap(remoteProxy()); }
+  operator const QSpinBox*() const { return this; }
   static QSpinBox create(const QWidget* parent = nullptr);
   int value() const;
   std::string prefix() const;
@@ -46,8 +47,7 @@ class QSpinBox : public QAbstractSpinBox {
   [[deprecated("deprecated in Qt 5")]] void connectValueChanged(std::function<void(std::string)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectValueChanged2() const;
   [[deprecated("deprecated in Qt 5")]] void valueChanged(std::string_view) const;  ///< signal: vorn::connect names it
- protected:
-  QSpinBox() = default;
+  QSpinBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

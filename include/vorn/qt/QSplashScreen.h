@@ -20,6 +20,7 @@ class QSplashScreen : public QWidget {
   explicit QSplashScreen(const ObjectProxy& object) : RemoteObject(object) {}
   QSplashScreen(const Proxy<qt::QSplashScreen>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSplashScreen> typedProxy() const { return Proxy<qt::QSplashScreen>::wrap(remoteProxy()); }
+  operator const QSplashScreen*() const { return this; }
   static QSplashScreen create(const QPixmap& pixmap, Qt::WindowFlags f = Qt::WindowFlags());
   static QSplashScreen create(const QScreen* screen, const QPixmap& pixmap, Qt::WindowFlags f = Qt::WindowFlags());
   [[deprecated("deprecated in Qt 5")]] static QSplashScreen create(const QWidget* parent, const QPixmap& pixmap, Qt::WindowFlags f = Qt::WindowFlags());
@@ -33,8 +34,7 @@ class QSplashScreen : public QWidget {
   void connectMessageChanged(std::function<void(std::string)> handler) const;
   void disconnectMessageChanged() const;
   void messageChanged(std::string_view) const;  ///< signal: vorn::connect names it
- protected:
-  QSplashScreen() = default;
+  QSplashScreen() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

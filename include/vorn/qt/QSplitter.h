@@ -20,6 +20,7 @@ class QSplitter : public QFrame {
   explicit QSplitter(const ObjectProxy& object) : RemoteObject(object) {}
   QSplitter(const Proxy<qt::QSplitter>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSplitter> typedProxy() const { return Proxy<qt::QSplitter>::wrap(remoteProxy()); }
+  operator const QSplitter*() const { return this; }
   static QSplitter create(const QWidget* parent = nullptr);
   static QSplitter create(Qt::Orientation a0, const QWidget* parent = nullptr);
   void addWidget(const QWidget* widget) const;
@@ -50,8 +51,7 @@ class QSplitter : public QFrame {
   void connectSplitterMoved(std::function<void(std::int64_t, std::int64_t)> handler) const;
   void disconnectSplitterMoved() const;
   void splitterMoved(int, int) const;  ///< signal: vorn::connect names it
- protected:
-  QSplitter() = default;
+  QSplitter() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

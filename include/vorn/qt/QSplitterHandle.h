@@ -19,14 +19,14 @@ class QSplitterHandle : public QWidget {
   explicit QSplitterHandle(const ObjectProxy& object) : RemoteObject(object) {}
   QSplitterHandle(const Proxy<qt::QSplitterHandle>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSplitterHandle> typedProxy() const { return Proxy<qt::QSplitterHandle>::wrap(remoteProxy()); }
+  operator const QSplitterHandle*() const { return this; }
   static QSplitterHandle create(Qt::Orientation o, const QSplitter* parent);
   void setOrientation(Qt::Orientation o) const;
   Qt::Orientation orientation() const;
   bool opaqueResize() const;
   QSplitter splitter() const;
   QSize sizeHint() const;
- protected:
-  QSplitterHandle() = default;
+  QSplitterHandle() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -21,6 +21,7 @@ class QStackedLayout : public QLayout, public QStackedLayoutEnums {
   explicit QStackedLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QStackedLayout(const Proxy<qt::QStackedLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStackedLayout> typedProxy() const { return Proxy<qt::QStackedLayout>::wrap(remoteProxy()); }
+  operator const QStackedLayout*() const { return this; }
   static QStackedLayout create();
   static QStackedLayout create(const QWidget* parent);
   static QStackedLayout create(const QLayout* parentLayout);
@@ -48,8 +49,7 @@ class QStackedLayout : public QLayout, public QStackedLayoutEnums {
   void currentChanged(int) const;  ///< signal: vorn::connect names it
   void setCurrentIndex(int index) const;
   void setCurrentWidget(const QWidget* w) const;
- protected:
-  QStackedLayout() = default;
+  QStackedLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -17,6 +17,7 @@ class QStackedWidget : public QFrame {
   explicit QStackedWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QStackedWidget(const Proxy<qt::QStackedWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStackedWidget> typedProxy() const { return Proxy<qt::QStackedWidget>::wrap(remoteProxy()); }
+  operator const QStackedWidget*() const { return this; }
   static QStackedWidget create(const QWidget* parent = nullptr);
   int addWidget(const QWidget* w) const;
   int insertWidget(int index, const QWidget* w) const;
@@ -34,8 +35,7 @@ class QStackedWidget : public QFrame {
   void connectWidgetRemoved(std::function<void(std::int64_t)> handler) const;
   void disconnectWidgetRemoved() const;
   void widgetRemoved(int) const;  ///< signal: vorn::connect names it
- protected:
-  QStackedWidget() = default;
+  QStackedWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,6 +18,7 @@ class QState : public QAbstractState, public QStateEnums {
   explicit QState(const ObjectProxy& object) : RemoteObject(object) {}
   QState(const Proxy<qt::QState>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QState> typedProxy() const { return Proxy<qt::QState>::wrap(remoteProxy()); }
+  operator const QState*() const { return this; }
   static QState create(const QState* parent = nullptr);
   static QState create(QStateEnums::ChildMode childMode, const QState* parent = nullptr);
   QAbstractState errorState() const;
@@ -45,8 +46,7 @@ class QState : public QAbstractState, public QStateEnums {
   void connectErrorStateChanged(std::function<void()> handler) const;
   void disconnectErrorStateChanged() const;
   void errorStateChanged() const;  ///< signal: vorn::connect names it
- protected:
-  QState() = default;
+  QState() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

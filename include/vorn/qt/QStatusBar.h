@@ -16,6 +16,7 @@ class QStatusBar : public QWidget {
   explicit QStatusBar(const ObjectProxy& object) : RemoteObject(object) {}
   QStatusBar(const Proxy<qt::QStatusBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStatusBar> typedProxy() const { return Proxy<qt::QStatusBar>::wrap(remoteProxy()); }
+  operator const QStatusBar*() const { return this; }
   static QStatusBar create(const QWidget* parent = nullptr);
   void addWidget(const QWidget* widget, int stretch = 0) const;
   int insertWidget(int index, const QWidget* widget, int stretch = 0) const;
@@ -30,8 +31,7 @@ class QStatusBar : public QWidget {
   void connectMessageChanged(std::function<void(std::string)> handler) const;
   void disconnectMessageChanged() const;
   void messageChanged(std::string_view) const;  ///< signal: vorn::connect names it
- protected:
-  QStatusBar() = default;
+  QStatusBar() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

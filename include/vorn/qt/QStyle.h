@@ -28,6 +28,7 @@ class QStyle : public QObject, public QStyleEnums {
   explicit QStyle(const ObjectProxy& object) : RemoteObject(object) {}
   QStyle(const Proxy<qt::QStyle>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyle> typedProxy() const { return Proxy<qt::QStyle>::wrap(remoteProxy()); }
+  operator const QStyle*() const { return this; }
   void polish(const QWidget* widget) const;
   void unpolish(const QWidget* widget) const;
   void polish(const QApplication* application) const;
@@ -48,8 +49,7 @@ class QStyle : public QObject, public QStyleEnums {
   int layoutSpacing(QSizePolicyEnums::ControlType control1, QSizePolicyEnums::ControlType control2, Qt::Orientation orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
   int combinedLayoutSpacing(QSizePolicyEnums::ControlTypes controls1, QSizePolicyEnums::ControlTypes controls2, Qt::Orientation orientation, std::nullptr_t option = nullptr, const QWidget* widget = nullptr) const;
   QStyle proxy() const;
- protected:
-  QStyle() = default;
+  QStyle() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,8 +19,7 @@ class QStyleHintReturnMask : public virtual RemoteObject, public QStyleHintRetur
   static QStyleHintReturnMask create();
   /// "DestroyQStyleHintReturnMask": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleHintReturnMask() = default;
+  QStyleHintReturnMask() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -19,8 +19,7 @@ class QStyleHintReturnVariant : public virtual RemoteObject, public QStyleHintRe
   static QStyleHintReturnVariant create();
   /// "DestroyQStyleHintReturnVariant": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleHintReturnVariant() = default;
+  QStyleHintReturnVariant() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

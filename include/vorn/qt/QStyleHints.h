@@ -17,6 +17,7 @@ class QStyleHints : public QObject {
   explicit QStyleHints(const ObjectProxy& object) : RemoteObject(object) {}
   QStyleHints(const Proxy<qt::QStyleHints>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyleHints> typedProxy() const { return Proxy<qt::QStyleHints>::wrap(remoteProxy()); }
+  operator const QStyleHints*() const { return this; }
   void setMouseDoubleClickInterval(int mouseDoubleClickInterval) const;
   int mouseDoubleClickInterval() const;
   int mouseDoubleClickDistance() const;
@@ -83,8 +84,7 @@ class QStyleHints : public QObject {
   void connectMouseQuickSelectionThresholdChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectMouseQuickSelectionThresholdChanged() const;
   void mouseQuickSelectionThresholdChanged(int) const;  ///< signal: vorn::connect names it
- protected:
-  QStyleHints() = default;
+  QStyleHints() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -22,8 +22,7 @@ class QStyleOption : public virtual RemoteObject, public QStyleOptionEnums {
   void initFrom(const QWidget* w) const;
   /// "DestroyQStyleOption": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOption() = default;
+  QStyleOption() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

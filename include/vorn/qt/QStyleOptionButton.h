@@ -24,8 +24,7 @@ class QStyleOptionButton : public QStyleOption, public QStyleOptionButtonEnums {
   static QStyleOptionButton create();
   /// "DestroyQStyleOptionButton": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionButton() = default;
+  QStyleOptionButton() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionComboBox : public QStyleOptionComplex, public QStyleOptionComb
   static QStyleOptionComboBox create();
   /// "DestroyQStyleOptionComboBox": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionComboBox() = default;
+  QStyleOptionComboBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionComplex : public QStyleOption, public QStyleOptionComplexEnums
   static QStyleOptionComplex create(int version = 1, int type = 983040);
   /// "DestroyQStyleOptionComplex": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionComplex() = default;
+  QStyleOptionComplex() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionDockWidget : public QStyleOption, public QStyleOptionDockWidge
   static QStyleOptionDockWidget create();
   /// "DestroyQStyleOptionDockWidget": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionDockWidget() = default;
+  QStyleOptionDockWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionFocusRect : public QStyleOption, public QStyleOptionFocusRectE
   static QStyleOptionFocusRect create();
   /// "DestroyQStyleOptionFocusRect": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionFocusRect() = default;
+  QStyleOptionFocusRect() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

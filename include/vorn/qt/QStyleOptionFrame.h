@@ -24,8 +24,7 @@ class QStyleOptionFrame : public QStyleOption, public QStyleOptionFrameEnums {
   static QStyleOptionFrame create();
   /// "DestroyQStyleOptionFrame": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionFrame() = default;
+  QStyleOptionFrame() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -26,8 +26,7 @@ class QStyleOptionGraphicsItem : public QStyleOption, public QStyleOptionGraphic
   static double levelOfDetailFromTransform(const QTransform& worldTransform);
   /// "DestroyQStyleOptionGraphicsItem": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionGraphicsItem() = default;
+  QStyleOptionGraphicsItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionGroupBox : public QStyleOptionComplex, public QStyleOptionGrou
   static QStyleOptionGroupBox create();
   /// "DestroyQStyleOptionGroupBox": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionGroupBox() = default;
+  QStyleOptionGroupBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionHeader : public QStyleOption, public QStyleOptionHeaderEnums {
   static QStyleOptionHeader create();
   /// "DestroyQStyleOptionHeader": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionHeader() = default;
+  QStyleOptionHeader() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionMenuItem : public QStyleOption, public QStyleOptionMenuItemEnu
   static QStyleOptionMenuItem create();
   /// "DestroyQStyleOptionMenuItem": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionMenuItem() = default;
+  QStyleOptionMenuItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionProgressBar : public QStyleOption, public QStyleOptionProgress
   static QStyleOptionProgressBar create();
   /// "DestroyQStyleOptionProgressBar": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionProgressBar() = default;
+  QStyleOptionProgressBar() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionRubberBand : public QStyleOption, public QStyleOptionRubberBan
   static QStyleOptionRubberBand create();
   /// "DestroyQStyleOptionRubberBand": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionRubberBand() = default;
+  QStyleOptionRubberBand() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionSizeGrip : public QStyleOptionComplex, public QStyleOptionSize
   static QStyleOptionSizeGrip create();
   /// "DestroyQStyleOptionSizeGrip": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionSizeGrip() = default;
+  QStyleOptionSizeGrip() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

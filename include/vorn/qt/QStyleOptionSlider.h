@@ -24,8 +24,7 @@ class QStyleOptionSlider : public QStyleOptionComplex, public QStyleOptionSlider
   static QStyleOptionSlider create();
   /// "DestroyQStyleOptionSlider": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionSlider() = default;
+  QStyleOptionSlider() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionSpinBox : public QStyleOptionComplex, public QStyleOptionSpinB
   static QStyleOptionSpinBox create();
   /// "DestroyQStyleOptionSpinBox": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionSpinBox() = default;
+  QStyleOptionSpinBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionTab : public QStyleOption, public QStyleOptionTabEnums {
   static QStyleOptionTab create();
   /// "DestroyQStyleOptionTab": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionTab() = default;
+  QStyleOptionTab() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

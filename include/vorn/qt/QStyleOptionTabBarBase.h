@@ -24,8 +24,7 @@ class QStyleOptionTabBarBase : public QStyleOption, public QStyleOptionTabBarBas
   static QStyleOptionTabBarBase create();
   /// "DestroyQStyleOptionTabBarBase": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionTabBarBase() = default;
+  QStyleOptionTabBarBase() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -22,8 +22,7 @@ class QStyleOptionTabV4 : public QStyleOptionTab, public QStyleOptionTabV4Enums 
   static QStyleOptionTabV4 create();
   /// "DestroyQStyleOptionTabV4": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionTabV4() = default;
+  QStyleOptionTabV4() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionTabWidgetFrame : public QStyleOption, public QStyleOptionTabWi
   static QStyleOptionTabWidgetFrame create();
   /// "DestroyQStyleOptionTabWidgetFrame": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionTabWidgetFrame() = default;
+  QStyleOptionTabWidgetFrame() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionTitleBar : public QStyleOptionComplex, public QStyleOptionTitl
   static QStyleOptionTitleBar create();
   /// "DestroyQStyleOptionTitleBar": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionTitleBar() = default;
+  QStyleOptionTitleBar() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionToolBar : public QStyleOption, public QStyleOptionToolBarEnums
   static QStyleOptionToolBar create();
   /// "DestroyQStyleOptionToolBar": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionToolBar() = default;
+  QStyleOptionToolBar() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,8 +24,7 @@ class QStyleOptionToolBox : public QStyleOption, public QStyleOptionToolBoxEnums
   static QStyleOptionToolBox create();
   /// "DestroyQStyleOptionToolBox": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionToolBox() = default;
+  QStyleOptionToolBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

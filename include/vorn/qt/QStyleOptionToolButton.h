@@ -24,8 +24,7 @@ class QStyleOptionToolButton : public QStyleOptionComplex, public QStyleOptionTo
   static QStyleOptionToolButton create();
   /// "DestroyQStyleOptionToolButton": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionToolButton() = default;
+  QStyleOptionToolButton() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

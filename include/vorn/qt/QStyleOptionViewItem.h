@@ -24,8 +24,7 @@ class QStyleOptionViewItem : public QStyleOption, public QStyleOptionViewItemEnu
   static QStyleOptionViewItem create();
   /// "DestroyQStyleOptionViewItem": the host drops the value object.
   void destroy() const;
- protected:
-  QStyleOptionViewItem() = default;
+  QStyleOptionViewItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -16,8 +16,8 @@ class QStylePainter : public QPainter {
   explicit QStylePainter(const ObjectProxy& object) : RemoteObject(object) {}
   QStylePainter(const Proxy<qt::QStylePainter>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStylePainter> typedProxy() const { return Proxy<qt::QStylePainter>::wrap(remoteProxy()); }
- protected:
-  QStylePainter() = default;
+  operator const QStylePainter*() const { return this; }
+  QStylePainter() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

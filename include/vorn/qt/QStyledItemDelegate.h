@@ -23,6 +23,7 @@ class QStyledItemDelegate : public QAbstractItemDelegate {
   explicit QStyledItemDelegate(const ObjectProxy& object) : RemoteObject(object) {}
   QStyledItemDelegate(const Proxy<qt::QStyledItemDelegate>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QStyledItemDelegate> typedProxy() const { return Proxy<qt::QStyledItemDelegate>::wrap(remoteProxy()); }
+  operator const QStyledItemDelegate*() const { return this; }
   static QStyledItemDelegate create(const QObject* parent = nullptr);
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const;
   QWidget createEditor(const QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
@@ -30,8 +31,7 @@ class QStyledItemDelegate : public QAbstractItemDelegate {
   void setModelData(const QWidget* editor, const QAbstractItemModel* model, const QModelIndex& index) const;
   void updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const;
   std::string displayText(const Value& value, const QLocale& locale) const;
- protected:
-  QStyledItemDelegate() = default;
+  QStyledItemDelegate() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

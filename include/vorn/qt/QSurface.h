@@ -18,13 +18,13 @@ class QSurface : public virtual RemoteObject, public QSurfaceEnums {
   explicit QSurface(const ObjectProxy& object) : RemoteObject(object) {}
   QSurface(const Proxy<qt::QSurface>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSurface> typedProxy() const { return Proxy<qt::QSurface>::wrap(remoteProxy()); }
+  operator const QSurface*() const { return this; }
   QSurfaceEnums::SurfaceClass surfaceClass() const;
   QSurfaceFormat format() const;
   QSurfaceEnums::SurfaceType surfaceType() const;
   bool supportsOpenGL() const;
   QSize size() const;
- protected:
-  QSurface() = default;
+  QSurface() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

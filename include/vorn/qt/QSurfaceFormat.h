@@ -60,8 +60,7 @@ class QSurfaceFormat : public virtual RemoteObject, public QSurfaceFormatEnums {
   static QSurfaceFormat defaultFormat();
   /// "DestroyQSurfaceFormat": the host drops the value object.
   void destroy() const;
- protected:
-  QSurfaceFormat() = default;
+  QSurfaceFormat() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

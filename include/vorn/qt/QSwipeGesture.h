@@ -18,13 +18,13 @@ class QSwipeGesture : public QGesture, public QSwipeGestureEnums {
   explicit QSwipeGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QSwipeGesture(const Proxy<qt::QSwipeGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSwipeGesture> typedProxy() const { return Proxy<qt::QSwipeGesture>::wrap(remoteProxy()); }
+  operator const QSwipeGesture*() const { return this; }
   static QSwipeGesture create(const QObject* parent = nullptr);
   QSwipeGestureEnums::SwipeDirection horizontalDirection() const;
   QSwipeGestureEnums::SwipeDirection verticalDirection() const;
   double swipeAngle() const;
   void setSwipeAngle(double value) const;
- protected:
-  QSwipeGesture() = default;
+  QSwipeGesture() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -20,6 +20,7 @@ class QSystemTrayIcon : public QObject, public QSystemTrayIconEnums {
   explicit QSystemTrayIcon(const ObjectProxy& object) : RemoteObject(object) {}
   QSystemTrayIcon(const Proxy<qt::QSystemTrayIcon>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSystemTrayIcon> typedProxy() const { return Proxy<qt::QSystemTrayIcon>::wrap(remoteProxy()); }
+  operator const QSystemTrayIcon*() const { return this; }
   static QSystemTrayIcon create(const QObject* parent = nullptr);
   static QSystemTrayIcon create(const QIcon& icon, const QObject* parent = nullptr);
   void setContextMenu(const QMenu* menu) const;
@@ -43,8 +44,7 @@ class QSystemTrayIcon : public QObject, public QSystemTrayIconEnums {
   void connectMessageClicked(std::function<void()> handler) const;
   void disconnectMessageClicked() const;
   void messageClicked() const;  ///< signal: vorn::connect names it
- protected:
-  QSystemTrayIcon() = default;
+  QSystemTrayIcon() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -23,6 +23,7 @@ class QTabBar : public QWidget, public QTabBarEnums {
   explicit QTabBar(const ObjectProxy& object) : RemoteObject(object) {}
   QTabBar(const Proxy<qt::QTabBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTabBar> typedProxy() const { return Proxy<qt::QTabBar>::wrap(remoteProxy()); }
+  operator const QTabBar*() const { return this; }
   static QTabBar create(const QWidget* parent = nullptr);
   QTabBarEnums::Shape shape() const;
   void setShape(QTabBarEnums::Shape shape) const;
@@ -96,8 +97,7 @@ class QTabBar : public QWidget, public QTabBarEnums {
   void connectTabBarDoubleClicked(std::function<void(std::int64_t)> handler) const;
   void disconnectTabBarDoubleClicked() const;
   void tabBarDoubleClicked(int) const;  ///< signal: vorn::connect names it
- protected:
-  QTabBar() = default;
+  QTabBar() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

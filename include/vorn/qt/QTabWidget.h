@@ -21,6 +21,7 @@ class QTabWidget : public QWidget, public QTabWidgetEnums {
   explicit QTabWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QTabWidget(const Proxy<qt::QTabWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTabWidget> typedProxy() const { return Proxy<qt::QTabWidget>::wrap(remoteProxy()); }
+  operator const QTabWidget*() const { return this; }
   static QTabWidget create(const QWidget* parent = nullptr);
   int addTab(const QWidget* widget, std::string_view a1) const;
   int addTab(const QWidget* widget, const QIcon& icon, std::string_view label) const;
@@ -84,8 +85,7 @@ class QTabWidget : public QWidget, public QTabWidgetEnums {
   void connectTabBarDoubleClicked(std::function<void(std::int64_t)> handler) const;
   void disconnectTabBarDoubleClicked() const;
   void tabBarDoubleClicked(int) const;  ///< signal: vorn::connect names it
- protected:
-  QTabWidget() = default;
+  QTabWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -25,6 +25,7 @@ class QTableView : public QAbstractItemView {
   explicit QTableView(const ObjectProxy& object) : RemoteObject(object) {}
   QTableView(const Proxy<qt::QTableView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTableView> typedProxy() const { return Proxy<qt::QTableView>::wrap(remoteProxy()); }
+  operator const QTableView*() const { return this; }
   static QTableView create(const QWidget* parent = nullptr);
   void setModel(const QAbstractItemModel* model) const;
   void setRootIndex(const QModelIndex& index) const;
@@ -77,8 +78,7 @@ class QTableView : public QAbstractItemView {
   void setShowGrid(bool show) const;
   void sizeHintForColumn() const = delete;  // hidden by QTableView::sizeHintForColumn
   void sizeHintForRow() const = delete;  // hidden by QTableView::sizeHintForRow
- protected:
-  QTableView() = default;
+  QTableView() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,6 +24,7 @@ class QTableWidget : public QTableView {
   explicit QTableWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QTableWidget(const Proxy<qt::QTableWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTableWidget> typedProxy() const { return Proxy<qt::QTableWidget>::wrap(remoteProxy()); }
+  operator const QTableWidget*() const { return this; }
   static QTableWidget create(const QWidget* parent = nullptr);
   static QTableWidget create(int rows, int columns, const QWidget* parent = nullptr);
   void setRowCount(int rows) const;
@@ -124,8 +125,7 @@ class QTableWidget : public QTableView {
   void disconnectCurrentCellChanged() const;
   void currentCellChanged(int, int, int, int) const;  ///< signal: vorn::connect names it
   void setModel() const = delete;  // hidden by QTableWidget::setModel
- protected:
-  QTableWidget() = default;
+  QTableWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -23,6 +23,7 @@ class QTableWidgetItem : public virtual RemoteObject, public QTableWidgetItemEnu
   explicit QTableWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
   QTableWidgetItem(const Proxy<qt::QTableWidgetItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTableWidgetItem> typedProxy() const { return Proxy<qt::QTableWidgetItem>::wrap(remoteProxy()); }
+  operator const QTableWidgetItem*() const { return this; }
   static QTableWidgetItem create(int type = 0);
   static QTableWidgetItem create(std::string_view text, int type = 0);
   static QTableWidgetItem create(const QIcon& icon, std::string_view text, int type = 0);
@@ -65,8 +66,7 @@ class QTableWidgetItem : public virtual RemoteObject, public QTableWidgetItemEnu
   int type() const;
   /// "DestroyQTableWidgetItem": the host deletes the item.
   void destroy() const;
- protected:
-  QTableWidgetItem() = default;
+  QTableWidgetItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

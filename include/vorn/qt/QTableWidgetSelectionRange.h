@@ -25,8 +25,7 @@ class QTableWidgetSelectionRange : public virtual RemoteObject {
   int columnCount() const;
   /// "DestroyQTableWidgetSelectionRange": the host drops the value object.
   void destroy() const;
- protected:
-  QTableWidgetSelectionRange() = default;
+  QTableWidgetSelectionRange() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

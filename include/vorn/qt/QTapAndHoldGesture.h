@@ -18,13 +18,13 @@ class QTapAndHoldGesture : public QGesture {
   explicit QTapAndHoldGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QTapAndHoldGesture(const Proxy<qt::QTapAndHoldGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTapAndHoldGesture> typedProxy() const { return Proxy<qt::QTapAndHoldGesture>::wrap(remoteProxy()); }
+  operator const QTapAndHoldGesture*() const { return this; }
   static QTapAndHoldGesture create(const QObject* parent = nullptr);
   QPointF position() const;
   void setPosition(QPointF pos) const;
   static void setTimeout(int msecs);
   static int timeout();
- protected:
-  QTapAndHoldGesture() = default;
+  QTapAndHoldGesture() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

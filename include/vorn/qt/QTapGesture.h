@@ -18,11 +18,11 @@ class QTapGesture : public QGesture {
   explicit QTapGesture(const ObjectProxy& object) : RemoteObject(object) {}
   QTapGesture(const Proxy<qt::QTapGesture>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTapGesture> typedProxy() const { return Proxy<qt::QTapGesture>::wrap(remoteProxy()); }
+  operator const QTapGesture*() const { return this; }
   static QTapGesture create(const QObject* parent = nullptr);
   QPointF position() const;
   void setPosition(QPointF pos) const;
- protected:
-  QTapGesture() = default;
+  QTapGesture() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

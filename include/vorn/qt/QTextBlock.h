@@ -45,8 +45,7 @@ class QTextBlock : public virtual RemoteObject {
   int fragmentIndex() const;
   /// "DestroyQTextBlock": the host drops the value object.
   void destroy() const;
- protected:
-  QTextBlock() = default;
+  QTextBlock() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

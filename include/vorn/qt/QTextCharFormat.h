@@ -88,8 +88,7 @@ class QTextCharFormat : public QTextFormat, public QTextCharFormatEnums {
   int tableCellColumnSpan() const;
   /// "DestroyQTextCharFormat": the host drops the value object.
   void destroy() const;
- protected:
-  QTextCharFormat() = default;
+  QTextCharFormat() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -76,8 +76,7 @@ class QTextCursor : public virtual RemoteObject, public QTextCursorEnums {
   QTextDocument document() const;
   /// "DestroyQTextCursor": the host drops the value object.
   void destroy() const;
- protected:
-  QTextCursor() = default;
+  QTextCursor() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

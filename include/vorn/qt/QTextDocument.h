@@ -29,6 +29,7 @@ class QTextDocument : public QObject, public QTextDocumentEnums {
   explicit QTextDocument(const ObjectProxy& object) : RemoteObject(object) {}
   QTextDocument(const Proxy<qt::QTextDocument>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTextDocument> typedProxy() const { return Proxy<qt::QTextDocument>::wrap(remoteProxy()); }
+  operator const QTextDocument*() const { return this; }
   static QTextDocument create(const QObject* parent = nullptr);
   static QTextDocument create(std::string_view text, const QObject* parent = nullptr);
   QTextDocument clone(const QObject* parent = nullptr) const;
@@ -134,8 +135,7 @@ class QTextDocument : public QObject, public QTextDocumentEnums {
   void undo() const;
   void redo() const;
   void setModified(bool m = true) const;
- protected:
-  QTextDocument() = default;
+  QTextDocument() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

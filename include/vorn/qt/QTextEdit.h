@@ -33,6 +33,7 @@ class QTextEdit : public QAbstractScrollArea, public QTextEditEnums {
   explicit QTextEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QTextEdit(const Proxy<qt::QTextEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTextEdit> typedProxy() const { return Proxy<qt::QTextEdit>::wrap(remoteProxy()); }
+  operator const QTextEdit*() const { return this; }
   static QTextEdit create(const QWidget* parent = nullptr);
   static QTextEdit create(std::string_view text, const QWidget* parent = nullptr);
   void setDocument(const QTextDocument* document) const;
@@ -146,8 +147,7 @@ class QTextEdit : public QAbstractScrollArea, public QTextEditEnums {
   void connectCursorPositionChanged(std::function<void()> handler) const;
   void disconnectCursorPositionChanged() const;
   void cursorPositionChanged() const;  ///< signal: vorn::connect names it
- protected:
-  QTextEdit() = default;
+  QTextEdit() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -63,8 +63,7 @@ class QTextFormat : public virtual RemoteObject, public QTextFormatEnums {
   void clearForeground() const;
   /// "DestroyQTextFormat": the host drops the value object.
   void destroy() const;
- protected:
-  QTextFormat() = default;
+  QTextFormat() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

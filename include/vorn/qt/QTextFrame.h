@@ -18,6 +18,7 @@ class QTextFrame : public QTextObject {
   explicit QTextFrame(const ObjectProxy& object) : RemoteObject(object) {}
   QTextFrame(const Proxy<qt::QTextFrame>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTextFrame> typedProxy() const { return Proxy<qt::QTextFrame>::wrap(remoteProxy()); }
+  operator const QTextFrame*() const { return this; }
   static QTextFrame create(const QTextDocument* doc);
   QTextCursor firstCursorPosition() const;
   QTextCursor lastCursorPosition() const;
@@ -25,8 +26,7 @@ class QTextFrame : public QTextObject {
   int lastPosition() const;
   Array childFrames() const;
   QTextFrame parentFrame() const;
- protected:
-  QTextFrame() = default;
+  QTextFrame() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

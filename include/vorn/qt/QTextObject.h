@@ -18,12 +18,12 @@ class QTextObject : public QObject {
   explicit QTextObject(const ObjectProxy& object) : RemoteObject(object) {}
   QTextObject(const Proxy<qt::QTextObject>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTextObject> typedProxy() const { return Proxy<qt::QTextObject>::wrap(remoteProxy()); }
+  operator const QTextObject*() const { return this; }
   QTextFormat format() const;
   int formatIndex() const;
   QTextDocument document() const;
   int objectIndex() const;
- protected:
-  QTextObject() = default;
+  QTextObject() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -20,8 +20,7 @@ class QTileRules : public virtual RemoteObject {
   static QTileRules create(Qt::TileRule rule = Qt::StretchTile);
   /// "DestroyQTileRules": the host drops the value object.
   void destroy() const;
- protected:
-  QTileRules() = default;
+  QTileRules() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

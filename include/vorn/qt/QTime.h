@@ -42,8 +42,7 @@ class QTime : public virtual RemoteObject {
   [[deprecated("deprecated in Qt 5")]] int elapsed() const;
   /// "DestroyQTime": the host drops the value object.
   void destroy() const;
- protected:
-  QTime() = default;
+  QTime() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

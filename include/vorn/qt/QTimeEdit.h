@@ -18,13 +18,13 @@ class QTimeEdit : public QDateTimeEdit {
   explicit QTimeEdit(const ObjectProxy& object) : RemoteObject(object) {}
   QTimeEdit(const Proxy<qt::QTimeEdit>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTimeEdit> typedProxy() const { return Proxy<qt::QTimeEdit>::wrap(remoteProxy()); }
+  operator const QTimeEdit*() const { return this; }
   static QTimeEdit create(const QWidget* parent = nullptr);
   static QTimeEdit create(const QTime& time, const QWidget* parent = nullptr);
   void connectUserTimeChanged(std::function<void(Proxy<qt::QTime>)> handler) const;
   void disconnectUserTimeChanged() const;
   void userTimeChanged(const QTime&) const;  ///< signal: vorn::connect names it
- protected:
-  QTimeEdit() = default;
+  QTimeEdit() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

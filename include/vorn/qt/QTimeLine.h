@@ -17,6 +17,7 @@ class QTimeLine : public QObject, public QTimeLineEnums {
   explicit QTimeLine(const ObjectProxy& object) : RemoteObject(object) {}
   QTimeLine(const Proxy<qt::QTimeLine>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTimeLine> typedProxy() const { return Proxy<qt::QTimeLine>::wrap(remoteProxy()); }
+  operator const QTimeLine*() const { return this; }
   static QTimeLine create(int duration = 1000, const QObject* parent = nullptr);
   QTimeLineEnums::State state() const;
   int loopCount() const;
@@ -57,8 +58,7 @@ class QTimeLine : public QObject, public QTimeLineEnums {
   void connectFinished(std::function<void()> handler) const;
   void disconnectFinished() const;
   void finished() const;  ///< signal: vorn::connect names it
- protected:
-  QTimeLine() = default;
+  QTimeLine() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -17,6 +17,7 @@ class QTimer : public QObject {
   explicit QTimer(const ObjectProxy& object) : RemoteObject(object) {}
   QTimer(const Proxy<qt::QTimer>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTimer> typedProxy() const { return Proxy<qt::QTimer>::wrap(remoteProxy()); }
+  operator const QTimer*() const { return this; }
   static QTimer create(const QObject* parent = nullptr);
   bool isActive() const;
   int timerId() const;
@@ -35,8 +36,7 @@ class QTimer : public QObject {
   void timeout() const;  ///< signal: vorn::connect names it
   void killTimer() const = delete;  // hidden by QTimer::killTimer
   void startTimer() const = delete;  // hidden by QTimer::startTimer
- protected:
-  QTimer() = default;
+  QTimer() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

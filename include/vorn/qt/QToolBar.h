@@ -22,6 +22,7 @@ class QToolBar : public QWidget {
   explicit QToolBar(const ObjectProxy& object) : RemoteObject(object) {}
   QToolBar(const Proxy<qt::QToolBar>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QToolBar> typedProxy() const { return Proxy<qt::QToolBar>::wrap(remoteProxy()); }
+  operator const QToolBar*() const { return this; }
   static QToolBar create(std::string_view title, const QWidget* parent = nullptr);
   static QToolBar create(const QWidget* parent = nullptr);
   void setMovable(bool movable) const;
@@ -74,8 +75,7 @@ class QToolBar : public QWidget {
   void connectVisibilityChanged(std::function<void(bool)> handler) const;
   void disconnectVisibilityChanged() const;
   void visibilityChanged(bool) const;  ///< signal: vorn::connect names it
- protected:
-  QToolBar() = default;
+  QToolBar() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

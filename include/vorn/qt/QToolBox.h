@@ -19,6 +19,7 @@ class QToolBox : public QFrame {
   explicit QToolBox(const ObjectProxy& object) : RemoteObject(object) {}
   QToolBox(const Proxy<qt::QToolBox>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QToolBox> typedProxy() const { return Proxy<qt::QToolBox>::wrap(remoteProxy()); }
+  operator const QToolBox*() const { return this; }
   static QToolBox create(const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
   int addItem(const QWidget* widget, std::string_view text) const;
   int addItem(const QWidget* widget, const QIcon& icon, std::string_view text) const;
@@ -43,8 +44,7 @@ class QToolBox : public QFrame {
   void connectCurrentChanged(std::function<void(std::int64_t)> handler) const;
   void disconnectCurrentChanged() const;
   void currentChanged(int) const;  ///< signal: vorn::connect names it
- protected:
-  QToolBox() = default;
+  QToolBox() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

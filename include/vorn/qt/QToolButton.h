@@ -22,6 +22,7 @@ class QToolButton : public QAbstractButton, public QToolButtonEnums {
   explicit QToolButton(const ObjectProxy& object) : RemoteObject(object) {}
   QToolButton(const Proxy<qt::QToolButton>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QToolButton> typedProxy() const { return Proxy<qt::QToolButton>::wrap(remoteProxy()); }
+  operator const QToolButton*() const { return this; }
   static QToolButton create(const QWidget* parent = nullptr);
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
@@ -41,8 +42,7 @@ class QToolButton : public QAbstractButton, public QToolButtonEnums {
   void connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectTriggered() const;
   void triggered(const QAction*) const;  ///< signal: vorn::connect names it
- protected:
-  QToolButton() = default;
+  QToolButton() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -32,8 +32,7 @@ class QToolTip : public virtual RemoteObject {
   static void setFont(const QFont& a0);
   /// "DestroyQToolTip": the host drops the value object.
   void destroy() const;
- protected:
-  QToolTip() = default;
+  QToolTip() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -77,8 +77,7 @@ class QTransform : public virtual RemoteObject, public QTransformEnums {
   static QTransform fromScale(double dx, double dy);
   /// "DestroyQTransform": the host drops the value object.
   void destroy() const;
- protected:
-  QTransform() = default;
+  QTransform() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -25,6 +25,7 @@ class QTreeView : public QAbstractItemView {
   explicit QTreeView(const ObjectProxy& object) : RemoteObject(object) {}
   QTreeView(const Proxy<qt::QTreeView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTreeView> typedProxy() const { return Proxy<qt::QTreeView>::wrap(remoteProxy()); }
+  operator const QTreeView*() const { return this; }
   static QTreeView create(const QWidget* parent = nullptr);
   void setModel(const QAbstractItemModel* model) const;
   void setRootIndex(const QModelIndex& index) const;
@@ -96,8 +97,7 @@ class QTreeView : public QAbstractItemView {
   void collapseAll() const;
   void expandToDepth(int depth) const;
   void sizeHintForColumn() const = delete;  // hidden by QTreeView::sizeHintForColumn
- protected:
-  QTreeView() = default;
+  QTreeView() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -24,6 +24,7 @@ class QTreeWidget : public QTreeView {
   explicit QTreeWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QTreeWidget(const Proxy<qt::QTreeWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTreeWidget> typedProxy() const { return Proxy<qt::QTreeWidget>::wrap(remoteProxy()); }
+  operator const QTreeWidget*() const { return this; }
   static QTreeWidget create(const QWidget* parent = nullptr);
   int columnCount() const;
   void setColumnCount(int columns) const;
@@ -105,8 +106,7 @@ class QTreeWidget : public QTreeView {
   void disconnectItemSelectionChanged() const;
   void itemSelectionChanged() const;  ///< signal: vorn::connect names it
   void setModel() const = delete;  // hidden by QTreeWidget::setModel
- protected:
-  QTreeWidget() = default;
+  QTreeWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -23,6 +23,7 @@ class QTreeWidgetItem : public virtual RemoteObject, public QTreeWidgetItemEnums
   explicit QTreeWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
   QTreeWidgetItem(const Proxy<qt::QTreeWidgetItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTreeWidgetItem> typedProxy() const { return Proxy<qt::QTreeWidgetItem>::wrap(remoteProxy()); }
+  operator const QTreeWidgetItem*() const { return this; }
   static QTreeWidgetItem create(int type = 0);
   static QTreeWidgetItem create(const std::vector<std::string>& strings, int type = 0);
   static QTreeWidgetItem create(const QTreeWidget* treeview, int type = 0);
@@ -91,8 +92,7 @@ class QTreeWidgetItem : public virtual RemoteObject, public QTreeWidgetItemEnums
   void sortChildren(int column, Qt::SortOrder order) const;
   /// "DestroyQTreeWidgetItem": the host deletes the item.
   void destroy() const;
- protected:
-  QTreeWidgetItem() = default;
+  QTreeWidgetItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

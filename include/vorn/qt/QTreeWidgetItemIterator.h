@@ -18,8 +18,7 @@ class QTreeWidgetItemIterator : public virtual RemoteObject, public QTreeWidgetI
   Proxy<qt::QTreeWidgetItemIterator> typedProxy() const { return Proxy<qt::QTreeWidgetItemIterator>::wrap(remoteProxy()); }
   /// "DestroyQTreeWidgetItemIterator": the host drops the value object.
   void destroy() const;
- protected:
-  QTreeWidgetItemIterator() = default;
+  QTreeWidgetItemIterator() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -15,6 +15,7 @@ class QUndoCommand : public virtual RemoteObject {
   explicit QUndoCommand(const ObjectProxy& object) : RemoteObject(object) {}
   QUndoCommand(const Proxy<qt::QUndoCommand>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QUndoCommand> typedProxy() const { return Proxy<qt::QUndoCommand>::wrap(remoteProxy()); }
+  operator const QUndoCommand*() const { return this; }
   static QUndoCommand create(const QUndoCommand* parent = nullptr);
   static QUndoCommand create(std::string_view text, const QUndoCommand* parent = nullptr);
   void undo() const;
@@ -28,8 +29,7 @@ class QUndoCommand : public virtual RemoteObject {
   bool mergeWith(const QUndoCommand* other) const;
   int childCount() const;
   QUndoCommand child(int index) const;
- protected:
-  QUndoCommand() = default;
+  QUndoCommand() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

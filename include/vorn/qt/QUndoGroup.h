@@ -18,6 +18,7 @@ class QUndoGroup : public QObject {
   explicit QUndoGroup(const ObjectProxy& object) : RemoteObject(object) {}
   QUndoGroup(const Proxy<qt::QUndoGroup>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QUndoGroup> typedProxy() const { return Proxy<qt::QUndoGroup>::wrap(remoteProxy()); }
+  operator const QUndoGroup*() const { return this; }
   static QUndoGroup create(const QObject* parent = nullptr);
   void addStack(const QUndoStack* stack) const;
   void removeStack(const QUndoStack* stack) const;
@@ -54,8 +55,7 @@ class QUndoGroup : public QObject {
   void connectRedoTextChanged(std::function<void(std::string)> handler) const;
   void disconnectRedoTextChanged() const;
   void redoTextChanged(std::string_view) const;  ///< signal: vorn::connect names it
- protected:
-  QUndoGroup() = default;
+  QUndoGroup() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,6 +18,7 @@ class QUndoStack : public QObject {
   explicit QUndoStack(const ObjectProxy& object) : RemoteObject(object) {}
   QUndoStack(const Proxy<qt::QUndoStack>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QUndoStack> typedProxy() const { return Proxy<qt::QUndoStack>::wrap(remoteProxy()); }
+  operator const QUndoStack*() const { return this; }
   static QUndoStack create(const QObject* parent = nullptr);
   void clear() const;
   void push(const QUndoCommand* cmd) const;
@@ -62,8 +63,7 @@ class QUndoStack : public QObject {
   void connectRedoTextChanged(std::function<void(std::string)> handler) const;
   void disconnectRedoTextChanged() const;
   void redoTextChanged(std::string_view) const;  ///< signal: vorn::connect names it
- protected:
-  QUndoStack() = default;
+  QUndoStack() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

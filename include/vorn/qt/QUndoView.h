@@ -20,6 +20,7 @@ class QUndoView : public QListView {
   explicit QUndoView(const ObjectProxy& object) : RemoteObject(object) {}
   QUndoView(const Proxy<qt::QUndoView>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QUndoView> typedProxy() const { return Proxy<qt::QUndoView>::wrap(remoteProxy()); }
+  operator const QUndoView*() const { return this; }
   static QUndoView create(const QWidget* parent = nullptr);
   static QUndoView create(const QUndoStack* stack, const QWidget* parent = nullptr);
   static QUndoView create(const QUndoGroup* group, const QWidget* parent = nullptr);
@@ -31,8 +32,7 @@ class QUndoView : public QListView {
   QIcon cleanIcon() const;
   void setStack(const QUndoStack* stack) const;
   void setGroup(const QUndoGroup* group) const;
- protected:
-  QUndoView() = default;
+  QUndoView() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

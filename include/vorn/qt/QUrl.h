@@ -67,8 +67,7 @@ class QUrl : public virtual RemoteObject, public QUrlEnums {
   static void setIdnWhitelist(const std::vector<std::string>& a0);
   /// "DestroyQUrl": the host drops the value object.
   void destroy() const;
- protected:
-  QUrl() = default;
+  QUrl() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

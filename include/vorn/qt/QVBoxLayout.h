@@ -17,10 +17,10 @@ class QVBoxLayout : public QBoxLayout {
   explicit QVBoxLayout(const ObjectProxy& object) : RemoteObject(object) {}
   QVBoxLayout(const Proxy<qt::QVBoxLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QVBoxLayout> typedProxy() const { return Proxy<qt::QVBoxLayout>::wrap(remoteProxy()); }
+  operator const QVBoxLayout*() const { return this; }
   static QVBoxLayout create();
   static QVBoxLayout create(const QWidget* parent);
- protected:
-  QVBoxLayout() = default;
+  QVBoxLayout() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

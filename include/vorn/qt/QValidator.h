@@ -18,13 +18,13 @@ class QValidator : public QObject, public QValidatorEnums {
   explicit QValidator(const ObjectProxy& object) : RemoteObject(object) {}
   QValidator(const Proxy<qt::QValidator>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QValidator> typedProxy() const { return Proxy<qt::QValidator>::wrap(remoteProxy()); }
+  operator const QValidator*() const { return this; }
   void setLocale(const QLocale& locale) const;
   QLocale locale() const;
   void connectChanged(std::function<void()> handler) const;
   void disconnectChanged() const;
   void changed() const;  ///< signal: vorn::connect names it
- protected:
-  QValidator() = default;
+  QValidator() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

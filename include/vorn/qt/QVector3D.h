@@ -46,8 +46,7 @@ class QVector3D : public virtual RemoteObject {
   QPointF toPointF() const;
   /// "DestroyQVector3D": the host drops the value object.
   void destroy() const;
- protected:
-  QVector3D() = default;
+  QVector3D() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

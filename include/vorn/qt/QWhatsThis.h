@@ -27,8 +27,7 @@ class QWhatsThis : public virtual RemoteObject {
   static QAction createAction(const QObject* parent = nullptr);
   /// "DestroyQWhatsThis": the host drops the value object.
   void destroy() const;
- protected:
-  QWhatsThis() = default;
+  QWhatsThis() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

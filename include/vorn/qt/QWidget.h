@@ -44,6 +44,7 @@ class QWidget : public QObject, public QPaintDevice, public QWidgetEnums {
   explicit QWidget(const ObjectProxy& object) : RemoteObject(object) {}
   QWidget(const Proxy<qt::QWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWidget> typedProxy() const { return Proxy<qt::QWidget>::wrap(remoteProxy()); }
+  operator const QWidget*() const { return this; }
   static QWidget create(const QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
   int devType() const;
   void createWinId() const;
@@ -290,8 +291,7 @@ class QWidget : public QObject, public QPaintDevice, public QWidgetEnums {
   Value inputMethodQuery(Qt::InputMethodQuery a0) const;
   Qt::InputMethodHints inputMethodHints() const;
   void setInputMethodHints(Qt::InputMethodHints hints) const;
- protected:
-  QWidget() = default;
+  QWidget() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -18,13 +18,13 @@ class QWidgetAction : public QAction {
   explicit QWidgetAction(const ObjectProxy& object) : RemoteObject(object) {}
   QWidgetAction(const Proxy<qt::QWidgetAction>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWidgetAction> typedProxy() const { return Proxy<qt::QWidgetAction>::wrap(remoteProxy()); }
+  operator const QWidgetAction*() const { return this; }
   static QWidgetAction create(const QObject* parent);
   void setDefaultWidget(const QWidget* w) const;
   QWidget defaultWidget() const;
   QWidget requestWidget(const QWidget* parent) const;
   void releaseWidget(const QWidget* widget) const;
- protected:
-  QWidgetAction() = default;
+  QWidgetAction() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

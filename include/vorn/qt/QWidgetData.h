@@ -17,8 +17,7 @@ class QWidgetData : public virtual RemoteObject {
   Proxy<qt::QWidgetData> typedProxy() const { return Proxy<qt::QWidgetData>::wrap(remoteProxy()); }
   /// "DestroyQWidgetData": the host drops the value object.
   void destroy() const;
- protected:
-  QWidgetData() = default;
+  QWidgetData() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -21,6 +21,7 @@ class QWidgetItem : public QLayoutItem {
   explicit QWidgetItem(const ObjectProxy& object) : RemoteObject(object) {}
   QWidgetItem(const Proxy<qt::QWidgetItem>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWidgetItem> typedProxy() const { return Proxy<qt::QWidgetItem>::wrap(remoteProxy()); }
+  operator const QWidgetItem*() const { return this; }
   QSize sizeHint() const;
   QSize minimumSize() const;
   QSize maximumSize() const;
@@ -32,8 +33,7 @@ class QWidgetItem : public QLayoutItem {
   bool hasHeightForWidth() const;
   int heightForWidth(int a0) const;
   QSizePolicyEnums::ControlTypes controlTypes() const;
- protected:
-  QWidgetItem() = default;
+  QWidgetItem() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

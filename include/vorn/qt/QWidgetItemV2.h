@@ -17,12 +17,12 @@ class QWidgetItemV2 : public QWidgetItem {
   explicit QWidgetItemV2(const ObjectProxy& object) : RemoteObject(object) {}
   QWidgetItemV2(const Proxy<qt::QWidgetItemV2>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWidgetItemV2> typedProxy() const { return Proxy<qt::QWidgetItemV2>::wrap(remoteProxy()); }
+  operator const QWidgetItemV2*() const { return this; }
   QSize sizeHint() const;
   QSize minimumSize() const;
   QSize maximumSize() const;
   int heightForWidth(int width) const;
- protected:
-  QWidgetItemV2() = default;
+  QWidgetItemV2() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -29,6 +29,7 @@ class QWindow : public QObject, public QSurface, public QWindowEnums {
   explicit QWindow(const ObjectProxy& object) : RemoteObject(object) {}
   QWindow(const Proxy<qt::QWindow>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWindow> typedProxy() const { return Proxy<qt::QWindow>::wrap(remoteProxy()); }
+  operator const QWindow*() const { return this; }
   static QWindow create(const QScreen* screen);
   static QWindow create(const QWindow* parent);
   void setSurfaceType(QSurfaceEnums::SurfaceType surfaceType) const;
@@ -194,8 +195,7 @@ class QWindow : public QObject, public QSurface, public QWindowEnums {
   void connectTransientParentChanged(std::function<void(Proxy<qt::QWindow>)> handler) const;
   void disconnectTransientParentChanged() const;
   void transientParentChanged(const QWindow*) const;  ///< signal: vorn::connect names it
- protected:
-  QWindow() = default;
+  QWindow() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -23,6 +23,7 @@ class QWizard : public QDialog, public QWizardEnums {
   explicit QWizard(const ObjectProxy& object) : RemoteObject(object) {}
   QWizard(const Proxy<qt::QWizard>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWizard> typedProxy() const { return Proxy<qt::QWizard>::wrap(remoteProxy()); }
+  operator const QWizard*() const { return this; }
   static QWizard create(const QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
   int addPage(const QWizardPage* page) const;
   void setPage(int id, const QWizardPage* page) const;
@@ -80,8 +81,7 @@ class QWizard : public QDialog, public QWizardEnums {
   void next() const;
   void restart() const;
   void done() const = delete;  // hidden by QWizard::done
- protected:
-  QWizard() = default;
+  QWizard() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

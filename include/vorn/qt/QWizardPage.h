@@ -18,6 +18,7 @@ class QWizardPage : public QWidget {
   explicit QWizardPage(const ObjectProxy& object) : RemoteObject(object) {}
   QWizardPage(const Proxy<qt::QWizardPage>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QWizardPage> typedProxy() const { return Proxy<qt::QWizardPage>::wrap(remoteProxy()); }
+  operator const QWizardPage*() const { return this; }
   static QWizardPage create(const QWidget* parent = nullptr);
   void setTitle(std::string_view title) const;
   std::string title() const;
@@ -39,8 +40,7 @@ class QWizardPage : public QWidget {
   void connectCompleteChanged(std::function<void()> handler) const;
   void disconnectCompleteChanged() const;
   void completeChanged() const;  ///< signal: vorn::connect names it
- protected:
-  QWizardPage() = default;
+  QWizardPage() = default;  ///< a null wrapper
 };
 
 }  // namespace vorn

@@ -7,10 +7,12 @@
 // rule prints why and throws OperationAbandoned (remote/toolkit_call.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vorn/proxy.h"
@@ -19,9 +21,64 @@
 
 namespace vorn {
 
+struct HostValueRecord;
+
+/// The count that the wrappers of one value object (QFont, QColor, QIcon,
+/// ...) share: the host releases the object (Destroy<Class>) when the last
+/// of them goes, unless it was kept. Counted in the record itself, so that
+/// this header needs no <memory>. Any thread.
+class HostValueShare {
+ public:
+  HostValueShare() = default;
+  HostValueShare(const HostValueShare& other) : record_(other.record_) { retain(); }
+  HostValueShare& operator=(const HostValueShare& other) {
+    HostValueShare copy(other);
+    std::swap(record_, copy.record_);
+    return *this;
+  }
+  ~HostValueShare() { drop(); }
+
+  /// The first share of `object`, a value object the host made for the program.
+  static HostValueShare of(const ObjectProxy& object);
+  /// Makes the last share go without a release: kept, or already destroyed.
+  void keep() const;
+
+ private:
+  void retain() const {
+    if (record_ != nullptr) retainRecord(record_);
+  }
+  void drop() const {
+    if (record_ != nullptr) dropRecord(record_);
+  }
+  static void retainRecord(HostValueRecord* record);
+  static void dropRecord(HostValueRecord* record);  // releases with the last share
+
+  HostValueRecord* record_ = nullptr;
+};
+
 /// A host object seen through one of the generated class wrappers: its
-/// proxy (handle and the wire class name it was made as). Copying sends
-/// nothing; so does dropping it.
+/// proxy (handle and the wire class name it was made as).
+///
+/// Ownership follows Qt's. A wrapper of a QObject (widget, layout, action)
+/// or of an item sends nothing when copied or dropped: the object lives until
+/// deleteLater()/destroy() or its Qt parent deletes it. A value object that
+/// the typed API made or got back (a create() or an answer of QFont, QColor,
+/// QIcon, QPixmap, ...) is shared by its wrapper's copies and released in
+/// the host when the last copy goes: inside a vorn::Batch the release is
+/// gathered there, after the calls that use it; else it is sent at once and
+/// waited for (the host answers it without running anything of the
+/// program's). A release the host can no longer get (it has ended, or the
+/// program is exiting) is dropped without a word. keepInHost() opts out.
+/// A wrapper made from a bare proxy (QFont(proxy)) owns nothing.
+///
+/// A wrapper of a QObject or an item converts to a pointer to itself, so a
+/// member that takes Qt's `const QWidget* parent` takes `widget`, `&widget`,
+/// a temporary (`QLabel::create()`, alive until the call has been made) or
+/// nullptr; a null wrapper passes null.
+///
+/// A default-constructed wrapper is null: `if (!label)` holds, and calling
+/// a member on it prints "<Method> called without a receiver" and throws
+/// OperationAbandoned.
 class RemoteObject {
  public:
   // Copies only: wrappers derive from this base virtually, and a move
@@ -30,13 +87,23 @@ class RemoteObject {
   RemoteObject& operator=(const RemoteObject&) = default;
   // Qt's own member names (isNull, handle, ...) stay free for the wrappers.
   bool isNullObject() const { return object_.isNull(); }
+  explicit operator bool() const { return !object_.isNull(); }
   std::uint64_t remoteHandle() const { return object_.handle(); }
-  std::string_view remoteClassName() const { return object_.className(); }
+  /// The wire class name; empty for a null wrapper.
+  std::string_view remoteClassName() const { return object_.isNull() ? std::string_view() : object_.className(); }
   const ObjectProxy& remoteProxy() const { return object_; }
+  /// For a value object: the host keeps it after the last copy of this
+  /// wrapper goes (every copy, made before or after), until destroy() on one
+  /// of them. Gives its proxy, a plain value that keeps nothing alive. No
+  /// effect on objects that are not counted.
+  const ObjectProxy& keepInHost() const;
 
  protected:
   RemoteObject() = default;
   explicit RemoteObject(const ObjectProxy& object) : object_(object) {}
+  /// A Destroy<Class> message (or an item's): sent like remoteSend, and the
+  /// copies' count then releases nothing more.
+  void remoteDestroy(std::string_view method) const;
   /// The method form on this object; the answer decoded.
   Value remoteCall(std::string_view method, Array arguments) const;
   /// The method form of a member whose answer is not read: gathered inside
@@ -46,8 +113,21 @@ class RemoteObject {
   void remoteConnect(std::string_view operation, struct Callable callable) const;
 
  private:
+  friend void shareInProgram(RemoteObject& wrapper);
+
   ObjectProxy object_;
+  HostValueShare share_;  // set for a counted value object only
 };
+
+/// Makes `wrapper`, of a value object the host has just made for the
+/// program, the first of the copies that share it (the typed API's
+/// definitions do this for each such create() and answer).
+void shareInProgram(RemoteObject& wrapper);
+template <class Wrapper>
+Wrapper sharedInProgram(Wrapper wrapper) {
+  shareInProgram(wrapper);
+  return wrapper;
+}
 
 /// Runs a signal handler; an operation inside it that gave up
 /// (OperationAbandoned, already reported) ends only that run.
