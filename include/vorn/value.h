@@ -100,6 +100,12 @@ constexpr std::size_t largest(std::initializer_list<std::size_t> sizes) {
 template <class From>
 concept Storable = requires { typename Chosen<From>; } && std::is_constructible_v<Chosen<From>, From>;
 
+/// A generated wrapper of a remote object: it names its object's record.
+template <class T>
+concept RemoteWrapper = requires(const T& wrapper) {
+  { wrapper.remoteProxy() } -> std::convertible_to<const ObjectProxy&>;
+};
+
 }  // namespace value_detail
 
 /// One client value. The kinds are exactly those the protocol knows:
@@ -115,10 +121,14 @@ struct Value {
   /// Any typed proxy is stored as its ObjectProxy record.
   template <class Kind>
   Value(const Proxy<Kind>& proxy) : Value(proxy.object()) {}
+  /// A generated wrapper is stored as its object's record (and not through
+  /// its conversion to a pointer, which would make it a bool).
+  template <value_detail::RemoteWrapper Wrapper>
+  Value(const Wrapper& wrapper) : Value(wrapper.remoteProxy()) {}
   /// Any argument that one kind takes without narrowing, as std::variant
   /// would take it.
   template <class T>
-    requires(!std::same_as<std::remove_cvref_t<T>, Value> &&
+    requires(!std::same_as<std::remove_cvref_t<T>, Value> && !value_detail::RemoteWrapper<std::remove_cvref_t<T>> &&
              !std::is_pointer_v<std::remove_cvref_t<T>> && value_detail::Storable<T &&>)
   Value(T&& v) : Value() {
     value_detail::Chosen<T&&> stored(std::forward<T>(v));

@@ -127,10 +127,10 @@ TEST_F(TypedEnums, ValuesAndFlagsTravelAsTheirNumbers) {
        R"(["",9,"widgets.QMessageBox","SetStandardButtons",81920])"},
       {[&] { box.setDefaultButton(QMessageBox::No); }, R"(["",9,"widgets.QMessageBox","SetDefaultButton2",65536])"},
       {[&] { box.setIcon(QMessageBox::Question); }, R"(["",9,"widgets.QMessageBox","SetIcon",4])"},
-      {[] { QKeySequence::create(QKeySequence::Quit); }, R"(["","","gui.NewQKeySequence5","",65])", object("gui.QKeySequence")},
+      {[] { QKeySequence::create(QKeySequence::Quit).keepInHost(); }, R"(["","","gui.NewQKeySequence5","",65])", object("gui.QKeySequence")},
       // Qt's defaults, typed: no flags, the named value, flags combined.
       {[&] { layout.addWidget(none); }, R"(["",10,"widgets.QVBoxLayout","AddWidget",null,0,0])"},
-      {[] { QKeySequence::create("Ctrl+Q"); }, R"(["","","gui.NewQKeySequence2","","Ctrl+Q",0])", object("gui.QKeySequence")},
+      {[] { QKeySequence::create("Ctrl+Q").keepInHost(); }, R"(["","","gui.NewQKeySequence2","","Ctrl+Q",0])", object("gui.QKeySequence")},
       {[] { QMessageBox::create(QMessageBox::Warning, "T", "X"); },
        R"(["","","widgets.NewQMessageBox2","",2,"T","X",0,null,259])", object("widgets.QMessageBox")},
   };

@@ -202,6 +202,18 @@ TEST_F(ValueRelease, ADefaultWrapperIsNullAndItsMembersGiveUpWithOneLine) {
 
 // ---- Object parameters ------------------------------------------------------
 
+TEST_F(ValueRelease, AWrapperInAValueIsItsObjectsRecordNotABool) {
+  const QPushButton button(makeProxy<qt::QPushButton>(7).object());
+  const QFont font = madeFont();
+  const Array values{button, Value(font), Value(QPushButton())};
+  ASSERT_TRUE(values[0].is<ObjectProxy>());
+  EXPECT_EQ(*values[0].as<ObjectProxy>(), button.remoteProxy());
+  ASSERT_TRUE(values[1].is<ObjectProxy>());
+  EXPECT_EQ(values[1].as<ObjectProxy>()->className(), "gui.QFont");
+  ASSERT_TRUE(values[2].is<ObjectProxy>());  // a null wrapper's record, not false
+  EXPECT_TRUE(values[2].as<ObjectProxy>()->isNull());
+}
+
 TEST_F(ValueRelease, AnObjectParameterTakesAWrapperAPointerATemporaryOrNullptr) {
   const QLabel label(makeProxy<qt::QLabel>(8).object());
   const QPushButton button(makeProxy<qt::QPushButton>(7).object());
@@ -225,15 +237,18 @@ TEST_F(ValueRelease, AnObjectParameterTakesAWrapperAPointerATemporaryOrNullptr) 
        {R"(/syncCallIntoLocal ["","","widgets.NewQPushButton2","","go",null])", buddy7},
        {R"({"___className":"widgets.QPushButton","___pointer":7})"}},
       {"a base's parameter, given a derived wrapper", [&] { QLabel::create("t", label); },
-       {R"(/syncCallIntoLocal ["","","widgets.NewQLabel2","","t",{"___className":"widgets.QLabel","___pointer":8},0])"}},
+       {R"(/syncCallIntoLocal ["","","widgets.NewQLabel2","","t",{"___className":"widgets.QLabel","___pointer":8},0])"},
+       {R"({"___className":"widgets.QLabel","___pointer":10})"}},
       {"nullptr beside an overload that takes a text", [&] { QLabel::create(nullptr); },
-       {R"(/syncCallIntoLocal ["","","widgets.NewQLabel","",null,0])"}},
+       {R"(/syncCallIntoLocal ["","","widgets.NewQLabel","",null,0])"},
+       {R"({"___className":"widgets.QLabel","___pointer":11})"}},
       {"a layout's parameter", [&] { QVBoxLayout::create(label); },
-       {R"(/syncCallIntoLocal ["","","widgets.NewQVBoxLayout2","",{"___className":"widgets.QLabel","___pointer":8}])"}},
+       {R"(/syncCallIntoLocal ["","","widgets.NewQVBoxLayout2","",{"___className":"widgets.QLabel","___pointer":8}])"},
+       {R"({"___className":"widgets.QVBoxLayout","___pointer":12})"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host_.queueAnswers(c.answers);  // then null: a constructor's null is no object
+    host_.queueAnswers(c.answers);  // then null
     const std::size_t before = host_.requests().size();
     c.call();
     const std::vector<std::string> all = sent();
