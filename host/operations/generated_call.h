@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -211,6 +212,30 @@ template <class Pointer>
 Pointer readAbsent(const nlohmann::json& value, std::string_view what) {
   if (!value.is_null()) throw CallRefused(std::string(what) + ": expected null (an optional out parameter)");
   return nullptr;
+}
+
+/// An out parameter's local: the value the program's variable holds going
+/// in, read by `readElement`, or nothing when the program wants nothing back
+/// (null; refused unless `nullable`, as a reference always has a variable).
+template <class T, class Reader>
+std::optional<T> readOut(const nlohmann::json& value, std::string_view what, bool nullable, Reader readElement) {
+  if (value.is_null()) {
+    if (!nullable) throw CallRefused(std::string(what) + ": expected a value (an in-out parameter)");
+    return std::nullopt;
+  }
+  return std::optional<T>(readElement(value));
+}
+
+/// What Qt is given for an out pointer: the local's address, or null.
+template <class T>
+T* outTarget(std::optional<T>& local) {
+  return local ? &*local : nullptr;
+}
+
+/// An out parameter's value after the call, or null when none was wanted.
+template <class T, class Writer>
+nlohmann::json answerOut(const std::optional<T>& local, Writer writeElement) {
+  return local ? nlohmann::json(writeElement(*local)) : nlohmann::json(nullptr);
 }
 
 /// The table entry an item argument names: a live item, or a live QObject

@@ -112,6 +112,7 @@ class QAbstractItemModel : public QObject {
   void columnsMoved(const QModelIndex&, int, int, const QModelIndex&, int) const;  ///< signal: vorn::connect names it
   bool submit() const;
   void revert() const;
+  QObject parent() const;
  protected:
   QAbstractItemModel() = default;
 };

@@ -115,6 +115,7 @@ class QAbstractItemView : public QAbstractScrollArea {
   void connectIconSizeChanged(std::function<void(QSize)> handler) const;
   void disconnectIconSizeChanged() const;
   void iconSizeChanged(QSize) const;  ///< signal: vorn::connect names it
+  void update() const;
  protected:
   QAbstractItemView() = default;
 };

@@ -44,6 +44,8 @@ class QAbstractSpinBox : public QWidget {
   QSize minimumSizeHint() const;
   void interpretText() const;
   Value inputMethodQuery(Enum a0) const;
+  std::int64_t validate(std::string& input, int& pos) const;
+  void fixup(std::string& input) const;
   void stepBy(int steps) const;
   void stepUp() const;
   void stepDown() const;

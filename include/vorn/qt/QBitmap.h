@@ -29,6 +29,8 @@ class QBitmap : public QPixmap {
   static QBitmap fromImage(const QImage& image, Enum flags = Enum{0});
   [[deprecated("deprecated in Qt 5")]] QBitmap transformed(const QMatrix& a0) const;
   QBitmap transformed(const QTransform& matrix) const;
+  [[deprecated("deprecated in Qt 5")]] QPixmap transformed(const QMatrix& a0, Enum mode) const;
+  QPixmap transformed(const QTransform& a0, Enum mode) const;
   /// "DestroyQBitmap": the host drops the value object.
   void destroy() const;
  protected:

@@ -29,7 +29,7 @@ class QColorDialog : public QDialog {
   std::int64_t options() const;
   void setVisible(bool visible) const;
   static QColor getColor(const QColor& initial, const QWidget* parent = nullptr, std::string_view title = {}, Enum options = Enum{0});
-  [[deprecated("deprecated in Qt 5")]] static unsigned int getRgba(unsigned int rgba = 4294967295u, std::nullptr_t ok = nullptr, const QWidget* parent = nullptr);
+  [[deprecated("deprecated in Qt 5")]] static unsigned int getRgba(unsigned int rgba = 4294967295u, bool* ok = nullptr, const QWidget* parent = nullptr);
   static int customCount();
   static QColor customColor(int index);
   static void setCustomColor(int index, const QColor& color);
@@ -41,8 +41,8 @@ class QColorDialog : public QDialog {
   void connectColorSelected(std::function<void(Proxy<qt::QColor>)> handler) const;
   void disconnectColorSelected() const;
   void colorSelected(const QColor&) const;  ///< signal: vorn::connect names it
+  void open() const;
   void done() const = delete;  // hidden by QColorDialog::done
-  void open() const = delete;  // hidden by QColorDialog::open
  protected:
   QColorDialog() = default;
 };

@@ -35,8 +35,10 @@ class QDoubleSpinBox : public QAbstractSpinBox {
   void setStepType(Enum stepType) const;
   int decimals() const;
   void setDecimals(int prec) const;
+  std::int64_t validate(std::string& input, int& pos) const;
   double valueFromText(std::string_view text) const;
   std::string textFromValue(double val) const;
+  void fixup(std::string& str) const;
   void setValue(double val) const;
   void connectValueChanged(std::function<void(double)> handler) const;
   void disconnectValueChanged() const;

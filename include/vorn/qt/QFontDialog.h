@@ -28,14 +28,16 @@ class QFontDialog : public QDialog {
   void setOptions(Enum options) const;
   std::int64_t options() const;
   void setVisible(bool visible) const;
+  static QFont getFont(bool* ok, const QWidget* parent = nullptr);
+  static QFont getFont(bool* ok, const QFont& initial, const QWidget* parent = nullptr, std::string_view title = {}, Enum options = Enum{0});
   void connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const;
   void disconnectCurrentFontChanged() const;
   void currentFontChanged(const QFont&) const;  ///< signal: vorn::connect names it
   void connectFontSelected(std::function<void(Proxy<qt::QFont>)> handler) const;
   void disconnectFontSelected() const;
   void fontSelected(const QFont&) const;  ///< signal: vorn::connect names it
+  void open() const;
   void done() const = delete;  // hidden by QFontDialog::done
-  void open() const = delete;  // hidden by QFontDialog::open
  protected:
   QFontDialog() = default;
 };

@@ -54,6 +54,9 @@ class QFormLayout : public QLayout {
   void setWidget(int row, Enum role, const QWidget* widget) const;
   void setLayout(int row, Enum role, const QLayout* layout) const;
   QLayoutItem itemAt(int row, Enum role) const;
+  void getItemPosition(int index, int* rowPtr, std::int64_t* rolePtr) const;
+  void getWidgetPosition(const QWidget* widget, int* rowPtr, std::int64_t* rolePtr) const;
+  void getLayoutPosition(const QLayout* layout, int* rowPtr, std::int64_t* rolePtr) const;
   QWidget labelForField(const QWidget* field) const;
   QWidget labelForField(const QLayout* field) const;
   void addItem(const QLayoutItem* item) const;

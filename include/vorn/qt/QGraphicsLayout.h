@@ -17,6 +17,7 @@ class QGraphicsLayout : public QGraphicsLayoutItem {
   QGraphicsLayout(const Proxy<qt::QGraphicsLayout>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGraphicsLayout> typedProxy() const { return Proxy<qt::QGraphicsLayout>::wrap(remoteProxy()); }
   void setContentsMargins(double left, double top, double right, double bottom) const;
+  void getContentsMargins(double* left, double* top, double* right, double* bottom) const;
   void activate() const;
   bool isActivated() const;
   void invalidate() const;

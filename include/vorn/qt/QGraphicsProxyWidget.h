@@ -26,6 +26,7 @@ class QGraphicsProxyWidget : public QGraphicsWidget {
   void setGeometry(QRectF rect) const;
   int type() const;
   QGraphicsProxyWidget createProxyForChildWidget(const QWidget* child) const;
+  void setGeometry(double x, double y, double w, double h) const;
  protected:
   QGraphicsProxyWidget() = default;
 };

@@ -61,6 +61,7 @@ class QGridLayout : public QLayout {
   void setGeometry(QRect a0) const;
   void addItem(const QLayoutItem* item, int row, int column, int rowSpan = 1, int columnSpan = 1, Enum a5 = Enum{0}) const;
   void setDefaultPositioning(int n, Enum orient) const;
+  void getItemPosition(int idx, int* row, int* column, int* rowSpan, int* columnSpan) const;
  protected:
   QGridLayout() = default;
 };

@@ -60,11 +60,12 @@ class QInputDialog : public QDialog {
   QSize minimumSizeHint() const;
   QSize sizeHint() const;
   void setVisible(bool visible) const;
-  static std::string getText(const QWidget* parent, std::string_view title, std::string_view label, Enum echo = Enum{0}, std::string_view text = {}, std::nullptr_t ok = nullptr, Enum flags = Enum{0}, Enum inputMethodHints = Enum{0});
-  static std::string getMultiLineText(const QWidget* parent, std::string_view title, std::string_view label, std::string_view text = {}, std::nullptr_t ok = nullptr, Enum flags = Enum{0}, Enum inputMethodHints = Enum{0});
-  static std::string getItem(const QWidget* parent, std::string_view title, std::string_view label, const std::vector<std::string>& items, int current = 0, bool editable = true, std::nullptr_t ok = nullptr, Enum flags = Enum{0}, Enum inputMethodHints = Enum{0});
-  static int getInt(const QWidget* parent, std::string_view title, std::string_view label, int value = 0, int minValue = -2147483647, int maxValue = 2147483647, int step = 1, std::nullptr_t ok = nullptr, Enum flags = Enum{0});
-  static double getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value = 0.0, double minValue = -2147483647.0, double maxValue = 2147483647.0, int decimals = 1, std::nullptr_t ok = nullptr, Enum flags = Enum{0});
+  static std::string getText(const QWidget* parent, std::string_view title, std::string_view label, Enum echo = Enum{0}, std::string_view text = {}, bool* ok = nullptr, Enum flags = Enum{0}, Enum inputMethodHints = Enum{0});
+  static std::string getMultiLineText(const QWidget* parent, std::string_view title, std::string_view label, std::string_view text = {}, bool* ok = nullptr, Enum flags = Enum{0}, Enum inputMethodHints = Enum{0});
+  static std::string getItem(const QWidget* parent, std::string_view title, std::string_view label, const std::vector<std::string>& items, int current = 0, bool editable = true, bool* ok = nullptr, Enum flags = Enum{0}, Enum inputMethodHints = Enum{0});
+  static int getInt(const QWidget* parent, std::string_view title, std::string_view label, int value = 0, int minValue = -2147483647, int maxValue = 2147483647, int step = 1, bool* ok = nullptr, Enum flags = Enum{0});
+  static double getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value = 0.0, double minValue = -2147483647.0, double maxValue = 2147483647.0, int decimals = 1, bool* ok = nullptr, Enum flags = Enum{0});
+  static double getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value, double minValue, double maxValue, int decimals, bool* ok, Enum flags, double step);
   void setDoubleStep(double step) const;
   double doubleStep() const;
   void connectTextValueChanged(std::function<void(std::string)> handler) const;
@@ -86,7 +87,7 @@ class QInputDialog : public QDialog {
   void disconnectDoubleValueSelected() const;
   void doubleValueSelected(double) const;  ///< signal: vorn::connect names it
   void done(int result) const;
-  void open() const = delete;  // hidden by QInputDialog::open
+  void open() const;
  protected:
   QInputDialog() = default;
 };

@@ -27,6 +27,7 @@ class QLayout : public QObject, public QLayoutItem {
   void setSpacing(int a0) const;
   void setContentsMargins(int left, int top, int right, int bottom) const;
   void setContentsMargins(QMargins margins) const;
+  void getContentsMargins(int* left, int* top, int* right, int* bottom) const;
   QMargins contentsMargins() const;
   QRect contentsRect() const;
   bool setAlignment(const QWidget* w, Enum alignment) const;
@@ -64,6 +65,7 @@ class QLayout : public QObject, public QLayoutItem {
   void setEnabled(bool a0) const;
   bool isEnabled() const;
   static QSize closestAcceptableSize(const QWidget* w, QSize s);
+  void setAlignment(Enum a) const;
  protected:
   QLayout() = default;
 };

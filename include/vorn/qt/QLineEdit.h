@@ -78,6 +78,7 @@ class QLineEdit : public QWidget {
   bool hasAcceptableInput() const;
   void setTextMargins(int left, int top, int right, int bottom) const;
   void setTextMargins(QMargins margins) const;
+  [[deprecated("deprecated in Qt 5")]] void getTextMargins(int* left, int* top, int* right, int* bottom) const;
   QMargins textMargins() const;
   void addAction(const QAction* action, Enum position) const;
   QAction addAction(const QIcon& icon, Enum position) const;
@@ -115,6 +116,7 @@ class QLineEdit : public QWidget {
   void inputRejected() const;  ///< signal: vorn::connect names it
   Value inputMethodQuery(Enum a0) const;
   Value inputMethodQuery(Enum property, const Value& argument) const;
+  void addAction(const QAction* action) const;
  protected:
   QLineEdit() = default;
 };

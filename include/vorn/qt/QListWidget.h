@@ -13,6 +13,7 @@ namespace vorn {
 
 class QItemSelectionModel;
 class QListWidgetItem;
+class QModelIndex;
 class QWidget;
 
 class QListWidget : public QListView {
@@ -90,6 +91,9 @@ class QListWidget : public QListView {
   void connectItemSelectionChanged(std::function<void()> handler) const;
   void disconnectItemSelectionChanged() const;
   void itemSelectionChanged() const;  ///< signal: vorn::connect names it
+  void closePersistentEditor(const QModelIndex& index) const;
+  bool isPersistentEditorOpen(const QModelIndex& index) const;
+  void openPersistentEditor(const QModelIndex& index) const;
   void setModel() const = delete;  // hidden by QListWidget::setModel
  protected:
   QListWidget() = default;

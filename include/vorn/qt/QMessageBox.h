@@ -79,7 +79,7 @@ class QMessageBox : public QDialog {
   void connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const;
   void disconnectButtonClicked() const;
   void buttonClicked(const QAbstractButton*) const;  ///< signal: vorn::connect names it
-  void open() const = delete;  // hidden by QMessageBox::open
+  void open() const;
  protected:
   QMessageBox() = default;
 };

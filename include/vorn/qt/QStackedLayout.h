@@ -47,6 +47,7 @@ class QStackedLayout : public QLayout {
   void currentChanged(int) const;  ///< signal: vorn::connect names it
   void setCurrentIndex(int index) const;
   void setCurrentWidget(const QWidget* w) const;
+  QWidget widget() const;
  protected:
   QStackedLayout() = default;
 };

@@ -48,6 +48,7 @@ class QTextCursor : public virtual RemoteObject {
   int selectionStart() const;
   int selectionEnd() const;
   std::string selectedText() const;
+  void selectedTableCells(int* firstRow, int* numRows, int* firstColumn, int* numColumns) const;
   QTextBlock block() const;
   QTextCharFormat charFormat() const;
   void setCharFormat(const QTextCharFormat& format) const;

@@ -73,6 +73,7 @@ class QToolBar : public QWidget {
   void connectVisibilityChanged(std::function<void(bool)> handler) const;
   void disconnectVisibilityChanged() const;
   void visibilityChanged(bool) const;  ///< signal: vorn::connect names it
+  void addAction(const QAction* action) const;
  protected:
   QToolBar() = default;
 };

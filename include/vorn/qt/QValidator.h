@@ -19,6 +19,8 @@ class QValidator : public QObject {
   Proxy<qt::QValidator> typedProxy() const { return Proxy<qt::QValidator>::wrap(remoteProxy()); }
   void setLocale(const QLocale& locale) const;
   QLocale locale() const;
+  std::int64_t validate(std::string& a0, int& a1) const;
+  void fixup(std::string& a0) const;
   void connectChanged(std::function<void()> handler) const;
   void disconnectChanged() const;
   void changed() const;  ///< signal: vorn::connect names it
