@@ -3617,13 +3617,13 @@ nlohmann::json QAbstractSpinBox_Validate(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSpinBox*>(c.self);
   auto a0 = readOut<QString>(c.arg(0), "input", false, [&](const nlohmann::json& e) { return readText(e, "input"); });
   auto a1 = readOut<int>(c.arg(1), "pos", false, [&](const nlohmann::json& e) { return readInt<int>(e, "pos"); });
-  auto result = self->validate(*a0, *a1);
+  auto result = self->validate(a0.value, a1.value);
   return nlohmann::json::array({answerEnum(result), answerOut(a0, [&](const auto& e) { return answerText(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QAbstractSpinBox_Fixup(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSpinBox*>(c.self);
   auto a0 = readOut<QString>(c.arg(0), "input", false, [&](const nlohmann::json& e) { return readText(e, "input"); });
-  self->fixup(*a0);
+  self->fixup(a0.value);
   return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return answerText(e); })});
 }
 nlohmann::json QAbstractSpinBox_StepBy(GeneratedCall& c) {
@@ -5083,6 +5083,7 @@ nlohmann::json static_QApplication_WheelScrollLines(GeneratedCall&) {
 }
 nlohmann::json static_QApplication_SetGlobalStrut(GeneratedCall& c) {
   const auto a0 = readPlain<QSize>(c.arg(0), "a0");
+  refuseUnless(a0.width() <= 1024 && a0.height() <= 1024, "the global strut must be at most 1024 pixels a side");
   QApplication::setGlobalStrut(a0);
   return nullptr;
 }

@@ -5089,7 +5089,7 @@ nlohmann::json QDoubleSpinBox_Validate(GeneratedCall& c) {
   auto* self = static_cast<QDoubleSpinBox*>(c.self);
   auto a0 = readOut<QString>(c.arg(0), "input", false, [&](const nlohmann::json& e) { return readText(e, "input"); });
   auto a1 = readOut<int>(c.arg(1), "pos", false, [&](const nlohmann::json& e) { return readInt<int>(e, "pos"); });
-  auto result = self->validate(*a0, *a1);
+  auto result = self->validate(a0.value, a1.value);
   return nlohmann::json::array({answerEnum(result), answerOut(a0, [&](const auto& e) { return answerText(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QDoubleSpinBox_ValueFromText(GeneratedCall& c) {
@@ -5105,7 +5105,7 @@ nlohmann::json QDoubleSpinBox_TextFromValue(GeneratedCall& c) {
 nlohmann::json QDoubleSpinBox_Fixup(GeneratedCall& c) {
   auto* self = static_cast<QDoubleSpinBox*>(c.self);
   auto a0 = readOut<QString>(c.arg(0), "str", false, [&](const nlohmann::json& e) { return readText(e, "str"); });
-  self->fixup(*a0);
+  self->fixup(a0.value);
   return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return answerText(e); })});
 }
 nlohmann::json QDoubleSpinBox_SetValue(GeneratedCall& c) {

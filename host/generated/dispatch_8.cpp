@@ -4939,13 +4939,13 @@ nlohmann::json QValidator_Validate(GeneratedCall& c) {
   auto* self = static_cast<QValidator*>(c.self);
   auto a0 = readOut<QString>(c.arg(0), "a0", false, [&](const nlohmann::json& e) { return readText(e, "a0"); });
   auto a1 = readOut<int>(c.arg(1), "a1", false, [&](const nlohmann::json& e) { return readInt<int>(e, "a1"); });
-  auto result = self->validate(*a0, *a1);
+  auto result = self->validate(a0.value, a1.value);
   return nlohmann::json::array({answerEnum(result), answerOut(a0, [&](const auto& e) { return answerText(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QValidator_Fixup(GeneratedCall& c) {
   auto* self = static_cast<QValidator*>(c.self);
   auto a0 = readOut<QString>(c.arg(0), "a0", false, [&](const nlohmann::json& e) { return readText(e, "a0"); });
-  self->fixup(*a0);
+  self->fixup(a0.value);
   return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return answerText(e); })});
 }
 nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {

@@ -18,7 +18,6 @@
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -215,27 +214,38 @@ Pointer readAbsent(const nlohmann::json& value, std::string_view what) {
 }
 
 /// An out parameter's local: the value the program's variable holds going
-/// in, read by `readElement`, or nothing when the program wants nothing back
-/// (null; refused unless `nullable`, as a reference always has a variable).
+/// in, and whether the program wants the value back (it sent null when not).
+/// Qt always gets the local's address, never a null pointer: some members
+/// write through the pointer unchecked (QMatrix::map, QTextCursor::
+/// selectedTableCells).
+template <class T>
+struct OutLocal {
+  T value{};
+  bool wanted = false;
+};
+
+/// The local of an out parameter, its value going in read by `readElement`;
+/// null gives a value-initialized local that is not answered (refused
+/// unless `nullable`, as a reference always has a variable).
 template <class T, class Reader>
-std::optional<T> readOut(const nlohmann::json& value, std::string_view what, bool nullable, Reader readElement) {
+OutLocal<T> readOut(const nlohmann::json& value, std::string_view what, bool nullable, Reader readElement) {
   if (value.is_null()) {
     if (!nullable) throw CallRefused(std::string(what) + ": expected a value (an in-out parameter)");
-    return std::nullopt;
+    return OutLocal<T>{};
   }
-  return std::optional<T>(readElement(value));
+  return OutLocal<T>{readElement(value), true};
 }
 
-/// What Qt is given for an out pointer: the local's address, or null.
+/// What Qt is given for an out pointer: the local's address.
 template <class T>
-T* outTarget(std::optional<T>& local) {
-  return local ? &*local : nullptr;
+T* outTarget(OutLocal<T>& local) {
+  return &local.value;
 }
 
 /// An out parameter's value after the call, or null when none was wanted.
 template <class T, class Writer>
-nlohmann::json answerOut(const std::optional<T>& local, Writer writeElement) {
-  return local ? nlohmann::json(writeElement(*local)) : nlohmann::json(nullptr);
+nlohmann::json answerOut(const OutLocal<T>& local, Writer writeElement) {
+  return local.wanted ? nlohmann::json(writeElement(local.value)) : nlohmann::json(nullptr);
 }
 
 /// The table entry an item argument names: a live item, or a live QObject

@@ -565,6 +565,31 @@ TEST_F(FuzzFindingsTest, ASliderRangeMustFitInAnInt) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, TheGlobalStrutStaysSmallEnoughToLayOut) {
+  // A strut near int's limit overflowed the next dialog's layout, which
+  // crashed when the dialog was shown.
+  const std::string line =
+      expectRefused(staticCall("widgets.QApplication_SetGlobalStrut", {json::array({2147483647, 4096})}));
+  EXPECT_NE(line.find("at most 1024 pixels a side"), std::string::npos) << line;
+  EXPECT_EQ(call(staticCall("widgets.QApplication_GlobalStrut")), json::array({0, 0}));
+  EXPECT_EQ(call(staticCall("widgets.QApplication_SetGlobalStrut", {json::array({24, 24})})), nullptr);
+  EXPECT_EQ(call(staticCall("widgets.QApplication_GlobalStrut")), json::array({24, 24}));
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AGridTellsThePositionOnlyOfAnItemItHas) {
+  // Qt bounds the index above only, and read before its boxes for a negative one.
+  const auto grid = objectOf(call(staticCall("widgets.NewQGridLayout2")), "widgets.QGridLayout");
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel2", {"x", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(grid, "widgets.QGridLayout", "AddWidget2", {reference(label, "widgets.QWidget"), 2, 3, 0})),
+            nullptr);
+  EXPECT_EQ(call(methodCall(grid, "widgets.QGridLayout", "GetItemPosition", {0, 0, 0, 0, 0})),
+            json::array({nullptr, 2, 3, 1, 1}));
+  const std::string line = expectRefused(methodCall(grid, "widgets.QGridLayout", "GetItemPosition", {-1, 0, 0, 0, 0}));
+  EXPECT_NE(line.find("idx"), std::string::npos) << line;
+  expectServing();
+}
+
 TEST_F(FuzzFindingsTest, AWhatsThisTextIsShownForNoPopup) {
   // The popup of the last text, given as the next one's widget, was deleted
   // by showing the next.

@@ -3,8 +3,9 @@ an enumeration value or a QString (`bool *ok`, `int *row`, `QString &input`).
 
 On the wire the argument is the value the caller's variable holds going in,
 or null when the caller wants nothing back (a null pointer; a reference
-always has a variable). The host passes Qt a local holding that value, or a
-null pointer, and answers the member with the array [result, out1, ...]:
+always has a variable). The host passes Qt a local holding that value (a
+value-initialized one for null: Qt always gets a valid pointer, as some
+members write through it unchecked), and answers the member with the array [result, out1, ...]:
 the result (null for void) and each out parameter's value after the call, in
 parameter order, null where the caller wanted none. The program's wrapper
 fills the caller's variables from it.
@@ -59,8 +60,8 @@ def outs_of(m):
 # ---- the host's side ---------------------------------------------------------
 
 def host_read(kind, src, what, read_expr, enums):
-    """The expression that reads an out argument into a std::optional local:
-    the value going in, or nothing (a null pointer for Qt). An enumeration
+    """The expression that reads an out argument into its local
+    (OutLocal): the value going in, and whether it is wanted back. An enumeration
     going in is only a starting value, which Qt overwrites: it is read as a
     number of the enumeration's type, unchecked."""
     inner = kind.element
@@ -74,9 +75,9 @@ def host_read(kind, src, what, read_expr, enums):
 
 
 def host_argument(kind, local):
-    """What the call passes Qt for the local: its address (null when not
-    wanted) or, for a reference, the local itself."""
-    return f"outTarget({local})" if kind.nullable else f"*{local}"
+    """What the call passes Qt for the local: its address or, for a
+    reference, the local's value itself."""
+    return f"outTarget({local})" if kind.nullable else f"{local}.value"
 
 
 def host_answer_lines(m, call, answer_expr):

@@ -319,6 +319,11 @@ MEMBER_PRECONDITIONS = {
     # one, which a popup given as the text's widget then was.
     ("QWhatsThis", "showText"): ("a2 == nullptr || a2->windowType() != Qt::Popup",
                                  "the widget is a popup, which showing the text may close"),
+    # Every widget that the user can interact with is made at least this
+    # large: near int's limit, the layouts' sums overflow, and the next
+    # dialog shown crashes laying itself out.
+    ("QApplication", "setGlobalStrut"): (
+        "a0.width() <= 1024 && a0.height() <= 1024", "the global strut must be at most 1024 pixels a side"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }
