@@ -438,6 +438,23 @@ TEST_F(FuzzFindingsTest, ALayoutOnNoWidgetDropsAWidgetThatGoes) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ALayoutOnNoWidgetDropsAMenuBarThatGoes) {
+  // The menu bar is no item of the layout but a plain pointer, which
+  // MenuBar answered after the widget had gone.
+  const std::string L = "widgets.QVBoxLayout";
+  const auto layout = objectOf(call(staticCall("widgets.NewQVBoxLayout")), L);
+  const auto bar = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  ASSERT_EQ(call(methodCall(layout, L, "SetMenuBar", {reference(bar, "widgets.QWidget")})), nullptr);
+  ASSERT_EQ(call(methodCall(layout, L, "MenuBar"))["___pointer"], bar);
+  ASSERT_EQ(call(methodCall(bar, "widgets.QWidget", "DeleteLater")), nullptr);
+  json menuBar;
+  for (int tries = 0; tries < 100 && !(menuBar = call(methodCall(layout, L, "MenuBar"))).is_null(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(menuBar, nullptr);
+  expectServing();
+}
+
 TEST_F(FuzzFindingsTest, AGrabTakesOnlyARectangleNearTheWidget) {
   // A width of -2^31 overflowed Qt's sums over the rectangle.
   const auto widget = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
