@@ -182,4 +182,13 @@ ObjectProxy answerExactObject(std::string_view operation, const Value& answer, s
   abandonForAnswer(operation, answer, "an object of class \"" + std::string(expected.wireName) + "\"");
 }
 
+Array answerWithOuts(std::string_view operation, const Value& answer, std::size_t outs) {
+  const Array* array = answer.as<Array>();
+  if (array == nullptr || array->size() != outs + 1) {
+    abandonForAnswer(operation, answer, "an array of the result and " + std::to_string(outs) + " out parameter" +
+                                            (outs == 1 ? "" : "s"));
+  }
+  return *array;
+}
+
 }  // namespace vorn

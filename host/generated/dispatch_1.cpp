@@ -9,6 +9,7 @@
 #include "host/operations/item_rules.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
+#include "host/operations/reparenting.h"
 
 namespace vorn::uihost::generated {
 
@@ -278,6 +279,7 @@ const GeneratedMember kMembers_QAbstractButton[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -431,6 +433,8 @@ const GeneratedMember kMembers_QAbstractButton[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -511,7 +515,7 @@ const GeneratedMember kMembers_QAbstractButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractButton = {"widgets.QAbstractButton", kMembers_QAbstractButton, 300, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractButton = {"widgets.QAbstractButton", kMembers_QAbstractButton, 303, ReceiverKind::Object};
 
 // ---- QAbstractGraphicsShapeItem
 nlohmann::json QAbstractGraphicsShapeItem_Pen(GeneratedCall& c) {
@@ -1402,6 +1406,7 @@ const GeneratedMember kMembers_QAbstractItemModel[] = {
     {"MoveRows", &QAbstractItemModel_MoveRows, as_QAbstractItemModel, 5},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QAbstractItemModel_Parent, as_QAbstractItemModel, 1},
+    {"QObject::Parent", &QObject_Parent, as_QObject, 0},
     {"RemoveColumn", &QAbstractItemModel_RemoveColumn, as_QAbstractItemModel, 2},
     {"RemoveColumns", &QAbstractItemModel_RemoveColumns, as_QAbstractItemModel, 3},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
@@ -1421,7 +1426,7 @@ const GeneratedMember kMembers_QAbstractItemModel[] = {
     {"SupportedDragActions", &QAbstractItemModel_SupportedDragActions, as_QAbstractItemModel, 0},
     {"SupportedDropActions", &QAbstractItemModel_SupportedDropActions, as_QAbstractItemModel, 0},
 };
-extern const GeneratedClass kClass_QAbstractItemModel = {"core.QAbstractItemModel", kMembers_QAbstractItemModel, 91, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractItemModel = {"core.QAbstractItemModel", kMembers_QAbstractItemModel, 92, ReceiverKind::Object};
 
 // ---- QAbstractItemView
 void* as_QAbstractItemView(void* receiver) {
@@ -1970,6 +1975,7 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -2063,6 +2069,7 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QAbstractItemView_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QWidget::Update", &QWidget_Update, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -2164,6 +2171,8 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetRootIndex", &QAbstractItemView_SetRootIndex, as_QAbstractItemView, 1},
     {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
     {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
@@ -2263,7 +2272,7 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractItemView = {"widgets.QAbstractItemView", kMembers_QAbstractItemView, 379, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractItemView = {"widgets.QAbstractItemView", kMembers_QAbstractItemView, 383, ReceiverKind::Object};
 
 // ---- QAbstractProxyModel
 void* as_QAbstractProxyModel(void* receiver) {
@@ -2522,6 +2531,7 @@ const GeneratedMember kMembers_QAbstractProxyModel[] = {
     {"MoveRows", &QAbstractItemModel_MoveRows, as_QAbstractItemModel, 5},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QAbstractItemModel_Parent, as_QAbstractItemModel, 1},
+    {"QObject::Parent", &QObject_Parent, as_QObject, 0},
     {"RemoveColumn", &QAbstractItemModel_RemoveColumn, as_QAbstractItemModel, 2},
     {"RemoveColumns", &QAbstractItemModel_RemoveColumns, as_QAbstractItemModel, 3},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
@@ -2543,7 +2553,7 @@ const GeneratedMember kMembers_QAbstractProxyModel[] = {
     {"SupportedDragActions", &QAbstractProxyModel_SupportedDragActions, as_QAbstractProxyModel, 0},
     {"SupportedDropActions", &QAbstractProxyModel_SupportedDropActions, as_QAbstractProxyModel, 0},
 };
-extern const GeneratedClass kClass_QAbstractProxyModel = {"core.QAbstractProxyModel", kMembers_QAbstractProxyModel, 99, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractProxyModel = {"core.QAbstractProxyModel", kMembers_QAbstractProxyModel, 100, ReceiverKind::Object};
 
 // ---- QAbstractScrollArea
 void* as_QAbstractScrollArea(void* receiver) {
@@ -2724,6 +2734,7 @@ const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -2877,6 +2888,8 @@ const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
@@ -2961,7 +2974,7 @@ const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractScrollArea = {"widgets.QAbstractScrollArea", kMembers_QAbstractScrollArea, 297, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractScrollArea = {"widgets.QAbstractScrollArea", kMembers_QAbstractScrollArea, 300, ReceiverKind::Object};
 
 // ---- QAbstractSlider
 void* as_QAbstractSlider(void* receiver) {
@@ -3224,6 +3237,7 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -3376,6 +3390,8 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
     {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -3461,7 +3477,7 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractSlider = {"widgets.QAbstractSlider", kMembers_QAbstractSlider, 302, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractSlider = {"widgets.QAbstractSlider", kMembers_QAbstractSlider, 305, ReceiverKind::Object};
 
 // ---- QAbstractSpinBox
 void* as_QAbstractSpinBox(void* receiver) {
@@ -3597,6 +3613,19 @@ nlohmann::json QAbstractSpinBox_InputMethodQuery(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum_44bd42d1, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
+nlohmann::json QAbstractSpinBox_Validate(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  auto a0 = readOut<QString>(c.arg(0), "input", false, [&](const nlohmann::json& e) { return readText(e, "input"); });
+  auto a1 = readOut<int>(c.arg(1), "pos", false, [&](const nlohmann::json& e) { return readInt<int>(e, "pos"); });
+  auto result = self->validate(a0.value, a1.value);
+  return nlohmann::json::array({answerEnum(result), answerOut(a0, [&](const auto& e) { return answerText(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
+}
+nlohmann::json QAbstractSpinBox_Fixup(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  auto a0 = readOut<QString>(c.arg(0), "input", false, [&](const nlohmann::json& e) { return readText(e, "input"); });
+  self->fixup(a0.value);
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return answerText(e); })});
+}
 nlohmann::json QAbstractSpinBox_StepBy(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSpinBox*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "steps");
@@ -3687,6 +3716,7 @@ const GeneratedMember kMembers_QAbstractSpinBox[] = {
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Fixup", &QAbstractSpinBox_Fixup, as_QAbstractSpinBox, 1},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -3697,6 +3727,7 @@ const GeneratedMember kMembers_QAbstractSpinBox[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -3850,6 +3881,8 @@ const GeneratedMember kMembers_QAbstractSpinBox[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -3914,6 +3947,7 @@ const GeneratedMember kMembers_QAbstractSpinBox[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Validate", &QAbstractSpinBox_Validate, as_QAbstractSpinBox, 2},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
@@ -3934,7 +3968,7 @@ const GeneratedMember kMembers_QAbstractSpinBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractSpinBox = {"widgets.QAbstractSpinBox", kMembers_QAbstractSpinBox, 296, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractSpinBox = {"widgets.QAbstractSpinBox", kMembers_QAbstractSpinBox, 301, ReceiverKind::Object};
 
 // ---- QAbstractState
 void* as_QAbstractState(void* receiver) {
@@ -5049,6 +5083,7 @@ nlohmann::json static_QApplication_WheelScrollLines(GeneratedCall&) {
 }
 nlohmann::json static_QApplication_SetGlobalStrut(GeneratedCall& c) {
   const auto a0 = readPlain<QSize>(c.arg(0), "a0");
+  refuseUnless(a0.width() <= 1024 && a0.height() <= 1024, "the global strut must be at most 1024 pixels a side");
   QApplication::setGlobalStrut(a0);
   return nullptr;
 }
@@ -5270,6 +5305,8 @@ const GeneratedMember kMembers_QBitmap[] = {
     {"PaintingActive", &QPaintDevice_PaintingActive, as_QBitmap_to_QPaintDevice, 0},
     {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QBitmap_to_QPaintDevice, 0},
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QBitmap_to_QPaintDevice, 0},
+    {"QPixmap::Transformed", &QPixmap_Transformed, as_QBitmap_to_QPixmap, 2},
+    {"QPixmap::Transformed2", &QPixmap_Transformed2, as_QBitmap_to_QPixmap, 2},
     {"Rect", &QPixmap_Rect, as_QBitmap_to_QPixmap, 0},
     {"Scaled", &QPixmap_Scaled, as_QBitmap_to_QPixmap, 4},
     {"Scaled2", &QPixmap_Scaled2, as_QBitmap_to_QPixmap, 3},
@@ -5286,7 +5323,7 @@ const GeneratedMember kMembers_QBitmap[] = {
     {"Width", &QPixmap_Width, as_QBitmap_to_QPixmap, 0},
     {"WidthMM", &QPaintDevice_WidthMM, as_QBitmap_to_QPaintDevice, 0},
 };
-extern const GeneratedClass kClass_QBitmap = {"gui.QBitmap", kMembers_QBitmap, 45, ReceiverKind::Value};
+extern const GeneratedClass kClass_QBitmap = {"gui.QBitmap", kMembers_QBitmap, 47, ReceiverKind::Value};
 
 // ---- QBoxLayout
 void* as_QBoxLayout(void* receiver) {
@@ -5511,6 +5548,7 @@ const GeneratedMember kMembers_QBoxLayout[] = {
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
     {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"GetContentsMargins", &QLayout_GetContentsMargins, as_QLayout, 4},
     {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
     {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
     {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
@@ -5538,6 +5576,8 @@ const GeneratedMember kMembers_QBoxLayout[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"QLayout::AddWidget", &QLayout_AddWidget, as_QLayout, 1},
+    {"QLayoutItem::SetAlignment", &QLayoutItem_SetAlignment, as_QBoxLayout_to_QLayoutItem, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
     {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
@@ -5572,7 +5612,7 @@ const GeneratedMember kMembers_QBoxLayout[] = {
     {"Update", &QLayout_Update, as_QLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QBoxLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QBoxLayout = {"widgets.QBoxLayout", kMembers_QBoxLayout, 83, ReceiverKind::Object};
+extern const GeneratedClass kClass_QBoxLayout = {"widgets.QBoxLayout", kMembers_QBoxLayout, 86, ReceiverKind::Object};
 
 // ---- QBrush
 nlohmann::json new_QBrush(GeneratedCall& c) {
@@ -6454,6 +6494,7 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -6615,6 +6656,8 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"SetNavigationBarVisible", &QCalendarWidget_SetNavigationBarVisible, as_QCalendarWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetSelectedDate", &QCalendarWidget_SetSelectedDate, as_QCalendarWidget, 1},
     {"SetSelectionMode", &QCalendarWidget_SetSelectionMode, as_QCalendarWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
@@ -6703,7 +6746,7 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
     {"Y", &QWidget_Y, as_QWidget, 0},
     {"YearShown", &QCalendarWidget_YearShown, as_QCalendarWidget, 0},
 };
-extern const GeneratedClass kClass_QCalendarWidget = {"widgets.QCalendarWidget", kMembers_QCalendarWidget, 314, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCalendarWidget = {"widgets.QCalendarWidget", kMembers_QCalendarWidget, 317, ReceiverKind::Object};
 
 // ---- QCheckBox
 void* as_QCheckBox(void* receiver) {
@@ -6831,6 +6874,7 @@ const GeneratedMember kMembers_QCheckBox[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -6986,6 +7030,8 @@ const GeneratedMember kMembers_QCheckBox[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -7067,7 +7113,7 @@ const GeneratedMember kMembers_QCheckBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QCheckBox = {"widgets.QCheckBox", kMembers_QCheckBox, 306, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCheckBox = {"widgets.QCheckBox", kMembers_QCheckBox, 309, ReceiverKind::Object};
 
 // ---- QColor
 nlohmann::json new_QColor(GeneratedCall& c) {
@@ -7226,6 +7272,15 @@ nlohmann::json QColor_SetBlueF(GeneratedCall& c) {
   self->setBlueF(a0);
   return nullptr;
 }
+nlohmann::json QColor_GetRgb(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  auto a0 = readOut<int>(c.arg(0), "r", true, [&](const nlohmann::json& e) { return readInt<int>(e, "r"); });
+  auto a1 = readOut<int>(c.arg(1), "g", true, [&](const nlohmann::json& e) { return readInt<int>(e, "g"); });
+  auto a2 = readOut<int>(c.arg(2), "b", true, [&](const nlohmann::json& e) { return readInt<int>(e, "b"); });
+  auto a3 = readOut<int>(c.arg(3), "a", true, [&](const nlohmann::json& e) { return readInt<int>(e, "a"); });
+  self->getRgb(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(e); })});
+}
 nlohmann::json QColor_SetRgb(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "r");
@@ -7234,6 +7289,15 @@ nlohmann::json QColor_SetRgb(GeneratedCall& c) {
   const auto a3 = readInt<int>(c.arg(3), "a");
   self->setRgb(a0, a1, a2, a3);
   return nullptr;
+}
+nlohmann::json QColor_GetRgbF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  auto a0 = readOut<double>(c.arg(0), "r", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "r")); });
+  auto a1 = readOut<double>(c.arg(1), "g", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "g")); });
+  auto a2 = readOut<double>(c.arg(2), "b", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "b")); });
+  auto a3 = readOut<double>(c.arg(3), "a", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "a")); });
+  self->getRgbF(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); })});
 }
 nlohmann::json QColor_SetRgbF(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
@@ -7314,6 +7378,15 @@ nlohmann::json QColor_ValueF(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
   return nlohmann::json(static_cast<double>(self->valueF()));
 }
+nlohmann::json QColor_GetHsv(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  auto a0 = readOut<int>(c.arg(0), "h", true, [&](const nlohmann::json& e) { return readInt<int>(e, "h"); });
+  auto a1 = readOut<int>(c.arg(1), "s", true, [&](const nlohmann::json& e) { return readInt<int>(e, "s"); });
+  auto a2 = readOut<int>(c.arg(2), "v", true, [&](const nlohmann::json& e) { return readInt<int>(e, "v"); });
+  auto a3 = readOut<int>(c.arg(3), "a", true, [&](const nlohmann::json& e) { return readInt<int>(e, "a"); });
+  self->getHsv(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(e); })});
+}
 nlohmann::json QColor_SetHsv(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "h");
@@ -7322,6 +7395,15 @@ nlohmann::json QColor_SetHsv(GeneratedCall& c) {
   const auto a3 = readInt<int>(c.arg(3), "a");
   self->setHsv(a0, a1, a2, a3);
   return nullptr;
+}
+nlohmann::json QColor_GetHsvF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  auto a0 = readOut<double>(c.arg(0), "h", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "h")); });
+  auto a1 = readOut<double>(c.arg(1), "s", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "s")); });
+  auto a2 = readOut<double>(c.arg(2), "v", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "v")); });
+  auto a3 = readOut<double>(c.arg(3), "a", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "a")); });
+  self->getHsvF(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); })});
 }
 nlohmann::json QColor_SetHsvF(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
@@ -7364,6 +7446,26 @@ nlohmann::json QColor_BlackF(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
   return nlohmann::json(static_cast<double>(self->blackF()));
 }
+nlohmann::json QColor_GetCmyk(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  auto a0 = readOut<int>(c.arg(0), "c", true, [&](const nlohmann::json& e) { return readInt<int>(e, "c"); });
+  auto a1 = readOut<int>(c.arg(1), "m", true, [&](const nlohmann::json& e) { return readInt<int>(e, "m"); });
+  auto a2 = readOut<int>(c.arg(2), "y", true, [&](const nlohmann::json& e) { return readInt<int>(e, "y"); });
+  auto a3 = readOut<int>(c.arg(3), "k", true, [&](const nlohmann::json& e) { return readInt<int>(e, "k"); });
+  auto a4 = readOut<int>(c.arg(4), "a", true, [&](const nlohmann::json& e) { return readInt<int>(e, "a"); });
+  self->getCmyk(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3), outTarget(a4));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a4, [&](const auto& e) { return nlohmann::json(e); })});
+}
+nlohmann::json QColor_GetCmyk2(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  auto a0 = readOut<int>(c.arg(0), "c", true, [&](const nlohmann::json& e) { return readInt<int>(e, "c"); });
+  auto a1 = readOut<int>(c.arg(1), "m", true, [&](const nlohmann::json& e) { return readInt<int>(e, "m"); });
+  auto a2 = readOut<int>(c.arg(2), "y", true, [&](const nlohmann::json& e) { return readInt<int>(e, "y"); });
+  auto a3 = readOut<int>(c.arg(3), "k", true, [&](const nlohmann::json& e) { return readInt<int>(e, "k"); });
+  auto a4 = readOut<int>(c.arg(4), "a", true, [&](const nlohmann::json& e) { return readInt<int>(e, "a"); });
+  self->getCmyk(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3), outTarget(a4));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a4, [&](const auto& e) { return nlohmann::json(e); })});
+}
 nlohmann::json QColor_SetCmyk(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "c");
@@ -7373,6 +7475,26 @@ nlohmann::json QColor_SetCmyk(GeneratedCall& c) {
   const auto a4 = readInt<int>(c.arg(4), "a");
   self->setCmyk(a0, a1, a2, a3, a4);
   return nullptr;
+}
+nlohmann::json QColor_GetCmykF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  auto a0 = readOut<double>(c.arg(0), "c", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "c")); });
+  auto a1 = readOut<double>(c.arg(1), "m", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "m")); });
+  auto a2 = readOut<double>(c.arg(2), "y", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "y")); });
+  auto a3 = readOut<double>(c.arg(3), "k", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "k")); });
+  auto a4 = readOut<double>(c.arg(4), "a", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "a")); });
+  self->getCmykF(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3), outTarget(a4));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a4, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); })});
+}
+nlohmann::json QColor_GetCmykF2(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  auto a0 = readOut<double>(c.arg(0), "c", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "c")); });
+  auto a1 = readOut<double>(c.arg(1), "m", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "m")); });
+  auto a2 = readOut<double>(c.arg(2), "y", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "y")); });
+  auto a3 = readOut<double>(c.arg(3), "k", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "k")); });
+  auto a4 = readOut<double>(c.arg(4), "a", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "a")); });
+  self->getCmykF(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3), outTarget(a4));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a4, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); })});
 }
 nlohmann::json QColor_SetCmykF(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
@@ -7408,6 +7530,15 @@ nlohmann::json QColor_LightnessF(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
   return nlohmann::json(static_cast<double>(self->lightnessF()));
 }
+nlohmann::json QColor_GetHsl(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  auto a0 = readOut<int>(c.arg(0), "h", true, [&](const nlohmann::json& e) { return readInt<int>(e, "h"); });
+  auto a1 = readOut<int>(c.arg(1), "s", true, [&](const nlohmann::json& e) { return readInt<int>(e, "s"); });
+  auto a2 = readOut<int>(c.arg(2), "l", true, [&](const nlohmann::json& e) { return readInt<int>(e, "l"); });
+  auto a3 = readOut<int>(c.arg(3), "a", true, [&](const nlohmann::json& e) { return readInt<int>(e, "a"); });
+  self->getHsl(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(e); })});
+}
 nlohmann::json QColor_SetHsl(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "h");
@@ -7416,6 +7547,15 @@ nlohmann::json QColor_SetHsl(GeneratedCall& c) {
   const auto a3 = readInt<int>(c.arg(3), "a");
   self->setHsl(a0, a1, a2, a3);
   return nullptr;
+}
+nlohmann::json QColor_GetHslF(GeneratedCall& c) {
+  auto* self = static_cast<QColor*>(c.self);
+  auto a0 = readOut<double>(c.arg(0), "h", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "h")); });
+  auto a1 = readOut<double>(c.arg(1), "s", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "s")); });
+  auto a2 = readOut<double>(c.arg(2), "l", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "l")); });
+  auto a3 = readOut<double>(c.arg(3), "a", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "a")); });
+  self->getHslF(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); })});
 }
 nlohmann::json QColor_SetHslF(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
@@ -7585,6 +7725,16 @@ const GeneratedMember kMembers_QColor[] = {
     {"Dark", &QColor_Dark, nullptr, 1},
     {"Darker", &QColor_Darker, nullptr, 1},
     {"DestroyQColor", &QColor_DestroyQColor, nullptr, 0},
+    {"GetCmyk", &QColor_GetCmyk, nullptr, 5},
+    {"GetCmyk2", &QColor_GetCmyk2, nullptr, 5},
+    {"GetCmykF", &QColor_GetCmykF, nullptr, 5},
+    {"GetCmykF2", &QColor_GetCmykF2, nullptr, 5},
+    {"GetHsl", &QColor_GetHsl, nullptr, 4},
+    {"GetHslF", &QColor_GetHslF, nullptr, 4},
+    {"GetHsv", &QColor_GetHsv, nullptr, 4},
+    {"GetHsvF", &QColor_GetHsvF, nullptr, 4},
+    {"GetRgb", &QColor_GetRgb, nullptr, 4},
+    {"GetRgbF", &QColor_GetRgbF, nullptr, 4},
     {"Green", &QColor_Green, nullptr, 0},
     {"GreenF", &QColor_GreenF, nullptr, 0},
     {"HslHue", &QColor_HslHue, nullptr, 0},
@@ -7646,7 +7796,7 @@ const GeneratedMember kMembers_QColor[] = {
     {"Yellow", &QColor_Yellow, nullptr, 0},
     {"YellowF", &QColor_YellowF, nullptr, 0},
 };
-extern const GeneratedClass kClass_QColor = {"gui.QColor", kMembers_QColor, 72, ReceiverKind::Value};
+extern const GeneratedClass kClass_QColor = {"gui.QColor", kMembers_QColor, 82, ReceiverKind::Value};
 
 // ---- QColorDialog
 void* as_QColorDialog(void* receiver) {
@@ -7712,9 +7862,10 @@ nlohmann::json static_QColorDialog_GetColor(GeneratedCall& c) {
 }
 nlohmann::json static_QColorDialog_GetRgba(GeneratedCall& c) {
   const auto a0 = readInt<unsigned int>(c.arg(0), "rgba");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return nlohmann::json(QColorDialog::getRgba(a0, a1, a2));
+  auto result = QColorDialog::getRgba(a0, outTarget(a1), a2);
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json static_QColorDialog_CustomCount(GeneratedCall&) {
   return nlohmann::json(QColorDialog::customCount());
@@ -7832,6 +7983,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -7910,6 +8062,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QColorDialog_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QDialog::Open", &QDialog_Open, as_QDialog, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"Reject", &QDialog_Reject, as_QDialog, 0},
@@ -7982,6 +8135,8 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetOptions", &QColorDialog_SetOptions, as_QColorDialog, 1},
     {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -8061,7 +8216,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QColorDialog = {"widgets.QColorDialog", kMembers_QColorDialog, 297, ReceiverKind::Object};
+extern const GeneratedClass kClass_QColorDialog = {"widgets.QColorDialog", kMembers_QColorDialog, 301, ReceiverKind::Object};
 
 // ---- QColormap
 nlohmann::json static_QColormap_Instance(GeneratedCall& c) {
@@ -8300,6 +8455,7 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -8394,6 +8550,7 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviewWidget", &QColumnView_PreviewWidget, as_QColumnView, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QWidget::Update", &QWidget_Update, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -8497,6 +8654,8 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetPreviewWidget", &QColumnView_SetPreviewWidget, as_QColumnView, 1},
     {"SetResizeGripsVisible", &QColumnView_SetResizeGripsVisible, as_QColumnView, 1},
     {"SetRootIndex", &QColumnView_SetRootIndex, as_QColumnView, 1},
@@ -8598,7 +8757,7 @@ const GeneratedMember kMembers_QColumnView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QColumnView = {"widgets.QColumnView", kMembers_QColumnView, 387, ReceiverKind::Object};
+extern const GeneratedClass kClass_QColumnView = {"widgets.QColumnView", kMembers_QColumnView, 391, ReceiverKind::Object};
 
 // ---- QComboBox
 void* as_QComboBox(void* receiver) {
@@ -9190,6 +9349,7 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -9372,6 +9532,8 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetPlaceholderText", &QComboBox_SetPlaceholderText, as_QComboBox, 1},
     {"SetRootModelIndex", &QComboBox_SetRootModelIndex, as_QComboBox, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
@@ -9456,6 +9618,6 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QComboBox = {"widgets.QComboBox", kMembers_QComboBox, 354, ReceiverKind::Object};
+extern const GeneratedClass kClass_QComboBox = {"widgets.QComboBox", kMembers_QComboBox, 357, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -9,6 +9,7 @@
 #include "host/operations/item_rules.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
+#include "host/operations/reparenting.h"
 
 namespace vorn::uihost::generated {
 
@@ -141,6 +142,7 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -300,6 +302,8 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -380,7 +384,7 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QCommandLinkButton = {"widgets.QCommandLinkButton", kMembers_QCommandLinkButton, 308, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCommandLinkButton = {"widgets.QCommandLinkButton", kMembers_QCommandLinkButton, 311, ReceiverKind::Object};
 
 // ---- QCommonStyle
 void* as_QCommonStyle(void* receiver) {
@@ -1278,8 +1282,9 @@ nlohmann::json QDate_DaysInYear(GeneratedCall& c) {
 }
 nlohmann::json QDate_WeekNumber(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readAbsent<int *>(c.arg(0), "yearNum");
-  return nlohmann::json(self->weekNumber(a0));
+  auto a0 = readOut<int>(c.arg(0), "yearNum", true, [&](const nlohmann::json& e) { return readInt<int>(e, "yearNum"); });
+  auto result = self->weekNumber(outTarget(a0));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a0, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QDate_Year2(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
@@ -1406,6 +1411,22 @@ nlohmann::json QDate_SetDate2(GeneratedCall& c) {
   const auto& a3 = readValue<QCalendar>(c.arg(3), c, "core.QCalendar", "cal");
   return nlohmann::json(self->setDate(a0, a1, a2, a3));
 }
+nlohmann::json QDate_GetDate(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  auto a0 = readOut<int>(c.arg(0), "year", true, [&](const nlohmann::json& e) { return readInt<int>(e, "year"); });
+  auto a1 = readOut<int>(c.arg(1), "month", true, [&](const nlohmann::json& e) { return readInt<int>(e, "month"); });
+  auto a2 = readOut<int>(c.arg(2), "day", true, [&](const nlohmann::json& e) { return readInt<int>(e, "day"); });
+  self->getDate(outTarget(a0), outTarget(a1), outTarget(a2));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(e); })});
+}
+nlohmann::json QDate_GetDate2(GeneratedCall& c) {
+  auto* self = static_cast<QDate*>(c.self);
+  auto a0 = readOut<int>(c.arg(0), "year", true, [&](const nlohmann::json& e) { return readInt<int>(e, "year"); });
+  auto a1 = readOut<int>(c.arg(1), "month", true, [&](const nlohmann::json& e) { return readInt<int>(e, "month"); });
+  auto a2 = readOut<int>(c.arg(2), "day", true, [&](const nlohmann::json& e) { return readInt<int>(e, "day"); });
+  self->getDate(outTarget(a0), outTarget(a1), outTarget(a2));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(e); })});
+}
 nlohmann::json QDate_AddDays(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
   const auto a0 = readInt<long long>(c.arg(0), "days");
@@ -1498,6 +1519,8 @@ const GeneratedMember kMembers_QDate[] = {
     {"DestroyQDate", &QDate_DestroyQDate, nullptr, 0},
     {"EndOfDay", &QDate_EndOfDay, nullptr, 2},
     {"EndOfDay2", &QDate_EndOfDay2, nullptr, 1},
+    {"GetDate", &QDate_GetDate, nullptr, 3},
+    {"GetDate2", &QDate_GetDate2, nullptr, 3},
     {"IsNull", &QDate_IsNull, nullptr, 0},
     {"IsValid", &QDate_IsValid, nullptr, 0},
     {"Month", &QDate_Month, nullptr, 0},
@@ -1517,7 +1540,7 @@ const GeneratedMember kMembers_QDate[] = {
     {"Year", &QDate_Year, nullptr, 0},
     {"Year2", &QDate_Year2, nullptr, 1},
 };
-extern const GeneratedClass kClass_QDate = {"core.QDate", kMembers_QDate, 37, ReceiverKind::Value};
+extern const GeneratedClass kClass_QDate = {"core.QDate", kMembers_QDate, 39, ReceiverKind::Value};
 
 // ---- QDateEdit
 void* as_QDateEdit(void* receiver) {
@@ -1629,6 +1652,7 @@ const GeneratedMember kMembers_QDateEdit[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -1807,6 +1831,8 @@ const GeneratedMember kMembers_QDateEdit[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
     {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
@@ -1897,7 +1923,7 @@ const GeneratedMember kMembers_QDateEdit[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDateEdit = {"widgets.QDateEdit", kMembers_QDateEdit, 350, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDateEdit = {"widgets.QDateEdit", kMembers_QDateEdit, 353, ReceiverKind::Object};
 
 // ---- QDateTime
 nlohmann::json new_QDateTime(GeneratedCall& c) {
@@ -2628,6 +2654,7 @@ const GeneratedMember kMembers_QDateTimeEdit[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -2806,6 +2833,8 @@ const GeneratedMember kMembers_QDateTimeEdit[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
     {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
@@ -2896,7 +2925,7 @@ const GeneratedMember kMembers_QDateTimeEdit[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDateTimeEdit = {"widgets.QDateTimeEdit", kMembers_QDateTimeEdit, 348, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDateTimeEdit = {"widgets.QDateTimeEdit", kMembers_QDateTimeEdit, 351, ReceiverKind::Object};
 
 // ---- QDesktopWidget
 void* as_QDesktopWidget(void* receiver) {
@@ -3075,6 +3104,7 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -3153,6 +3183,7 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"PrimaryScreen", &QDesktopWidget_PrimaryScreen, as_QDesktopWidget, 0},
+    {"QWidget::Screen", &QWidget_Screen, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -3222,6 +3253,8 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -3297,7 +3330,7 @@ const GeneratedMember kMembers_QDesktopWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDesktopWidget = {"widgets.QDesktopWidget", kMembers_QDesktopWidget, 286, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDesktopWidget = {"widgets.QDesktopWidget", kMembers_QDesktopWidget, 290, ReceiverKind::Object};
 
 // ---- QDial
 void* as_QDial(void* receiver) {
@@ -3419,6 +3452,7 @@ const GeneratedMember kMembers_QDial[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -3576,6 +3610,8 @@ const GeneratedMember kMembers_QDial[] = {
     {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
     {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -3663,7 +3699,7 @@ const GeneratedMember kMembers_QDial[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDial = {"widgets.QDial", kMembers_QDial, 309, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDial = {"widgets.QDial", kMembers_QDial, 312, ReceiverKind::Object};
 
 // ---- QDialog
 void* as_QDialog(void* receiver) {
@@ -3860,6 +3896,7 @@ const GeneratedMember kMembers_QDialog[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -4006,6 +4043,8 @@ const GeneratedMember kMembers_QDialog[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -4084,7 +4123,7 @@ const GeneratedMember kMembers_QDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 287, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 290, ReceiverKind::Object};
 
 // ---- QDialogButtonBox
 void* as_QDialogButtonBox(void* receiver) {
@@ -4304,6 +4343,7 @@ const GeneratedMember kMembers_QDialogButtonBox[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -4446,6 +4486,8 @@ const GeneratedMember kMembers_QDialogButtonBox[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetOrientation", &QDialogButtonBox_SetOrientation, as_QDialogButtonBox, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -4524,7 +4566,7 @@ const GeneratedMember kMembers_QDialogButtonBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDialogButtonBox = {"widgets.QDialogButtonBox", kMembers_QDialogButtonBox, 289, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDialogButtonBox = {"widgets.QDialogButtonBox", kMembers_QDialogButtonBox, 292, ReceiverKind::Object};
 
 // ---- QDockWidget
 void* as_QDockWidget(void* receiver) {
@@ -4722,6 +4764,7 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -4865,6 +4908,8 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -4945,7 +4990,7 @@ const GeneratedMember kMembers_QDockWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDockWidget = {"widgets.QDockWidget", kMembers_QDockWidget, 288, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDockWidget = {"widgets.QDockWidget", kMembers_QDockWidget, 291, ReceiverKind::Object};
 
 // ---- QDoubleSpinBox
 void* as_QDoubleSpinBox(void* receiver) {
@@ -5040,6 +5085,13 @@ nlohmann::json QDoubleSpinBox_SetDecimals(GeneratedCall& c) {
   self->setDecimals(a0);
   return nullptr;
 }
+nlohmann::json QDoubleSpinBox_Validate(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  auto a0 = readOut<QString>(c.arg(0), "input", false, [&](const nlohmann::json& e) { return readText(e, "input"); });
+  auto a1 = readOut<int>(c.arg(1), "pos", false, [&](const nlohmann::json& e) { return readInt<int>(e, "pos"); });
+  auto result = self->validate(a0.value, a1.value);
+  return nlohmann::json::array({answerEnum(result), answerOut(a0, [&](const auto& e) { return answerText(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
+}
 nlohmann::json QDoubleSpinBox_ValueFromText(GeneratedCall& c) {
   auto* self = static_cast<QDoubleSpinBox*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
@@ -5049,6 +5101,12 @@ nlohmann::json QDoubleSpinBox_TextFromValue(GeneratedCall& c) {
   auto* self = static_cast<QDoubleSpinBox*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
   return answerText(self->textFromValue(a0));
+}
+nlohmann::json QDoubleSpinBox_Fixup(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  auto a0 = readOut<QString>(c.arg(0), "str", false, [&](const nlohmann::json& e) { return readText(e, "str"); });
+  self->fixup(a0.value);
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return answerText(e); })});
 }
 nlohmann::json QDoubleSpinBox_SetValue(GeneratedCall& c) {
   auto* self = static_cast<QDoubleSpinBox*>(c.self);
@@ -5148,6 +5206,7 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Fixup", &QDoubleSpinBox_Fixup, as_QDoubleSpinBox, 1},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -5158,6 +5217,7 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -5317,6 +5377,8 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetPrefix", &QDoubleSpinBox_SetPrefix, as_QDoubleSpinBox, 1},
     {"SetRange", &QDoubleSpinBox_SetRange, as_QDoubleSpinBox, 2},
     {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
@@ -5391,6 +5453,7 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Validate", &QDoubleSpinBox_Validate, as_QDoubleSpinBox, 2},
     {"Value", &QDoubleSpinBox_Value, as_QDoubleSpinBox, 0},
     {"ValueFromText", &QDoubleSpinBox_ValueFromText, as_QDoubleSpinBox, 1},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
@@ -5413,7 +5476,7 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 322, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 327, ReceiverKind::Object};
 
 // ---- QErrorMessage
 void* as_QErrorMessage(void* receiver) {
@@ -5503,6 +5566,7 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -5649,6 +5713,8 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -5729,7 +5795,7 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 288, ReceiverKind::Object};
+extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 291, ReceiverKind::Object};
 
 // ---- QEvent
 nlohmann::json new_QEvent(GeneratedCall& c) {
@@ -6248,38 +6314,42 @@ nlohmann::json static_QFileDialog_GetOpenFileName(GeneratedCall& c) {
   const auto a1 = readText(c.arg(1), "caption");
   const auto a2 = readText(c.arg(2), "dir");
   const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  auto a4 = readOut<QString>(c.arg(4), "selectedFilter", true, [&](const nlohmann::json& e) { return readText(e, "selectedFilter"); });
   const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  return answerText(QFileDialog::getOpenFileName(a0, a1, a2, a3, a4, a5));
+  auto result = QFileDialog::getOpenFileName(a0, a1, a2, a3, outTarget(a4), a5);
+  return nlohmann::json::array({answerText(result), answerOut(a4, [&](const auto& e) { return answerText(e); })});
 }
 nlohmann::json static_QFileDialog_GetOpenFileUrl(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readText(c.arg(1), "caption");
   const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
   const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  auto a4 = readOut<QString>(c.arg(4), "selectedFilter", true, [&](const nlohmann::json& e) { return readText(e, "selectedFilter"); });
   const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
   const auto a6 = readTextList(c.arg(6), "supportedSchemes");
-  return answerValue<QUrl>(QFileDialog::getOpenFileUrl(a0, a1, a2, a3, a4, a5, a6), c.table, "core.QUrl");
+  auto result = QFileDialog::getOpenFileUrl(a0, a1, a2, a3, outTarget(a4), a5, a6);
+  return nlohmann::json::array({answerValue<QUrl>(result, c.table, "core.QUrl"), answerOut(a4, [&](const auto& e) { return answerText(e); })});
 }
 nlohmann::json static_QFileDialog_GetSaveFileName(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readText(c.arg(1), "caption");
   const auto a2 = readText(c.arg(2), "dir");
   const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  auto a4 = readOut<QString>(c.arg(4), "selectedFilter", true, [&](const nlohmann::json& e) { return readText(e, "selectedFilter"); });
   const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  return answerText(QFileDialog::getSaveFileName(a0, a1, a2, a3, a4, a5));
+  auto result = QFileDialog::getSaveFileName(a0, a1, a2, a3, outTarget(a4), a5);
+  return nlohmann::json::array({answerText(result), answerOut(a4, [&](const auto& e) { return answerText(e); })});
 }
 nlohmann::json static_QFileDialog_GetSaveFileUrl(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readText(c.arg(1), "caption");
   const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
   const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  auto a4 = readOut<QString>(c.arg(4), "selectedFilter", true, [&](const nlohmann::json& e) { return readText(e, "selectedFilter"); });
   const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
   const auto a6 = readTextList(c.arg(6), "supportedSchemes");
-  return answerValue<QUrl>(QFileDialog::getSaveFileUrl(a0, a1, a2, a3, a4, a5, a6), c.table, "core.QUrl");
+  auto result = QFileDialog::getSaveFileUrl(a0, a1, a2, a3, outTarget(a4), a5, a6);
+  return nlohmann::json::array({answerValue<QUrl>(result, c.table, "core.QUrl"), answerOut(a4, [&](const auto& e) { return answerText(e); })});
 }
 nlohmann::json static_QFileDialog_GetExistingDirectory(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
@@ -6301,19 +6371,21 @@ nlohmann::json static_QFileDialog_GetOpenFileNames(GeneratedCall& c) {
   const auto a1 = readText(c.arg(1), "caption");
   const auto a2 = readText(c.arg(2), "dir");
   const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  auto a4 = readOut<QString>(c.arg(4), "selectedFilter", true, [&](const nlohmann::json& e) { return readText(e, "selectedFilter"); });
   const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  return answerTextList(QFileDialog::getOpenFileNames(a0, a1, a2, a3, a4, a5));
+  auto result = QFileDialog::getOpenFileNames(a0, a1, a2, a3, outTarget(a4), a5);
+  return nlohmann::json::array({answerTextList(result), answerOut(a4, [&](const auto& e) { return answerText(e); })});
 }
 nlohmann::json static_QFileDialog_GetOpenFileUrls(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readText(c.arg(1), "caption");
   const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
   const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  auto a4 = readOut<QString>(c.arg(4), "selectedFilter", true, [&](const nlohmann::json& e) { return readText(e, "selectedFilter"); });
   const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
   const auto a6 = readTextList(c.arg(6), "supportedSchemes");
-  return answerList(QFileDialog::getOpenFileUrls(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
+  auto result = QFileDialog::getOpenFileUrls(a0, a1, a2, a3, outTarget(a4), a5, a6);
+  return nlohmann::json::array({answerList(result, [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); }), answerOut(a4, [&](const auto& e) { return answerText(e); })});
 }
 nlohmann::json static_QFileDialog_SaveFileContent(GeneratedCall& c) {
   const auto a0 = readBytes(c.arg(0), "fileContent");
@@ -6411,6 +6483,7 @@ const GeneratedMember kMembers_QFileDialog[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -6497,6 +6570,7 @@ const GeneratedMember kMembers_QFileDialog[] = {
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"ProxyModel", &QFileDialog_ProxyModel, as_QFileDialog, 0},
+    {"QDialog::Open", &QDialog_Open, as_QDialog, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"Reject", &QDialog_Reject, as_QDialog, 0},
@@ -6592,6 +6666,8 @@ const GeneratedMember kMembers_QFileDialog[] = {
     {"SetOptions", &QFileDialog_SetOptions, as_QFileDialog, 1},
     {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetProxyModel", &QFileDialog_SetProxyModel, as_QFileDialog, 1},
     {"SetReadOnly", &QFileDialog_SetReadOnly, as_QFileDialog, 1},
     {"SetResolveSymlinks", &QFileDialog_SetResolveSymlinks, as_QFileDialog, 1},
@@ -6680,7 +6756,7 @@ const GeneratedMember kMembers_QFileDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFileDialog = {"widgets.QFileDialog", kMembers_QFileDialog, 354, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFileDialog = {"widgets.QFileDialog", kMembers_QFileDialog, 358, ReceiverKind::Object};
 
 // ---- QFileIconProvider
 extern const GeneratedClass kClass_QFileIconProvider = {"widgets.QFileIconProvider", nullptr, 0, ReceiverKind::Object};
@@ -6762,6 +6838,7 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -6900,6 +6977,8 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -6977,7 +7056,7 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 268, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 271, ReceiverKind::Object};
 
 // ---- QFont
 nlohmann::json new_QFont(GeneratedCall& c) {
@@ -7542,6 +7621,7 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -7726,6 +7806,8 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetPlaceholderText", &QComboBox_SetPlaceholderText, as_QComboBox, 1},
     {"SetRootModelIndex", &QComboBox_SetRootModelIndex, as_QComboBox, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
@@ -7812,7 +7894,7 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 362, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 365, ReceiverKind::Object};
 
 // ---- QFontDialog
 void* as_QFontDialog(void* receiver) {
@@ -7868,6 +7950,21 @@ nlohmann::json QFontDialog_SetVisible(GeneratedCall& c) {
   const auto a0 = readBool(c.arg(0), "visible");
   self->setVisible(a0);
   return nullptr;
+}
+nlohmann::json static_QFontDialog_GetFont(GeneratedCall& c) {
+  auto a0 = readOut<bool>(c.arg(0), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  auto result = QFontDialog::getFont(outTarget(a0), a1);
+  return nlohmann::json::array({answerValue<QFont>(result, c.table, "gui.QFont"), answerOut(a0, [&](const auto& e) { return nlohmann::json(e); })});
+}
+nlohmann::json static_QFontDialog_GetFont2(GeneratedCall& c) {
+  auto a0 = readOut<bool>(c.arg(0), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "initial");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  const auto a3 = readText(c.arg(3), "title");
+  const auto a4 = readFlags<QFlags<QFontDialog::FontDialogOption>>(c.arg(4), "options", 63LL);
+  auto result = QFontDialog::getFont(outTarget(a0), a1, a2, a3, a4);
+  return nlohmann::json::array({answerValue<QFont>(result, c.table, "gui.QFont"), answerOut(a0, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
   auto* self = static_cast<QFontDialog*>(c.self);
@@ -7961,6 +8058,7 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -8039,6 +8137,7 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFontDialog_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QDialog::Open", &QDialog_Open, as_QDialog, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"Reject", &QDialog_Reject, as_QDialog, 0},
@@ -8111,6 +8210,8 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"SetOptions", &QFontDialog_SetOptions, as_QFontDialog, 1},
     {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -8190,7 +8291,7 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 296, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 300, ReceiverKind::Object};
 
 // ---- QFontInfo
 nlohmann::json new_QFontInfo(GeneratedCall& c) {
@@ -8759,6 +8860,30 @@ nlohmann::json QFormLayout_ItemAt(GeneratedCall& c) {
   const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum_59a8ea94, 3);
   return answerItem<QLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QLayoutItem");
 }
+nlohmann::json QFormLayout_GetItemPosition(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  auto a1 = readOut<int>(c.arg(1), "rowPtr", true, [&](const nlohmann::json& e) { return readInt<int>(e, "rowPtr"); });
+  auto a2 = readOut<QFormLayout::ItemRole>(c.arg(2), "rolePtr", true, [&](const nlohmann::json& e) { return static_cast<QFormLayout::ItemRole>(readInt<int>(e, "rolePtr")); });
+  self->getItemPosition(a0, outTarget(a1), outTarget(a2));
+  return nlohmann::json::array({nullptr, answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return answerEnum(e); })});
+}
+nlohmann::json QFormLayout_GetWidgetPosition(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  auto a1 = readOut<int>(c.arg(1), "rowPtr", true, [&](const nlohmann::json& e) { return readInt<int>(e, "rowPtr"); });
+  auto a2 = readOut<QFormLayout::ItemRole>(c.arg(2), "rolePtr", true, [&](const nlohmann::json& e) { return static_cast<QFormLayout::ItemRole>(readInt<int>(e, "rolePtr")); });
+  self->getWidgetPosition(a0, outTarget(a1), outTarget(a2));
+  return nlohmann::json::array({nullptr, answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return answerEnum(e); })});
+}
+nlohmann::json QFormLayout_GetLayoutPosition(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
+  auto a1 = readOut<int>(c.arg(1), "rowPtr", true, [&](const nlohmann::json& e) { return readInt<int>(e, "rowPtr"); });
+  auto a2 = readOut<QFormLayout::ItemRole>(c.arg(2), "rolePtr", true, [&](const nlohmann::json& e) { return static_cast<QFormLayout::ItemRole>(readInt<int>(e, "rolePtr")); });
+  self->getLayoutPosition(a0, outTarget(a1), outTarget(a2));
+  return nlohmann::json::array({nullptr, answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return answerEnum(e); })});
+}
 nlohmann::json QFormLayout_LabelForField(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "field");
@@ -8855,6 +8980,10 @@ const GeneratedMember kMembers_QFormLayout[] = {
     {"FieldGrowthPolicy", &QFormLayout_FieldGrowthPolicy, as_QFormLayout, 0},
     {"FormAlignment", &QFormLayout_FormAlignment, as_QFormLayout, 0},
     {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"GetContentsMargins", &QLayout_GetContentsMargins, as_QLayout, 4},
+    {"GetItemPosition", &QFormLayout_GetItemPosition, as_QFormLayout, 3},
+    {"GetLayoutPosition", &QFormLayout_GetLayoutPosition, as_QFormLayout, 3},
+    {"GetWidgetPosition", &QFormLayout_GetWidgetPosition, as_QFormLayout, 3},
     {"HasHeightForWidth", &QFormLayout_HasHeightForWidth, as_QFormLayout, 0},
     {"HeightForWidth", &QFormLayout_HeightForWidth, as_QFormLayout, 1},
     {"HorizontalSpacing", &QFormLayout_HorizontalSpacing, as_QFormLayout, 0},
@@ -8887,6 +9016,7 @@ const GeneratedMember kMembers_QFormLayout[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"QLayoutItem::SetAlignment", &QLayoutItem_SetAlignment, as_QFormLayout_to_QLayoutItem, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
     {"RemoveRow", &QFormLayout_RemoveRow, as_QFormLayout, 1},
@@ -8931,6 +9061,6 @@ const GeneratedMember kMembers_QFormLayout[] = {
     {"VerticalSpacing", &QFormLayout_VerticalSpacing, as_QFormLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QFormLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QFormLayout = {"widgets.QFormLayout", kMembers_QFormLayout, 100, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFormLayout = {"widgets.QFormLayout", kMembers_QFormLayout, 105, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -9,6 +9,7 @@
 #include "host/operations/item_rules.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
+#include "host/operations/reparenting.h"
 
 namespace vorn::uihost::generated {
 
@@ -175,6 +176,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -321,6 +323,8 @@ const GeneratedMember kMembers_QFrame[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -396,7 +400,7 @@ const GeneratedMember kMembers_QFrame[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFrame = {"widgets.QFrame", kMembers_QFrame, 279, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFrame = {"widgets.QFrame", kMembers_QFrame, 282, ReceiverKind::Object};
 
 // ---- QGesture
 void* as_QGesture(void* receiver) {
@@ -572,6 +576,10 @@ const GeneratedMember kMembers_QGestureEvent[] = {
     {"IsAccepted", &QGestureEvent_IsAccepted, nullptr, 1},
     {"IsAccepted2", &QGestureEvent_IsAccepted2, nullptr, 1},
     {"MapToGraphicsScene", &QGestureEvent_MapToGraphicsScene, nullptr, 1},
+    {"QEvent::Accept", &QEvent_Accept, as_QGestureEvent_to_QEvent, 0},
+    {"QEvent::Ignore", &QEvent_Ignore, as_QGestureEvent_to_QEvent, 0},
+    {"QEvent::IsAccepted", &QEvent_IsAccepted, as_QGestureEvent_to_QEvent, 0},
+    {"QEvent::SetAccepted", &QEvent_SetAccepted, as_QGestureEvent_to_QEvent, 1},
     {"SetAccepted", &QGestureEvent_SetAccepted, nullptr, 2},
     {"SetAccepted2", &QGestureEvent_SetAccepted2, nullptr, 2},
     {"SetWidget", &QGestureEvent_SetWidget, nullptr, 1},
@@ -579,7 +587,7 @@ const GeneratedMember kMembers_QGestureEvent[] = {
     {"Type", &QEvent_Type, as_QGestureEvent_to_QEvent, 0},
     {"Widget", &QGestureEvent_Widget, nullptr, 0},
 };
-extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMembers_QGestureEvent, 18, ReceiverKind::Value};
+extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMembers_QGestureEvent, 22, ReceiverKind::Value};
 
 // ---- QGestureRecognizer
 nlohmann::json static_QGestureRecognizer_UnregisterRecognizer(GeneratedCall& c) {
@@ -768,6 +776,7 @@ const GeneratedMember kMembers_QGraphicsAnchorLayout[] = {
     {"DestroyQGraphicsAnchorLayout", &QGraphicsAnchorLayout_DestroyQGraphicsAnchorLayout, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
     {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
     {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"GetContentsMargins", &QGraphicsLayout_GetContentsMargins, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 4},
     {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
     {"HorizontalSpacing", &QGraphicsAnchorLayout_HorizontalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
     {"Invalidate", &QGraphicsAnchorLayout_Invalidate, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
@@ -809,7 +818,7 @@ const GeneratedMember kMembers_QGraphicsAnchorLayout[] = {
     {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
     {"VerticalSpacing", &QGraphicsAnchorLayout_VerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
 };
-extern const GeneratedClass kClass_QGraphicsAnchorLayout = {"widgets.QGraphicsAnchorLayout", kMembers_QGraphicsAnchorLayout, 50, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsAnchorLayout = {"widgets.QGraphicsAnchorLayout", kMembers_QGraphicsAnchorLayout, 51, ReceiverKind::Item};
 
 // ---- QGraphicsBlurEffect
 void* as_QGraphicsBlurEffect(void* receiver) {
@@ -1828,6 +1837,7 @@ const GeneratedMember kMembers_QGraphicsGridLayout[] = {
     {"DestroyQGraphicsGridLayout", &QGraphicsGridLayout_DestroyQGraphicsGridLayout, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
     {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
     {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"GetContentsMargins", &QGraphicsLayout_GetContentsMargins, as_QGraphicsGridLayout_to_QGraphicsLayout, 4},
     {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
     {"HorizontalSpacing", &QGraphicsGridLayout_HorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
     {"Invalidate", &QGraphicsGridLayout_Invalidate, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
@@ -1894,7 +1904,7 @@ const GeneratedMember kMembers_QGraphicsGridLayout[] = {
     {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
     {"VerticalSpacing", &QGraphicsGridLayout_VerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
 };
-extern const GeneratedClass kClass_QGraphicsGridLayout = {"widgets.QGraphicsGridLayout", kMembers_QGraphicsGridLayout, 81, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsGridLayout = {"widgets.QGraphicsGridLayout", kMembers_QGraphicsGridLayout, 82, ReceiverKind::Item};
 
 // ---- QGraphicsItem
 nlohmann::json QGraphicsItem_Scene(GeneratedCall& c) {
@@ -2338,8 +2348,9 @@ nlohmann::json QGraphicsItem_DeviceTransform(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_ItemTransform(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "other");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return answerValue<QTransform>(self->itemTransform(a0, a1), c.table, "gui.QTransform");
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->itemTransform(a0, outTarget(a1));
+  return nlohmann::json::array({answerValue<QTransform>(result, c.table, "gui.QTransform"), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QGraphicsItem_SetTransform(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
@@ -3490,6 +3501,15 @@ nlohmann::json QGraphicsLayout_SetContentsMargins(GeneratedCall& c) {
   self->setContentsMargins(a0, a1, a2, a3);
   return nullptr;
 }
+nlohmann::json QGraphicsLayout_GetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  auto a0 = readOut<double>(c.arg(0), "left", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "left")); });
+  auto a1 = readOut<double>(c.arg(1), "top", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "top")); });
+  auto a2 = readOut<double>(c.arg(2), "right", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "right")); });
+  auto a3 = readOut<double>(c.arg(3), "bottom", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "bottom")); });
+  self->getContentsMargins(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); })});
+}
 nlohmann::json QGraphicsLayout_Activate(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayout*>(c.self);
   self->activate();
@@ -3544,6 +3564,7 @@ const GeneratedMember kMembers_QGraphicsLayout[] = {
     {"Count", &QGraphicsLayout_Count, as_QGraphicsLayout_to_QGraphicsLayout, 0},
     {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
     {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"GetContentsMargins", &QGraphicsLayout_GetContentsMargins, as_QGraphicsLayout_to_QGraphicsLayout, 4},
     {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
     {"Invalidate", &QGraphicsLayout_Invalidate, as_QGraphicsLayout_to_QGraphicsLayout, 0},
     {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsLayout_to_QGraphicsLayout, 0},
@@ -3580,7 +3601,7 @@ const GeneratedMember kMembers_QGraphicsLayout[] = {
     {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
     {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsLayout_to_QGraphicsLayout, 0},
 };
-extern const GeneratedClass kClass_QGraphicsLayout = {"widgets.QGraphicsLayout", kMembers_QGraphicsLayout, 40, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsLayout = {"widgets.QGraphicsLayout", kMembers_QGraphicsLayout, 41, ReceiverKind::Item};
 
 // ---- QGraphicsLayoutItem
 nlohmann::json QGraphicsLayoutItem_SetSizePolicy(GeneratedCall& c) {
@@ -3722,6 +3743,15 @@ nlohmann::json QGraphicsLayoutItem_Geometry(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
   return answerPlain(self->geometry());
 }
+nlohmann::json QGraphicsLayoutItem_GetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  auto a0 = readOut<double>(c.arg(0), "left", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "left")); });
+  auto a1 = readOut<double>(c.arg(1), "top", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "top")); });
+  auto a2 = readOut<double>(c.arg(2), "right", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "right")); });
+  auto a3 = readOut<double>(c.arg(3), "bottom", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "bottom")); });
+  self->getContentsMargins(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); })});
+}
 nlohmann::json QGraphicsLayoutItem_ContentsRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
   return answerPlain(self->contentsRect());
@@ -3760,6 +3790,7 @@ const GeneratedMember kMembers_QGraphicsLayoutItem[] = {
     {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
     {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
     {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"GetContentsMargins", &QGraphicsLayoutItem_GetContentsMargins, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 4},
     {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
     {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
     {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
@@ -3791,7 +3822,7 @@ const GeneratedMember kMembers_QGraphicsLayoutItem[] = {
     {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
     {"UpdateGeometry", &QGraphicsLayoutItem_UpdateGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsLayoutItem = {"widgets.QGraphicsLayoutItem", kMembers_QGraphicsLayoutItem, 33, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsLayoutItem = {"widgets.QGraphicsLayoutItem", kMembers_QGraphicsLayoutItem, 34, ReceiverKind::Item};
 
 // ---- QGraphicsLineItem
 nlohmann::json new_QGraphicsLineItem(GeneratedCall& c) {
@@ -4240,6 +4271,7 @@ const GeneratedMember kMembers_QGraphicsLinearLayout[] = {
     {"Dump", &QGraphicsLinearLayout_Dump, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
     {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
     {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"GetContentsMargins", &QGraphicsLayout_GetContentsMargins, as_QGraphicsLinearLayout_to_QGraphicsLayout, 4},
     {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
     {"InsertItem", &QGraphicsLinearLayout_InsertItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
     {"InsertStretch", &QGraphicsLinearLayout_InsertStretch, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
@@ -4289,7 +4321,7 @@ const GeneratedMember kMembers_QGraphicsLinearLayout[] = {
     {"StretchFactor", &QGraphicsLinearLayout_StretchFactor, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
     {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
 };
-extern const GeneratedClass kClass_QGraphicsLinearLayout = {"widgets.QGraphicsLinearLayout", kMembers_QGraphicsLinearLayout, 58, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsLinearLayout = {"widgets.QGraphicsLinearLayout", kMembers_QGraphicsLinearLayout, 59, ReceiverKind::Item};
 
 // ---- QGraphicsObject
 void* as_QGraphicsObject(void* receiver) {
@@ -5683,6 +5715,8 @@ const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
     {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
     {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
     {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"GetContentsMargins", &QGraphicsWidget_GetContentsMargins, as_QGraphicsWidget, 4},
+    {"GetWindowFrameMargins", &QGraphicsWidget_GetWindowFrameMargins, as_QGraphicsWidget, 4},
     {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
     {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
     {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
@@ -5794,6 +5828,7 @@ const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
     {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
     {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
     {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"QGraphicsWidget::SetGeometry2", &QGraphicsWidget_SetGeometry2, as_QGraphicsWidget, 4},
     {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
     {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
     {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
@@ -5919,7 +5954,7 @@ const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
     {"Y", &QGraphicsItem_Y, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
     {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsProxyWidget = {"widgets.QGraphicsProxyWidget", kMembers_QGraphicsProxyWidget, 312, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsProxyWidget = {"widgets.QGraphicsProxyWidget", kMembers_QGraphicsProxyWidget, 315, ReceiverKind::Object};
 
 // ---- QGraphicsRectItem
 nlohmann::json new_QGraphicsRectItem(GeneratedCall& c) {
@@ -9251,6 +9286,7 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -9450,6 +9486,8 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"SetOptimizationFlag", &QGraphicsView_SetOptimizationFlag, as_QGraphicsView, 2},
     {"SetOptimizationFlags", &QGraphicsView_SetOptimizationFlags, as_QGraphicsView, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetRenderHint", &QGraphicsView_SetRenderHint, as_QGraphicsView, 2},
     {"SetRenderHints", &QGraphicsView_SetRenderHints, as_QGraphicsView, 1},
     {"SetResizeAnchor", &QGraphicsView_SetResizeAnchor, as_QGraphicsView, 1},
@@ -9551,6 +9589,6 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QGraphicsView = {"widgets.QGraphicsView", kMembers_QGraphicsView, 376, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsView = {"widgets.QGraphicsView", kMembers_QGraphicsView, 379, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

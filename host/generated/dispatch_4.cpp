@@ -9,6 +9,7 @@
 #include "host/operations/item_rules.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
+#include "host/operations/reparenting.h"
 
 namespace vorn::uihost::generated {
 
@@ -160,6 +161,15 @@ nlohmann::json QGraphicsWidget_SetContentsMargins2(GeneratedCall& c) {
   self->setContentsMargins(a0);
   return nullptr;
 }
+nlohmann::json QGraphicsWidget_GetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  auto a0 = readOut<double>(c.arg(0), "left", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "left")); });
+  auto a1 = readOut<double>(c.arg(1), "top", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "top")); });
+  auto a2 = readOut<double>(c.arg(2), "right", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "right")); });
+  auto a3 = readOut<double>(c.arg(3), "bottom", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "bottom")); });
+  self->getContentsMargins(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); })});
+}
 nlohmann::json QGraphicsWidget_SetWindowFrameMargins(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
@@ -174,6 +184,15 @@ nlohmann::json QGraphicsWidget_SetWindowFrameMargins2(GeneratedCall& c) {
   const auto a0 = readPlain<QMarginsF>(c.arg(0), "margins");
   self->setWindowFrameMargins(a0);
   return nullptr;
+}
+nlohmann::json QGraphicsWidget_GetWindowFrameMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  auto a0 = readOut<double>(c.arg(0), "left", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "left")); });
+  auto a1 = readOut<double>(c.arg(1), "top", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "top")); });
+  auto a2 = readOut<double>(c.arg(2), "right", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "right")); });
+  auto a3 = readOut<double>(c.arg(3), "bottom", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "bottom")); });
+  self->getWindowFrameMargins(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); })});
 }
 nlohmann::json QGraphicsWidget_UnsetWindowFrameMargins(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
@@ -435,6 +454,8 @@ const GeneratedMember kMembers_QGraphicsWidget[] = {
     {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
     {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
     {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"GetContentsMargins", &QGraphicsWidget_GetContentsMargins, as_QGraphicsWidget, 4},
+    {"GetWindowFrameMargins", &QGraphicsWidget_GetWindowFrameMargins, as_QGraphicsWidget, 4},
     {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
     {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsWidget_to_QGraphicsItem, 0},
     {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
@@ -669,7 +690,7 @@ const GeneratedMember kMembers_QGraphicsWidget[] = {
     {"Y", &QGraphicsItem_Y, as_QGraphicsWidget_to_QGraphicsItem, 0},
     {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsWidget_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsWidget = {"widgets.QGraphicsWidget", kMembers_QGraphicsWidget, 309, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsWidget = {"widgets.QGraphicsWidget", kMembers_QGraphicsWidget, 311, ReceiverKind::Object};
 
 // ---- QGridLayout
 void* as_QGridLayout(void* receiver) {
@@ -945,6 +966,17 @@ nlohmann::json QGridLayout_SetDefaultPositioning(GeneratedCall& c) {
   self->setDefaultPositioning(a0, a1);
   return nullptr;
 }
+nlohmann::json QGridLayout_GetItemPosition(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "idx");
+  auto a1 = readOut<int>(c.arg(1), "row", true, [&](const nlohmann::json& e) { return readInt<int>(e, "row"); });
+  auto a2 = readOut<int>(c.arg(2), "column", true, [&](const nlohmann::json& e) { return readInt<int>(e, "column"); });
+  auto a3 = readOut<int>(c.arg(3), "rowSpan", true, [&](const nlohmann::json& e) { return readInt<int>(e, "rowSpan"); });
+  auto a4 = readOut<int>(c.arg(4), "columnSpan", true, [&](const nlohmann::json& e) { return readInt<int>(e, "columnSpan"); });
+  checkIndex(a0, self->count(), "idx");
+  self->getItemPosition(a0, outTarget(a1), outTarget(a2), outTarget(a3), outTarget(a4));
+  return nlohmann::json::array({nullptr, answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a4, [&](const auto& e) { return nlohmann::json(e); })});
+}
 void* as_QGridLayout_to_QLayoutItem(void* receiver) {
   return static_cast<QLayoutItem*>(static_cast<QGridLayout*>(static_cast<QObject*>(receiver)));
 }
@@ -974,6 +1006,8 @@ const GeneratedMember kMembers_QGridLayout[] = {
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"ExpandingDirections", &QGridLayout_ExpandingDirections, as_QGridLayout, 0},
     {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"GetContentsMargins", &QLayout_GetContentsMargins, as_QLayout, 4},
+    {"GetItemPosition", &QGridLayout_GetItemPosition, as_QGridLayout, 5},
     {"HasHeightForWidth", &QGridLayout_HasHeightForWidth, as_QGridLayout, 0},
     {"HeightForWidth", &QGridLayout_HeightForWidth, as_QGridLayout, 1},
     {"HorizontalSpacing", &QGridLayout_HorizontalSpacing, as_QGridLayout, 0},
@@ -998,6 +1032,7 @@ const GeneratedMember kMembers_QGridLayout[] = {
     {"OriginCorner", &QGridLayout_OriginCorner, as_QGridLayout, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"QLayoutItem::SetAlignment", &QLayoutItem_SetAlignment, as_QGridLayout_to_QLayoutItem, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
     {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
@@ -1039,7 +1074,7 @@ const GeneratedMember kMembers_QGridLayout[] = {
     {"VerticalSpacing", &QGridLayout_VerticalSpacing, as_QGridLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QGridLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QGridLayout = {"widgets.QGridLayout", kMembers_QGridLayout, 89, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGridLayout = {"widgets.QGridLayout", kMembers_QGridLayout, 92, ReceiverKind::Object};
 
 // ---- QGroupBox
 void* as_QGroupBox(void* receiver) {
@@ -1191,6 +1226,7 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -1336,6 +1372,8 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -1413,7 +1451,7 @@ const GeneratedMember kMembers_QGroupBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QGroupBox = {"widgets.QGroupBox", kMembers_QGroupBox, 280, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGroupBox = {"widgets.QGroupBox", kMembers_QGroupBox, 283, ReceiverKind::Object};
 
 // ---- QGuiApplication
 void* as_QGuiApplication(void* receiver) {
@@ -1812,6 +1850,7 @@ const GeneratedMember kMembers_QHBoxLayout[] = {
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
     {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"GetContentsMargins", &QLayout_GetContentsMargins, as_QLayout, 4},
     {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
     {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
     {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
@@ -1839,6 +1878,8 @@ const GeneratedMember kMembers_QHBoxLayout[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"QLayout::AddWidget", &QLayout_AddWidget, as_QLayout, 1},
+    {"QLayoutItem::SetAlignment", &QLayoutItem_SetAlignment, as_QHBoxLayout_to_QLayoutItem, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
     {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
@@ -1873,7 +1914,7 @@ const GeneratedMember kMembers_QHBoxLayout[] = {
     {"Update", &QLayout_Update, as_QLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QHBoxLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 83, ReceiverKind::Object};
+extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 86, ReceiverKind::Object};
 
 // ---- QHeaderView
 void* as_QHeaderView(void* receiver) {
@@ -2453,6 +2494,7 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -2562,6 +2604,7 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QHeaderView_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QWidget::Update", &QWidget_Update, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -2687,6 +2730,8 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"SetOffsetToLastSection", &QHeaderView_SetOffsetToLastSection, as_QHeaderView, 0},
     {"SetOffsetToSectionPosition", &QHeaderView_SetOffsetToSectionPosition, as_QHeaderView, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetResizeContentsPrecision", &QHeaderView_SetResizeContentsPrecision, as_QHeaderView, 1},
     {"SetRootIndex", &QAbstractItemView_SetRootIndex, as_QAbstractItemView, 1},
     {"SetSectionHidden", &QHeaderView_SetSectionHidden, as_QHeaderView, 2},
@@ -2802,7 +2847,7 @@ const GeneratedMember kMembers_QHeaderView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QHeaderView = {"widgets.QHeaderView", kMembers_QHeaderView, 459, ReceiverKind::Object};
+extern const GeneratedClass kClass_QHeaderView = {"widgets.QHeaderView", kMembers_QHeaderView, 463, ReceiverKind::Object};
 
 // ---- QIcon
 nlohmann::json new_QIcon(GeneratedCall& c) {
@@ -3795,20 +3840,22 @@ nlohmann::json static_QInputDialog_GetText(GeneratedCall& c) {
   const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
   const auto a3 = readEnum<QLineEdit::EchoMode>(c.arg(3), "echo", kEnum_92ca0597, 4);
   const auto a4 = readText(c.arg(4), "text");
-  const auto a5 = readAbsent<bool *>(c.arg(5), "ok");
+  auto a5 = readOut<bool>(c.arg(5), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
   const auto a6 = readWindowFlags(c.arg(6), "flags");
   const auto a7 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(7), "inputMethodHints", 4294909951LL);
-  return answerText(QInputDialog::getText(a0, a1, a2, a3, a4, a5, a6, a7));
+  auto result = QInputDialog::getText(a0, a1, a2, a3, a4, outTarget(a5), a6, a7);
+  return nlohmann::json::array({answerText(result), answerOut(a5, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json static_QInputDialog_GetMultiLineText(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
   const auto a3 = readText(c.arg(3), "text");
-  const auto a4 = readAbsent<bool *>(c.arg(4), "ok");
+  auto a4 = readOut<bool>(c.arg(4), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
   const auto a5 = readWindowFlags(c.arg(5), "flags");
   const auto a6 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(6), "inputMethodHints", 4294909951LL);
-  return answerText(QInputDialog::getMultiLineText(a0, a1, a2, a3, a4, a5, a6));
+  auto result = QInputDialog::getMultiLineText(a0, a1, a2, a3, outTarget(a4), a5, a6);
+  return nlohmann::json::array({answerText(result), answerOut(a4, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json static_QInputDialog_GetItem(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
@@ -3817,11 +3864,12 @@ nlohmann::json static_QInputDialog_GetItem(GeneratedCall& c) {
   const auto a3 = readTextList(c.arg(3), "items");
   const auto a4 = readInt<int>(c.arg(4), "current");
   const auto a5 = readBool(c.arg(5), "editable");
-  const auto a6 = readAbsent<bool *>(c.arg(6), "ok");
+  auto a6 = readOut<bool>(c.arg(6), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
   const auto a7 = readWindowFlags(c.arg(7), "flags");
   const auto a8 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(8), "inputMethodHints", 4294909951LL);
   checkShownItems(a3, "items");
-  return answerText(QInputDialog::getItem(a0, a1, a2, a3, a4, a5, a6, a7, a8));
+  auto result = QInputDialog::getItem(a0, a1, a2, a3, a4, a5, outTarget(a6), a7, a8);
+  return nlohmann::json::array({answerText(result), answerOut(a6, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json static_QInputDialog_GetInt(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
@@ -3831,9 +3879,10 @@ nlohmann::json static_QInputDialog_GetInt(GeneratedCall& c) {
   const auto a4 = readInt<int>(c.arg(4), "minValue");
   const auto a5 = readInt<int>(c.arg(5), "maxValue");
   const auto a6 = readInt<int>(c.arg(6), "step");
-  const auto a7 = readAbsent<bool *>(c.arg(7), "ok");
+  auto a7 = readOut<bool>(c.arg(7), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
   const auto a8 = readWindowFlags(c.arg(8), "flags");
-  return nlohmann::json(QInputDialog::getInt(a0, a1, a2, a3, a4, a5, a6, a7, a8));
+  auto result = QInputDialog::getInt(a0, a1, a2, a3, a4, a5, a6, outTarget(a7), a8);
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a7, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json static_QInputDialog_GetDouble(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
@@ -3843,9 +3892,24 @@ nlohmann::json static_QInputDialog_GetDouble(GeneratedCall& c) {
   const auto a4 = static_cast<double>(readFloat(c.arg(4), "minValue"));
   const auto a5 = static_cast<double>(readFloat(c.arg(5), "maxValue"));
   const auto a6 = readInt<int>(c.arg(6), "decimals");
-  const auto a7 = readAbsent<bool *>(c.arg(7), "ok");
+  auto a7 = readOut<bool>(c.arg(7), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
   const auto a8 = readWindowFlags(c.arg(8), "flags");
-  return nlohmann::json(static_cast<double>(QInputDialog::getDouble(a0, a1, a2, a3, a4, a5, a6, a7, a8)));
+  auto result = QInputDialog::getDouble(a0, a1, a2, a3, a4, a5, a6, outTarget(a7), a8);
+  return nlohmann::json::array({nlohmann::json(static_cast<double>(result)), answerOut(a7, [&](const auto& e) { return nlohmann::json(e); })});
+}
+nlohmann::json static_QInputDialog_GetDouble2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readText(c.arg(1), "title");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "value"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "minValue"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "maxValue"));
+  const auto a6 = readInt<int>(c.arg(6), "decimals");
+  auto a7 = readOut<bool>(c.arg(7), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  const auto a8 = readWindowFlags(c.arg(8), "flags");
+  const auto a9 = static_cast<double>(readFloat(c.arg(9), "step"));
+  auto result = QInputDialog::getDouble(a0, a1, a2, a3, a4, a5, a6, outTarget(a7), a8, a9);
+  return nlohmann::json::array({nlohmann::json(static_cast<double>(result)), answerOut(a7, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QInputDialog_SetDoubleStep(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
@@ -4010,6 +4074,7 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -4096,6 +4161,7 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QInputDialog_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QDialog::Open", &QDialog_Open, as_QDialog, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"Reject", &QDialog_Reject, as_QDialog, 0},
@@ -4183,6 +4249,8 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"SetOptions", &QInputDialog_SetOptions, as_QInputDialog, 1},
     {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -4266,7 +4334,7 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 338, ReceiverKind::Object};
+extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 342, ReceiverKind::Object};
 
 // ---- QInputMethod
 void* as_QInputMethod(void* receiver) {
@@ -5104,6 +5172,7 @@ const GeneratedMember kMembers_QKeySequenceEdit[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -5244,6 +5313,8 @@ const GeneratedMember kMembers_QKeySequenceEdit[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -5319,7 +5390,7 @@ const GeneratedMember kMembers_QKeySequenceEdit[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QKeySequenceEdit = {"widgets.QKeySequenceEdit", kMembers_QKeySequenceEdit, 273, ReceiverKind::Object};
+extern const GeneratedClass kClass_QKeySequenceEdit = {"widgets.QKeySequenceEdit", kMembers_QKeySequenceEdit, 276, ReceiverKind::Object};
 
 // ---- QLCDNumber
 void* as_QLCDNumber(void* receiver) {
@@ -5515,6 +5586,7 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -5670,6 +5742,8 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetOctMode", &QLCDNumber_SetOctMode, as_QLCDNumber, 0},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetSegmentStyle", &QLCDNumber_SetSegmentStyle, as_QLCDNumber, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -5749,7 +5823,7 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 300, ReceiverKind::Object};
+extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 303, ReceiverKind::Object};
 
 // ---- QLabel
 void* as_QLabel(void* receiver) {
@@ -6017,6 +6091,7 @@ const GeneratedMember kMembers_QLabel[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -6179,6 +6254,8 @@ const GeneratedMember kMembers_QLabel[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetOpenExternalLinks", &QLabel_SetOpenExternalLinks, as_QLabel, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetPixmap", &QLabel_SetPixmap, as_QLabel, 1},
     {"SetScaledContents", &QLabel_SetScaledContents, as_QLabel, 1},
     {"SetSelection", &QLabel_SetSelection, as_QLabel, 2},
@@ -6265,7 +6342,7 @@ const GeneratedMember kMembers_QLabel[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QLabel = {"widgets.QLabel", kMembers_QLabel, 313, ReceiverKind::Object};
+extern const GeneratedClass kClass_QLabel = {"widgets.QLabel", kMembers_QLabel, 316, ReceiverKind::Object};
 
 // ---- QLayout
 void* as_QLayout(void* receiver) {
@@ -6305,6 +6382,15 @@ nlohmann::json QLayout_SetContentsMargins2(GeneratedCall& c) {
   const auto a0 = readPlain<QMargins>(c.arg(0), "margins");
   self->setContentsMargins(a0);
   return nullptr;
+}
+nlohmann::json QLayout_GetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  auto a0 = readOut<int>(c.arg(0), "left", true, [&](const nlohmann::json& e) { return readInt<int>(e, "left"); });
+  auto a1 = readOut<int>(c.arg(1), "top", true, [&](const nlohmann::json& e) { return readInt<int>(e, "top"); });
+  auto a2 = readOut<int>(c.arg(2), "right", true, [&](const nlohmann::json& e) { return readInt<int>(e, "right"); });
+  auto a3 = readOut<int>(c.arg(3), "bottom", true, [&](const nlohmann::json& e) { return readInt<int>(e, "bottom"); });
+  self->getContentsMargins(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLayout_ContentsMargins(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
@@ -6519,6 +6605,7 @@ const GeneratedMember kMembers_QLayout[] = {
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
     {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"GetContentsMargins", &QLayout_GetContentsMargins, as_QLayout, 4},
     {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayout_to_QLayoutItem, 0},
     {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayout_to_QLayoutItem, 1},
     {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
@@ -6540,6 +6627,7 @@ const GeneratedMember kMembers_QLayout[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"QLayoutItem::SetAlignment", &QLayoutItem_SetAlignment, as_QLayout_to_QLayoutItem, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
     {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
@@ -6569,7 +6657,7 @@ const GeneratedMember kMembers_QLayout[] = {
     {"Update", &QLayout_Update, as_QLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QLayout = {"widgets.QLayout", kMembers_QLayout, 66, ReceiverKind::Object};
+extern const GeneratedClass kClass_QLayout = {"widgets.QLayout", kMembers_QLayout, 68, ReceiverKind::Object};
 
 // ---- QLayoutItem
 nlohmann::json QLayoutItem_SizeHint(GeneratedCall& c) {
@@ -6951,6 +7039,15 @@ nlohmann::json QLineEdit_SetTextMargins2(GeneratedCall& c) {
   self->setTextMargins(a0);
   return nullptr;
 }
+nlohmann::json QLineEdit_GetTextMargins(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  auto a0 = readOut<int>(c.arg(0), "left", true, [&](const nlohmann::json& e) { return readInt<int>(e, "left"); });
+  auto a1 = readOut<int>(c.arg(1), "top", true, [&](const nlohmann::json& e) { return readInt<int>(e, "top"); });
+  auto a2 = readOut<int>(c.arg(2), "right", true, [&](const nlohmann::json& e) { return readInt<int>(e, "right"); });
+  auto a3 = readOut<int>(c.arg(3), "bottom", true, [&](const nlohmann::json& e) { return readInt<int>(e, "bottom"); });
+  self->getTextMargins(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(e); })});
+}
 nlohmann::json QLineEdit_TextMargins(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   return answerPlain(self->textMargins());
@@ -7199,6 +7296,8 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
+    {"GetTextMargins", &QLineEdit_GetTextMargins, as_QLineEdit, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -7289,6 +7388,7 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"PlaceholderText", &QLineEdit_PlaceholderText, as_QLineEdit, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QWidget::AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"Redo", &QLineEdit_Redo, as_QLineEdit, 0},
@@ -7369,6 +7469,8 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetPlaceholderText", &QLineEdit_SetPlaceholderText, as_QLineEdit, 1},
     {"SetReadOnly", &QLineEdit_SetReadOnly, as_QLineEdit, 1},
     {"SetSelection", &QLineEdit_SetSelection, as_QLineEdit, 2},
@@ -7455,7 +7557,7 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QLineEdit = {"widgets.QLineEdit", kMembers_QLineEdit, 344, ReceiverKind::Object};
+extern const GeneratedClass kClass_QLineEdit = {"widgets.QLineEdit", kMembers_QLineEdit, 349, ReceiverKind::Object};
 
 // ---- QLineF
 extern const GeneratedClass kClass_QLineF = {"core.QLineF", nullptr, 0, ReceiverKind::Object};
@@ -7767,6 +7869,7 @@ const GeneratedMember kMembers_QListView[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -7868,6 +7971,7 @@ const GeneratedMember kMembers_QListView[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QListView_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QWidget::Update", &QWidget_Update, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -7977,6 +8081,8 @@ const GeneratedMember kMembers_QListView[] = {
     {"SetMovement", &QListView_SetMovement, as_QListView, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
     {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
     {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
@@ -8088,7 +8194,7 @@ const GeneratedMember kMembers_QListView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QListView = {"widgets.QListView", kMembers_QListView, 412, ReceiverKind::Object};
+extern const GeneratedClass kClass_QListView = {"widgets.QListView", kMembers_QListView, 416, ReceiverKind::Object};
 
 // ---- QListWidget
 void* as_QListWidget(void* receiver) {
@@ -8543,6 +8649,7 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -8654,6 +8761,10 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QListWidget_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QAbstractItemView::ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"QAbstractItemView::IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"QAbstractItemView::OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"QWidget::Update", &QWidget_Update, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -8773,6 +8884,8 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"SetMovement", &QListView_SetMovement, as_QListView, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
     {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
     {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
@@ -8888,6 +9001,6 @@ const GeneratedMember kMembers_QListWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QListWidget = {"widgets.QListWidget", kMembers_QListWidget, 465, ReceiverKind::Object};
+extern const GeneratedClass kClass_QListWidget = {"widgets.QListWidget", kMembers_QListWidget, 472, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -9,6 +9,7 @@
 #include "host/operations/item_rules.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
+#include "host/operations/reparenting.h"
 
 namespace vorn::uihost::generated {
 
@@ -344,182 +345,212 @@ nlohmann::json QLocale_NativeCountryName(GeneratedCall& c) {
 nlohmann::json QLocale_ToShort(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toShort(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toShort(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToUShort(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toUShort(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toUShort(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToInt(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toInt(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toInt(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToUInt(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toUInt(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toUInt(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToLong(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toLong(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toLong(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToULong(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toULong(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toULong(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToLongLong(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toLongLong(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toLongLong(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToULongLong(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toULongLong(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toULongLong(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToFloat(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(static_cast<double>(self->toFloat(a0, a1)));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toFloat(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(static_cast<double>(result)), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToDouble(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(static_cast<double>(self->toDouble(a0, a1)));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toDouble(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(static_cast<double>(result)), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToShort2(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toShort(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toShort(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToUShort2(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toUShort(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toUShort(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToInt2(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toInt(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toInt(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToUInt2(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toUInt(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toUInt(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToLong2(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toLong(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toLong(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToULong2(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toULong(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toULong(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToLongLong2(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toLongLong(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toLongLong(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToULongLong2(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toULongLong(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toULongLong(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToFloat2(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(static_cast<double>(self->toFloat(a0, a1)));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toFloat(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(static_cast<double>(result)), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToDouble2(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(static_cast<double>(self->toDouble(a0, a1)));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toDouble(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(static_cast<double>(result)), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToShort3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toShort(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toShort(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToUShort3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toUShort(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toUShort(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToInt3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toInt(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toInt(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToUInt3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toUInt(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toUInt(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToLong3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toLong(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toLong(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToULong3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toULong(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toULong(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToLongLong3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toLongLong(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toLongLong(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToULongLong3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(self->toULongLong(a0, a1));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toULongLong(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(result), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToFloat3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(static_cast<double>(self->toFloat(a0, a1)));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toFloat(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(static_cast<double>(result)), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToDouble3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "s");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  return nlohmann::json(static_cast<double>(self->toDouble(a0, a1)));
+  auto a1 = readOut<bool>(c.arg(1), "ok", true, [&](const nlohmann::json& e) { return readBool(e, "ok"); });
+  auto result = self->toDouble(a0, outTarget(a1));
+  return nlohmann::json::array({nlohmann::json(static_cast<double>(result)), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QLocale_ToString(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
@@ -1506,6 +1537,7 @@ const GeneratedMember kMembers_QMainWindow[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -1668,6 +1700,8 @@ const GeneratedMember kMembers_QMainWindow[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -1759,7 +1793,7 @@ const GeneratedMember kMembers_QMainWindow[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMainWindow = {"widgets.QMainWindow", kMembers_QMainWindow, 324, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMainWindow = {"widgets.QMainWindow", kMembers_QMainWindow, 327, ReceiverKind::Object};
 
 // ---- QMargins
 extern const GeneratedClass kClass_QMargins = {"core.QMargins", nullptr, 0, ReceiverKind::Object};
@@ -1818,6 +1852,24 @@ nlohmann::json QMatrix_Dx(GeneratedCall& c) {
 nlohmann::json QMatrix_Dy(GeneratedCall& c) {
   auto* self = static_cast<QMatrix*>(c.self);
   return nlohmann::json(static_cast<double>(self->dy()));
+}
+nlohmann::json QMatrix_Map(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  auto a2 = readOut<int>(c.arg(2), "tx", true, [&](const nlohmann::json& e) { return readInt<int>(e, "tx"); });
+  auto a3 = readOut<int>(c.arg(3), "ty", true, [&](const nlohmann::json& e) { return readInt<int>(e, "ty"); });
+  self->map(a0, a1, outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a2, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(e); })});
+}
+nlohmann::json QMatrix_Map2(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  auto a2 = readOut<double>(c.arg(2), "tx", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "tx")); });
+  auto a3 = readOut<double>(c.arg(3), "ty", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "ty")); });
+  self->map(a0, a1, outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a2, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); })});
 }
 nlohmann::json QMatrix_MapRect(GeneratedCall& c) {
   auto* self = static_cast<QMatrix*>(c.self);
@@ -1917,8 +1969,9 @@ nlohmann::json QMatrix_Determinant(GeneratedCall& c) {
 }
 nlohmann::json QMatrix_Inverted(GeneratedCall& c) {
   auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = readAbsent<bool *>(c.arg(0), "invertible");
-  return answerValue<QMatrix>(self->inverted(a0), c.table, "gui.QMatrix");
+  auto a0 = readOut<bool>(c.arg(0), "invertible", true, [&](const nlohmann::json& e) { return readBool(e, "invertible"); });
+  auto result = self->inverted(outTarget(a0));
+  return nlohmann::json::array({answerValue<QMatrix>(result, c.table, "gui.QMatrix"), answerOut(a0, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QMatrix_DestroyQMatrix(GeneratedCall& c) {
   return destroyValue(c);
@@ -1935,7 +1988,9 @@ const GeneratedMember kMembers_QMatrix[] = {
     {"M12", &QMatrix_M12, nullptr, 0},
     {"M21", &QMatrix_M21, nullptr, 0},
     {"M22", &QMatrix_M22, nullptr, 0},
+    {"Map", &QMatrix_Map, nullptr, 4},
     {"Map10", &QMatrix_Map10, nullptr, 1},
+    {"Map2", &QMatrix_Map2, nullptr, 4},
     {"Map3", &QMatrix_Map3, nullptr, 1},
     {"Map4", &QMatrix_Map4, nullptr, 1},
     {"Map5", &QMatrix_Map5, nullptr, 1},
@@ -1953,7 +2008,7 @@ const GeneratedMember kMembers_QMatrix[] = {
     {"Shear", &QMatrix_Shear, nullptr, 2},
     {"Translate", &QMatrix_Translate, nullptr, 2},
 };
-extern const GeneratedClass kClass_QMatrix = {"gui.QMatrix", kMembers_QMatrix, 28, ReceiverKind::Value};
+extern const GeneratedClass kClass_QMatrix = {"gui.QMatrix", kMembers_QMatrix, 30, ReceiverKind::Value};
 
 // ---- QMdiArea
 void* as_QMdiArea(void* receiver) {
@@ -2215,6 +2270,7 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -2374,6 +2430,8 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetOption", &QMdiArea_SetOption, as_QMdiArea, 2},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
@@ -2470,7 +2528,7 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 328, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 331, ReceiverKind::Object};
 
 // ---- QMdiSubWindow
 void* as_QMdiSubWindow(void* receiver) {
@@ -2651,6 +2709,7 @@ const GeneratedMember kMembers_QMdiSubWindow[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -2798,6 +2857,8 @@ const GeneratedMember kMembers_QMdiSubWindow[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetOption", &QMdiSubWindow_SetOption, as_QMdiSubWindow, 2},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -2880,7 +2941,7 @@ const GeneratedMember kMembers_QMdiSubWindow[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMdiSubWindow = {"widgets.QMdiSubWindow", kMembers_QMdiSubWindow, 286, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMdiSubWindow = {"widgets.QMdiSubWindow", kMembers_QMdiSubWindow, 289, ReceiverKind::Object};
 
 // ---- QMenu
 void* as_QMenu(void* receiver) {
@@ -3219,6 +3280,7 @@ const GeneratedMember kMembers_QMenu[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -3305,6 +3367,7 @@ const GeneratedMember kMembers_QMenu[] = {
     {"Popup", &QMenu_Popup, as_QMenu, 2},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QWidget::AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -3373,6 +3436,8 @@ const GeneratedMember kMembers_QMenu[] = {
     {"SetNoReplayFor", &QMenu_SetNoReplayFor, as_QMenu, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetSeparatorsCollapsible", &QMenu_SetSeparatorsCollapsible, as_QMenu, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -3456,7 +3521,7 @@ const GeneratedMember kMembers_QMenu[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMenu = {"widgets.QMenu", kMembers_QMenu, 310, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMenu = {"widgets.QMenu", kMembers_QMenu, 314, ReceiverKind::Object};
 
 // ---- QMenuBar
 void* as_QMenuBar(void* receiver) {
@@ -3675,6 +3740,7 @@ const GeneratedMember kMembers_QMenuBar[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -3754,6 +3820,7 @@ const GeneratedMember kMembers_QMenuBar[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMenuBar_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QWidget::AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -3821,6 +3888,8 @@ const GeneratedMember kMembers_QMenuBar[] = {
     {"SetNativeMenuBar", &QMenuBar_SetNativeMenuBar, as_QMenuBar, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -3896,7 +3965,7 @@ const GeneratedMember kMembers_QMenuBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMenuBar = {"widgets.QMenuBar", kMembers_QMenuBar, 287, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMenuBar = {"widgets.QMenuBar", kMembers_QMenuBar, 291, ReceiverKind::Object};
 
 // ---- QMessageBox
 void* as_QMessageBox(void* receiver) {
@@ -4377,6 +4446,7 @@ const GeneratedMember kMembers_QMessageBox[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -4457,6 +4527,7 @@ const GeneratedMember kMembers_QMessageBox[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMessageBox_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QDialog::Open", &QDialog_Open, as_QDialog, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"Reject", &QDialog_Reject, as_QDialog, 0},
@@ -4536,6 +4607,8 @@ const GeneratedMember kMembers_QMessageBox[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -4623,7 +4696,7 @@ const GeneratedMember kMembers_QMessageBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMessageBox = {"widgets.QMessageBox", kMembers_QMessageBox, 323, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMessageBox = {"widgets.QMessageBox", kMembers_QMessageBox, 327, ReceiverKind::Object};
 
 // ---- QMimeData
 void* as_QMimeData(void* receiver) {
@@ -5389,6 +5462,7 @@ const GeneratedMember kMembers_QOpenGLWidget[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabFramebuffer", &QOpenGLWidget_GrabFramebuffer, as_QOpenGLWidget, 0},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
@@ -5531,6 +5605,8 @@ const GeneratedMember kMembers_QOpenGLWidget[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -5610,7 +5686,7 @@ const GeneratedMember kMembers_QOpenGLWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QOpenGLWidget = {"widgets.QOpenGLWidget", kMembers_QOpenGLWidget, 286, ReceiverKind::Object};
+extern const GeneratedClass kClass_QOpenGLWidget = {"widgets.QOpenGLWidget", kMembers_QOpenGLWidget, 289, ReceiverKind::Object};
 
 // ---- QPaintDevice
 nlohmann::json QPaintDevice_DevType(GeneratedCall& c) {
@@ -7902,6 +7978,7 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -8078,6 +8155,8 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetOverwriteMode", &QPlainTextEdit_SetOverwriteMode, as_QPlainTextEdit, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetPlaceholderText", &QPlainTextEdit_SetPlaceholderText, as_QPlainTextEdit, 1},
     {"SetPlainText", &QPlainTextEdit_SetPlainText, as_QPlainTextEdit, 1},
     {"SetReadOnly", &QPlainTextEdit_SetReadOnly, as_QPlainTextEdit, 1},
@@ -8182,7 +8261,7 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
     {"ZoomIn", &QPlainTextEdit_ZoomIn, as_QPlainTextEdit, 1},
     {"ZoomOut", &QPlainTextEdit_ZoomOut, as_QPlainTextEdit, 1},
 };
-extern const GeneratedClass kClass_QPlainTextEdit = {"widgets.QPlainTextEdit", kMembers_QPlainTextEdit, 382, ReceiverKind::Object};
+extern const GeneratedClass kClass_QPlainTextEdit = {"widgets.QPlainTextEdit", kMembers_QPlainTextEdit, 385, ReceiverKind::Object};
 
 // ---- QPoint
 extern const GeneratedClass kClass_QPoint = {"core.QPoint", nullptr, 0, ReceiverKind::Object};

@@ -9,6 +9,7 @@
 #include "host/operations/item_rules.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
+#include "host/operations/reparenting.h"
 
 namespace vorn::uihost::generated {
 
@@ -73,6 +74,15 @@ nlohmann::json QPolygon_Translated2(GeneratedCall& c) {
 nlohmann::json QPolygon_BoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   return answerPlain(self->boundingRect());
+}
+nlohmann::json QPolygon_Point(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  auto a1 = readOut<int>(c.arg(1), "x", true, [&](const nlohmann::json& e) { return readInt<int>(e, "x"); });
+  auto a2 = readOut<int>(c.arg(2), "y", true, [&](const nlohmann::json& e) { return readInt<int>(e, "y"); });
+  checkIndex(a0, self->size(), "i");
+  self->point(a0, outTarget(a1), outTarget(a2));
+  return nlohmann::json::array({nullptr, answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QPolygon_Point2(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
@@ -148,6 +158,7 @@ const GeneratedMember kMembers_QPolygon[] = {
     {"DestroyQPolygon", &QPolygon_DestroyQPolygon, nullptr, 0},
     {"Intersected", &QPolygon_Intersected, nullptr, 1},
     {"Intersects", &QPolygon_Intersects, nullptr, 1},
+    {"Point", &QPolygon_Point, nullptr, 3},
     {"Point2", &QPolygon_Point2, nullptr, 1},
     {"PutPoints3", &QPolygon_PutPoints3, nullptr, 4},
     {"SetPoint", &QPolygon_SetPoint, nullptr, 3},
@@ -159,7 +170,7 @@ const GeneratedMember kMembers_QPolygon[] = {
     {"Translated2", &QPolygon_Translated2, nullptr, 1},
     {"United", &QPolygon_United, nullptr, 1},
 };
-extern const GeneratedClass kClass_QPolygon = {"gui.QPolygon", kMembers_QPolygon, 15, ReceiverKind::Value};
+extern const GeneratedClass kClass_QPolygon = {"gui.QPolygon", kMembers_QPolygon, 16, ReceiverKind::Value};
 
 // ---- QPolygonF
 nlohmann::json new_QPolygonF(GeneratedCall& c) {
@@ -467,6 +478,7 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -618,6 +630,8 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetOrientation", &QProgressBar_SetOrientation, as_QProgressBar, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetRange", &QProgressBar_SetRange, as_QProgressBar, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -700,7 +714,7 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QProgressBar = {"widgets.QProgressBar", kMembers_QProgressBar, 290, ReceiverKind::Object};
+extern const GeneratedClass kClass_QProgressBar = {"widgets.QProgressBar", kMembers_QProgressBar, 293, ReceiverKind::Object};
 
 // ---- QProgressDialog
 void* as_QProgressDialog(void* receiver) {
@@ -925,6 +939,7 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -1006,6 +1021,7 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QProgressDialog_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QDialog::Open", &QDialog_Open, as_QDialog, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"Reject", &QDialog_Reject, as_QDialog, 0},
@@ -1085,6 +1101,8 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetRange", &QProgressDialog_SetRange, as_QProgressDialog, 2},
     {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
@@ -1167,7 +1185,7 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QProgressDialog = {"widgets.QProgressDialog", kMembers_QProgressDialog, 310, ReceiverKind::Object};
+extern const GeneratedClass kClass_QProgressDialog = {"widgets.QProgressDialog", kMembers_QProgressDialog, 314, ReceiverKind::Object};
 
 // ---- QProxyStyle
 void* as_QProxyStyle(void* receiver) {
@@ -1445,6 +1463,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -1605,6 +1624,8 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -1686,7 +1707,7 @@ const GeneratedMember kMembers_QPushButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QPushButton = {"widgets.QPushButton", kMembers_QPushButton, 309, ReceiverKind::Object};
+extern const GeneratedClass kClass_QPushButton = {"widgets.QPushButton", kMembers_QPushButton, 312, ReceiverKind::Object};
 
 // ---- QRadioButton
 void* as_QRadioButton(void* receiver) {
@@ -1781,6 +1802,7 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -1934,6 +1956,8 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -2014,7 +2038,7 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QRadioButton = {"widgets.QRadioButton", kMembers_QRadioButton, 300, ReceiverKind::Object};
+extern const GeneratedClass kClass_QRadioButton = {"widgets.QRadioButton", kMembers_QRadioButton, 303, ReceiverKind::Object};
 
 // ---- QRect
 extern const GeneratedClass kClass_QRect = {"core.QRect", nullptr, 0, ReceiverKind::Object};
@@ -2601,6 +2625,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -2739,6 +2764,8 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -2815,7 +2842,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QRubberBand = {"widgets.QRubberBand", kMembers_QRubberBand, 267, ReceiverKind::Object};
+extern const GeneratedClass kClass_QRubberBand = {"widgets.QRubberBand", kMembers_QRubberBand, 270, ReceiverKind::Object};
 
 // ---- QScreen
 void* as_QScreen(void* receiver) {
@@ -3282,6 +3309,7 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -3436,6 +3464,8 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
@@ -3525,7 +3555,7 @@ const GeneratedMember kMembers_QScrollArea[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QScrollArea = {"widgets.QScrollArea", kMembers_QScrollArea, 307, ReceiverKind::Object};
+extern const GeneratedClass kClass_QScrollArea = {"widgets.QScrollArea", kMembers_QScrollArea, 310, ReceiverKind::Object};
 
 // ---- QScrollBar
 void* as_QScrollBar(void* receiver) {
@@ -3614,6 +3644,7 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -3766,6 +3797,8 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
     {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -3851,7 +3884,7 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QScrollBar = {"widgets.QScrollBar", kMembers_QScrollBar, 302, ReceiverKind::Object};
+extern const GeneratedClass kClass_QScrollBar = {"widgets.QScrollBar", kMembers_QScrollBar, 305, ReceiverKind::Object};
 
 // ---- QScroller
 void* as_QScroller(void* receiver) {
@@ -4300,6 +4333,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -4438,6 +4472,8 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -4513,7 +4549,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSizeGrip = {"widgets.QSizeGrip", kMembers_QSizeGrip, 266, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSizeGrip = {"widgets.QSizeGrip", kMembers_QSizeGrip, 269, ReceiverKind::Object};
 
 // ---- QSizePolicy
 nlohmann::json new_QSizePolicy(GeneratedCall& c) {
@@ -4756,6 +4792,7 @@ const GeneratedMember kMembers_QSlider[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -4908,6 +4945,8 @@ const GeneratedMember kMembers_QSlider[] = {
     {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
     {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -4997,7 +5036,7 @@ const GeneratedMember kMembers_QSlider[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 306, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 309, ReceiverKind::Object};
 
 // ---- QSpacerItem
 nlohmann::json new_QSpacerItem(GeneratedCall& c) {
@@ -5284,6 +5323,7 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -5443,6 +5483,8 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetPrefix", &QSpinBox_SetPrefix, as_QSpinBox, 1},
     {"SetRange", &QSpinBox_SetRange, as_QSpinBox, 2},
     {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
@@ -5537,7 +5579,7 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSpinBox = {"widgets.QSpinBox", kMembers_QSpinBox, 320, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSpinBox = {"widgets.QSpinBox", kMembers_QSpinBox, 323, ReceiverKind::Object};
 
 // ---- QSplashScreen
 void* as_QSplashScreen(void* receiver) {
@@ -5671,6 +5713,7 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -5748,6 +5791,9 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"Pixmap", &QSplashScreen_Pixmap, as_QSplashScreen, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QWidget::Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"QWidget::Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"QWidget::Repaint4", &QWidget_Repaint4, as_QWidget, 1},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -5808,6 +5854,8 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetPixmap", &QSplashScreen_SetPixmap, as_QSplashScreen, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -5885,7 +5933,7 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 271, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 277, ReceiverKind::Object};
 
 // ---- QSplitter
 void* as_QSplitter(void* receiver) {
@@ -6020,6 +6068,14 @@ nlohmann::json QSplitter_Count(GeneratedCall& c) {
   auto* self = static_cast<QSplitter*>(c.self);
   return nlohmann::json(self->count());
 }
+nlohmann::json QSplitter_GetRange(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  auto a1 = readOut<int>(c.arg(1), "a1", true, [&](const nlohmann::json& e) { return readInt<int>(e, "a1"); });
+  auto a2 = readOut<int>(c.arg(2), "a2", true, [&](const nlohmann::json& e) { return readInt<int>(e, "a2"); });
+  self->getRange(a0, outTarget(a1), outTarget(a2));
+  return nlohmann::json::array({nullptr, answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(e); })});
+}
 nlohmann::json QSplitter_Handle(GeneratedCall& c) {
   auto* self = static_cast<QSplitter*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
@@ -6110,6 +6166,8 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
+    {"GetRange", &QSplitter_GetRange, as_QSplitter, 3},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -6272,6 +6330,8 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"SetOpaqueResize", &QSplitter_SetOpaqueResize, as_QSplitter, 1},
     {"SetOrientation", &QSplitter_SetOrientation, as_QSplitter, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -6351,7 +6411,7 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 304, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 308, ReceiverKind::Object};
 
 // ---- QSplitterHandle
 void* as_QSplitterHandle(void* receiver) {
@@ -6442,6 +6502,7 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -6583,6 +6644,8 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetOrientation", &QSplitterHandle_SetOrientation, as_QSplitterHandle, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -6659,7 +6722,7 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 270, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 273, ReceiverKind::Object};
 
 // ---- QStackedLayout
 void* as_QStackedLayout(void* receiver) {
@@ -6822,6 +6885,7 @@ const GeneratedMember kMembers_QStackedLayout[] = {
     {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
     {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
     {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"GetContentsMargins", &QLayout_GetContentsMargins, as_QLayout, 4},
     {"HasHeightForWidth", &QStackedLayout_HasHeightForWidth, as_QStackedLayout, 0},
     {"HeightForWidth", &QStackedLayout_HeightForWidth, as_QStackedLayout, 1},
     {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
@@ -6844,6 +6908,8 @@ const GeneratedMember kMembers_QStackedLayout[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"QLayoutItem::SetAlignment", &QLayoutItem_SetAlignment, as_QStackedLayout_to_QLayoutItem, 1},
+    {"QLayoutItem::Widget", &QLayoutItem_Widget, as_QStackedLayout_to_QLayoutItem, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
     {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
@@ -6877,7 +6943,7 @@ const GeneratedMember kMembers_QStackedLayout[] = {
     {"Update", &QLayout_Update, as_QLayout, 0},
     {"Widget", &QStackedLayout_Widget, as_QStackedLayout, 1},
 };
-extern const GeneratedClass kClass_QStackedLayout = {"widgets.QStackedLayout", kMembers_QStackedLayout, 77, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStackedLayout = {"widgets.QStackedLayout", kMembers_QStackedLayout, 80, ReceiverKind::Object};
 
 // ---- QStackedWidget
 void* as_QStackedWidget(void* receiver) {
@@ -7033,6 +7099,7 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -7184,6 +7251,8 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -7260,7 +7329,7 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QStackedWidget = {"widgets.QStackedWidget", kMembers_QStackedWidget, 293, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStackedWidget = {"widgets.QStackedWidget", kMembers_QStackedWidget, 296, ReceiverKind::Object};
 
 // ---- QState
 void* as_QState(void* receiver) {
@@ -7578,6 +7647,7 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -7720,6 +7790,8 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeGripEnabled", &QStatusBar_SetSizeGripEnabled, as_QStatusBar, 1},
@@ -7797,7 +7869,7 @@ const GeneratedMember kMembers_QStatusBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QStatusBar = {"widgets.QStatusBar", kMembers_QStatusBar, 278, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStatusBar = {"widgets.QStatusBar", kMembers_QStatusBar, 281, ReceiverKind::Object};
 
 // ---- QStyle
 void* as_QStyle(void* receiver) {

@@ -9,6 +9,7 @@
 #include "host/operations/item_rules.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
+#include "host/operations/reparenting.h"
 
 namespace vorn::uihost::generated {
 
@@ -1885,6 +1886,7 @@ const GeneratedMember kMembers_QTabBar[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -2042,6 +2044,8 @@ const GeneratedMember kMembers_QTabBar[] = {
     {"SetMovable", &QTabBar_SetMovable, as_QTabBar, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetSelectionBehaviorOnRemove", &QTabBar_SetSelectionBehaviorOnRemove, as_QTabBar, 1},
     {"SetShape", &QTabBar_SetShape, as_QTabBar, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
@@ -2142,7 +2146,7 @@ const GeneratedMember kMembers_QTabBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTabBar = {"widgets.QTabBar", kMembers_QTabBar, 331, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTabBar = {"widgets.QTabBar", kMembers_QTabBar, 334, ReceiverKind::Object};
 
 // ---- QTabWidget
 void* as_QTabWidget(void* receiver) {
@@ -2541,6 +2545,7 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -2694,6 +2699,8 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"SetMovable", &QTabWidget_SetMovable, as_QTabWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -2791,7 +2798,7 @@ const GeneratedMember kMembers_QTabWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTabWidget = {"widgets.QTabWidget", kMembers_QTabWidget, 320, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTabWidget = {"widgets.QTabWidget", kMembers_QTabWidget, 323, ReceiverKind::Object};
 
 // ---- QTableView
 void* as_QTableView(void* receiver) {
@@ -3181,6 +3188,7 @@ const GeneratedMember kMembers_QTableView[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -3282,6 +3290,7 @@ const GeneratedMember kMembers_QTableView[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTableView_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QWidget::Update", &QWidget_Update, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -3398,6 +3407,8 @@ const GeneratedMember kMembers_QTableView[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetRootIndex", &QTableView_SetRootIndex, as_QTableView, 1},
     {"SetRowHeight", &QTableView_SetRowHeight, as_QTableView, 2},
     {"SetRowHidden", &QTableView_SetRowHidden, as_QTableView, 2},
@@ -3509,7 +3520,7 @@ const GeneratedMember kMembers_QTableView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTableView = {"widgets.QTableView", kMembers_QTableView, 419, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTableView = {"widgets.QTableView", kMembers_QTableView, 423, ReceiverKind::Object};
 
 // ---- QTableWidget
 void* as_QTableWidget(void* receiver) {
@@ -4119,6 +4130,7 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -4227,6 +4239,10 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTableWidget_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QAbstractItemView::ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"QAbstractItemView::IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"QAbstractItemView::OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"QWidget::Update", &QWidget_Update, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -4360,6 +4376,8 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetRangeSelected", &QTableWidget_SetRangeSelected, as_QTableWidget, 2},
     {"SetRootIndex", &QTableView_SetRootIndex, as_QTableView, 1},
     {"SetRowCount", &QTableWidget_SetRowCount, as_QTableWidget, 1},
@@ -4483,7 +4501,7 @@ const GeneratedMember kMembers_QTableWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTableWidget = {"widgets.QTableWidget", kMembers_QTableWidget, 495, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTableWidget = {"widgets.QTableWidget", kMembers_QTableWidget, 502, ReceiverKind::Object};
 
 // ---- QTableWidgetItem
 nlohmann::json new_QTableWidgetItem(GeneratedCall& c) {
@@ -5628,6 +5646,15 @@ nlohmann::json QTextCursor_Selection(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   return answerValue<QTextDocumentFragment>(self->selection(), c.table, "gui.QTextDocumentFragment");
 }
+nlohmann::json QTextCursor_SelectedTableCells(GeneratedCall& c) {
+  auto* self = static_cast<QTextCursor*>(c.self);
+  auto a0 = readOut<int>(c.arg(0), "firstRow", true, [&](const nlohmann::json& e) { return readInt<int>(e, "firstRow"); });
+  auto a1 = readOut<int>(c.arg(1), "numRows", true, [&](const nlohmann::json& e) { return readInt<int>(e, "numRows"); });
+  auto a2 = readOut<int>(c.arg(2), "firstColumn", true, [&](const nlohmann::json& e) { return readInt<int>(e, "firstColumn"); });
+  auto a3 = readOut<int>(c.arg(3), "numColumns", true, [&](const nlohmann::json& e) { return readInt<int>(e, "numColumns"); });
+  self->selectedTableCells(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(e); })});
+}
 nlohmann::json QTextCursor_Block(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   return answerValue<QTextBlock>(self->block(), c.table, "gui.QTextBlock");
@@ -5897,6 +5924,7 @@ const GeneratedMember kMembers_QTextCursor[] = {
     {"PositionInBlock", &QTextCursor_PositionInBlock, nullptr, 0},
     {"RemoveSelectedText", &QTextCursor_RemoveSelectedText, nullptr, 0},
     {"Select", &QTextCursor_Select, nullptr, 1},
+    {"SelectedTableCells", &QTextCursor_SelectedTableCells, nullptr, 4},
     {"SelectedText", &QTextCursor_SelectedText, nullptr, 0},
     {"Selection", &QTextCursor_Selection, nullptr, 0},
     {"SelectionEnd", &QTextCursor_SelectionEnd, nullptr, 0},
@@ -5911,7 +5939,7 @@ const GeneratedMember kMembers_QTextCursor[] = {
     {"VerticalMovementX", &QTextCursor_VerticalMovementX, nullptr, 0},
     {"VisualNavigation", &QTextCursor_VisualNavigation, nullptr, 0},
 };
-extern const GeneratedClass kClass_QTextCursor = {"gui.QTextCursor", kMembers_QTextCursor, 66, ReceiverKind::Value};
+extern const GeneratedClass kClass_QTextCursor = {"gui.QTextCursor", kMembers_QTextCursor, 67, ReceiverKind::Value};
 
 // ---- QTextDocument
 void* as_QTextDocument(void* receiver) {
@@ -7188,6 +7216,7 @@ const GeneratedMember kMembers_QTextEdit[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -7375,6 +7404,8 @@ const GeneratedMember kMembers_QTextEdit[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetOverwriteMode", &QTextEdit_SetOverwriteMode, as_QTextEdit, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetPlaceholderText", &QTextEdit_SetPlaceholderText, as_QTextEdit, 1},
     {"SetPlainText", &QTextEdit_SetPlainText, as_QTextEdit, 1},
     {"SetReadOnly", &QTextEdit_SetReadOnly, as_QTextEdit, 1},
@@ -7486,7 +7517,7 @@ const GeneratedMember kMembers_QTextEdit[] = {
     {"ZoomIn", &QTextEdit_ZoomIn, as_QTextEdit, 1},
     {"ZoomOut", &QTextEdit_ZoomOut, as_QTextEdit, 1},
 };
-extern const GeneratedClass kClass_QTextEdit = {"widgets.QTextEdit", kMembers_QTextEdit, 400, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTextEdit = {"widgets.QTextEdit", kMembers_QTextEdit, 403, ReceiverKind::Object};
 
 // ---- QTextFormat
 nlohmann::json new_QTextFormat(GeneratedCall& c) {
@@ -8155,6 +8186,7 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -8333,6 +8365,8 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
     {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
@@ -8423,7 +8457,7 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 350, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 353, ReceiverKind::Object};
 
 // ---- QTimeLine
 void* as_QTimeLine(void* receiver) {
@@ -9095,6 +9129,7 @@ const GeneratedMember kMembers_QToolBar[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -9178,6 +9213,7 @@ const GeneratedMember kMembers_QToolBar[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QToolBar_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QWidget::AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -9246,6 +9282,8 @@ const GeneratedMember kMembers_QToolBar[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetOrientation", &QToolBar_SetOrientation, as_QToolBar, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -9325,6 +9363,6 @@ const GeneratedMember kMembers_QToolBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QToolBar = {"widgets.QToolBar", kMembers_QToolBar, 307, ReceiverKind::Object};
+extern const GeneratedClass kClass_QToolBar = {"widgets.QToolBar", kMembers_QToolBar, 311, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -9,6 +9,7 @@
 #include "host/operations/item_rules.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
+#include "host/operations/reparenting.h"
 
 namespace vorn::uihost::generated {
 
@@ -242,6 +243,7 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -402,6 +404,8 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -478,7 +482,7 @@ const GeneratedMember kMembers_QToolBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QToolBox = {"widgets.QToolBox", kMembers_QToolBox, 301, ReceiverKind::Object};
+extern const GeneratedClass kClass_QToolBox = {"widgets.QToolBox", kMembers_QToolBox, 304, ReceiverKind::Object};
 
 // ---- QToolButton
 void* as_QToolButton(void* receiver) {
@@ -650,6 +654,7 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -809,6 +814,8 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetPopupMode", &QToolButton_SetPopupMode, as_QToolButton, 1},
     {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
@@ -893,7 +900,7 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QToolButton = {"widgets.QToolButton", kMembers_QToolButton, 315, ReceiverKind::Object};
+extern const GeneratedClass kClass_QToolButton = {"widgets.QToolButton", kMembers_QToolButton, 318, ReceiverKind::Object};
 
 // ---- QToolTip
 nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
@@ -1083,8 +1090,9 @@ nlohmann::json QTransform_SetMatrix(GeneratedCall& c) {
 }
 nlohmann::json QTransform_Inverted(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = readAbsent<bool *>(c.arg(0), "invertible");
-  return answerValue<QTransform>(self->inverted(a0), c.table, "gui.QTransform");
+  auto a0 = readOut<bool>(c.arg(0), "invertible", true, [&](const nlohmann::json& e) { return readBool(e, "invertible"); });
+  auto result = self->inverted(outTarget(a0));
+  return nlohmann::json::array({answerValue<QTransform>(result, c.table, "gui.QTransform"), answerOut(a0, [&](const auto& e) { return nlohmann::json(e); })});
 }
 nlohmann::json QTransform_Adjoint(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
@@ -1185,6 +1193,24 @@ nlohmann::json QTransform_MapRect2(GeneratedCall& c) {
   const auto a0 = readPlain<QRectF>(c.arg(0), "a0");
   return answerPlain(self->mapRect(a0));
 }
+nlohmann::json QTransform_Map9(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  auto a2 = readOut<int>(c.arg(2), "tx", true, [&](const nlohmann::json& e) { return readInt<int>(e, "tx"); });
+  auto a3 = readOut<int>(c.arg(3), "ty", true, [&](const nlohmann::json& e) { return readInt<int>(e, "ty"); });
+  self->map(a0, a1, outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a2, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(e); })});
+}
+nlohmann::json QTransform_Map10(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  auto a2 = readOut<double>(c.arg(2), "tx", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "tx")); });
+  auto a3 = readOut<double>(c.arg(3), "ty", true, [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "ty")); });
+  self->map(a0, a1, outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a2, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); })});
+}
 nlohmann::json QTransform_ToAffine(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
   return answerValue<QMatrix>(self->toAffine(), c.table, "gui.QMatrix");
@@ -1226,6 +1252,7 @@ const GeneratedMember kMembers_QTransform[] = {
     {"M32", &QTransform_M32, nullptr, 0},
     {"M33", &QTransform_M33, nullptr, 0},
     {"Map", &QTransform_Map, nullptr, 1},
+    {"Map10", &QTransform_Map10, nullptr, 4},
     {"Map2", &QTransform_Map2, nullptr, 1},
     {"Map3", &QTransform_Map3, nullptr, 1},
     {"Map4", &QTransform_Map4, nullptr, 1},
@@ -1233,6 +1260,7 @@ const GeneratedMember kMembers_QTransform[] = {
     {"Map6", &QTransform_Map6, nullptr, 1},
     {"Map7", &QTransform_Map7, nullptr, 1},
     {"Map8", &QTransform_Map8, nullptr, 1},
+    {"Map9", &QTransform_Map9, nullptr, 4},
     {"MapRect", &QTransform_MapRect, nullptr, 1},
     {"MapRect2", &QTransform_MapRect2, nullptr, 1},
     {"MapToPolygon", &QTransform_MapToPolygon, nullptr, 1},
@@ -1247,7 +1275,7 @@ const GeneratedMember kMembers_QTransform[] = {
     {"Transposed", &QTransform_Transposed, nullptr, 0},
     {"Type", &QTransform_Type, nullptr, 0},
 };
-extern const GeneratedClass kClass_QTransform = {"gui.QTransform", kMembers_QTransform, 43, ReceiverKind::Value};
+extern const GeneratedClass kClass_QTransform = {"gui.QTransform", kMembers_QTransform, 45, ReceiverKind::Value};
 
 // ---- QTreeView
 void* as_QTreeView(void* receiver) {
@@ -1753,6 +1781,7 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -1859,6 +1888,7 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTreeView_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QWidget::Update", &QWidget_Update, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -1975,6 +2005,8 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetRootIndex", &QTreeView_SetRootIndex, as_QTreeView, 1},
     {"SetRootIsDecorated", &QTreeView_SetRootIsDecorated, as_QTreeView, 1},
     {"SetRowHidden", &QTreeView_SetRowHidden, as_QTreeView, 3},
@@ -2085,7 +2117,7 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTreeView = {"widgets.QTreeView", kMembers_QTreeView, 435, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTreeView = {"widgets.QTreeView", kMembers_QTreeView, 439, ReceiverKind::Object};
 
 // ---- QTreeWidget
 void* as_QTreeWidget(void* receiver) {
@@ -2625,6 +2657,7 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -2745,6 +2778,10 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTreeWidget_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QAbstractItemView::ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"QAbstractItemView::IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"QAbstractItemView::OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"QWidget::Update", &QWidget_Update, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -2875,6 +2912,8 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetRootIndex", &QTreeView_SetRootIndex, as_QTreeView, 1},
     {"SetRootIsDecorated", &QTreeView_SetRootIsDecorated, as_QTreeView, 1},
     {"SetRowHidden", &QTreeView_SetRowHidden, as_QTreeView, 3},
@@ -2991,7 +3030,7 @@ const GeneratedMember kMembers_QTreeWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTreeWidget = {"widgets.QTreeWidget", kMembers_QTreeWidget, 499, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTreeWidget = {"widgets.QTreeWidget", kMembers_QTreeWidget, 506, ReceiverKind::Object};
 
 // ---- QTreeWidgetItem
 nlohmann::json new_QTreeWidgetItem(GeneratedCall& c) {
@@ -4145,6 +4184,7 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
     {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -4247,6 +4287,7 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QUndoView_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"QWidget::Update", &QWidget_Update, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
@@ -4359,6 +4400,8 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"SetMovement", &QListView_SetMovement, as_QListView, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
     {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
     {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
@@ -4472,7 +4515,7 @@ const GeneratedMember kMembers_QUndoView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QUndoView = {"widgets.QUndoView", kMembers_QUndoView, 420, ReceiverKind::Object};
+extern const GeneratedClass kClass_QUndoView = {"widgets.QUndoView", kMembers_QUndoView, 424, ReceiverKind::Object};
 
 // ---- QUrl
 nlohmann::json new_QUrl(GeneratedCall& c) {
@@ -4812,6 +4855,7 @@ const GeneratedMember kMembers_QVBoxLayout[] = {
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
     {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"GetContentsMargins", &QLayout_GetContentsMargins, as_QLayout, 4},
     {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
     {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
     {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
@@ -4839,6 +4883,8 @@ const GeneratedMember kMembers_QVBoxLayout[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"QLayout::AddWidget", &QLayout_AddWidget, as_QLayout, 1},
+    {"QLayoutItem::SetAlignment", &QLayoutItem_SetAlignment, as_QVBoxLayout_to_QLayoutItem, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
     {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
@@ -4873,7 +4919,7 @@ const GeneratedMember kMembers_QVBoxLayout[] = {
     {"Update", &QLayout_Update, as_QLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QVBoxLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMembers_QVBoxLayout, 83, ReceiverKind::Object};
+extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMembers_QVBoxLayout, 86, ReceiverKind::Object};
 
 // ---- QValidator
 void* as_QValidator(void* receiver) {
@@ -4888,6 +4934,19 @@ nlohmann::json QValidator_SetLocale(GeneratedCall& c) {
 nlohmann::json QValidator_Locale(GeneratedCall& c) {
   auto* self = static_cast<QValidator*>(c.self);
   return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
+}
+nlohmann::json QValidator_Validate(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  auto a0 = readOut<QString>(c.arg(0), "a0", false, [&](const nlohmann::json& e) { return readText(e, "a0"); });
+  auto a1 = readOut<int>(c.arg(1), "a1", false, [&](const nlohmann::json& e) { return readInt<int>(e, "a1"); });
+  auto result = self->validate(a0.value, a1.value);
+  return nlohmann::json::array({answerEnum(result), answerOut(a0, [&](const auto& e) { return answerText(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); })});
+}
+nlohmann::json QValidator_Fixup(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  auto a0 = readOut<QString>(c.arg(0), "a0", false, [&](const nlohmann::json& e) { return readText(e, "a0"); });
+  self->fixup(a0.value);
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return answerText(e); })});
 }
 nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {
   auto* self = static_cast<QValidator*>(c.self);
@@ -4909,6 +4968,7 @@ const GeneratedMember kMembers_QValidator[] = {
     {"DisconnectChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Fixup", &QValidator_Fixup, as_QValidator, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
@@ -4921,8 +4981,9 @@ const GeneratedMember kMembers_QValidator[] = {
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Validate", &QValidator_Validate, as_QValidator, 2},
 };
-extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QValidator, 21, ReceiverKind::Object};
+extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QValidator, 23, ReceiverKind::Object};
 
 // ---- QVector3D
 nlohmann::json new_QVector3D(GeneratedCall& c) {
@@ -6163,6 +6224,15 @@ nlohmann::json QWidget_SetContentsMargins2(GeneratedCall& c) {
   self->setContentsMargins(a0);
   return nullptr;
 }
+nlohmann::json QWidget_GetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  auto a0 = readOut<int>(c.arg(0), "left", true, [&](const nlohmann::json& e) { return readInt<int>(e, "left"); });
+  auto a1 = readOut<int>(c.arg(1), "top", true, [&](const nlohmann::json& e) { return readInt<int>(e, "top"); });
+  auto a2 = readOut<int>(c.arg(2), "right", true, [&](const nlohmann::json& e) { return readInt<int>(e, "right"); });
+  auto a3 = readOut<int>(c.arg(3), "bottom", true, [&](const nlohmann::json& e) { return readInt<int>(e, "bottom"); });
+  self->getContentsMargins(outTarget(a0), outTarget(a1), outTarget(a2), outTarget(a3));
+  return nlohmann::json::array({nullptr, answerOut(a0, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a1, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a2, [&](const auto& e) { return nlohmann::json(e); }), answerOut(a3, [&](const auto& e) { return nlohmann::json(e); })});
+}
 nlohmann::json QWidget_ContentsMargins(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   return answerPlain(self->contentsMargins());
@@ -6178,6 +6248,21 @@ nlohmann::json QWidget_Layout(GeneratedCall& c) {
 nlohmann::json QWidget_UpdateGeometry(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   self->updateGeometry();
+  return nullptr;
+}
+nlohmann::json QWidget_SetParent(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  refuseReparent(c, self, a0, "parent");
+  self->setParent(a0);
+  return nullptr;
+}
+nlohmann::json QWidget_SetParent2(GeneratedCall& c) {
+  auto* self = static_cast<QWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  refuseReparent(c, self, a0, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  self->setParent(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_Scroll(GeneratedCall& c) {
@@ -6453,6 +6538,7 @@ const GeneratedMember kMembers_QWidget[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -6591,6 +6677,8 @@ const GeneratedMember kMembers_QWidget[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -6666,7 +6754,7 @@ const GeneratedMember kMembers_QWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QWidget = {"widgets.QWidget", kMembers_QWidget, 266, ReceiverKind::Object};
+extern const GeneratedClass kClass_QWidget = {"widgets.QWidget", kMembers_QWidget, 269, ReceiverKind::Object};
 
 // ---- QWidgetAction
 void* as_QWidgetAction(void* receiver) {
@@ -8178,6 +8266,7 @@ const GeneratedMember kMembers_QWizard[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -8340,6 +8429,8 @@ const GeneratedMember kMembers_QWizard[] = {
     {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPage", &QWizard_SetPage, as_QWizard, 2},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetPixmap", &QWizard_SetPixmap, as_QWizard, 2},
     {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
@@ -8433,7 +8524,7 @@ const GeneratedMember kMembers_QWizard[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QWizard = {"widgets.QWizard", kMembers_QWizard, 334, ReceiverKind::Object};
+extern const GeneratedClass kClass_QWizard = {"widgets.QWizard", kMembers_QWizard, 337, ReceiverKind::Object};
 
 // ---- QWizardPage
 void* as_QWizardPage(void* receiver) {
@@ -8601,6 +8692,7 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"GetContentsMargins", &QWidget_GetContentsMargins, as_QWidget, 4},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
@@ -8748,6 +8840,8 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetParent", &QWidget_SetParent, as_QWidget, 1},
+    {"SetParent2", &QWidget_SetParent2, as_QWidget, 2},
     {"SetPixmap", &QWizardPage_SetPixmap, as_QWizardPage, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -8829,6 +8923,6 @@ const GeneratedMember kMembers_QWizardPage[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QWizardPage = {"widgets.QWizardPage", kMembers_QWizardPage, 285, ReceiverKind::Object};
+extern const GeneratedClass kClass_QWizardPage = {"widgets.QWizardPage", kMembers_QWizardPage, 288, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

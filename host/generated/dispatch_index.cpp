@@ -939,11 +939,14 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QFileDialog_GetSaveFileName", &static_QFileDialog_GetSaveFileName, nullptr, 6},
     {"widgets.QFileDialog_GetSaveFileUrl", &static_QFileDialog_GetSaveFileUrl, nullptr, 7},
     {"widgets.QFileDialog_SaveFileContent", &static_QFileDialog_SaveFileContent, nullptr, 2},
+    {"widgets.QFontDialog_GetFont", &static_QFontDialog_GetFont, nullptr, 2},
+    {"widgets.QFontDialog_GetFont2", &static_QFontDialog_GetFont2, nullptr, 5},
     {"widgets.QGestureRecognizer_UnregisterRecognizer", &static_QGestureRecognizer_UnregisterRecognizer, nullptr, 1},
     {"widgets.QGraphicsLayout_InstantInvalidatePropagation", &static_QGraphicsLayout_InstantInvalidatePropagation, nullptr, 0},
     {"widgets.QGraphicsLayout_SetInstantInvalidatePropagation", &static_QGraphicsLayout_SetInstantInvalidatePropagation, nullptr, 1},
     {"widgets.QGraphicsWidget_SetTabOrder", &static_QGraphicsWidget_SetTabOrder, nullptr, 2},
     {"widgets.QInputDialog_GetDouble", &static_QInputDialog_GetDouble, nullptr, 9},
+    {"widgets.QInputDialog_GetDouble2", &static_QInputDialog_GetDouble2, nullptr, 10},
     {"widgets.QInputDialog_GetInt", &static_QInputDialog_GetInt, nullptr, 9},
     {"widgets.QInputDialog_GetItem", &static_QInputDialog_GetItem, nullptr, 9},
     {"widgets.QInputDialog_GetMultiLineText", &static_QInputDialog_GetMultiLineText, nullptr, 7},
@@ -1008,6 +1011,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QWidget_MouseGrabber", &static_QWidget_MouseGrabber, nullptr, 0},
     {"widgets.QWidget_SetTabOrder", &static_QWidget_SetTabOrder, nullptr, 2},
 };
-const std::size_t kGeneratedStaticCount = 723;
+const std::size_t kGeneratedStaticCount = 726;
 
 }  // namespace vorn::uihost

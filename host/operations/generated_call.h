@@ -213,6 +213,41 @@ Pointer readAbsent(const nlohmann::json& value, std::string_view what) {
   return nullptr;
 }
 
+/// An out parameter's local: the value the program's variable holds going
+/// in, and whether the program wants the value back (it sent null when not).
+/// Qt always gets the local's address, never a null pointer: some members
+/// write through the pointer unchecked (QMatrix::map, QTextCursor::
+/// selectedTableCells).
+template <class T>
+struct OutLocal {
+  T value{};
+  bool wanted = false;
+};
+
+/// The local of an out parameter, its value going in read by `readElement`;
+/// null gives a value-initialized local that is not answered (refused
+/// unless `nullable`, as a reference always has a variable).
+template <class T, class Reader>
+OutLocal<T> readOut(const nlohmann::json& value, std::string_view what, bool nullable, Reader readElement) {
+  if (value.is_null()) {
+    if (!nullable) throw CallRefused(std::string(what) + ": expected a value (an in-out parameter)");
+    return OutLocal<T>{};
+  }
+  return OutLocal<T>{readElement(value), true};
+}
+
+/// What Qt is given for an out pointer: the local's address.
+template <class T>
+T* outTarget(OutLocal<T>& local) {
+  return &local.value;
+}
+
+/// An out parameter's value after the call, or null when none was wanted.
+template <class T, class Writer>
+nlohmann::json answerOut(const OutLocal<T>& local, Writer writeElement) {
+  return local.wanted ? nlohmann::json(writeElement(local.value)) : nlohmann::json(nullptr);
+}
+
 /// The table entry an item argument names: a live item, or a live QObject
 /// (which may also be an item of the family: a QGraphicsObject, a QLayout).
 const HostObject& readItemEntry(const nlohmann::json& value, const ObjectTable& table,

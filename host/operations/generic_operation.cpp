@@ -3,7 +3,6 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <array>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -16,15 +15,16 @@ namespace vorn::uihost {
 
 namespace {
 
-std::string lowerFirst(std::string name) {
-  if (!name.empty()) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
-  return name;
-}
+constexpr std::string_view kPropertyPrefix = "property:";
 
-std::string withoutOverloadNumber(const std::string& name) {
-  std::size_t end = name.size();
-  while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1]))) --end;
-  return name.substr(0, end);
+/// The policy's member of `wire` for a receiver seen as `asClass`: the entry
+/// whose class is `asClass` or one of its bases.
+const MetaObjectMember* memberFor(const QMetaObject* asClass, std::string_view wire) {
+  for (std::size_t i = 0; i < kMetaObjectMemberCount; ++i) {
+    const MetaObjectMember& m = kMetaObjectMembers[i];
+    if (m.wire == wire && findInChain(asClass, m.qtClass) != nullptr) return &m;
+  }
+  return nullptr;
 }
 
 /// The meta type of a property, with enumerations and flags read as int.
@@ -32,47 +32,29 @@ int propertyType(const QMetaProperty& property) {
   return property.isEnumType() ? QMetaType::Int : property.userType();
 }
 
-std::optional<nlohmann::json> writeProperty(const CallMessage& message, QObject* receiver,
-                                            const QMetaObject* asClass, ObjectTable& table) {
-  if (message.operation.size() <= 3 || message.operation.compare(0, 3, "Set") != 0 ||
-      message.args.size() != 1) {
-    return std::nullopt;
-  }
-  const std::string name = lowerFirst(message.operation.substr(3));
+nlohmann::json runProperty(GeneratedCall& c, QObject* receiver, const QMetaObject* asClass,
+                           const std::string& name) {
   const int index = asClass->indexOfProperty(name.c_str());
-  if (index < 0) return std::nullopt;
+  if (index < 0) throw CallRefused("no property " + name);
   QMetaProperty property = asClass->property(index);
-  if (!property.isWritable()) return std::nullopt;
-  const int type = propertyType(property);
-  if (!acceptsJson(type)) throw CallRefused("property " + name + " cannot be set from JSON");
-  QVariant value = variantFromJson(message.args[0], type, table, "property " + name);
-  if (!property.write(receiver, value)) throw CallRefused("property " + name + " was not set");
-  return nlohmann::json(nullptr);
-}
-
-std::optional<nlohmann::json> readProperty(const CallMessage& message, QObject* receiver,
-                                           const QMetaObject* asClass, ObjectTable& table) {
-  if (!message.args.empty()) return std::nullopt;
-  std::vector<std::string> names{lowerFirst(message.operation)};
-  if (message.operation.size() > 2 && message.operation.compare(0, 2, "Is") == 0) {
-    names.push_back(lowerFirst(message.operation.substr(2)));
+  if (c.message.args.size() == 1) {
+    if (!property.isWritable()) throw CallRefused("property " + name + " cannot be set");
+    const int type = propertyType(property);
+    if (!acceptsJson(type)) throw CallRefused("property " + name + " cannot be set from JSON");
+    QVariant value = variantFromJson(c.arg(0), type, c.table, "property " + name);
+    if (!property.write(receiver, value)) throw CallRefused("property " + name + " was not set");
+    return nullptr;
   }
-  for (const std::string& name : names) {
-    const int index = asClass->indexOfProperty(name.c_str());
-    if (index < 0) continue;
-    QMetaProperty property = asClass->property(index);
-    if (!property.isReadable()) continue;
-    QVariant value = property.read(receiver);
-    if (property.isEnumType()) {
-      // Enumerations and flags are stored as int, registered as meta types or not.
-      if (!value.isValid() || QMetaType::sizeOf(value.userType()) != static_cast<int>(sizeof(int))) {
-        throw CallRefused("property " + name + " could not be read");
-      }
-      return nlohmann::json(*static_cast<const int*>(value.constData()));
+  if (!property.isReadable()) throw CallRefused("property " + name + " cannot be read");
+  QVariant value = property.read(receiver);
+  if (property.isEnumType()) {
+    // Enumerations and flags are stored as int, registered as meta types or not.
+    if (!value.isValid() || QMetaType::sizeOf(value.userType()) != static_cast<int>(sizeof(int))) {
+      throw CallRefused("property " + name + " could not be read");
     }
-    return jsonFromVariant(value, table);
+    return nlohmann::json(*static_cast<const int*>(value.constData()));
   }
-  return std::nullopt;
+  return jsonFromVariant(value, c.table);
 }
 
 /// The meta type of parameter `i` (or of the result when i < 0), enumerations
@@ -98,83 +80,61 @@ int methodType(const QMetaMethod& method, int i) {
   return QMetaType::UnknownType;
 }
 
-std::optional<nlohmann::json> invokeMethod(const CallMessage& message, QObject* receiver,
-                                           const QMetaObject* asClass, ObjectTable& table) {
-  const std::string exact = lowerFirst(message.operation);
-  const std::string plain = lowerFirst(withoutOverloadNumber(message.operation));
-  if (exact == "deleteLater") throw CallRefused("the host destroys no object on request");
-  const int argc = static_cast<int>(message.args.size());
-  if (argc > 10) return std::nullopt;
-
-  std::string lastProblem;
-  bool found = false;
-  for (const std::string& name : {exact, plain}) {
-    for (int index = asClass->methodCount() - 1; index >= 0; --index) {
-      QMetaMethod method = asClass->method(index);
-      if (method.access() != QMetaMethod::Public) continue;
-      if (method.methodType() != QMetaMethod::Slot && method.methodType() != QMetaMethod::Method) continue;
-      if (method.name() != name.c_str() || method.parameterCount() != argc) continue;
-      found = true;
-
-      const int resultType = methodType(method, -1);
-      if (resultType != QMetaType::Void && !answersJson(resultType)) {
-        lastProblem = "the result of " + name + " cannot be answered";
-        continue;
-      }
-      std::vector<QVariant> values;
-      try {
-        for (int i = 0; i < argc; ++i) {
-          const int type = methodType(method, i);
-          if (!acceptsJson(type)) throw CallRefused("parameter " + std::to_string(i + 1) + " of " +
-                                                    name + " cannot be given from JSON");
-          values.push_back(variantFromJson(message.args[i], type, table,
-                                           "argument " + std::to_string(i + 1)));
-        }
-      } catch (const CallRefused& refused) {
-        lastProblem = refused.what();
-        continue;
-      }
-      std::array<QGenericArgument, 10> arguments{};
-      const QList<QByteArray> typeNames = method.parameterTypes();
-      for (int i = 0; i < argc; ++i) {
-        arguments[i] = QGenericArgument(typeNames.at(i).constData(), values[i].data());
-      }
-      QVariant result;
-      QGenericReturnArgument returnArgument;
-      if (resultType != QMetaType::Void) {
-        result = QVariant(resultType, nullptr);
-        returnArgument = QGenericReturnArgument(method.typeName(), result.data());
-      }
-      const bool invoked =
-          method.invoke(receiver, Qt::DirectConnection, returnArgument, arguments[0], arguments[1],
-                        arguments[2], arguments[3], arguments[4], arguments[5], arguments[6],
-                        arguments[7], arguments[8], arguments[9]);
-      if (!invoked) throw CallRefused("calling " + name + " failed");
-      if (resultType == QMetaType::Void) return nlohmann::json(nullptr);
-      return jsonFromVariant(result, table);
-    }
-    if (exact == plain) break;
+nlohmann::json runMethod(GeneratedCall& c, QObject* receiver, const QMetaObject* asClass,
+                         std::string_view signature) {
+  const QByteArray normalized = QMetaObject::normalizedSignature(std::string(signature).c_str());
+  const int index = asClass->indexOfMethod(normalized.constData());
+  if (index < 0) throw CallRefused("no method " + normalized.toStdString());
+  QMetaMethod method = asClass->method(index);
+  if (method.access() != QMetaMethod::Public ||
+      (method.methodType() != QMetaMethod::Slot && method.methodType() != QMetaMethod::Method)) {
+    throw CallRefused(normalized.toStdString() + " is no public slot or method");
   }
-  if (found) throw CallRefused(lastProblem);
-  return std::nullopt;
+  const int argc = method.parameterCount();
+  if (argc > 10) throw CallRefused(normalized.toStdString() + " takes too many arguments");
+  expectArgCount(c.message.args, static_cast<std::size_t>(argc));
+  const int resultType = methodType(method, -1);
+  if (resultType != QMetaType::Void && !answersJson(resultType)) {
+    throw CallRefused("the result of " + normalized.toStdString() + " cannot be answered");
+  }
+  std::vector<QVariant> values;
+  for (int i = 0; i < argc; ++i) {
+    const int type = methodType(method, i);
+    const std::string what = "argument " + std::to_string(i + 1);
+    if (!acceptsJson(type)) throw CallRefused(what + " of " + normalized.toStdString() + " cannot be given from JSON");
+    values.push_back(variantFromJson(c.arg(static_cast<std::size_t>(i)), type, c.table, what));
+  }
+  std::array<QGenericArgument, 10> arguments{};
+  const QList<QByteArray> typeNames = method.parameterTypes();
+  for (int i = 0; i < argc; ++i) {
+    arguments[static_cast<std::size_t>(i)] = QGenericArgument(typeNames.at(i).constData(), values[static_cast<std::size_t>(i)].data());
+  }
+  QVariant result;
+  QGenericReturnArgument returnArgument;
+  if (resultType != QMetaType::Void) {
+    result = QVariant(resultType, nullptr);
+    returnArgument = QGenericReturnArgument(method.typeName(), result.data());
+  }
+  const bool invoked =
+      method.invoke(receiver, Qt::DirectConnection, returnArgument, arguments[0], arguments[1], arguments[2],
+                    arguments[3], arguments[4], arguments[5], arguments[6], arguments[7], arguments[8], arguments[9]);
+  if (!invoked) throw CallRefused("calling " + normalized.toStdString() + " failed");
+  if (resultType == QMetaType::Void) return nullptr;
+  return jsonFromVariant(result, c.table);
 }
 
 }  // namespace
-
-std::optional<nlohmann::json> runGenericOperation(const CallMessage& message, QObject* receiver,
-                                                  const QMetaObject* asClass, ObjectTable& table) {
-  if (auto written = writeProperty(message, receiver, asClass, table)) return written;
-  if (auto read = readProperty(message, receiver, asClass, table)) return read;
-  return invokeMethod(message, receiver, asClass, table);
-}
 
 nlohmann::json metaObjectCall(GeneratedCall& c) {
   auto* receiver = static_cast<QObject*>(c.self);
   const QMetaObject* asClass = findInChain(receiver->metaObject(), qtClassOfWire(c.message.className));
   if (asClass == nullptr) throw CallRefused("the object is not a " + c.message.className);
-  auto answer = runGenericOperation(c.message, receiver, asClass, c.table);
-  if (!answer) throw CallRefused("unknown method");
-  return *answer;
+  const MetaObjectMember* member = memberFor(asClass, c.message.operation);
+  if (member == nullptr) throw CallRefused("unknown method");
+  if (member->target.substr(0, kPropertyPrefix.size()) == kPropertyPrefix) {
+    return runProperty(c, receiver, asClass, std::string(member->target.substr(kPropertyPrefix.size())));
+  }
+  return runMethod(c, receiver, asClass, member->target);
 }
 
 }  // namespace vorn::uihost

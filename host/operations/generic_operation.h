@@ -1,37 +1,35 @@
 // The members that only Qt's meta-object system serves
 // (tools/qt_api/policy.py, META_OBJECT_MEMBERS), on a receiver seen as the
-// class its message names (that class and its bases):
-//   "SetX" with one argument writes property x;
-//   "X" or "IsX" with no argument reads property x;
-//   otherwise a public slot or Q_INVOKABLE method whose name is the
-//   operation's with a small first letter (a trailing overload number such
-//   as the 2 of "SetMinimumSize2" may be left on) and whose parameter count
-//   matches the arguments, the first whose parameters all convert.
-// Arguments and results convert as value_conversion.h states. deleteLater is
-// never offered: the host destroys nothing on the program's behalf.
-// GUI thread only.
+// class its message names. Each wire name stands for one exact meta-object
+// member, named by the policy (host/generated/meta_object_members.cpp): a
+// property, read with no argument or written with one, or a public slot or
+// Q_INVOKABLE method by its full signature, such as "done(int)". Nothing is
+// picked by the arguments' count or kinds. Arguments and results convert as
+// value_conversion.h states. GUI thread only.
 #pragma once
 
-#include <QMetaObject>
-#include <QObject>
+#include <cstddef>
 #include <nlohmann/json.hpp>
-#include <optional>
-
-#include "host/routing/call_message.h"
-#include "host/routing/object_table.h"
+#include <string_view>
 
 namespace vorn::uihost {
 
-/// Runs `message` on `receiver` seen as `asClass`. nullopt when no property
-/// or method of that name and argument count exists; throws CallRefused
-/// when one exists but the arguments do not convert or the call fails.
-std::optional<nlohmann::json> runGenericOperation(const CallMessage& message, QObject* receiver,
-                                                  const QMetaObject* asClass, ObjectTable& table);
+/// One member of the policy: the Qt class that has it, its wire name, and
+/// what it stands for, "property:<name>" or a method's signature.
+struct MetaObjectMember {
+  std::string_view qtClass;
+  std::string_view wire;
+  std::string_view target;
+};
+
+extern const MetaObjectMember kMetaObjectMembers[];
+extern const std::size_t kMetaObjectMemberCount;
 
 struct GeneratedCall;
-/// The dispatch's entry of such a member: runGenericOperation on the call's
-/// receiver (`c.self`, the QObject itself) seen as the message's class;
-/// CallRefused when neither a property nor a slot of the name serves it.
+/// The dispatch's entry of such a member: the policy's member of the wire
+/// name, on the call's receiver (`c.self`, the QObject itself) seen as the
+/// message's class; CallRefused when the class has no such member or the
+/// arguments do not convert.
 nlohmann::json metaObjectCall(GeneratedCall& c);
 
 }  // namespace vorn::uihost

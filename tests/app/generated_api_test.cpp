@@ -12,7 +12,11 @@
 #include "support/console_capture.h"
 #include "support/fake_host_link.h"
 #include "vorn/qt/QComboBox.h"
+#include "vorn/qt/QAction.h"
+#include "vorn/qt/QColor.h"
 #include "vorn/qt/QFileDialog.h"
+#include "vorn/qt/QInputDialog.h"
+#include "vorn/qt/QMenu.h"
 #include "vorn/qt/QGraphicsRectItem.h"
 #include "vorn/qt/QGraphicsScene.h"
 #include "vorn/qt/QListWidget.h"
@@ -49,6 +53,9 @@ TEST_F(GeneratedApi, WrappersSendTheWireNamesWithTheReceiversOwnClass) {
   const QWidget* none = nullptr;
   const QGraphicsScene scene(makeProxy<qt::QGraphicsScene>(30).object());
   const QGraphicsRectItem rect(makeProxy<qt::QGraphicsRectItem>(31).object());
+  const QMenu menu(makeProxy<qt::QMenu>(20).object());
+  const QAction action(makeProxy<qt::QAction>(21).object());
+  std::string filter = "Texts *.txt";
   struct Case {
     std::function<void()> call;
     std::string body;
@@ -79,9 +86,15 @@ TEST_F(GeneratedApi, WrappersSendTheWireNamesWithTheReceiversOwnClass) {
        R"(["",30,"widgets.QGraphicsScene","AddItem",{"___className":"widgets.QGraphicsRectItem","___pointer":31}])"},
       {[&] { rect.setPos(1.5, 2); }, R"(["",31,"widgets.QGraphicsRectItem","SetPos2",1.5,2])"},
       {[&] { rect.destroy(); }, R"(["",31,"widgets.QGraphicsRectItem","DestroyQGraphicsRectItem"])"},
-      // An optional out parameter is always null.
+      // An out parameter goes as the value its variable holds, or null when not wanted.
       {[&] { QFileDialog::getOpenFileName(none, "Open", "", "*.txt", nullptr, QFileDialog::Options()); },
        R"(["","","widgets.QFileDialog_GetOpenFileName","",null,"Open","","*.txt",null,0])"},
+      {[&] { QFileDialog::getOpenFileName(none, "Open", "", "*.txt", &filter, QFileDialog::Options()); },
+       R"(["","","widgets.QFileDialog_GetOpenFileName","",null,"Open","","*.txt","Texts *.txt",0])"},
+      // A base overload that the class hides goes by its qualified name.
+      {[&] { menu.addAction(&action); },
+       R"(["",20,"widgets.QMenu","QWidget::AddAction",{"___className":"widgets.QAction","___pointer":21}])"},
+      {[&] { menu.addAction("text"); }, R"(["",20,"widgets.QMenu","AddAction","text"])"},
   };
   for (const Case& c : cases) {
     host_.queueAnswers({"null"});
@@ -139,6 +152,36 @@ TEST_F(GeneratedApi, AnswersMustHaveTheDeclaredKind) {
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[6], R"(uihost answered "ParentWidget" with {"___className":"core.QObject","___pointer":3}, )"
                       R"(expected an object of class "widgets.QWidget")");
+}
+
+TEST_F(GeneratedApi, OutParametersAreFilledFromTheAnswersArray) {
+  const QWidget parent(makeProxy<qt::QWidget>(3).object());
+  const QColor color(makeProxy<qt::QColor>(4).object());
+  bool ok = false;
+  host_.queueAnswers({"[7,true]", "[0,false]", "[5,null]"});
+  EXPECT_EQ(QInputDialog::getInt(&parent, "T", "L", 1, 0, 10, 1, &ok), 7);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(QInputDialog::getInt(&parent, "T", "L", 1, 0, 10, 1, &ok), 0);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(QInputDialog::getInt(&parent, "T", "L", 5), 5) << "not wanted: no variable to fill";
+  EXPECT_EQ(bodies().back(), R"(["","","widgets.QInputDialog_GetInt","",{"___className":"widgets.QWidget","___pointer":3},)"
+                             R"("T","L",5,-2147483647,2147483647,1,null,0])");
+  int red = -1, green = -1, blue = -1;
+  host_.queueAnswers({"[null,10,20,30,null]"});
+  color.getRgb(&red, &green, &blue);  // alpha not wanted
+  EXPECT_EQ(bodies().back(), R"(["",4,"gui.QColor","GetRgb",-1,-1,-1,null])");
+  EXPECT_EQ(std::vector<int>({red, green, blue}), std::vector<int>({10, 20, 30}));
+  EXPECT_TRUE(console_.err().empty());
+
+  // An answer of another form: one line, and the operation gives up.
+  host_.queueAnswers({"7", "[7]", R"([7,"yes"])"});
+  EXPECT_THROW(QInputDialog::getInt(&parent, "T", "L", 1, 0, 10, 1, &ok), OperationAbandoned);
+  EXPECT_THROW(QInputDialog::getInt(&parent, "T", "L", 1, 0, 10, 1, &ok), OperationAbandoned);
+  EXPECT_THROW(QInputDialog::getInt(&parent, "T", "L", 1, 0, 10, 1, &ok), OperationAbandoned);
+  const auto lines = console_.err();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], R"(uihost answered "widgets.QInputDialog_GetInt" with 7, )"
+                      R"(expected an array of the result and 1 out parameter)");
 }
 
 TEST_F(GeneratedApi, SignalHandlersGetArgumentsOfTheSignalsKinds) {

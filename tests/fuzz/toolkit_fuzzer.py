@@ -85,8 +85,11 @@ def load_table(path, held_back=frozenset()):
     for wire, row in table.items():
         for base, names in row["inherited"].items():
             for name in names:
-                if name in members.get(base, {}):
-                    members[wire][name] = members[base][name]
+                # A hidden base overload is served under its qualified name
+                # ("QWidget::AddAction"); its row is the base's own.
+                own_name = name.rsplit("::", 1)[-1]
+                if own_name in members.get(base, {}):
+                    members[wire][name] = members[base][own_name]
     subclasses = collections.defaultdict(set)
     for wire in table:
         pending = [wire]
@@ -555,6 +558,9 @@ class Generator:
             return self.text() if rng.random() < 0.7 else self.handle_of("gui.QKeySequence")
         if tag == "list":
             return [self.value(rest) for _ in range(rng.randrange(4))]
+        if tag in ("out", "out?"):
+            # The value going in, or null: nothing wanted back.
+            return None if tag == "out?" and rng.random() < 0.4 else self.value(rest)
         if tag == "callback":
             return CALLBACK_MARKER
         return None  # absent, void

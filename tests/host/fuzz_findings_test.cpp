@@ -438,6 +438,23 @@ TEST_F(FuzzFindingsTest, ALayoutOnNoWidgetDropsAWidgetThatGoes) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ALayoutOnNoWidgetDropsAMenuBarThatGoes) {
+  // The menu bar is no item of the layout but a plain pointer, which
+  // MenuBar answered after the widget had gone.
+  const std::string L = "widgets.QVBoxLayout";
+  const auto layout = objectOf(call(staticCall("widgets.NewQVBoxLayout")), L);
+  const auto bar = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  ASSERT_EQ(call(methodCall(layout, L, "SetMenuBar", {reference(bar, "widgets.QWidget")})), nullptr);
+  ASSERT_EQ(call(methodCall(layout, L, "MenuBar"))["___pointer"], bar);
+  ASSERT_EQ(call(methodCall(bar, "widgets.QWidget", "DeleteLater")), nullptr);
+  json menuBar;
+  for (int tries = 0; tries < 100 && !(menuBar = call(methodCall(layout, L, "MenuBar"))).is_null(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(menuBar, nullptr);
+  expectServing();
+}
+
 TEST_F(FuzzFindingsTest, AGrabTakesOnlyARectangleNearTheWidget) {
   // A width of -2^31 overflowed Qt's sums over the rectangle.
   const auto widget = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
@@ -562,6 +579,31 @@ TEST_F(FuzzFindingsTest, ASliderRangeMustFitInAnInt) {
   }
   EXPECT_EQ(call(staticCall("widgets.QStyle_SliderPositionFromValue", {0, 100, 50, 200, false})), 100);
   EXPECT_EQ(call(staticCall("widgets.QStyle_SliderValueFromPosition", {0, 2147483647, 0, 17, false})), 0);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, TheGlobalStrutStaysSmallEnoughToLayOut) {
+  // A strut near int's limit overflowed the next dialog's layout, which
+  // crashed when the dialog was shown.
+  const std::string line =
+      expectRefused(staticCall("widgets.QApplication_SetGlobalStrut", {json::array({2147483647, 4096})}));
+  EXPECT_NE(line.find("at most 1024 pixels a side"), std::string::npos) << line;
+  EXPECT_EQ(call(staticCall("widgets.QApplication_GlobalStrut")), json::array({0, 0}));
+  EXPECT_EQ(call(staticCall("widgets.QApplication_SetGlobalStrut", {json::array({24, 24})})), nullptr);
+  EXPECT_EQ(call(staticCall("widgets.QApplication_GlobalStrut")), json::array({24, 24}));
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AGridTellsThePositionOnlyOfAnItemItHas) {
+  // Qt bounds the index above only, and read before its boxes for a negative one.
+  const auto grid = objectOf(call(staticCall("widgets.NewQGridLayout2")), "widgets.QGridLayout");
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel2", {"x", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(grid, "widgets.QGridLayout", "AddWidget2", {reference(label, "widgets.QWidget"), 2, 3, 0})),
+            nullptr);
+  EXPECT_EQ(call(methodCall(grid, "widgets.QGridLayout", "GetItemPosition", {0, 0, 0, 0, 0})),
+            json::array({nullptr, 2, 3, 1, 1}));
+  const std::string line = expectRefused(methodCall(grid, "widgets.QGridLayout", "GetItemPosition", {-1, 0, 0, 0, 0}));
+  EXPECT_NE(line.find("idx"), std::string::npos) << line;
   expectServing();
 }
 

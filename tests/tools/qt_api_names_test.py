@@ -193,12 +193,29 @@ class GeneralRules(unittest.TestCase):
         self.assertIs(visible("QGraphicsTextItem", "SetPos"), member("QGraphicsItem", "SetPos"))
         self.assertIs(visible("QHBoxLayout", "SetAlignment"), member("QLayout", "SetAlignment"))
 
-    def test_optional_out_parameters_travel_as_null_and_deprecation_is_kept(self):
-        m = member("QInputDialog", "widgets.QInputDialog_GetInt")
-        self.assertEqual(m.skip, "")
-        self.assertEqual(m.params[7].kind.tag, "absent")  # bool *ok = nullptr
-        self.assertEqual(member("QFileDialog", "widgets.QFileDialog_GetOpenFileName").params[4].kind.tag, "absent")
-        self.assertEqual(member("QWidget", "SetParent").skip, "may close a parent cycle, which hangs Qt")
+    def test_out_parameters_and_deprecation_is_kept(self):
+        # (class, wire, parameter, nullable, the kind of its value)
+        cases = [("QInputDialog", "widgets.QInputDialog_GetInt", 7, True, "bool"),  # bool *ok = nullptr
+                 ("QInputDialog", "widgets.QInputDialog_GetDouble2", 7, True, "bool"),  # bool *ok, no default
+                 ("QFontDialog", "widgets.QFontDialog_GetFont", 0, True, "bool"),
+                 ("QFileDialog", "widgets.QFileDialog_GetOpenFileName", 4, True, "string"),
+                 ("QWidget", "GetContentsMargins", 0, True, "int"),
+                 ("QColor", "GetRgbF", 0, True, "float"),
+                 ("QFormLayout", "GetItemPosition", 2, True, "enum"),
+                 ("QValidator", "Validate", 0, False, "string"),  # QString &input
+                 ("QValidator", "Validate", 1, False, "int")]  # int &pos
+        for qt_class, wire, index, nullable, tag in cases:
+            with self.subTest(f"{qt_class} {wire} {index}"):
+                m = member(qt_class, wire)
+                self.assertEqual(m.skip, "")
+                kind = m.params[index].kind
+                self.assertEqual((kind.tag, kind.nullable, kind.element.tag), ("out", nullable, tag))
+        self.assertEqual(member("QInputDialog", "widgets.QInputDialog_GetInt").params[7].default.form, "null")
+        # Buffers stay out: a pixel buffer, an input array of tab stops.
+        self.assertNotEqual(member("QImage", "gui.NewQImage4").skip, "")  # uchar *data
+        self.assertNotIn("out", [p.kind.tag for m in CLASSES["QFontMetrics"].members for p in m.params])
+        self.assertEqual(member("QWidget", "SetParent").skip, "")
+        self.assertEqual(member("QWidget", "SetParent2").skip, "")
         self.assertTrue(member("QSpinBox", "ConnectValueChanged2").deprecated)
         self.assertFalse(member("QSpinBox", "ConnectValueChanged").deprecated)
 
@@ -272,6 +289,47 @@ class OneDispatchTest(unittest.TestCase):
         self.assertNotIn('"Pixmap", &metaObjectCall', self.entries_of("QWidget"))
         # A class whose own member has the name keeps it.
         self.assertNotIn('"Done", &metaObjectCall', self.entries_of("QDialog"))
+
+
+class HiddenOverloadsTest(unittest.TestCase):
+    """A base overload that the class's own declarations hide keeps a wire
+    name of its own, the declaring class's qualified one."""
+
+    def test_hidden_base_overloads_have_qualified_names(self):
+        # (class, qualified wire, declaring class, the own member that keeps the plain name)
+        cases = [("QMenu", "QWidget::AddAction", "QWidget", "AddAction"),
+                 ("QToolBar", "QWidget::AddAction", "QWidget", "AddAction"),
+                 ("QVBoxLayout", "QLayout::AddWidget", "QLayout", "AddWidget"),
+                 ("QTreeView", "QWidget::Update", "QWidget", "Update")]
+        for qt_class, wire, declaring, plain in cases:
+            with self.subTest(f"{qt_class} {wire}"):
+                m = visible(qt_class, wire)
+                self.assertIsNotNone(m)
+                self.assertEqual(m.qt_class, declaring)
+                self.assertIs(m, member(declaring, wire.split("::")[1]))
+                self.assertNotEqual(visible(qt_class, plain).qt_class, declaring)
+
+    def test_overrides_and_private_redeclarations_get_no_qualified_name(self):
+        self.assertIsNone(visible("QLabel", "QWidget::SizeHint"), "an override calls the same member")
+        self.assertIsNone(visible("QTimer", "QObject::StartTimer"), "QTimer shuts it out on purpose")
+        self.assertIsNone(visible("QMainWindow", "QWidget::SetWindowTitle"), "not hidden at all")
+
+    def test_every_qualified_name_names_its_declaring_class(self):
+        for info in CLASSES.values():
+            for wire, m in info.visible:
+                if "::" in wire and m.role != "method" and not m.skip:
+                    self.fail(f"{info.name} {wire}")
+                if "::" in wire and m.role == "method" and not m.cpp_name.startswith("operator"):
+                    self.assertEqual(wire, f"{m.qt_class}::{m.wire}")
+
+    def test_meta_object_members_name_one_exact_member(self):
+        for (cls, wire), (arity, target, _) in policy.META_OBJECT_MEMBERS.items():
+            with self.subTest(f"{cls} {wire}"):
+                if target.startswith("property:"):
+                    self.assertLessEqual(arity, 1)
+                else:
+                    self.assertRegex(target, r"^\w+\(.*\)$")
+                    self.assertEqual(target.count(",") + 1 if "()" not in target else 0, arity)
 
 
 class ArgumentChecksTest(unittest.TestCase):

@@ -446,6 +446,9 @@ bool QAbstractItemModel::submit() const {
 void QAbstractItemModel::revert() const {
   remoteSend("Revert", {});
 }
+QObject QAbstractItemModel::parent() const {
+  return QObject(answerObject("QObject::Parent", remoteCall("QObject::Parent", {}), qt::QObject::kindIndex));
+}
 
 void QAbstractItemView::setModel(const QAbstractItemModel* model) const {
   remoteSend("SetModel", {objectArgument(model)});
@@ -692,6 +695,9 @@ void QAbstractItemView::connectIconSizeChanged(std::function<void(QSize)> handle
 }
 void QAbstractItemView::disconnectIconSizeChanged() const { remoteSend("DisconnectIconSizeChanged", {}); }
 void QAbstractItemView::iconSizeChanged(QSize) const { refuseSignalCall("QAbstractItemView", "iconSizeChanged"); }
+void QAbstractItemView::update() const {
+  remoteSend("QWidget::Update", {});
+}
 
 void QAbstractProxyModel::setSourceModel(const QAbstractItemModel* sourceModel) const {
   remoteSend("SetSourceModel", {objectArgument(sourceModel)});
@@ -1021,6 +1027,16 @@ void QAbstractSpinBox::interpretText() const {
 }
 Value QAbstractSpinBox::inputMethodQuery(Qt::InputMethodQuery a0) const {
   return remoteCall("InputMethodQuery", {Value(Enum{static_cast<std::int64_t>(a0)})});
+}
+QValidatorEnums::State QAbstractSpinBox::validate(std::string& input, int& pos) const {
+  const Array parts = answerWithOuts("Validate", remoteCall("Validate", {outArgument(&input), outArgument(&pos)}), 2);
+  fillOut("Validate", parts[1], &input);
+  fillOut("Validate", parts[2], &pos);
+  return static_cast<QValidatorEnums::State>(answerInteger("Validate", parts[0]));
+}
+void QAbstractSpinBox::fixup(std::string& input) const {
+  const Array parts = answerWithOuts("Fixup", remoteCall("Fixup", {outArgument(&input)}), 1);
+  fillOut("Fixup", parts[1], &input);
 }
 void QAbstractSpinBox::stepBy(int steps) const {
   remoteSend("StepBy", {Value(static_cast<std::int64_t>(steps))});
@@ -1633,6 +1649,12 @@ QBitmap QBitmap::transformed(const QMatrix& a0) const {
 QBitmap QBitmap::transformed(const QTransform& matrix) const {
   return sharedInProgram(QBitmap(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(matrix)}), qt::QBitmap::kindIndex)));
 }
+QPixmap QBitmap::transformed(const QMatrix& a0, Qt::TransformationMode mode) const {
+  return sharedInProgram(QPixmap(answerObject("QPixmap::Transformed", remoteCall("QPixmap::Transformed", {valueArgument(a0), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex)));
+}
+QPixmap QBitmap::transformed(const QTransform& a0, Qt::TransformationMode mode) const {
+  return sharedInProgram(QPixmap(answerObject("QPixmap::Transformed2", remoteCall("QPixmap::Transformed2", {valueArgument(a0), Value(Enum{static_cast<std::int64_t>(mode)})}), qt::QPixmap::kindIndex)));
+}
 void QBitmap::destroy() const { remoteDestroy("DestroyQBitmap"); }
 
 QBoxLayout QBoxLayout::create(QBoxLayoutEnums::Direction a0, const QWidget* parent) {
@@ -2244,8 +2266,22 @@ void QColor::setGreenF(double green) const {
 void QColor::setBlueF(double blue) const {
   remoteSend("SetBlueF", {Value(static_cast<double>(blue))});
 }
+void QColor::getRgb(int* r, int* g, int* b, int* a) const {
+  const Array parts = answerWithOuts("GetRgb", remoteCall("GetRgb", {outArgument(r), outArgument(g), outArgument(b), outArgument(a)}), 4);
+  fillOut("GetRgb", parts[1], r);
+  fillOut("GetRgb", parts[2], g);
+  fillOut("GetRgb", parts[3], b);
+  fillOut("GetRgb", parts[4], a);
+}
 void QColor::setRgb(int r, int g, int b, int a) const {
   remoteSend("SetRgb", {Value(static_cast<std::int64_t>(r)), Value(static_cast<std::int64_t>(g)), Value(static_cast<std::int64_t>(b)), Value(static_cast<std::int64_t>(a))});
+}
+void QColor::getRgbF(double* r, double* g, double* b, double* a) const {
+  const Array parts = answerWithOuts("GetRgbF", remoteCall("GetRgbF", {outArgument(r), outArgument(g), outArgument(b), outArgument(a)}), 4);
+  fillOut("GetRgbF", parts[1], r);
+  fillOut("GetRgbF", parts[2], g);
+  fillOut("GetRgbF", parts[3], b);
+  fillOut("GetRgbF", parts[4], a);
 }
 void QColor::setRgbF(double r, double g, double b, double a) const {
   remoteSend("SetRgbF", {Value(static_cast<double>(r)), Value(static_cast<double>(g)), Value(static_cast<double>(b)), Value(static_cast<double>(a))});
@@ -2292,8 +2328,22 @@ double QColor::hsvSaturationF() const {
 double QColor::valueF() const {
   return answerNumber("ValueF", remoteCall("ValueF", {}));
 }
+void QColor::getHsv(int* h, int* s, int* v, int* a) const {
+  const Array parts = answerWithOuts("GetHsv", remoteCall("GetHsv", {outArgument(h), outArgument(s), outArgument(v), outArgument(a)}), 4);
+  fillOut("GetHsv", parts[1], h);
+  fillOut("GetHsv", parts[2], s);
+  fillOut("GetHsv", parts[3], v);
+  fillOut("GetHsv", parts[4], a);
+}
 void QColor::setHsv(int h, int s, int v, int a) const {
   remoteSend("SetHsv", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(v)), Value(static_cast<std::int64_t>(a))});
+}
+void QColor::getHsvF(double* h, double* s, double* v, double* a) const {
+  const Array parts = answerWithOuts("GetHsvF", remoteCall("GetHsvF", {outArgument(h), outArgument(s), outArgument(v), outArgument(a)}), 4);
+  fillOut("GetHsvF", parts[1], h);
+  fillOut("GetHsvF", parts[2], s);
+  fillOut("GetHsvF", parts[3], v);
+  fillOut("GetHsvF", parts[4], a);
 }
 void QColor::setHsvF(double h, double s, double v, double a) const {
   remoteSend("SetHsvF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(v)), Value(static_cast<double>(a))});
@@ -2322,8 +2372,24 @@ double QColor::yellowF() const {
 double QColor::blackF() const {
   return answerNumber("BlackF", remoteCall("BlackF", {}));
 }
+void QColor::getCmyk(int* c, int* m, int* y, int* k, int* a) const {
+  const Array parts = answerWithOuts("GetCmyk", remoteCall("GetCmyk", {outArgument(c), outArgument(m), outArgument(y), outArgument(k), outArgument(a)}), 5);
+  fillOut("GetCmyk", parts[1], c);
+  fillOut("GetCmyk", parts[2], m);
+  fillOut("GetCmyk", parts[3], y);
+  fillOut("GetCmyk", parts[4], k);
+  fillOut("GetCmyk", parts[5], a);
+}
 void QColor::setCmyk(int c, int m, int y, int k, int a) const {
   remoteSend("SetCmyk", {Value(static_cast<std::int64_t>(c)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(k)), Value(static_cast<std::int64_t>(a))});
+}
+void QColor::getCmykF(double* c, double* m, double* y, double* k, double* a) const {
+  const Array parts = answerWithOuts("GetCmykF", remoteCall("GetCmykF", {outArgument(c), outArgument(m), outArgument(y), outArgument(k), outArgument(a)}), 5);
+  fillOut("GetCmykF", parts[1], c);
+  fillOut("GetCmykF", parts[2], m);
+  fillOut("GetCmykF", parts[3], y);
+  fillOut("GetCmykF", parts[4], k);
+  fillOut("GetCmykF", parts[5], a);
 }
 void QColor::setCmykF(double c, double m, double y, double k, double a) const {
   remoteSend("SetCmykF", {Value(static_cast<double>(c)), Value(static_cast<double>(m)), Value(static_cast<double>(y)), Value(static_cast<double>(k)), Value(static_cast<double>(a))});
@@ -2346,8 +2412,22 @@ double QColor::hslSaturationF() const {
 double QColor::lightnessF() const {
   return answerNumber("LightnessF", remoteCall("LightnessF", {}));
 }
+void QColor::getHsl(int* h, int* s, int* l, int* a) const {
+  const Array parts = answerWithOuts("GetHsl", remoteCall("GetHsl", {outArgument(h), outArgument(s), outArgument(l), outArgument(a)}), 4);
+  fillOut("GetHsl", parts[1], h);
+  fillOut("GetHsl", parts[2], s);
+  fillOut("GetHsl", parts[3], l);
+  fillOut("GetHsl", parts[4], a);
+}
 void QColor::setHsl(int h, int s, int l, int a) const {
   remoteSend("SetHsl", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(l)), Value(static_cast<std::int64_t>(a))});
+}
+void QColor::getHslF(double* h, double* s, double* l, double* a) const {
+  const Array parts = answerWithOuts("GetHslF", remoteCall("GetHslF", {outArgument(h), outArgument(s), outArgument(l), outArgument(a)}), 4);
+  fillOut("GetHslF", parts[1], h);
+  fillOut("GetHslF", parts[2], s);
+  fillOut("GetHslF", parts[3], l);
+  fillOut("GetHslF", parts[4], a);
 }
 void QColor::setHslF(double h, double s, double l, double a) const {
   remoteSend("SetHslF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(l)), Value(static_cast<double>(a))});
@@ -2456,8 +2536,10 @@ void QColorDialog::setVisible(bool visible) const {
 QColor QColorDialog::getColor(const QColor& initial, const QWidget* parent, std::string_view title, QColorDialogEnums::ColorDialogOptions options) {
   return sharedInProgram(QColor(answerObject("widgets.QColorDialog_GetColor", callStatic("widgets.QColorDialog_GetColor", {valueArgument(initial), objectArgument(parent), Value(title), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), qt::QColor::kindIndex)));
 }
-unsigned int QColorDialog::getRgba(unsigned int rgba, std::nullptr_t, const QWidget* parent) {
-  return static_cast<unsigned int>(answerInteger("widgets.QColorDialog_GetRgba", callStatic("widgets.QColorDialog_GetRgba", {Value(static_cast<std::uint64_t>(rgba)), Value(), objectArgument(parent)})));
+unsigned int QColorDialog::getRgba(unsigned int rgba, bool* ok, const QWidget* parent) {
+  const Array parts = answerWithOuts("widgets.QColorDialog_GetRgba", callStatic("widgets.QColorDialog_GetRgba", {Value(static_cast<std::uint64_t>(rgba)), outArgument(ok), objectArgument(parent)}), 1);
+  fillOut("widgets.QColorDialog_GetRgba", parts[1], ok);
+  return static_cast<unsigned int>(answerInteger("widgets.QColorDialog_GetRgba", parts[0]));
 }
 int QColorDialog::customCount() {
   return static_cast<int>(answerInteger("widgets.QColorDialog_CustomCount", callStatic("widgets.QColorDialog_CustomCount", {})));
@@ -2484,6 +2566,9 @@ void QColorDialog::connectColorSelected(std::function<void(Proxy<qt::QColor>)> h
 }
 void QColorDialog::disconnectColorSelected() const { remoteSend("DisconnectColorSelected", {}); }
 void QColorDialog::colorSelected(const QColor&) const { refuseSignalCall("QColorDialog", "colorSelected"); }
+void QColorDialog::open() const {
+  remoteSend("QDialog::Open", {});
+}
 
 QColormap QColormap::instance(int screen) {
   return sharedInProgram(QColormap(answerObject("widgets.QColormap_Instance", callStatic("widgets.QColormap_Instance", {Value(static_cast<std::int64_t>(screen))}), qt::QColormap::kindIndex)));

@@ -444,8 +444,10 @@ int QDate::daysInMonth() const {
 int QDate::daysInYear() const {
   return static_cast<int>(answerInteger("DaysInYear", remoteCall("DaysInYear", {})));
 }
-int QDate::weekNumber(std::nullptr_t) const {
-  return static_cast<int>(answerInteger("WeekNumber", remoteCall("WeekNumber", {Value()})));
+int QDate::weekNumber(int* yearNum) const {
+  const Array parts = answerWithOuts("WeekNumber", remoteCall("WeekNumber", {outArgument(yearNum)}), 1);
+  fillOut("WeekNumber", parts[1], yearNum);
+  return static_cast<int>(answerInteger("WeekNumber", parts[0]));
 }
 int QDate::year(const QCalendar& cal) const {
   return static_cast<int>(answerInteger("Year2", remoteCall("Year2", {valueArgument(cal)})));
@@ -503,6 +505,12 @@ bool QDate::setDate(int year, int month, int day) const {
 }
 bool QDate::setDate(int year, int month, int day, const QCalendar& cal) const {
   return answerBool("SetDate2", remoteCall("SetDate2", {Value(static_cast<std::int64_t>(year)), Value(static_cast<std::int64_t>(month)), Value(static_cast<std::int64_t>(day)), valueArgument(cal)}));
+}
+void QDate::getDate(int* year, int* month, int* day) const {
+  const Array parts = answerWithOuts("GetDate", remoteCall("GetDate", {outArgument(year), outArgument(month), outArgument(day)}), 3);
+  fillOut("GetDate", parts[1], year);
+  fillOut("GetDate", parts[2], month);
+  fillOut("GetDate", parts[3], day);
 }
 QDate QDate::addDays(long long days) const {
   return sharedInProgram(QDate(answerObject("AddDays", remoteCall("AddDays", {Value(static_cast<std::int64_t>(days))}), qt::QDate::kindIndex)));
@@ -1257,11 +1265,21 @@ int QDoubleSpinBox::decimals() const {
 void QDoubleSpinBox::setDecimals(int prec) const {
   remoteSend("SetDecimals", {Value(static_cast<std::int64_t>(prec))});
 }
+QValidatorEnums::State QDoubleSpinBox::validate(std::string& input, int& pos) const {
+  const Array parts = answerWithOuts("Validate", remoteCall("Validate", {outArgument(&input), outArgument(&pos)}), 2);
+  fillOut("Validate", parts[1], &input);
+  fillOut("Validate", parts[2], &pos);
+  return static_cast<QValidatorEnums::State>(answerInteger("Validate", parts[0]));
+}
 double QDoubleSpinBox::valueFromText(std::string_view text) const {
   return answerNumber("ValueFromText", remoteCall("ValueFromText", {Value(text)}));
 }
 std::string QDoubleSpinBox::textFromValue(double val) const {
   return answerText("TextFromValue", remoteCall("TextFromValue", {Value(static_cast<double>(val))}));
+}
+void QDoubleSpinBox::fixup(std::string& str) const {
+  const Array parts = answerWithOuts("Fixup", remoteCall("Fixup", {outArgument(&str)}), 1);
+  fillOut("Fixup", parts[1], &str);
 }
 void QDoubleSpinBox::setValue(double val) const {
   remoteSend("SetValue", {Value(static_cast<double>(val))});
@@ -1547,17 +1565,25 @@ void QFileDialog::connectFilterSelected(std::function<void(std::string)> handler
 }
 void QFileDialog::disconnectFilterSelected() const { remoteSend("DisconnectFilterSelected", {}); }
 void QFileDialog::filterSelected(std::string_view) const { refuseSignalCall("QFileDialog", "filterSelected"); }
-std::string QFileDialog::getOpenFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options) {
-  return answerText("widgets.QFileDialog_GetOpenFileName", callStatic("widgets.QFileDialog_GetOpenFileName", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
+std::string QFileDialog::getOpenFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::string* selectedFilter, QFileDialogEnums::Options options) {
+  const Array parts = answerWithOuts("widgets.QFileDialog_GetOpenFileName", callStatic("widgets.QFileDialog_GetOpenFileName", {objectArgument(parent), Value(caption), Value(dir), Value(filter), outArgument(selectedFilter), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), 1);
+  fillOut("widgets.QFileDialog_GetOpenFileName", parts[1], selectedFilter);
+  return answerText("widgets.QFileDialog_GetOpenFileName", parts[0]);
 }
-QUrl QFileDialog::getOpenFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options, const std::vector<std::string>& supportedSchemes) {
-  return sharedInProgram(QUrl(answerObject("widgets.QFileDialog_GetOpenFileUrl", callStatic("widgets.QFileDialog_GetOpenFileUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), qt::QUrl::kindIndex)));
+QUrl QFileDialog::getOpenFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::string* selectedFilter, QFileDialogEnums::Options options, const std::vector<std::string>& supportedSchemes) {
+  const Array parts = answerWithOuts("widgets.QFileDialog_GetOpenFileUrl", callStatic("widgets.QFileDialog_GetOpenFileUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), outArgument(selectedFilter), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), 1);
+  fillOut("widgets.QFileDialog_GetOpenFileUrl", parts[1], selectedFilter);
+  return sharedInProgram(QUrl(answerObject("widgets.QFileDialog_GetOpenFileUrl", parts[0], qt::QUrl::kindIndex)));
 }
-std::string QFileDialog::getSaveFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options) {
-  return answerText("widgets.QFileDialog_GetSaveFileName", callStatic("widgets.QFileDialog_GetSaveFileName", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
+std::string QFileDialog::getSaveFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::string* selectedFilter, QFileDialogEnums::Options options) {
+  const Array parts = answerWithOuts("widgets.QFileDialog_GetSaveFileName", callStatic("widgets.QFileDialog_GetSaveFileName", {objectArgument(parent), Value(caption), Value(dir), Value(filter), outArgument(selectedFilter), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), 1);
+  fillOut("widgets.QFileDialog_GetSaveFileName", parts[1], selectedFilter);
+  return answerText("widgets.QFileDialog_GetSaveFileName", parts[0]);
 }
-QUrl QFileDialog::getSaveFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options, const std::vector<std::string>& supportedSchemes) {
-  return sharedInProgram(QUrl(answerObject("widgets.QFileDialog_GetSaveFileUrl", callStatic("widgets.QFileDialog_GetSaveFileUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), qt::QUrl::kindIndex)));
+QUrl QFileDialog::getSaveFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::string* selectedFilter, QFileDialogEnums::Options options, const std::vector<std::string>& supportedSchemes) {
+  const Array parts = answerWithOuts("widgets.QFileDialog_GetSaveFileUrl", callStatic("widgets.QFileDialog_GetSaveFileUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), outArgument(selectedFilter), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), 1);
+  fillOut("widgets.QFileDialog_GetSaveFileUrl", parts[1], selectedFilter);
+  return sharedInProgram(QUrl(answerObject("widgets.QFileDialog_GetSaveFileUrl", parts[0], qt::QUrl::kindIndex)));
 }
 std::string QFileDialog::getExistingDirectory(const QWidget* parent, std::string_view caption, std::string_view dir, QFileDialogEnums::Options options) {
   return answerText("widgets.QFileDialog_GetExistingDirectory", callStatic("widgets.QFileDialog_GetExistingDirectory", {objectArgument(parent), Value(caption), Value(dir), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
@@ -1565,14 +1591,21 @@ std::string QFileDialog::getExistingDirectory(const QWidget* parent, std::string
 QUrl QFileDialog::getExistingDirectoryUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, QFileDialogEnums::Options options, const std::vector<std::string>& supportedSchemes) {
   return sharedInProgram(QUrl(answerObject("widgets.QFileDialog_GetExistingDirectoryUrl", callStatic("widgets.QFileDialog_GetExistingDirectoryUrl", {objectArgument(parent), Value(caption), valueArgument(dir), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), qt::QUrl::kindIndex)));
 }
-std::vector<std::string> QFileDialog::getOpenFileNames(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options) {
-  return answerTexts("widgets.QFileDialog_GetOpenFileNames", callStatic("widgets.QFileDialog_GetOpenFileNames", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())})}));
+std::vector<std::string> QFileDialog::getOpenFileNames(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::string* selectedFilter, QFileDialogEnums::Options options) {
+  const Array parts = answerWithOuts("widgets.QFileDialog_GetOpenFileNames", callStatic("widgets.QFileDialog_GetOpenFileNames", {objectArgument(parent), Value(caption), Value(dir), Value(filter), outArgument(selectedFilter), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), 1);
+  fillOut("widgets.QFileDialog_GetOpenFileNames", parts[1], selectedFilter);
+  return answerTexts("widgets.QFileDialog_GetOpenFileNames", parts[0]);
 }
-Array QFileDialog::getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, QFileDialogEnums::Options options, const std::vector<std::string>& supportedSchemes) {
-  return answerArray("widgets.QFileDialog_GetOpenFileUrls", callStatic("widgets.QFileDialog_GetOpenFileUrls", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}));
+Array QFileDialog::getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::string* selectedFilter, QFileDialogEnums::Options options, const std::vector<std::string>& supportedSchemes) {
+  const Array parts = answerWithOuts("widgets.QFileDialog_GetOpenFileUrls", callStatic("widgets.QFileDialog_GetOpenFileUrls", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), outArgument(selectedFilter), Value(Enum{static_cast<std::int64_t>(options.toInt())}), Value(supportedSchemes)}), 1);
+  fillOut("widgets.QFileDialog_GetOpenFileUrls", parts[1], selectedFilter);
+  return answerArray("widgets.QFileDialog_GetOpenFileUrls", parts[0]);
 }
 void QFileDialog::saveFileContent(const Bytes& fileContent, std::string_view fileNameHint) {
   sendStatic("widgets.QFileDialog_SaveFileContent", {Value(fileContent), Value(fileNameHint)});
+}
+void QFileDialog::open() const {
+  remoteSend("QDialog::Open", {});
 }
 
 
@@ -1861,6 +1894,16 @@ QFontDialogEnums::FontDialogOptions QFontDialog::options() const {
 void QFontDialog::setVisible(bool visible) const {
   remoteSend("SetVisible", {Value(visible)});
 }
+QFont QFontDialog::getFont(bool* ok, const QWidget* parent) {
+  const Array parts = answerWithOuts("widgets.QFontDialog_GetFont", callStatic("widgets.QFontDialog_GetFont", {outArgument(ok), objectArgument(parent)}), 1);
+  fillOut("widgets.QFontDialog_GetFont", parts[1], ok);
+  return sharedInProgram(QFont(answerObject("widgets.QFontDialog_GetFont", parts[0], qt::QFont::kindIndex)));
+}
+QFont QFontDialog::getFont(bool* ok, const QFont& initial, const QWidget* parent, std::string_view title, QFontDialogEnums::FontDialogOptions options) {
+  const Array parts = answerWithOuts("widgets.QFontDialog_GetFont2", callStatic("widgets.QFontDialog_GetFont2", {outArgument(ok), valueArgument(initial), objectArgument(parent), Value(title), Value(Enum{static_cast<std::int64_t>(options.toInt())})}), 1);
+  fillOut("widgets.QFontDialog_GetFont2", parts[1], ok);
+  return sharedInProgram(QFont(answerObject("widgets.QFontDialog_GetFont2", parts[0], qt::QFont::kindIndex)));
+}
 void QFontDialog::connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const {
   remoteConnect("ConnectCurrentFontChanged", makeCallable([h = std::move(handler)](Proxy<qt::QFont> a0) { runHandler([&] { h(a0); }); }));
 }
@@ -1871,6 +1914,9 @@ void QFontDialog::connectFontSelected(std::function<void(Proxy<qt::QFont>)> hand
 }
 void QFontDialog::disconnectFontSelected() const { remoteSend("DisconnectFontSelected", {}); }
 void QFontDialog::fontSelected(const QFont&) const { refuseSignalCall("QFontDialog", "fontSelected"); }
+void QFontDialog::open() const {
+  remoteSend("QDialog::Open", {});
+}
 
 QFontInfo QFontInfo::create(const QFont& a0) {
   return sharedInProgram(QFontInfo(createObject("gui.NewQFontInfo", {valueArgument(a0)}, qt::QFontInfo::kindIndex)));
@@ -2113,6 +2159,21 @@ void QFormLayout::setLayout(int row, QFormLayoutEnums::ItemRole role, const QLay
 QLayoutItem QFormLayout::itemAt(int row, QFormLayoutEnums::ItemRole role) const {
   return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(row)), Value(Enum{static_cast<std::int64_t>(role)})}), qt::QLayoutItem::kindIndex));
 }
+void QFormLayout::getItemPosition(int index, int* rowPtr, std::int64_t* rolePtr) const {
+  const Array parts = answerWithOuts("GetItemPosition", remoteCall("GetItemPosition", {Value(static_cast<std::int64_t>(index)), outArgument(rowPtr), outArgument(rolePtr)}), 2);
+  fillOut("GetItemPosition", parts[1], rowPtr);
+  fillOut("GetItemPosition", parts[2], rolePtr);
+}
+void QFormLayout::getWidgetPosition(const QWidget* widget, int* rowPtr, std::int64_t* rolePtr) const {
+  const Array parts = answerWithOuts("GetWidgetPosition", remoteCall("GetWidgetPosition", {objectArgument(widget), outArgument(rowPtr), outArgument(rolePtr)}), 2);
+  fillOut("GetWidgetPosition", parts[1], rowPtr);
+  fillOut("GetWidgetPosition", parts[2], rolePtr);
+}
+void QFormLayout::getLayoutPosition(const QLayout* layout, int* rowPtr, std::int64_t* rolePtr) const {
+  const Array parts = answerWithOuts("GetLayoutPosition", remoteCall("GetLayoutPosition", {objectArgument(layout), outArgument(rowPtr), outArgument(rolePtr)}), 2);
+  fillOut("GetLayoutPosition", parts[1], rowPtr);
+  fillOut("GetLayoutPosition", parts[2], rolePtr);
+}
 QWidget QFormLayout::labelForField(const QWidget* field) const {
   return QWidget(answerObject("LabelForField", remoteCall("LabelForField", {objectArgument(field)}), qt::QWidget::kindIndex));
 }
@@ -2274,6 +2335,18 @@ QWidget QGestureEvent::widget() const {
 }
 QPointF QGestureEvent::mapToGraphicsScene(QPointF gesturePoint) const {
   return answerQPointF("MapToGraphicsScene", remoteCall("MapToGraphicsScene", {plainArgument(gesturePoint)}));
+}
+void QGestureEvent::accept() const {
+  remoteSend("QEvent::Accept", {});
+}
+void QGestureEvent::ignore() const {
+  remoteSend("QEvent::Ignore", {});
+}
+bool QGestureEvent::isAccepted() const {
+  return answerBool("QEvent::IsAccepted", remoteCall("QEvent::IsAccepted", {}));
+}
+void QGestureEvent::setAccepted(bool accepted) const {
+  remoteSend("QEvent::SetAccepted", {Value(accepted)});
 }
 void QGestureEvent::destroy() const { remoteDestroy("DestroyQGestureEvent"); }
 

@@ -623,8 +623,10 @@ QTransform QGraphicsItem::sceneTransform() const {
 QTransform QGraphicsItem::deviceTransform(const QTransform& viewportTransform) const {
   return sharedInProgram(QTransform(answerObject("DeviceTransform", remoteCall("DeviceTransform", {valueArgument(viewportTransform)}), qt::QTransform::kindIndex)));
 }
-QTransform QGraphicsItem::itemTransform(const QGraphicsItem* other, std::nullptr_t) const {
-  return sharedInProgram(QTransform(answerObject("ItemTransform", remoteCall("ItemTransform", {objectArgument(other), Value()}), qt::QTransform::kindIndex)));
+QTransform QGraphicsItem::itemTransform(const QGraphicsItem* other, bool* ok) const {
+  const Array parts = answerWithOuts("ItemTransform", remoteCall("ItemTransform", {objectArgument(other), outArgument(ok)}), 1);
+  fillOut("ItemTransform", parts[1], ok);
+  return sharedInProgram(QTransform(answerObject("ItemTransform", parts[0], qt::QTransform::kindIndex)));
 }
 void QGraphicsItem::setTransform(const QTransform& matrix, bool combine) const {
   remoteSend("SetTransform", {valueArgument(matrix), Value(combine)});
@@ -1002,6 +1004,13 @@ void QGraphicsItemGroup::destroy() const { remoteDestroy("DestroyQGraphicsItemGr
 void QGraphicsLayout::setContentsMargins(double left, double top, double right, double bottom) const {
   remoteSend("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
 }
+void QGraphicsLayout::getContentsMargins(double* left, double* top, double* right, double* bottom) const {
+  const Array parts = answerWithOuts("GetContentsMargins", remoteCall("GetContentsMargins", {outArgument(left), outArgument(top), outArgument(right), outArgument(bottom)}), 4);
+  fillOut("GetContentsMargins", parts[1], left);
+  fillOut("GetContentsMargins", parts[2], top);
+  fillOut("GetContentsMargins", parts[3], right);
+  fillOut("GetContentsMargins", parts[4], bottom);
+}
 void QGraphicsLayout::activate() const {
   remoteSend("Activate", {});
 }
@@ -1107,6 +1116,13 @@ void QGraphicsLayoutItem::setGeometry(QRectF rect) const {
 }
 QRectF QGraphicsLayoutItem::geometry() const {
   return answerQRectF("Geometry", remoteCall("Geometry", {}));
+}
+void QGraphicsLayoutItem::getContentsMargins(double* left, double* top, double* right, double* bottom) const {
+  const Array parts = answerWithOuts("GetContentsMargins", remoteCall("GetContentsMargins", {outArgument(left), outArgument(top), outArgument(right), outArgument(bottom)}), 4);
+  fillOut("GetContentsMargins", parts[1], left);
+  fillOut("GetContentsMargins", parts[2], top);
+  fillOut("GetContentsMargins", parts[3], right);
+  fillOut("GetContentsMargins", parts[4], bottom);
 }
 QRectF QGraphicsLayoutItem::contentsRect() const {
   return answerQRectF("ContentsRect", remoteCall("ContentsRect", {}));
@@ -1484,6 +1500,9 @@ int QGraphicsProxyWidget::type() const {
 }
 QGraphicsProxyWidget QGraphicsProxyWidget::createProxyForChildWidget(const QWidget* child) const {
   return QGraphicsProxyWidget(answerObject("CreateProxyForChildWidget", remoteCall("CreateProxyForChildWidget", {objectArgument(child)}), qt::QGraphicsProxyWidget::kindIndex));
+}
+void QGraphicsProxyWidget::setGeometry(double x, double y, double w, double h) const {
+  remoteSend("QGraphicsWidget::SetGeometry2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 
 QGraphicsRectItem QGraphicsRectItem::create(const QGraphicsItem* parent) {

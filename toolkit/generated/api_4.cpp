@@ -405,11 +405,25 @@ void QGraphicsWidget::setContentsMargins(double left, double top, double right, 
 void QGraphicsWidget::setContentsMargins(QMarginsF margins) const {
   remoteSend("SetContentsMargins2", {plainArgument(margins)});
 }
+void QGraphicsWidget::getContentsMargins(double* left, double* top, double* right, double* bottom) const {
+  const Array parts = answerWithOuts("GetContentsMargins", remoteCall("GetContentsMargins", {outArgument(left), outArgument(top), outArgument(right), outArgument(bottom)}), 4);
+  fillOut("GetContentsMargins", parts[1], left);
+  fillOut("GetContentsMargins", parts[2], top);
+  fillOut("GetContentsMargins", parts[3], right);
+  fillOut("GetContentsMargins", parts[4], bottom);
+}
 void QGraphicsWidget::setWindowFrameMargins(double left, double top, double right, double bottom) const {
   remoteSend("SetWindowFrameMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
 }
 void QGraphicsWidget::setWindowFrameMargins(QMarginsF margins) const {
   remoteSend("SetWindowFrameMargins2", {plainArgument(margins)});
+}
+void QGraphicsWidget::getWindowFrameMargins(double* left, double* top, double* right, double* bottom) const {
+  const Array parts = answerWithOuts("GetWindowFrameMargins", remoteCall("GetWindowFrameMargins", {outArgument(left), outArgument(top), outArgument(right), outArgument(bottom)}), 4);
+  fillOut("GetWindowFrameMargins", parts[1], left);
+  fillOut("GetWindowFrameMargins", parts[2], top);
+  fillOut("GetWindowFrameMargins", parts[3], right);
+  fillOut("GetWindowFrameMargins", parts[4], bottom);
 }
 void QGraphicsWidget::unsetWindowFrameMargins() const {
   remoteSend("UnsetWindowFrameMargins", {});
@@ -631,6 +645,13 @@ void QGridLayout::addItem(const QLayoutItem* item, int row, int column, int rowS
 }
 void QGridLayout::setDefaultPositioning(int n, Qt::Orientation orient) const {
   remoteSend("SetDefaultPositioning", {Value(static_cast<std::int64_t>(n)), Value(Enum{static_cast<std::int64_t>(orient)})});
+}
+void QGridLayout::getItemPosition(int idx, int* row, int* column, int* rowSpan, int* columnSpan) const {
+  const Array parts = answerWithOuts("GetItemPosition", remoteCall("GetItemPosition", {Value(static_cast<std::int64_t>(idx)), outArgument(row), outArgument(column), outArgument(rowSpan), outArgument(columnSpan)}), 4);
+  fillOut("GetItemPosition", parts[1], row);
+  fillOut("GetItemPosition", parts[2], column);
+  fillOut("GetItemPosition", parts[3], rowSpan);
+  fillOut("GetItemPosition", parts[4], columnSpan);
 }
 
 QGroupBox QGroupBox::create(const QWidget* parent) {
@@ -1607,20 +1628,35 @@ QSize QInputDialog::sizeHint() const {
 void QInputDialog::setVisible(bool visible) const {
   remoteSend("SetVisible", {Value(visible)});
 }
-std::string QInputDialog::getText(const QWidget* parent, std::string_view title, std::string_view label, QLineEditEnums::EchoMode echo, std::string_view text, std::nullptr_t, Qt::WindowFlags flags, Qt::InputMethodHints inputMethodHints) {
-  return answerText("widgets.QInputDialog_GetText", callStatic("widgets.QInputDialog_GetText", {objectArgument(parent), Value(title), Value(label), Value(Enum{static_cast<std::int64_t>(echo)}), Value(text), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())}), Value(Enum{static_cast<std::int64_t>(inputMethodHints.toInt())})}));
+std::string QInputDialog::getText(const QWidget* parent, std::string_view title, std::string_view label, QLineEditEnums::EchoMode echo, std::string_view text, bool* ok, Qt::WindowFlags flags, Qt::InputMethodHints inputMethodHints) {
+  const Array parts = answerWithOuts("widgets.QInputDialog_GetText", callStatic("widgets.QInputDialog_GetText", {objectArgument(parent), Value(title), Value(label), Value(Enum{static_cast<std::int64_t>(echo)}), Value(text), outArgument(ok), Value(Enum{static_cast<std::int64_t>(flags.toInt())}), Value(Enum{static_cast<std::int64_t>(inputMethodHints.toInt())})}), 1);
+  fillOut("widgets.QInputDialog_GetText", parts[1], ok);
+  return answerText("widgets.QInputDialog_GetText", parts[0]);
 }
-std::string QInputDialog::getMultiLineText(const QWidget* parent, std::string_view title, std::string_view label, std::string_view text, std::nullptr_t, Qt::WindowFlags flags, Qt::InputMethodHints inputMethodHints) {
-  return answerText("widgets.QInputDialog_GetMultiLineText", callStatic("widgets.QInputDialog_GetMultiLineText", {objectArgument(parent), Value(title), Value(label), Value(text), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())}), Value(Enum{static_cast<std::int64_t>(inputMethodHints.toInt())})}));
+std::string QInputDialog::getMultiLineText(const QWidget* parent, std::string_view title, std::string_view label, std::string_view text, bool* ok, Qt::WindowFlags flags, Qt::InputMethodHints inputMethodHints) {
+  const Array parts = answerWithOuts("widgets.QInputDialog_GetMultiLineText", callStatic("widgets.QInputDialog_GetMultiLineText", {objectArgument(parent), Value(title), Value(label), Value(text), outArgument(ok), Value(Enum{static_cast<std::int64_t>(flags.toInt())}), Value(Enum{static_cast<std::int64_t>(inputMethodHints.toInt())})}), 1);
+  fillOut("widgets.QInputDialog_GetMultiLineText", parts[1], ok);
+  return answerText("widgets.QInputDialog_GetMultiLineText", parts[0]);
 }
-std::string QInputDialog::getItem(const QWidget* parent, std::string_view title, std::string_view label, const std::vector<std::string>& items, int current, bool editable, std::nullptr_t, Qt::WindowFlags flags, Qt::InputMethodHints inputMethodHints) {
-  return answerText("widgets.QInputDialog_GetItem", callStatic("widgets.QInputDialog_GetItem", {objectArgument(parent), Value(title), Value(label), Value(items), Value(static_cast<std::int64_t>(current)), Value(editable), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())}), Value(Enum{static_cast<std::int64_t>(inputMethodHints.toInt())})}));
+std::string QInputDialog::getItem(const QWidget* parent, std::string_view title, std::string_view label, const std::vector<std::string>& items, int current, bool editable, bool* ok, Qt::WindowFlags flags, Qt::InputMethodHints inputMethodHints) {
+  const Array parts = answerWithOuts("widgets.QInputDialog_GetItem", callStatic("widgets.QInputDialog_GetItem", {objectArgument(parent), Value(title), Value(label), Value(items), Value(static_cast<std::int64_t>(current)), Value(editable), outArgument(ok), Value(Enum{static_cast<std::int64_t>(flags.toInt())}), Value(Enum{static_cast<std::int64_t>(inputMethodHints.toInt())})}), 1);
+  fillOut("widgets.QInputDialog_GetItem", parts[1], ok);
+  return answerText("widgets.QInputDialog_GetItem", parts[0]);
 }
-int QInputDialog::getInt(const QWidget* parent, std::string_view title, std::string_view label, int value, int minValue, int maxValue, int step, std::nullptr_t, Qt::WindowFlags flags) {
-  return static_cast<int>(answerInteger("widgets.QInputDialog_GetInt", callStatic("widgets.QInputDialog_GetInt", {objectArgument(parent), Value(title), Value(label), Value(static_cast<std::int64_t>(value)), Value(static_cast<std::int64_t>(minValue)), Value(static_cast<std::int64_t>(maxValue)), Value(static_cast<std::int64_t>(step)), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())})})));
+int QInputDialog::getInt(const QWidget* parent, std::string_view title, std::string_view label, int value, int minValue, int maxValue, int step, bool* ok, Qt::WindowFlags flags) {
+  const Array parts = answerWithOuts("widgets.QInputDialog_GetInt", callStatic("widgets.QInputDialog_GetInt", {objectArgument(parent), Value(title), Value(label), Value(static_cast<std::int64_t>(value)), Value(static_cast<std::int64_t>(minValue)), Value(static_cast<std::int64_t>(maxValue)), Value(static_cast<std::int64_t>(step)), outArgument(ok), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), 1);
+  fillOut("widgets.QInputDialog_GetInt", parts[1], ok);
+  return static_cast<int>(answerInteger("widgets.QInputDialog_GetInt", parts[0]));
 }
-double QInputDialog::getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value, double minValue, double maxValue, int decimals, std::nullptr_t, Qt::WindowFlags flags) {
-  return answerNumber("widgets.QInputDialog_GetDouble", callStatic("widgets.QInputDialog_GetDouble", {objectArgument(parent), Value(title), Value(label), Value(static_cast<double>(value)), Value(static_cast<double>(minValue)), Value(static_cast<double>(maxValue)), Value(static_cast<std::int64_t>(decimals)), Value(), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}));
+double QInputDialog::getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value, double minValue, double maxValue, int decimals, bool* ok, Qt::WindowFlags flags) {
+  const Array parts = answerWithOuts("widgets.QInputDialog_GetDouble", callStatic("widgets.QInputDialog_GetDouble", {objectArgument(parent), Value(title), Value(label), Value(static_cast<double>(value)), Value(static_cast<double>(minValue)), Value(static_cast<double>(maxValue)), Value(static_cast<std::int64_t>(decimals)), outArgument(ok), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}), 1);
+  fillOut("widgets.QInputDialog_GetDouble", parts[1], ok);
+  return answerNumber("widgets.QInputDialog_GetDouble", parts[0]);
+}
+double QInputDialog::getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value, double minValue, double maxValue, int decimals, bool* ok, Qt::WindowFlags flags, double step) {
+  const Array parts = answerWithOuts("widgets.QInputDialog_GetDouble2", callStatic("widgets.QInputDialog_GetDouble2", {objectArgument(parent), Value(title), Value(label), Value(static_cast<double>(value)), Value(static_cast<double>(minValue)), Value(static_cast<double>(maxValue)), Value(static_cast<std::int64_t>(decimals)), outArgument(ok), Value(Enum{static_cast<std::int64_t>(flags.toInt())}), Value(static_cast<double>(step))}), 1);
+  fillOut("widgets.QInputDialog_GetDouble2", parts[1], ok);
+  return answerNumber("widgets.QInputDialog_GetDouble2", parts[0]);
 }
 void QInputDialog::setDoubleStep(double step) const {
   remoteSend("SetDoubleStep", {Value(static_cast<double>(step))});
@@ -1660,6 +1696,9 @@ void QInputDialog::disconnectDoubleValueSelected() const { remoteSend("Disconnec
 void QInputDialog::doubleValueSelected(double) const { refuseSignalCall("QInputDialog", "doubleValueSelected"); }
 void QInputDialog::done(int result) const {
   remoteSend("Done", {Value(static_cast<std::int64_t>(result))});
+}
+void QInputDialog::open() const {
+  remoteSend("QDialog::Open", {});
 }
 
 QTransform QInputMethod::inputItemTransform() const {
@@ -2166,6 +2205,13 @@ void QLayout::setContentsMargins(int left, int top, int right, int bottom) const
 void QLayout::setContentsMargins(QMargins margins) const {
   remoteSend("SetContentsMargins2", {plainArgument(margins)});
 }
+void QLayout::getContentsMargins(int* left, int* top, int* right, int* bottom) const {
+  const Array parts = answerWithOuts("GetContentsMargins", remoteCall("GetContentsMargins", {outArgument(left), outArgument(top), outArgument(right), outArgument(bottom)}), 4);
+  fillOut("GetContentsMargins", parts[1], left);
+  fillOut("GetContentsMargins", parts[2], top);
+  fillOut("GetContentsMargins", parts[3], right);
+  fillOut("GetContentsMargins", parts[4], bottom);
+}
 QMargins QLayout::contentsMargins() const {
   return answerQMargins("ContentsMargins", remoteCall("ContentsMargins", {}));
 }
@@ -2276,6 +2322,9 @@ bool QLayout::isEnabled() const {
 }
 QSize QLayout::closestAcceptableSize(const QWidget* w, QSize s) {
   return answerQSize("widgets.QLayout_ClosestAcceptableSize", callStatic("widgets.QLayout_ClosestAcceptableSize", {objectArgument(w), plainArgument(s)}));
+}
+void QLayout::setAlignment(Qt::Alignment a) const {
+  remoteSend("QLayoutItem::SetAlignment", {Value(Enum{static_cast<std::int64_t>(a.toInt())})});
 }
 
 QSize QLayoutItem::sizeHint() const {
@@ -2492,6 +2541,13 @@ void QLineEdit::setTextMargins(int left, int top, int right, int bottom) const {
 void QLineEdit::setTextMargins(QMargins margins) const {
   remoteSend("SetTextMargins2", {plainArgument(margins)});
 }
+void QLineEdit::getTextMargins(int* left, int* top, int* right, int* bottom) const {
+  const Array parts = answerWithOuts("GetTextMargins", remoteCall("GetTextMargins", {outArgument(left), outArgument(top), outArgument(right), outArgument(bottom)}), 4);
+  fillOut("GetTextMargins", parts[1], left);
+  fillOut("GetTextMargins", parts[2], top);
+  fillOut("GetTextMargins", parts[3], right);
+  fillOut("GetTextMargins", parts[4], bottom);
+}
 QMargins QLineEdit::textMargins() const {
   return answerQMargins("TextMargins", remoteCall("TextMargins", {}));
 }
@@ -2574,6 +2630,9 @@ Value QLineEdit::inputMethodQuery(Qt::InputMethodQuery a0) const {
 }
 Value QLineEdit::inputMethodQuery(Qt::InputMethodQuery property, const Value& argument) const {
   return remoteCall("InputMethodQuery2", {Value(Enum{static_cast<std::int64_t>(property)}), Value(argument)});
+}
+void QLineEdit::addAction(const QAction* action) const {
+  remoteSend("QWidget::AddAction", {objectArgument(action)});
 }
 
 QListView QListView::create(const QWidget* parent) {
@@ -2863,6 +2922,15 @@ void QListWidget::connectItemSelectionChanged(std::function<void()> handler) con
 }
 void QListWidget::disconnectItemSelectionChanged() const { remoteSend("DisconnectItemSelectionChanged", {}); }
 void QListWidget::itemSelectionChanged() const { refuseSignalCall("QListWidget", "itemSelectionChanged"); }
+void QListWidget::closePersistentEditor(const QModelIndex& index) const {
+  remoteSend("QAbstractItemView::ClosePersistentEditor", {valueArgument(index)});
+}
+bool QListWidget::isPersistentEditorOpen(const QModelIndex& index) const {
+  return answerBool("QAbstractItemView::IsPersistentEditorOpen", remoteCall("QAbstractItemView::IsPersistentEditorOpen", {valueArgument(index)}));
+}
+void QListWidget::openPersistentEditor(const QModelIndex& index) const {
+  remoteSend("QAbstractItemView::OpenPersistentEditor", {valueArgument(index)});
+}
 
 QListWidgetItem QListWidgetItem::create(const QListWidget* listview, int type) {
   return QListWidgetItem(createObject("widgets.NewQListWidgetItem", {objectArgument(listview), Value(static_cast<std::int64_t>(type))}, qt::QListWidgetItem::kindIndex));
@@ -3019,35 +3087,55 @@ std::string QLocale::nativeLanguageName() const {
 std::string QLocale::nativeCountryName() const {
   return answerText("NativeCountryName", remoteCall("NativeCountryName", {}));
 }
-short QLocale::toShort(std::string_view s, std::nullptr_t) const {
-  return static_cast<short>(answerInteger("ToShort", remoteCall("ToShort", {Value(s), Value()})));
+short QLocale::toShort(std::string_view s, bool* ok) const {
+  const Array parts = answerWithOuts("ToShort", remoteCall("ToShort", {Value(s), outArgument(ok)}), 1);
+  fillOut("ToShort", parts[1], ok);
+  return static_cast<short>(answerInteger("ToShort", parts[0]));
 }
-unsigned short QLocale::toUShort(std::string_view s, std::nullptr_t) const {
-  return static_cast<unsigned short>(answerInteger("ToUShort", remoteCall("ToUShort", {Value(s), Value()})));
+unsigned short QLocale::toUShort(std::string_view s, bool* ok) const {
+  const Array parts = answerWithOuts("ToUShort", remoteCall("ToUShort", {Value(s), outArgument(ok)}), 1);
+  fillOut("ToUShort", parts[1], ok);
+  return static_cast<unsigned short>(answerInteger("ToUShort", parts[0]));
 }
-int QLocale::toInt(std::string_view s, std::nullptr_t) const {
-  return static_cast<int>(answerInteger("ToInt", remoteCall("ToInt", {Value(s), Value()})));
+int QLocale::toInt(std::string_view s, bool* ok) const {
+  const Array parts = answerWithOuts("ToInt", remoteCall("ToInt", {Value(s), outArgument(ok)}), 1);
+  fillOut("ToInt", parts[1], ok);
+  return static_cast<int>(answerInteger("ToInt", parts[0]));
 }
-unsigned int QLocale::toUInt(std::string_view s, std::nullptr_t) const {
-  return static_cast<unsigned int>(answerInteger("ToUInt", remoteCall("ToUInt", {Value(s), Value()})));
+unsigned int QLocale::toUInt(std::string_view s, bool* ok) const {
+  const Array parts = answerWithOuts("ToUInt", remoteCall("ToUInt", {Value(s), outArgument(ok)}), 1);
+  fillOut("ToUInt", parts[1], ok);
+  return static_cast<unsigned int>(answerInteger("ToUInt", parts[0]));
 }
-long QLocale::toLong(std::string_view s, std::nullptr_t) const {
-  return static_cast<long>(answerInteger("ToLong", remoteCall("ToLong", {Value(s), Value()})));
+long QLocale::toLong(std::string_view s, bool* ok) const {
+  const Array parts = answerWithOuts("ToLong", remoteCall("ToLong", {Value(s), outArgument(ok)}), 1);
+  fillOut("ToLong", parts[1], ok);
+  return static_cast<long>(answerInteger("ToLong", parts[0]));
 }
-unsigned long QLocale::toULong(std::string_view s, std::nullptr_t) const {
-  return static_cast<unsigned long>(answerInteger("ToULong", remoteCall("ToULong", {Value(s), Value()})));
+unsigned long QLocale::toULong(std::string_view s, bool* ok) const {
+  const Array parts = answerWithOuts("ToULong", remoteCall("ToULong", {Value(s), outArgument(ok)}), 1);
+  fillOut("ToULong", parts[1], ok);
+  return static_cast<unsigned long>(answerInteger("ToULong", parts[0]));
 }
-long long QLocale::toLongLong(std::string_view s, std::nullptr_t) const {
-  return static_cast<long long>(answerInteger("ToLongLong", remoteCall("ToLongLong", {Value(s), Value()})));
+long long QLocale::toLongLong(std::string_view s, bool* ok) const {
+  const Array parts = answerWithOuts("ToLongLong", remoteCall("ToLongLong", {Value(s), outArgument(ok)}), 1);
+  fillOut("ToLongLong", parts[1], ok);
+  return static_cast<long long>(answerInteger("ToLongLong", parts[0]));
 }
-unsigned long long QLocale::toULongLong(std::string_view s, std::nullptr_t) const {
-  return static_cast<unsigned long long>(answerInteger("ToULongLong", remoteCall("ToULongLong", {Value(s), Value()})));
+unsigned long long QLocale::toULongLong(std::string_view s, bool* ok) const {
+  const Array parts = answerWithOuts("ToULongLong", remoteCall("ToULongLong", {Value(s), outArgument(ok)}), 1);
+  fillOut("ToULongLong", parts[1], ok);
+  return static_cast<unsigned long long>(answerInteger("ToULongLong", parts[0]));
 }
-double QLocale::toFloat(std::string_view s, std::nullptr_t) const {
-  return answerNumber("ToFloat", remoteCall("ToFloat", {Value(s), Value()}));
+double QLocale::toFloat(std::string_view s, bool* ok) const {
+  const Array parts = answerWithOuts("ToFloat", remoteCall("ToFloat", {Value(s), outArgument(ok)}), 1);
+  fillOut("ToFloat", parts[1], ok);
+  return answerNumber("ToFloat", parts[0]);
 }
-double QLocale::toDouble(std::string_view s, std::nullptr_t) const {
-  return answerNumber("ToDouble", remoteCall("ToDouble", {Value(s), Value()}));
+double QLocale::toDouble(std::string_view s, bool* ok) const {
+  const Array parts = answerWithOuts("ToDouble", remoteCall("ToDouble", {Value(s), outArgument(ok)}), 1);
+  fillOut("ToDouble", parts[1], ok);
+  return answerNumber("ToDouble", parts[0]);
 }
 std::string QLocale::toString(long long i) const {
   return answerText("ToString", remoteCall("ToString", {Value(static_cast<std::int64_t>(i))}));
@@ -3463,6 +3551,16 @@ double QMatrix::dx() const {
 double QMatrix::dy() const {
   return answerNumber("Dy", remoteCall("Dy", {}));
 }
+void QMatrix::map(int x, int y, int* tx, int* ty) const {
+  const Array parts = answerWithOuts("Map", remoteCall("Map", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), outArgument(tx), outArgument(ty)}), 2);
+  fillOut("Map", parts[1], tx);
+  fillOut("Map", parts[2], ty);
+}
+void QMatrix::map(double x, double y, double* tx, double* ty) const {
+  const Array parts = answerWithOuts("Map2", remoteCall("Map2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), outArgument(tx), outArgument(ty)}), 2);
+  fillOut("Map2", parts[1], tx);
+  fillOut("Map2", parts[2], ty);
+}
 QRect QMatrix::mapRect(QRect a0) const {
   return answerQRect("MapRect", remoteCall("MapRect", {plainArgument(a0)}));
 }
@@ -3517,8 +3615,10 @@ bool QMatrix::isInvertible() const {
 double QMatrix::determinant() const {
   return answerNumber("Determinant", remoteCall("Determinant", {}));
 }
-QMatrix QMatrix::inverted(std::nullptr_t) const {
-  return sharedInProgram(QMatrix(answerObject("Inverted", remoteCall("Inverted", {Value()}), qt::QMatrix::kindIndex)));
+QMatrix QMatrix::inverted(bool* invertible) const {
+  const Array parts = answerWithOuts("Inverted", remoteCall("Inverted", {outArgument(invertible)}), 1);
+  fillOut("Inverted", parts[1], invertible);
+  return sharedInProgram(QMatrix(answerObject("Inverted", parts[0], qt::QMatrix::kindIndex)));
 }
 void QMatrix::destroy() const { remoteDestroy("DestroyQMatrix"); }
 
@@ -3835,6 +3935,9 @@ void QMenu::connectHovered(std::function<void(Proxy<qt::QAction>)> handler) cons
 }
 void QMenu::disconnectHovered() const { remoteSend("DisconnectHovered", {}); }
 void QMenu::hovered(const QAction*) const { refuseSignalCall("QMenu", "hovered"); }
+void QMenu::addAction(const QAction* action) const {
+  remoteSend("QWidget::AddAction", {objectArgument(action)});
+}
 
 QMenuBar QMenuBar::create(const QWidget* parent) {
   return QMenuBar(createObject("widgets.NewQMenuBar", {objectArgument(parent)}, qt::QMenuBar::kindIndex));
@@ -3915,5 +4018,8 @@ void QMenuBar::connectHovered(std::function<void(Proxy<qt::QAction>)> handler) c
 }
 void QMenuBar::disconnectHovered() const { remoteSend("DisconnectHovered", {}); }
 void QMenuBar::hovered(const QAction*) const { refuseSignalCall("QMenuBar", "hovered"); }
+void QMenuBar::addAction(const QAction* action) const {
+  remoteSend("QWidget::AddAction", {objectArgument(action)});
+}
 
 }  // namespace vorn

@@ -252,6 +252,9 @@ void QMessageBox::connectButtonClicked(std::function<void(Proxy<qt::QAbstractBut
 }
 void QMessageBox::disconnectButtonClicked() const { remoteSend("DisconnectButtonClicked", {}); }
 void QMessageBox::buttonClicked(const QAbstractButton*) const { refuseSignalCall("QMessageBox", "buttonClicked"); }
+void QMessageBox::open() const {
+  remoteSend("QDialog::Open", {});
+}
 
 QMimeData QMimeData::create() {
   return QMimeData(createObject("core.NewQMimeData", {}, qt::QMimeData::kindIndex));
@@ -1596,6 +1599,11 @@ QPolygon QPolygon::translated(QPoint offset) const {
 QRect QPolygon::boundingRect() const {
   return answerQRect("BoundingRect", remoteCall("BoundingRect", {}));
 }
+void QPolygon::point(int i, int* x, int* y) const {
+  const Array parts = answerWithOuts("Point", remoteCall("Point", {Value(static_cast<std::int64_t>(i)), outArgument(x), outArgument(y)}), 2);
+  fillOut("Point", parts[1], x);
+  fillOut("Point", parts[2], y);
+}
 QPoint QPolygon::point(int i) const {
   return answerQPoint("Point2", remoteCall("Point2", {Value(static_cast<std::int64_t>(i))}));
 }
@@ -1839,6 +1847,9 @@ void QProgressDialog::connectCanceled(std::function<void()> handler) const {
 }
 void QProgressDialog::disconnectCanceled() const { remoteSend("DisconnectCanceled", {}); }
 void QProgressDialog::canceled() const { refuseSignalCall("QProgressDialog", "canceled"); }
+void QProgressDialog::open() const {
+  remoteSend("QDialog::Open", {});
+}
 
 QStyle QProxyStyle::baseStyle() const {
   return QStyle(answerObject("BaseStyle", remoteCall("BaseStyle", {}), qt::QStyle::kindIndex));

@@ -16,6 +16,7 @@
 #include "vorn/qt/QPixmap.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QRect.h"
+#include "vorn/qt/QRegion.h"
 #include "vorn/qt/QScreen.h"
 #include "vorn/qt/QShortcut.h"
 #include "vorn/qt/QSize.h"
@@ -351,6 +352,15 @@ void QSplashScreen::connectMessageChanged(std::function<void(std::string)> handl
 }
 void QSplashScreen::disconnectMessageChanged() const { remoteSend("DisconnectMessageChanged", {}); }
 void QSplashScreen::messageChanged(std::string_view) const { refuseSignalCall("QSplashScreen", "messageChanged"); }
+void QSplashScreen::repaint(int x, int y, int w, int h) const {
+  remoteSend("QWidget::Repaint2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
+}
+void QSplashScreen::repaint(QRect a0) const {
+  remoteSend("QWidget::Repaint3", {plainArgument(a0)});
+}
+void QSplashScreen::repaint(const QRegion& a0) const {
+  remoteSend("QWidget::Repaint4", {valueArgument(a0)});
+}
 
 QSplitter QSplitter::create(const QWidget* parent) {
   return QSplitter(createObject("widgets.NewQSplitter", {objectArgument(parent)}, qt::QSplitter::kindIndex));
@@ -426,6 +436,11 @@ QWidget QSplitter::widget(int index) const {
 }
 int QSplitter::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
+}
+void QSplitter::getRange(int index, int* a1, int* a2) const {
+  const Array parts = answerWithOuts("GetRange", remoteCall("GetRange", {Value(static_cast<std::int64_t>(index)), outArgument(a1), outArgument(a2)}), 2);
+  fillOut("GetRange", parts[1], a1);
+  fillOut("GetRange", parts[2], a2);
 }
 QSplitterHandle QSplitter::handle(int index) const {
   return QSplitterHandle(answerObject("Handle", remoteCall("Handle", {Value(static_cast<std::int64_t>(index))}), qt::QSplitterHandle::kindIndex));
@@ -530,6 +545,9 @@ void QStackedLayout::setCurrentIndex(int index) const {
 }
 void QStackedLayout::setCurrentWidget(const QWidget* w) const {
   remoteSend("SetCurrentWidget", {objectArgument(w)});
+}
+QWidget QStackedLayout::widget() const {
+  return QWidget(answerObject("QLayoutItem::Widget", remoteCall("QLayoutItem::Widget", {}), qt::QWidget::kindIndex));
 }
 
 QStackedWidget QStackedWidget::create(const QWidget* parent) {

@@ -1114,6 +1114,15 @@ void QTableWidget::connectCurrentCellChanged(std::function<void(std::int64_t, st
 }
 void QTableWidget::disconnectCurrentCellChanged() const { remoteSend("DisconnectCurrentCellChanged", {}); }
 void QTableWidget::currentCellChanged(int, int, int, int) const { refuseSignalCall("QTableWidget", "currentCellChanged"); }
+void QTableWidget::closePersistentEditor(const QModelIndex& index) const {
+  remoteSend("QAbstractItemView::ClosePersistentEditor", {valueArgument(index)});
+}
+bool QTableWidget::isPersistentEditorOpen(const QModelIndex& index) const {
+  return answerBool("QAbstractItemView::IsPersistentEditorOpen", remoteCall("QAbstractItemView::IsPersistentEditorOpen", {valueArgument(index)}));
+}
+void QTableWidget::openPersistentEditor(const QModelIndex& index) const {
+  remoteSend("QAbstractItemView::OpenPersistentEditor", {valueArgument(index)});
+}
 
 QTableWidgetItem QTableWidgetItem::create(int type) {
   return QTableWidgetItem(createObject("widgets.NewQTableWidgetItem", {Value(static_cast<std::int64_t>(type))}, qt::QTableWidgetItem::kindIndex));
@@ -1646,6 +1655,13 @@ int QTextCursor::selectionEnd() const {
 }
 std::string QTextCursor::selectedText() const {
   return answerText("SelectedText", remoteCall("SelectedText", {}));
+}
+void QTextCursor::selectedTableCells(int* firstRow, int* numRows, int* firstColumn, int* numColumns) const {
+  const Array parts = answerWithOuts("SelectedTableCells", remoteCall("SelectedTableCells", {outArgument(firstRow), outArgument(numRows), outArgument(firstColumn), outArgument(numColumns)}), 4);
+  fillOut("SelectedTableCells", parts[1], firstRow);
+  fillOut("SelectedTableCells", parts[2], numRows);
+  fillOut("SelectedTableCells", parts[3], firstColumn);
+  fillOut("SelectedTableCells", parts[4], numColumns);
 }
 QTextBlock QTextCursor::block() const {
   return sharedInProgram(QTextBlock(answerObject("Block", remoteCall("Block", {}), qt::QTextBlock::kindIndex)));

@@ -361,6 +361,9 @@ void QToolBar::connectVisibilityChanged(std::function<void(bool)> handler) const
 }
 void QToolBar::disconnectVisibilityChanged() const { remoteSend("DisconnectVisibilityChanged", {}); }
 void QToolBar::visibilityChanged(bool) const { refuseSignalCall("QToolBar", "visibilityChanged"); }
+void QToolBar::addAction(const QAction* action) const {
+  remoteSend("QWidget::AddAction", {objectArgument(action)});
+}
 
 QToolBox QToolBox::create(const QWidget* parent, Qt::WindowFlags f) {
   return QToolBox(createObject("widgets.NewQToolBox", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QToolBox::kindIndex));
@@ -595,8 +598,10 @@ double QTransform::dy() const {
 void QTransform::setMatrix(double m11, double m12, double m13, double m21, double m22, double m23, double m31, double m32, double m33) const {
   remoteSend("SetMatrix", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m13)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(m23)), Value(static_cast<double>(m31)), Value(static_cast<double>(m32)), Value(static_cast<double>(m33))});
 }
-QTransform QTransform::inverted(std::nullptr_t) const {
-  return sharedInProgram(QTransform(answerObject("Inverted", remoteCall("Inverted", {Value()}), qt::QTransform::kindIndex)));
+QTransform QTransform::inverted(bool* invertible) const {
+  const Array parts = answerWithOuts("Inverted", remoteCall("Inverted", {outArgument(invertible)}), 1);
+  fillOut("Inverted", parts[1], invertible);
+  return sharedInProgram(QTransform(answerObject("Inverted", parts[0], qt::QTransform::kindIndex)));
 }
 QTransform QTransform::adjoint() const {
   return sharedInProgram(QTransform(answerObject("Adjoint", remoteCall("Adjoint", {}), qt::QTransform::kindIndex)));
@@ -651,6 +656,16 @@ QRect QTransform::mapRect(QRect a0) const {
 }
 QRectF QTransform::mapRect(QRectF a0) const {
   return answerQRectF("MapRect2", remoteCall("MapRect2", {plainArgument(a0)}));
+}
+void QTransform::map(int x, int y, int* tx, int* ty) const {
+  const Array parts = answerWithOuts("Map9", remoteCall("Map9", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), outArgument(tx), outArgument(ty)}), 2);
+  fillOut("Map9", parts[1], tx);
+  fillOut("Map9", parts[2], ty);
+}
+void QTransform::map(double x, double y, double* tx, double* ty) const {
+  const Array parts = answerWithOuts("Map10", remoteCall("Map10", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), outArgument(tx), outArgument(ty)}), 2);
+  fillOut("Map10", parts[1], tx);
+  fillOut("Map10", parts[2], ty);
 }
 QMatrix QTransform::toAffine() const {
   return sharedInProgram(QMatrix(answerObject("ToAffine", remoteCall("ToAffine", {}), qt::QMatrix::kindIndex)));
@@ -1066,6 +1081,15 @@ void QTreeWidget::connectItemSelectionChanged(std::function<void()> handler) con
 }
 void QTreeWidget::disconnectItemSelectionChanged() const { remoteSend("DisconnectItemSelectionChanged", {}); }
 void QTreeWidget::itemSelectionChanged() const { refuseSignalCall("QTreeWidget", "itemSelectionChanged"); }
+void QTreeWidget::closePersistentEditor(const QModelIndex& index) const {
+  remoteSend("QAbstractItemView::ClosePersistentEditor", {valueArgument(index)});
+}
+bool QTreeWidget::isPersistentEditorOpen(const QModelIndex& index) const {
+  return answerBool("QAbstractItemView::IsPersistentEditorOpen", remoteCall("QAbstractItemView::IsPersistentEditorOpen", {valueArgument(index)}));
+}
+void QTreeWidget::openPersistentEditor(const QModelIndex& index) const {
+  remoteSend("QAbstractItemView::OpenPersistentEditor", {valueArgument(index)});
+}
 
 QTreeWidgetItem QTreeWidgetItem::create(int type) {
   return QTreeWidgetItem(createObject("widgets.NewQTreeWidgetItem", {Value(static_cast<std::int64_t>(type))}, qt::QTreeWidgetItem::kindIndex));
@@ -1694,6 +1718,16 @@ void QValidator::setLocale(const QLocale& locale) const {
 }
 QLocale QValidator::locale() const {
   return sharedInProgram(QLocale(answerObject("Locale", remoteCall("Locale", {}), qt::QLocale::kindIndex)));
+}
+QValidatorEnums::State QValidator::validate(std::string& a0, int& a1) const {
+  const Array parts = answerWithOuts("Validate", remoteCall("Validate", {outArgument(&a0), outArgument(&a1)}), 2);
+  fillOut("Validate", parts[1], &a0);
+  fillOut("Validate", parts[2], &a1);
+  return static_cast<QValidatorEnums::State>(answerInteger("Validate", parts[0]));
+}
+void QValidator::fixup(std::string& a0) const {
+  const Array parts = answerWithOuts("Fixup", remoteCall("Fixup", {outArgument(&a0)}), 1);
+  fillOut("Fixup", parts[1], &a0);
 }
 void QValidator::connectChanged(std::function<void()> handler) const {
   remoteConnect("ConnectChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
@@ -2392,6 +2426,13 @@ void QWidget::setContentsMargins(int left, int top, int right, int bottom) const
 void QWidget::setContentsMargins(QMargins margins) const {
   remoteSend("SetContentsMargins2", {plainArgument(margins)});
 }
+void QWidget::getContentsMargins(int* left, int* top, int* right, int* bottom) const {
+  const Array parts = answerWithOuts("GetContentsMargins", remoteCall("GetContentsMargins", {outArgument(left), outArgument(top), outArgument(right), outArgument(bottom)}), 4);
+  fillOut("GetContentsMargins", parts[1], left);
+  fillOut("GetContentsMargins", parts[2], top);
+  fillOut("GetContentsMargins", parts[3], right);
+  fillOut("GetContentsMargins", parts[4], bottom);
+}
 QMargins QWidget::contentsMargins() const {
   return answerQMargins("ContentsMargins", remoteCall("ContentsMargins", {}));
 }
@@ -2406,6 +2447,12 @@ void QWidget::setLayout(const QLayout* a0) const {
 }
 void QWidget::updateGeometry() const {
   remoteSend("UpdateGeometry", {});
+}
+void QWidget::setParent(const QWidget* parent) const {
+  remoteSend("SetParent", {objectArgument(parent)});
+}
+void QWidget::setParent(const QWidget* parent, Qt::WindowFlags f) const {
+  remoteSend("SetParent2", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(f.toInt())})});
 }
 void QWidget::scroll(int dx, int dy) const {
   remoteSend("Scroll", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});

@@ -13,8 +13,9 @@ sends what the full call sends).
 
 from . import policy
 from .emit_host import BANNER, is_served
-from . import emit_connections
+from . import emit_connections, out_params
 from . import emit_enums
+from .overloads import is_qualified, own_and_hidden, without_ambiguous_redeclarations
 
 GROUPS = 8
 
@@ -81,6 +82,8 @@ def param_type(kind, wrappers):
         return "const Array&"
     if t == "absent":
         return "std::nullptr_t"
+    if t == "out":
+        return out_params.client_type(kind)
     if t in ("object", "value", "keys", "item", "plain"):
         if kind.qt_class not in wrappers:
             raise NotInClient(kind.qt_class)
@@ -158,6 +161,8 @@ def argument_expr(kind, name):
         return f"objectArgument({name})"
     if t == "absent":
         return "Value()"
+    if t == "out":
+        return out_params.client_argument(kind, name)
     if t in ("value", "keys"):
         return f"valueArgument({name})"
     if t == "plain":
@@ -281,7 +286,7 @@ def client_members(info, wrappers):
     out = []
     seen = set()
     names = set()
-    for m in info.members:
+    for m, wire in own_and_hidden(info):
         if not is_served(m) or m.role == "destroy":
             continue
         try:
@@ -332,34 +337,40 @@ def client_members(info, wrappers):
         defaults = [default_text(p) for p in m.params]
         argv = ", ".join(argument_expr(p.kind, n) for p, n in zip(m.params, pnames))
         if m.role in ("constructor", "static"):
-            call = f'callStatic("{m.wire}", {{{argv}}})'
+            call = f'callStatic("{wire}", {{{argv}}})'
             qual = "static "
             const = ""
         else:
-            call = f'remoteCall("{m.wire}", {{{argv}}})'
+            call = f'remoteCall("{wire}", {{{argv}}})'
             qual = ""
             const = " const"
         if m.role == "constructor":
             # Inside a vorn::Batch a constructor gives a proxy whose handle
             # comes with the batch's answer.
-            made = f'{info.name}(createObject("{m.wire}", {{{argv}}}, qt::{info.name}::kindIndex))'
+            made = f'{info.name}(createObject("{wire}", {{{argv}}}, qt::{info.name}::kindIndex))'
             body = f"  return {f'sharedInProgram({made})' if info.is_value else made};"
         else:
-            expr = answer_expr(m.result, m.wire, call)
+            expr = answer_expr(m.result, wire, call)
             if (m.qt_class, m.wire) in policy.EXACT_OBJECT_ANSWERS:
                 expr = expr.replace("answerObject(", "answerExactObject(", 1)
             # A member whose answer nobody reads is gathered inside a batch.
             send = call.replace("callStatic(", "sendStatic(", 1).replace("remoteCall(", "remoteSend(", 1)
             body = f"  {send};" if expr is None else f"  return {expr};"
+            if out_params.has_outs(m):  # answered [result, out1, ...]
+                body = out_params.client_body(m, wire, call, pnames, lambda c: answer_expr(m.result, wire, c))
         # An optional out parameter is always null, so the definition leaves it unnamed.
         dlist = ", ".join(t if p.kind.tag == "absent" else f"{t} {n}"
                           for t, n, p in zip(params, pnames, m.params))
         decl = [f"  {DEPRECATED if m.deprecated else ''}{qual}{rtype} {cname}(", f"){const};"]
         definition = [f"{rtype} {info.name}::{cname}({dlist}){const} {{", body, "}"]
-        pointer = f"{rtype} ({info.name}::*)({', '.join(params)}){const}" if m.role == "method" else None
+        # A hidden base overload, declared again, is no member of this class's for vorn::connect.
+        pointer = (f"{rtype} ({info.name}::*)({', '.join(params)}){const}"
+                   if m.role == "method" and not is_qualified(wire) else None)
         member = ClientMember(decl, definition, set(mentioned(m)), m, pointer)
         member.overload = (cname, params, pnames, defaults)
+        member.redeclared = is_qualified(wire)
         out.append(member)
+    out = without_ambiguous_redeclarations(out)
     _declare_with_defaults(out)
     if any(m.role == "destroy" and is_served(m) for m in info.members):
         what = "deletes the item" if info.is_item else "drops the value object"

@@ -90,7 +90,7 @@ def _checked(info, m):
             return "bounded text"
         if p.kind.tag == "value" and p.kind.qt_class in policy.FOLLOWED_VALUES:
             return "followed value"
-        if p.kind.tag == "absent":
+        if p.kind.tag in ("absent", "out"):
             return "out parameter"
     return ""
 

@@ -3,7 +3,8 @@ receiver, its constructors, static functions and the members a message to
 it may name, each with its argument kinds and result kind, as JSON.
 
 A kind is a short text: "bool", "int", "float", "string", "bytes",
-"stringlist", "variant", "absent", "void", "enum:v1,v2,..." (the declared
+"stringlist", "variant", "absent", "void", "out:kind" (an out
+parameter's value going in; "out?:kind": or null), "enum:v1,v2,..." (the declared
 values), "flags:mask", "object:wire", "item:wire", "value:wire" (an "?"
 after object or item: null is accepted), "ints:n" and "floats:n" (a plain
 value's array of n numbers), "keys" (a key sequence's text, or a value
@@ -14,7 +15,7 @@ them (whose own rows hold their kinds)."""
 
 import json
 
-from . import policy
+from . import out_params, policy
 
 
 def kind_text(kind):
@@ -35,6 +36,8 @@ def kind_text(kind):
         return f"{'ints' if number == 'int' else 'floats'}:{len(fields)}"
     if t == "list":
         return "list:" + kind_text(kind.element)
+    if t == "out":
+        return out_params.fuzz_kind(kind, kind_text)
     return t
 
 

@@ -28,7 +28,7 @@ FLOAT_TYPES = {TK.FLOAT: "float", TK.DOUBLE: "double"}
 
 @dataclass(frozen=True)
 class Kind:
-    tag: str               # void bool int float enum flags string bytes stringlist list variant object value plain keys item absent
+    tag: str               # void bool int float enum flags string bytes stringlist list variant object value plain keys item absent out
     cpp: str               # the C++ type a local of this kind has ("int", "QFlags<Qt::AlignmentFlag>")
     wire_class: str = ""   # object and value: the class's wire name
     qt_class: str = ""     # object and value: the Qt class name
@@ -73,7 +73,11 @@ class KindReader:
             return Kind("void", "void")
         return self._kind(t, for_result=True)
 
-    def parameter(self, t, has_null_default=False):
+    def parameter(self, t, has_null_default=False, name=""):
+        from .out_params import out_kind  # out_params builds on this module
+        out = out_kind(self, t, name)
+        if out is not None:
+            return out
         try:
             k = self._kind(t, for_result=False)
         except Unsupported:

@@ -14,7 +14,7 @@ from typing import List, Optional
 
 from .headers import cindex, module_of_file
 from .kinds import Kind, KindReader, Unsupported
-from . import policy
+from . import overloads, policy
 
 CK = cindex.CursorKind
 ACCESS = cindex.AccessSpecifier
@@ -268,7 +268,7 @@ def default_of(arg_cursor, kind):
     if not tokens:
         return None
     tag = kind.tag
-    if tag in ("object", "item", "absent"):
+    if tag in ("object", "item", "absent", "out"):
         return Default("null") if tokens in (["nullptr"], ["0"], ["Q_NULLPTR"], ["NULL"]) else None
     if tag == "bool":
         return Default("bool", tokens == ["true"]) if tokens in (["true"], ["false"]) else None
@@ -397,7 +397,7 @@ def _skip_reason(info, cursor, member, reader):
                 if kind.tag == "void":
                     raise Unsupported("void parameter")
             else:
-                kind = reader.parameter(t, _has_null_default(a))
+                kind = reader.parameter(t, _has_null_default(a), a.spelling)
             default = None if member.role == "signal" else default_of(a, kind)
             member.params.append(Param(a.spelling or f"a{len(member.params)}", kind, default))
         if member.role == "constructor":
@@ -490,4 +490,5 @@ def build(unit, qt_include):
         collect_members(info, reader)
     select_classes(classes)
     resolve_visible(classes)
+    overloads.add_hidden_overloads(classes)
     return classes

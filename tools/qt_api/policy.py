@@ -171,21 +171,29 @@ EXACT_OBJECT_ANSWERS = {
 }
 
 # Members that only Qt's meta-object system can serve, each with the reason
-# the generated call cannot: (class, wire name) -> (argument count, why).
-# Their entries of the dispatch, in the class and in every class derived
-# from it, go to the host's meta-object call (host/operations/
-# generic_operation.h), which reads the property or calls the slot of that
-# name.
+# the generated call cannot: (class, wire name) -> (argument count, the
+# meta-object member it stands for, why). The member is "property:<name>"
+# (read with no argument, written with one) or a slot's full signature. Their
+# entries of the dispatch, in the class and in every class derived from it,
+# go to the host's meta-object call (host/operations/generic_operation.h),
+# which serves exactly that member (host/generated/meta_object_members.cpp).
 META_OBJECT_MEMBERS = {
     ("QCoreApplication", "ApplicationName"): (
-        0, "a static member, read through the application object as its property"),
+        0, "property:applicationName", "a static member, read through the application object as its property"),
     ("QLabel", "Pixmap"): (
-        0, "Qt's member answers a pointer into the label, which the host cannot follow; "
-           "the property answers a copy, as a pixmap value object"),
+        0, "property:pixmap", "Qt's member answers a pointer into the label, which the host cannot follow; "
+                              "the property answers a copy, as a pixmap value object"),
     ("QColorDialog", "Done"): (
-        1, "QColorDialog redeclares QDialog's public slot done() as protected; the slot "
-           "stays public to the meta-object system"),
+        1, "done(int)", "QColorDialog redeclares QDialog's public slot done() as protected; the slot "
+                        "stays public to the meta-object system"),
 }
+
+# Members that move their receiver under another parent, named by (class,
+# member): the host refuses a new parent that would close a cycle, and a
+# receiver that the program may not release (host/operations/reparenting.h),
+# instead of the check that an object argument is no ancestor of the
+# receiver, which would refuse moving a widget up.
+REPARENTING_MEMBERS = {("QWidget", "setParent")}
 
 # Members refused by name, as (class or "*", member): they write files, load
 # code, run the application's own event loop or a modal loop that the host
@@ -215,7 +223,6 @@ REFUSED_MEMBERS = {
     ("QObject", "moveToThread"): "threads",
     ("QObject", "thread"): "threads",
     ("QObject", "setParent"): "may close a parent cycle, which hangs Qt",
-    ("QWidget", "setParent"): "may close a parent cycle, which hangs Qt",
     ("QObject", "dumpObjectTree"): "writes to the host's output",
     ("QObject", "dumpObjectInfo"): "writes to the host's output",
     ("QWidget", "grabKeyboard"): "takes the desktop's keyboard",
@@ -323,6 +330,11 @@ MEMBER_PRECONDITIONS = {
     # one, which a popup given as the text's widget then was.
     ("QWhatsThis", "showText"): ("a2 == nullptr || a2->windowType() != Qt::Popup",
                                  "the widget is a popup, which showing the text may close"),
+    # Every widget that the user can interact with is made at least this
+    # large: near int's limit, the layouts' sums overflow, and the next
+    # dialog shown crashes laying itself out.
+    ("QApplication", "setGlobalStrut"): (
+        "a0.width() <= 1024 && a0.height() <= 1024", "the global strut must be at most 1024 pixels a side"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }
@@ -423,6 +435,8 @@ CHECKED_INTEGERS = {
     ("QGridLayout", "setRowMinimumHeight"): {"row": ("index", "kMaxLayoutLines")},
     ("QGridLayout", "setColumnMinimumWidth"): {"column": ("index", "kMaxLayoutLines")},
     ("QGridLayout", "setDefaultPositioning"): {"n": ("at most", "kMaxLayoutLines")},
+    # Qt bounds the index above only: a negative one reads before its boxes.
+    ("QGridLayout", "getItemPosition"): {"idx": ("index", "self->count()")},
     # A negative cell is kept as given and indexes before the grid's lines
     # when the layout is next set up; a negative span reaches to the edge.
     **{("QGridLayout", name): {"row": ("index", "kMaxLayoutLines"), "column": ("index", "kMaxLayoutLines"),

@@ -115,6 +115,7 @@ class QAbstractItemModel : public QObject, public QAbstractItemModelEnums {
   void columnsMoved(const QModelIndex&, int, int, const QModelIndex&, int) const;  ///< signal: vorn::connect names it
   bool submit() const;
   void revert() const;
+  QObject parent() const;
   QAbstractItemModel() = default;  ///< a null wrapper
 };
 

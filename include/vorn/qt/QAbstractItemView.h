@@ -118,6 +118,7 @@ class QAbstractItemView : public QAbstractScrollArea, public QAbstractItemViewEn
   void connectIconSizeChanged(std::function<void(QSize)> handler) const;
   void disconnectIconSizeChanged() const;
   void iconSizeChanged(QSize) const;  ///< signal: vorn::connect names it
+  void update() const;
   QAbstractItemView() = default;  ///< a null wrapper
 };
 

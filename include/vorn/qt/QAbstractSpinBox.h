@@ -8,6 +8,7 @@
 #include "vorn/qt/QWidget.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QAbstractSpinBoxEnums.h"
+#include "vorn/qt/QValidatorEnums.h"
 #include "vorn/qt/Qt.h"
 
 namespace vorn {
@@ -47,6 +48,8 @@ class QAbstractSpinBox : public QWidget, public QAbstractSpinBoxEnums {
   QSize minimumSizeHint() const;
   void interpretText() const;
   Value inputMethodQuery(Qt::InputMethodQuery a0) const;
+  QValidatorEnums::State validate(std::string& input, int& pos) const;
+  void fixup(std::string& input) const;
   void stepBy(int steps) const;
   void stepUp() const;
   void stepDown() const;

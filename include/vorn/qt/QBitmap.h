@@ -30,6 +30,8 @@ class QBitmap : public QPixmap {
   static QBitmap fromImage(const QImage& image, Qt::ImageConversionFlags flags = Qt::ImageConversionFlags());
   [[deprecated("deprecated in Qt 5")]] QBitmap transformed(const QMatrix& a0) const;
   QBitmap transformed(const QTransform& matrix) const;
+  [[deprecated("deprecated in Qt 5")]] QPixmap transformed(const QMatrix& a0, Qt::TransformationMode mode) const;
+  QPixmap transformed(const QTransform& a0, Qt::TransformationMode mode) const;
   /// "DestroyQBitmap": the host drops the value object.
   void destroy() const;
   QBitmap() = default;  ///< a null wrapper

@@ -45,7 +45,9 @@ class QColor : public virtual RemoteObject, public QColorEnums {
   void setRedF(double red) const;
   void setGreenF(double green) const;
   void setBlueF(double blue) const;
+  void getRgb(int* r, int* g, int* b, int* a = nullptr) const;
   void setRgb(int r, int g, int b, int a = 255) const;
+  void getRgbF(double* r, double* g, double* b, double* a = nullptr) const;
   void setRgbF(double r, double g, double b, double a = 1.0) const;
   unsigned int rgba() const;
   void setRgba(unsigned int rgba) const;
@@ -61,7 +63,9 @@ class QColor : public virtual RemoteObject, public QColorEnums {
   double hsvHueF() const;
   double hsvSaturationF() const;
   double valueF() const;
+  void getHsv(int* h, int* s, int* v, int* a = nullptr) const;
   void setHsv(int h, int s, int v, int a = 255) const;
+  void getHsvF(double* h, double* s, double* v, double* a = nullptr) const;
   void setHsvF(double h, double s, double v, double a = 1.0) const;
   int cyan() const;
   int magenta() const;
@@ -71,7 +75,9 @@ class QColor : public virtual RemoteObject, public QColorEnums {
   double magentaF() const;
   double yellowF() const;
   double blackF() const;
+  void getCmyk(int* c, int* m, int* y, int* k, int* a = nullptr) const;
   void setCmyk(int c, int m, int y, int k, int a = 255) const;
+  void getCmykF(double* c, double* m, double* y, double* k, double* a = nullptr) const;
   void setCmykF(double c, double m, double y, double k, double a = 1.0) const;
   int hslHue() const;
   int hslSaturation() const;
@@ -79,7 +85,9 @@ class QColor : public virtual RemoteObject, public QColorEnums {
   double hslHueF() const;
   double hslSaturationF() const;
   double lightnessF() const;
+  void getHsl(int* h, int* s, int* l, int* a = nullptr) const;
   void setHsl(int h, int s, int l, int a = 255) const;
+  void getHslF(double* h, double* s, double* l, double* a = nullptr) const;
   void setHslF(double h, double s, double l, double a = 1.0) const;
   QColor toRgb() const;
   QColor toHsv() const;

@@ -31,7 +31,7 @@ class QColorDialog : public QDialog, public QColorDialogEnums {
   QColorDialogEnums::ColorDialogOptions options() const;
   void setVisible(bool visible) const;
   static QColor getColor(const QColor& initial, const QWidget* parent = nullptr, std::string_view title = {}, QColorDialogEnums::ColorDialogOptions options = QColorDialogEnums::ColorDialogOptions());
-  [[deprecated("deprecated in Qt 5")]] static unsigned int getRgba(unsigned int rgba = 4294967295u, std::nullptr_t ok = nullptr, const QWidget* parent = nullptr);
+  [[deprecated("deprecated in Qt 5")]] static unsigned int getRgba(unsigned int rgba = 4294967295u, bool* ok = nullptr, const QWidget* parent = nullptr);
   static int customCount();
   static QColor customColor(int index);
   static void setCustomColor(int index, const QColor& color);
@@ -43,8 +43,8 @@ class QColorDialog : public QDialog, public QColorDialogEnums {
   void connectColorSelected(std::function<void(Proxy<qt::QColor>)> handler) const;
   void disconnectColorSelected() const;
   void colorSelected(const QColor&) const;  ///< signal: vorn::connect names it
+  void open() const;
   void done() const = delete;  // hidden by QColorDialog::done
-  void open() const = delete;  // hidden by QColorDialog::open
   QColorDialog() = default;  ///< a null wrapper
 };
 

@@ -31,7 +31,7 @@ class QDate : public virtual RemoteObject, public QDateEnums {
   int dayOfYear() const;
   int daysInMonth() const;
   int daysInYear() const;
-  int weekNumber(std::nullptr_t yearNum = nullptr) const;
+  int weekNumber(int* yearNum = nullptr) const;
   int year(const QCalendar& cal) const;
   int month(const QCalendar& cal) const;
   int day(const QCalendar& cal) const;
@@ -51,6 +51,7 @@ class QDate : public virtual RemoteObject, public QDateEnums {
   std::string toString(std::string_view format, const QCalendar& cal) const;
   bool setDate(int year, int month, int day) const;
   bool setDate(int year, int month, int day, const QCalendar& cal) const;
+  void getDate(int* year, int* month, int* day) const;
   QDate addDays(long long days) const;
   QDate addMonths(int months) const;
   QDate addYears(int years) const;

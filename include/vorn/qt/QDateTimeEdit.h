@@ -88,6 +88,8 @@ class QDateTimeEdit : public QAbstractSpinBox, public QDateTimeEditEnums {
   void setDateTime(const QDateTime& dateTime) const;
   void setDate(const QDate& date) const;
   void setTime(const QTime& time) const;
+  void fixup() const = delete;  // hidden by QDateTimeEdit::fixup
+  void validate() const = delete;  // hidden by QDateTimeEdit::validate
   QDateTimeEdit() = default;  ///< a null wrapper
 };
 

@@ -7,6 +7,7 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QAbstractSpinBox.h"
 #include "vorn/qt/QAbstractSpinBoxEnums.h"
+#include "vorn/qt/QValidatorEnums.h"
 
 namespace vorn {
 
@@ -37,8 +38,10 @@ class QDoubleSpinBox : public QAbstractSpinBox {
   void setStepType(QAbstractSpinBoxEnums::StepType stepType) const;
   int decimals() const;
   void setDecimals(int prec) const;
+  QValidatorEnums::State validate(std::string& input, int& pos) const;
   double valueFromText(std::string_view text) const;
   std::string textFromValue(double val) const;
+  void fixup(std::string& str) const;
   void setValue(double val) const;
   void connectValueChanged(std::function<void(double)> handler) const;
   void disconnectValueChanged() const;

@@ -106,18 +106,18 @@ class QFileDialog : public QDialog, public QFileDialogEnums {
   void connectFilterSelected(std::function<void(std::string)> handler) const;
   void disconnectFilterSelected() const;
   void filterSelected(std::string_view) const;  ///< signal: vorn::connect names it
-  static std::string getOpenFileName(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options());
-  static QUrl getOpenFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options(), const std::vector<std::string>& supportedSchemes = {});
-  static std::string getSaveFileName(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options());
-  static QUrl getSaveFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options(), const std::vector<std::string>& supportedSchemes = {});
+  static std::string getOpenFileName(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::string* selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options());
+  static QUrl getOpenFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::string* selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options(), const std::vector<std::string>& supportedSchemes = {});
+  static std::string getSaveFileName(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::string* selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options());
+  static QUrl getSaveFileUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::string* selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options(), const std::vector<std::string>& supportedSchemes = {});
   static std::string getExistingDirectory(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, QFileDialogEnums::Options options = QFileDialogEnums::ShowDirsOnly);
   static QUrl getExistingDirectoryUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, QFileDialogEnums::Options options = QFileDialogEnums::ShowDirsOnly, const std::vector<std::string>& supportedSchemes = {});
-  static std::vector<std::string> getOpenFileNames(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options());
-  static Array getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options(), const std::vector<std::string>& supportedSchemes = {});
+  static std::vector<std::string> getOpenFileNames(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::string* selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options());
+  static Array getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::string* selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options(), const std::vector<std::string>& supportedSchemes = {});
   static void saveFileContent(const Bytes& fileContent, std::string_view fileNameHint = {});
+  void open() const;
   void accept() const = delete;  // hidden by QFileDialog::accept
   void done() const = delete;  // hidden by QFileDialog::done
-  void open() const = delete;  // hidden by QFileDialog::open
   QFileDialog() = default;  ///< a null wrapper
 };
 

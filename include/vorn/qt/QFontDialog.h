@@ -30,14 +30,16 @@ class QFontDialog : public QDialog, public QFontDialogEnums {
   void setOptions(QFontDialogEnums::FontDialogOptions options) const;
   QFontDialogEnums::FontDialogOptions options() const;
   void setVisible(bool visible) const;
+  static QFont getFont(bool* ok, const QWidget* parent = nullptr);
+  static QFont getFont(bool* ok, const QFont& initial, const QWidget* parent = nullptr, std::string_view title = {}, QFontDialogEnums::FontDialogOptions options = QFontDialogEnums::FontDialogOptions());
   void connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const;
   void disconnectCurrentFontChanged() const;
   void currentFontChanged(const QFont&) const;  ///< signal: vorn::connect names it
   void connectFontSelected(std::function<void(Proxy<qt::QFont>)> handler) const;
   void disconnectFontSelected() const;
   void fontSelected(const QFont&) const;  ///< signal: vorn::connect names it
+  void open() const;
   void done() const = delete;  // hidden by QFontDialog::done
-  void open() const = delete;  // hidden by QFontDialog::open
   QFontDialog() = default;  ///< a null wrapper
 };
 

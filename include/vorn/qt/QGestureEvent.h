@@ -35,6 +35,10 @@ class QGestureEvent : public QEvent {
   void setWidget(const QWidget* widget) const;
   QWidget widget() const;
   QPointF mapToGraphicsScene(QPointF gesturePoint) const;
+  void accept() const;
+  void ignore() const;
+  bool isAccepted() const;
+  void setAccepted(bool accepted) const;
   /// "DestroyQGestureEvent": the host drops the value object.
   void destroy() const;
   QGestureEvent() = default;  ///< a null wrapper

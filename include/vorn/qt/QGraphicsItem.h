@@ -119,7 +119,7 @@ class QGraphicsItem : public virtual RemoteObject, public QGraphicsItemEnums {
   QTransform transform() const;
   QTransform sceneTransform() const;
   QTransform deviceTransform(const QTransform& viewportTransform) const;
-  QTransform itemTransform(const QGraphicsItem* other, std::nullptr_t ok = nullptr) const;
+  QTransform itemTransform(const QGraphicsItem* other, bool* ok = nullptr) const;
   void setTransform(const QTransform& matrix, bool combine = false) const;
   void resetTransform() const;
   void setRotation(double angle) const;

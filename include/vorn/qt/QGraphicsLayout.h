@@ -18,6 +18,7 @@ class QGraphicsLayout : public QGraphicsLayoutItem {
   Proxy<qt::QGraphicsLayout> typedProxy() const { return Proxy<qt::QGraphicsLayout>::wrap(remoteProxy()); }
   operator const QGraphicsLayout*() const { return this; }
   void setContentsMargins(double left, double top, double right, double bottom) const;
+  void getContentsMargins(double* left, double* top, double* right, double* bottom) const;
   void activate() const;
   bool isActivated() const;
   void invalidate() const;

@@ -48,6 +48,7 @@ class QGraphicsLayoutItem : public virtual RemoteObject {
   double maximumHeight() const;
   void setGeometry(QRectF rect) const;
   QRectF geometry() const;
+  void getContentsMargins(double* left, double* top, double* right, double* bottom) const;
   QRectF contentsRect() const;
   QSizeF effectiveSizeHint(Qt::SizeHint which, QSizeF constraint = QSizeF()) const;
   void updateGeometry() const;

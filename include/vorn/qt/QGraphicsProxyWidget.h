@@ -28,6 +28,7 @@ class QGraphicsProxyWidget : public QGraphicsWidget {
   void setGeometry(QRectF rect) const;
   int type() const;
   QGraphicsProxyWidget createProxyForChildWidget(const QWidget* child) const;
+  void setGeometry(double x, double y, double w, double h) const;
   QGraphicsProxyWidget() = default;  ///< a null wrapper
 };
 

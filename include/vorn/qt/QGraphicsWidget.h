@@ -53,8 +53,10 @@ class QGraphicsWidget : public QGraphicsObject, public QGraphicsLayoutItem {
   QRectF rect() const;
   void setContentsMargins(double left, double top, double right, double bottom) const;
   void setContentsMargins(QMarginsF margins) const;
+  void getContentsMargins(double* left, double* top, double* right, double* bottom) const;
   void setWindowFrameMargins(double left, double top, double right, double bottom) const;
   void setWindowFrameMargins(QMarginsF margins) const;
+  void getWindowFrameMargins(double* left, double* top, double* right, double* bottom) const;
   void unsetWindowFrameMargins() const;
   QRectF windowFrameGeometry() const;
   QRectF windowFrameRect() const;

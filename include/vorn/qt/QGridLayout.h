@@ -63,6 +63,7 @@ class QGridLayout : public QLayout {
   void setGeometry(QRect a0) const;
   void addItem(const QLayoutItem* item, int row, int column, int rowSpan = 1, int columnSpan = 1, Qt::Alignment a5 = Qt::Alignment()) const;
   void setDefaultPositioning(int n, Qt::Orientation orient) const;
+  void getItemPosition(int idx, int* row, int* column, int* rowSpan, int* columnSpan) const;
   QGridLayout() = default;  ///< a null wrapper
 };
 

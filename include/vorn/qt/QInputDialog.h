@@ -64,11 +64,12 @@ class QInputDialog : public QDialog, public QInputDialogEnums {
   QSize minimumSizeHint() const;
   QSize sizeHint() const;
   void setVisible(bool visible) const;
-  static std::string getText(const QWidget* parent, std::string_view title, std::string_view label, QLineEditEnums::EchoMode echo = QLineEditEnums::Normal, std::string_view text = {}, std::nullptr_t ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(), Qt::InputMethodHints inputMethodHints = Qt::InputMethodHints());
-  static std::string getMultiLineText(const QWidget* parent, std::string_view title, std::string_view label, std::string_view text = {}, std::nullptr_t ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(), Qt::InputMethodHints inputMethodHints = Qt::InputMethodHints());
-  static std::string getItem(const QWidget* parent, std::string_view title, std::string_view label, const std::vector<std::string>& items, int current = 0, bool editable = true, std::nullptr_t ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(), Qt::InputMethodHints inputMethodHints = Qt::InputMethodHints());
-  static int getInt(const QWidget* parent, std::string_view title, std::string_view label, int value = 0, int minValue = -2147483647, int maxValue = 2147483647, int step = 1, std::nullptr_t ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
-  static double getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value = 0.0, double minValue = -2147483647.0, double maxValue = 2147483647.0, int decimals = 1, std::nullptr_t ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+  static std::string getText(const QWidget* parent, std::string_view title, std::string_view label, QLineEditEnums::EchoMode echo = QLineEditEnums::Normal, std::string_view text = {}, bool* ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(), Qt::InputMethodHints inputMethodHints = Qt::InputMethodHints());
+  static std::string getMultiLineText(const QWidget* parent, std::string_view title, std::string_view label, std::string_view text = {}, bool* ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(), Qt::InputMethodHints inputMethodHints = Qt::InputMethodHints());
+  static std::string getItem(const QWidget* parent, std::string_view title, std::string_view label, const std::vector<std::string>& items, int current = 0, bool editable = true, bool* ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(), Qt::InputMethodHints inputMethodHints = Qt::InputMethodHints());
+  static int getInt(const QWidget* parent, std::string_view title, std::string_view label, int value = 0, int minValue = -2147483647, int maxValue = 2147483647, int step = 1, bool* ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+  static double getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value = 0.0, double minValue = -2147483647.0, double maxValue = 2147483647.0, int decimals = 1, bool* ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+  static double getDouble(const QWidget* parent, std::string_view title, std::string_view label, double value, double minValue, double maxValue, int decimals, bool* ok, Qt::WindowFlags flags, double step);
   void setDoubleStep(double step) const;
   double doubleStep() const;
   void connectTextValueChanged(std::function<void(std::string)> handler) const;
@@ -90,7 +91,7 @@ class QInputDialog : public QDialog, public QInputDialogEnums {
   void disconnectDoubleValueSelected() const;
   void doubleValueSelected(double) const;  ///< signal: vorn::connect names it
   void done(int result) const;
-  void open() const = delete;  // hidden by QInputDialog::open
+  void open() const;
   QInputDialog() = default;  ///< a null wrapper
 };
 

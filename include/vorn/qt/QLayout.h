@@ -31,6 +31,7 @@ class QLayout : public QObject, public QLayoutItem, public QLayoutEnums {
   void setSpacing(int a0) const;
   void setContentsMargins(int left, int top, int right, int bottom) const;
   void setContentsMargins(QMargins margins) const;
+  void getContentsMargins(int* left, int* top, int* right, int* bottom) const;
   QMargins contentsMargins() const;
   QRect contentsRect() const;
   bool setAlignment(const QWidget* w, Qt::Alignment alignment) const;
@@ -68,6 +69,7 @@ class QLayout : public QObject, public QLayoutItem, public QLayoutEnums {
   void setEnabled(bool a0) const;
   bool isEnabled() const;
   static QSize closestAcceptableSize(const QWidget* w, QSize s);
+  void setAlignment(Qt::Alignment a) const;
   QLayout() = default;  ///< a null wrapper
 };
 

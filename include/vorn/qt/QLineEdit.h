@@ -81,6 +81,7 @@ class QLineEdit : public QWidget, public QLineEditEnums {
   bool hasAcceptableInput() const;
   void setTextMargins(int left, int top, int right, int bottom) const;
   void setTextMargins(QMargins margins) const;
+  [[deprecated("deprecated in Qt 5")]] void getTextMargins(int* left, int* top, int* right, int* bottom) const;
   QMargins textMargins() const;
   void addAction(const QAction* action, QLineEditEnums::ActionPosition position) const;
   QAction addAction(const QIcon& icon, QLineEditEnums::ActionPosition position) const;
@@ -118,6 +119,7 @@ class QLineEdit : public QWidget, public QLineEditEnums {
   void inputRejected() const;  ///< signal: vorn::connect names it
   Value inputMethodQuery(Qt::InputMethodQuery a0) const;
   Value inputMethodQuery(Qt::InputMethodQuery property, const Value& argument) const;
+  void addAction(const QAction* action) const;
   QLineEdit() = default;  ///< a null wrapper
 };
 

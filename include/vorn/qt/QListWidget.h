@@ -16,6 +16,7 @@ namespace vorn {
 
 class QItemSelectionModel;
 class QListWidgetItem;
+class QModelIndex;
 class QWidget;
 
 class QListWidget : public QListView {
@@ -94,6 +95,9 @@ class QListWidget : public QListView {
   void connectItemSelectionChanged(std::function<void()> handler) const;
   void disconnectItemSelectionChanged() const;
   void itemSelectionChanged() const;  ///< signal: vorn::connect names it
+  void closePersistentEditor(const QModelIndex& index) const;
+  bool isPersistentEditorOpen(const QModelIndex& index) const;
+  void openPersistentEditor(const QModelIndex& index) const;
   void setModel() const = delete;  // hidden by QListWidget::setModel
   QListWidget() = default;  ///< a null wrapper
 };

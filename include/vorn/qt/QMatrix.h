@@ -35,6 +35,8 @@ class QMatrix : public virtual RemoteObject {
   double m22() const;
   double dx() const;
   double dy() const;
+  void map(int x, int y, int* tx, int* ty) const;
+  void map(double x, double y, double* tx, double* ty) const;
   QRect mapRect(QRect a0) const;
   QRectF mapRect(QRectF a0) const;
   QPoint map(QPoint p) const;
@@ -53,7 +55,7 @@ class QMatrix : public virtual RemoteObject {
   QMatrix rotate(double a) const;
   bool isInvertible() const;
   double determinant() const;
-  QMatrix inverted(std::nullptr_t invertible = nullptr) const;
+  QMatrix inverted(bool* invertible = nullptr) const;
   /// "DestroyQMatrix": the host drops the value object.
   void destroy() const;
   QMatrix() = default;  ///< a null wrapper

@@ -74,6 +74,7 @@ class QMenu : public QWidget {
   void connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectHovered() const;
   void hovered(const QAction*) const;  ///< signal: vorn::connect names it
+  void addAction(const QAction* action) const;
   QMenu() = default;  ///< a null wrapper
 };
 

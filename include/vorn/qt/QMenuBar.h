@@ -53,6 +53,7 @@ class QMenuBar : public QWidget {
   void connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const;
   void disconnectHovered() const;
   void hovered(const QAction*) const;  ///< signal: vorn::connect names it
+  void addAction(const QAction* action) const;
   QMenuBar() = default;  ///< a null wrapper
 };
 

@@ -86,7 +86,7 @@ class QMessageBox : public QDialog, public QMessageBoxEnums {
   void connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const;
   void disconnectButtonClicked() const;
   void buttonClicked(const QAbstractButton*) const;  ///< signal: vorn::connect names it
-  void open() const = delete;  // hidden by QMessageBox::open
+  void open() const;
   QMessageBox() = default;  ///< a null wrapper
 };
 

@@ -27,6 +27,7 @@ class QPolygon : public virtual RemoteObject {
   QPolygon translated(int dx, int dy) const;
   QPolygon translated(QPoint offset) const;
   QRect boundingRect() const;
+  void point(int i, int* x, int* y) const;
   QPoint point(int i) const;
   void setPoint(int index, int x, int y) const;
   void setPoint(int index, QPoint p) const;

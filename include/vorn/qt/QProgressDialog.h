@@ -51,7 +51,7 @@ class QProgressDialog : public QDialog {
   void connectCanceled(std::function<void()> handler) const;
   void disconnectCanceled() const;
   void canceled() const;  ///< signal: vorn::connect names it
-  void open() const = delete;  // hidden by QProgressDialog::open
+  void open() const;
   QProgressDialog() = default;  ///< a null wrapper
 };
 

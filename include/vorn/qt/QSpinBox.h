@@ -47,6 +47,8 @@ class QSpinBox : public QAbstractSpinBox {
   [[deprecated("deprecated in Qt 5")]] void connectValueChanged(std::function<void(std::string)> handler) const;
   [[deprecated("deprecated in Qt 5")]] void disconnectValueChanged2() const;
   [[deprecated("deprecated in Qt 5")]] void valueChanged(std::string_view) const;  ///< signal: vorn::connect names it
+  void fixup() const = delete;  // hidden by QSpinBox::fixup
+  void validate() const = delete;  // hidden by QSpinBox::validate
   QSpinBox() = default;  ///< a null wrapper
 };
 

@@ -6,12 +6,14 @@
 #include "vorn/proxy_classes.h"
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QWidget.h"
+#include "vorn/qt/QRect.h"
 #include "vorn/qt/Qt.h"
 
 namespace vorn {
 
 class QColor;
 class QPixmap;
+class QRegion;
 class QScreen;
 
 class QSplashScreen : public QWidget {
@@ -34,6 +36,9 @@ class QSplashScreen : public QWidget {
   void connectMessageChanged(std::function<void(std::string)> handler) const;
   void disconnectMessageChanged() const;
   void messageChanged(std::string_view) const;  ///< signal: vorn::connect names it
+  void repaint(int x, int y, int w, int h) const;
+  void repaint(QRect a0) const;
+  void repaint(const QRegion& a0) const;
   QSplashScreen() = default;  ///< a null wrapper
 };
 

@@ -46,6 +46,7 @@ class QSplitter : public QFrame {
   int indexOf(const QWidget* w) const;
   QWidget widget(int index) const;
   int count() const;
+  void getRange(int index, int* a1, int* a2) const;
   QSplitterHandle handle(int index) const;
   void setStretchFactor(int index, int stretch) const;
   void connectSplitterMoved(std::function<void(std::int64_t, std::int64_t)> handler) const;

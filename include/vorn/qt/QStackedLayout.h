@@ -49,6 +49,7 @@ class QStackedLayout : public QLayout, public QStackedLayoutEnums {
   void currentChanged(int) const;  ///< signal: vorn::connect names it
   void setCurrentIndex(int index) const;
   void setCurrentWidget(const QWidget* w) const;
+  QWidget widget() const;
   QStackedLayout() = default;  ///< a null wrapper
 };
 

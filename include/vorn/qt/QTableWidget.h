@@ -14,6 +14,7 @@
 
 namespace vorn {
 
+class QModelIndex;
 class QTableWidgetItem;
 class QTableWidgetSelectionRange;
 class QWidget;
@@ -124,6 +125,9 @@ class QTableWidget : public QTableView {
   void connectCurrentCellChanged(std::function<void(std::int64_t, std::int64_t, std::int64_t, std::int64_t)> handler) const;
   void disconnectCurrentCellChanged() const;
   void currentCellChanged(int, int, int, int) const;  ///< signal: vorn::connect names it
+  void closePersistentEditor(const QModelIndex& index) const;
+  bool isPersistentEditorOpen(const QModelIndex& index) const;
+  void openPersistentEditor(const QModelIndex& index) const;
   void setModel() const = delete;  // hidden by QTableWidget::setModel
   QTableWidget() = default;  ///< a null wrapper
 };

@@ -51,6 +51,7 @@ class QTextCursor : public virtual RemoteObject, public QTextCursorEnums {
   int selectionStart() const;
   int selectionEnd() const;
   std::string selectedText() const;
+  void selectedTableCells(int* firstRow, int* numRows, int* firstColumn, int* numColumns) const;
   QTextBlock block() const;
   QTextCharFormat charFormat() const;
   void setCharFormat(const QTextCharFormat& format) const;

@@ -75,6 +75,7 @@ class QToolBar : public QWidget {
   void connectVisibilityChanged(std::function<void(bool)> handler) const;
   void disconnectVisibilityChanged() const;
   void visibilityChanged(bool) const;  ///< signal: vorn::connect names it
+  void addAction(const QAction* action) const;
   QToolBar() = default;  ///< a null wrapper
 };
 

@@ -53,7 +53,7 @@ class QTransform : public virtual RemoteObject, public QTransformEnums {
   double dx() const;
   double dy() const;
   void setMatrix(double m11, double m12, double m13, double m21, double m22, double m23, double m31, double m32, double m33) const;
-  QTransform inverted(std::nullptr_t invertible = nullptr) const;
+  QTransform inverted(bool* invertible = nullptr) const;
   QTransform adjoint() const;
   QTransform transposed() const;
   QTransform translate(double dx, double dy) const;
@@ -72,6 +72,8 @@ class QTransform : public virtual RemoteObject, public QTransformEnums {
   QPolygon mapToPolygon(QRect r) const;
   QRect mapRect(QRect a0) const;
   QRectF mapRect(QRectF a0) const;
+  void map(int x, int y, int* tx, int* ty) const;
+  void map(double x, double y, double* tx, double* ty) const;
   QMatrix toAffine() const;
   static QTransform fromTranslate(double dx, double dy);
   static QTransform fromScale(double dx, double dy);

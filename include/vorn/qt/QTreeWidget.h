@@ -15,6 +15,7 @@
 namespace vorn {
 
 class QItemSelectionModel;
+class QModelIndex;
 class QTreeWidgetItem;
 class QWidget;
 
@@ -105,6 +106,9 @@ class QTreeWidget : public QTreeView {
   void connectItemSelectionChanged(std::function<void()> handler) const;
   void disconnectItemSelectionChanged() const;
   void itemSelectionChanged() const;  ///< signal: vorn::connect names it
+  void closePersistentEditor(const QModelIndex& index) const;
+  bool isPersistentEditorOpen(const QModelIndex& index) const;
+  void openPersistentEditor(const QModelIndex& index) const;
   void setModel() const = delete;  // hidden by QTreeWidget::setModel
   QTreeWidget() = default;  ///< a null wrapper
 };

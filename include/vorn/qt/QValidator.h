@@ -21,6 +21,8 @@ class QValidator : public QObject, public QValidatorEnums {
   operator const QValidator*() const { return this; }
   void setLocale(const QLocale& locale) const;
   QLocale locale() const;
+  QValidatorEnums::State validate(std::string& a0, int& a1) const;
+  void fixup(std::string& a0) const;
   void connectChanged(std::function<void()> handler) const;
   void disconnectChanged() const;
   void changed() const;  ///< signal: vorn::connect names it

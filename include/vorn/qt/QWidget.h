@@ -242,11 +242,14 @@ class QWidget : public QObject, public QPaintDevice, public QWidgetEnums {
   QRegion visibleRegion() const;
   void setContentsMargins(int left, int top, int right, int bottom) const;
   void setContentsMargins(QMargins margins) const;
+  [[deprecated("deprecated in Qt 5")]] void getContentsMargins(int* left, int* top, int* right, int* bottom) const;
   QMargins contentsMargins() const;
   QRect contentsRect() const;
   QLayout layout() const;
   void setLayout(const QLayout* a0) const;
   void updateGeometry() const;
+  void setParent(const QWidget* parent) const;
+  void setParent(const QWidget* parent, Qt::WindowFlags f) const;
   void scroll(int dx, int dy) const;
   void scroll(int dx, int dy, QRect a2) const;
   QWidget focusWidget() const;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <type_traits>
 #include <vector>
 
 #include "vorn/proxy.h"
@@ -158,6 +159,22 @@ Value valueArgument(const RemoteObject& value);
 Value integersArgument(std::initializer_list<std::int64_t> numbers);
 Value numbersArgument(std::initializer_list<double> numbers);
 
+/// An out parameter's argument: the value its variable holds going in, or
+/// null when `target` is null (nothing wanted back).
+template <class T>
+Value outArgument(const T* target) {
+  if (target == nullptr) return Value();
+  if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string>) {
+    return Value(*target);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return Value(static_cast<double>(*target));
+  } else if constexpr (std::is_unsigned_v<T>) {
+    return Value(static_cast<std::uint64_t>(*target));
+  } else {
+    return Value(static_cast<std::int64_t>(*target));
+  }
+}
+
 // ---- answers ----------------------------------------------------------------
 // Each checks the decoded answer against the operation's rule.
 
@@ -182,5 +199,25 @@ ObjectProxy answerObject(std::string_view operation, const Value& answer, std::u
 /// of a constructor, and of the members that make their answer
 /// (tools/qt_api/policy.py EXACT_OBJECT_ANSWERS).
 ObjectProxy answerExactObject(std::string_view operation, const Value& answer, std::uint16_t kindIndex);
+
+/// The answer of a member with `outs` out parameters: the array [result,
+/// out1, ...] of 1 + outs elements.
+Array answerWithOuts(std::string_view operation, const Value& answer, std::size_t outs);
+
+/// Writes an out parameter's answered value to the caller's variable; nothing
+/// when `target` is null (not wanted, and answered null).
+template <class T>
+void fillOut(std::string_view operation, const Value& part, T* target) {
+  if (target == nullptr) return;
+  if constexpr (std::is_same_v<T, bool>) {
+    *target = answerBool(operation, part);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    *target = answerText(operation, part);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    *target = static_cast<T>(answerNumber(operation, part));
+  } else {
+    *target = static_cast<T>(answerInteger(operation, part));
+  }
+}
 
 }  // namespace vorn
