@@ -3,12 +3,11 @@
 // The typed API's definitions, piece 3 of 8.
 #include "callbacks/callable.h"
 #include "toolkit/generated/plain_values.h"
+#include "vorn/qt/QAction.h"
 #include "vorn/qt/QBrush.h"
 #include "vorn/qt/QColor.h"
 #include "vorn/qt/QCursor.h"
 #include "vorn/qt/QFont.h"
-#include "vorn/qt/QGraphicsColorizeEffect.h"
-#include "vorn/qt/QGraphicsDropShadowEffect.h"
 #include "vorn/qt/QGraphicsEffect.h"
 #include "vorn/qt/QGraphicsEllipseItem.h"
 #include "vorn/qt/QGraphicsGridLayout.h"
@@ -40,8 +39,12 @@
 #include "vorn/qt/QGraphicsSceneWheelEvent.h"
 #include "vorn/qt/QGraphicsSimpleTextItem.h"
 #include "vorn/qt/QGraphicsTextItem.h"
+#include "vorn/qt/QGraphicsTransform.h"
+#include "vorn/qt/QGraphicsView.h"
 #include "vorn/qt/QGraphicsWidget.h"
+#include "vorn/qt/QKeySequence.h"
 #include "vorn/qt/QLineF.h"
+#include "vorn/qt/QMarginsF.h"
 #include "vorn/qt/QMatrix.h"
 #include "vorn/qt/QMimeData.h"
 #include "vorn/qt/QObject.h"
@@ -51,7 +54,9 @@
 #include "vorn/qt/QPixmap.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QPointF.h"
+#include "vorn/qt/QPolygon.h"
 #include "vorn/qt/QPolygonF.h"
+#include "vorn/qt/QRect.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QRegion.h"
 #include "vorn/qt/QSize.h"
@@ -66,90 +71,6 @@
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
-
-QGraphicsColorizeEffect QGraphicsColorizeEffect::create(const QObject* parent) {
-  return QGraphicsColorizeEffect(createObject("widgets.NewQGraphicsColorizeEffect", {objectArgument(parent)}, qt::QGraphicsColorizeEffect::kindIndex));
-}
-QColor QGraphicsColorizeEffect::color() const {
-  return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
-}
-double QGraphicsColorizeEffect::strength() const {
-  return answerNumber("Strength", remoteCall("Strength", {}));
-}
-void QGraphicsColorizeEffect::setColor(const QColor& c) const {
-  remoteSend("SetColor", {valueArgument(c)});
-}
-void QGraphicsColorizeEffect::setStrength(double strength) const {
-  remoteSend("SetStrength", {Value(static_cast<double>(strength))});
-}
-void QGraphicsColorizeEffect::connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const {
-  remoteConnect("ConnectColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
-}
-void QGraphicsColorizeEffect::disconnectColorChanged() const { remoteSend("DisconnectColorChanged", {}); }
-void QGraphicsColorizeEffect::colorChanged(const QColor&) const { refuseSignalCall("QGraphicsColorizeEffect", "colorChanged"); }
-void QGraphicsColorizeEffect::connectStrengthChanged(std::function<void(double)> handler) const {
-  remoteConnect("ConnectStrengthChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
-}
-void QGraphicsColorizeEffect::disconnectStrengthChanged() const { remoteSend("DisconnectStrengthChanged", {}); }
-void QGraphicsColorizeEffect::strengthChanged(double) const { refuseSignalCall("QGraphicsColorizeEffect", "strengthChanged"); }
-
-QGraphicsDropShadowEffect QGraphicsDropShadowEffect::create(const QObject* parent) {
-  return QGraphicsDropShadowEffect(createObject("widgets.NewQGraphicsDropShadowEffect", {objectArgument(parent)}, qt::QGraphicsDropShadowEffect::kindIndex));
-}
-QRectF QGraphicsDropShadowEffect::boundingRectFor(QRectF rect) const {
-  return answerQRectF("BoundingRectFor", remoteCall("BoundingRectFor", {plainArgument(rect)}));
-}
-QPointF QGraphicsDropShadowEffect::offset() const {
-  return answerQPointF("Offset", remoteCall("Offset", {}));
-}
-double QGraphicsDropShadowEffect::xOffset() const {
-  return answerNumber("XOffset", remoteCall("XOffset", {}));
-}
-double QGraphicsDropShadowEffect::yOffset() const {
-  return answerNumber("YOffset", remoteCall("YOffset", {}));
-}
-double QGraphicsDropShadowEffect::blurRadius() const {
-  return answerNumber("BlurRadius", remoteCall("BlurRadius", {}));
-}
-QColor QGraphicsDropShadowEffect::color() const {
-  return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
-}
-void QGraphicsDropShadowEffect::setOffset(QPointF ofs) const {
-  remoteSend("SetOffset", {plainArgument(ofs)});
-}
-void QGraphicsDropShadowEffect::setOffset(double dx, double dy) const {
-  remoteSend("SetOffset2", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
-}
-void QGraphicsDropShadowEffect::setOffset(double d) const {
-  remoteSend("SetOffset3", {Value(static_cast<double>(d))});
-}
-void QGraphicsDropShadowEffect::setXOffset(double dx) const {
-  remoteSend("SetXOffset", {Value(static_cast<double>(dx))});
-}
-void QGraphicsDropShadowEffect::setYOffset(double dy) const {
-  remoteSend("SetYOffset", {Value(static_cast<double>(dy))});
-}
-void QGraphicsDropShadowEffect::setBlurRadius(double blurRadius) const {
-  remoteSend("SetBlurRadius", {Value(static_cast<double>(blurRadius))});
-}
-void QGraphicsDropShadowEffect::setColor(const QColor& color) const {
-  remoteSend("SetColor", {valueArgument(color)});
-}
-void QGraphicsDropShadowEffect::connectOffsetChanged(std::function<void(QPointF)> handler) const {
-  remoteConnect("ConnectOffsetChanged", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQPointF("ConnectOffsetChanged", Value(a0))); }); }));
-}
-void QGraphicsDropShadowEffect::disconnectOffsetChanged() const { remoteSend("DisconnectOffsetChanged", {}); }
-void QGraphicsDropShadowEffect::offsetChanged(QPointF) const { refuseSignalCall("QGraphicsDropShadowEffect", "offsetChanged"); }
-void QGraphicsDropShadowEffect::connectBlurRadiusChanged(std::function<void(double)> handler) const {
-  remoteConnect("ConnectBlurRadiusChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
-}
-void QGraphicsDropShadowEffect::disconnectBlurRadiusChanged() const { remoteSend("DisconnectBlurRadiusChanged", {}); }
-void QGraphicsDropShadowEffect::blurRadiusChanged(double) const { refuseSignalCall("QGraphicsDropShadowEffect", "blurRadiusChanged"); }
-void QGraphicsDropShadowEffect::connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const {
-  remoteConnect("ConnectColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
-}
-void QGraphicsDropShadowEffect::disconnectColorChanged() const { remoteSend("DisconnectColorChanged", {}); }
-void QGraphicsDropShadowEffect::colorChanged(const QColor&) const { refuseSignalCall("QGraphicsDropShadowEffect", "colorChanged"); }
 
 QRectF QGraphicsEffect::boundingRectFor(QRectF sourceRect) const {
   return answerQRectF("BoundingRectFor", remoteCall("BoundingRectFor", {plainArgument(sourceRect)}));
@@ -2349,5 +2270,431 @@ void QGraphicsTextItem::connectLinkHovered(std::function<void(std::string)> hand
 }
 void QGraphicsTextItem::disconnectLinkHovered() const { remoteSend("DisconnectLinkHovered", {}); }
 void QGraphicsTextItem::linkHovered(std::string_view) const { refuseSignalCall("QGraphicsTextItem", "linkHovered"); }
+
+
+QGraphicsView QGraphicsView::create(const QWidget* parent) {
+  return QGraphicsView(createObject("widgets.NewQGraphicsView", {objectArgument(parent)}, qt::QGraphicsView::kindIndex));
+}
+QGraphicsView QGraphicsView::create(const QGraphicsScene* scene, const QWidget* parent) {
+  return QGraphicsView(createObject("widgets.NewQGraphicsView2", {objectArgument(scene), objectArgument(parent)}, qt::QGraphicsView::kindIndex));
+}
+QSize QGraphicsView::sizeHint() const {
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
+}
+std::int64_t QGraphicsView::renderHints() const {
+  return answerInteger("RenderHints", remoteCall("RenderHints", {}));
+}
+void QGraphicsView::setRenderHint(Enum hint, bool enabled) const {
+  remoteSend("SetRenderHint", {Value(hint), Value(enabled)});
+}
+void QGraphicsView::setRenderHints(Enum hints) const {
+  remoteSend("SetRenderHints", {Value(hints)});
+}
+std::int64_t QGraphicsView::alignment() const {
+  return answerInteger("Alignment", remoteCall("Alignment", {}));
+}
+void QGraphicsView::setAlignment(Enum alignment) const {
+  remoteSend("SetAlignment", {Value(alignment)});
+}
+std::int64_t QGraphicsView::transformationAnchor() const {
+  return answerInteger("TransformationAnchor", remoteCall("TransformationAnchor", {}));
+}
+void QGraphicsView::setTransformationAnchor(Enum anchor) const {
+  remoteSend("SetTransformationAnchor", {Value(anchor)});
+}
+std::int64_t QGraphicsView::resizeAnchor() const {
+  return answerInteger("ResizeAnchor", remoteCall("ResizeAnchor", {}));
+}
+void QGraphicsView::setResizeAnchor(Enum anchor) const {
+  remoteSend("SetResizeAnchor", {Value(anchor)});
+}
+std::int64_t QGraphicsView::viewportUpdateMode() const {
+  return answerInteger("ViewportUpdateMode", remoteCall("ViewportUpdateMode", {}));
+}
+void QGraphicsView::setViewportUpdateMode(Enum mode) const {
+  remoteSend("SetViewportUpdateMode", {Value(mode)});
+}
+std::int64_t QGraphicsView::optimizationFlags() const {
+  return answerInteger("OptimizationFlags", remoteCall("OptimizationFlags", {}));
+}
+void QGraphicsView::setOptimizationFlag(Enum flag, bool enabled) const {
+  remoteSend("SetOptimizationFlag", {Value(flag), Value(enabled)});
+}
+void QGraphicsView::setOptimizationFlags(Enum flags) const {
+  remoteSend("SetOptimizationFlags", {Value(flags)});
+}
+std::int64_t QGraphicsView::dragMode() const {
+  return answerInteger("DragMode", remoteCall("DragMode", {}));
+}
+void QGraphicsView::setDragMode(Enum mode) const {
+  remoteSend("SetDragMode", {Value(mode)});
+}
+std::int64_t QGraphicsView::rubberBandSelectionMode() const {
+  return answerInteger("RubberBandSelectionMode", remoteCall("RubberBandSelectionMode", {}));
+}
+void QGraphicsView::setRubberBandSelectionMode(Enum mode) const {
+  remoteSend("SetRubberBandSelectionMode", {Value(mode)});
+}
+QRect QGraphicsView::rubberBandRect() const {
+  return answerQRect("RubberBandRect", remoteCall("RubberBandRect", {}));
+}
+std::int64_t QGraphicsView::cacheMode() const {
+  return answerInteger("CacheMode", remoteCall("CacheMode", {}));
+}
+void QGraphicsView::setCacheMode(Enum mode) const {
+  remoteSend("SetCacheMode", {Value(mode)});
+}
+void QGraphicsView::resetCachedContent() const {
+  remoteSend("ResetCachedContent", {});
+}
+bool QGraphicsView::isInteractive() const {
+  return answerBool("IsInteractive", remoteCall("IsInteractive", {}));
+}
+void QGraphicsView::setInteractive(bool allowed) const {
+  remoteSend("SetInteractive", {Value(allowed)});
+}
+QGraphicsScene QGraphicsView::scene() const {
+  return QGraphicsScene(answerObject("Scene", remoteCall("Scene", {}), qt::QGraphicsScene::kindIndex));
+}
+void QGraphicsView::setScene(const QGraphicsScene* scene) const {
+  remoteSend("SetScene", {objectArgument(scene)});
+}
+QRectF QGraphicsView::sceneRect() const {
+  return answerQRectF("SceneRect", remoteCall("SceneRect", {}));
+}
+void QGraphicsView::setSceneRect(QRectF rect) const {
+  remoteSend("SetSceneRect", {plainArgument(rect)});
+}
+void QGraphicsView::setSceneRect(double x, double y, double w, double h) const {
+  remoteSend("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QMatrix QGraphicsView::matrix() const {
+  return QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex));
+}
+void QGraphicsView::setMatrix(const QMatrix& matrix, bool combine) const {
+  remoteSend("SetMatrix", {valueArgument(matrix), Value(combine)});
+}
+void QGraphicsView::resetMatrix() const {
+  remoteSend("ResetMatrix", {});
+}
+QTransform QGraphicsView::transform() const {
+  return QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex));
+}
+QTransform QGraphicsView::viewportTransform() const {
+  return QTransform(answerObject("ViewportTransform", remoteCall("ViewportTransform", {}), qt::QTransform::kindIndex));
+}
+bool QGraphicsView::isTransformed() const {
+  return answerBool("IsTransformed", remoteCall("IsTransformed", {}));
+}
+void QGraphicsView::setTransform(const QTransform& matrix, bool combine) const {
+  remoteSend("SetTransform", {valueArgument(matrix), Value(combine)});
+}
+void QGraphicsView::resetTransform() const {
+  remoteSend("ResetTransform", {});
+}
+void QGraphicsView::rotate(double angle) const {
+  remoteSend("Rotate", {Value(static_cast<double>(angle))});
+}
+void QGraphicsView::scale(double sx, double sy) const {
+  remoteSend("Scale", {Value(static_cast<double>(sx)), Value(static_cast<double>(sy))});
+}
+void QGraphicsView::shear(double sh, double sv) const {
+  remoteSend("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))});
+}
+void QGraphicsView::translate(double dx, double dy) const {
+  remoteSend("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+}
+void QGraphicsView::centerOn(QPointF pos) const {
+  remoteSend("CenterOn", {plainArgument(pos)});
+}
+void QGraphicsView::centerOn(double x, double y) const {
+  remoteSend("CenterOn2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
+}
+void QGraphicsView::centerOn(const QGraphicsItem* item) const {
+  remoteSend("CenterOn3", {objectArgument(item)});
+}
+void QGraphicsView::ensureVisible(QRectF rect, int xmargin, int ymargin) const {
+  remoteSend("EnsureVisible", {plainArgument(rect), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+}
+void QGraphicsView::ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const {
+  remoteSend("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+}
+void QGraphicsView::ensureVisible(const QGraphicsItem* item, int xmargin, int ymargin) const {
+  remoteSend("EnsureVisible3", {objectArgument(item), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+}
+void QGraphicsView::fitInView(QRectF rect, Enum aspectRadioMode) const {
+  remoteSend("FitInView", {plainArgument(rect), Value(aspectRadioMode)});
+}
+void QGraphicsView::fitInView(double x, double y, double w, double h, Enum aspectRadioMode) const {
+  remoteSend("FitInView2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(aspectRadioMode)});
+}
+void QGraphicsView::fitInView(const QGraphicsItem* item, Enum aspectRadioMode) const {
+  remoteSend("FitInView3", {objectArgument(item), Value(aspectRadioMode)});
+}
+Array QGraphicsView::items() const {
+  return answerArray("Items", remoteCall("Items", {}));
+}
+Array QGraphicsView::items(QPoint pos) const {
+  return answerArray("Items2", remoteCall("Items2", {plainArgument(pos)}));
+}
+Array QGraphicsView::items(int x, int y) const {
+  return answerArray("Items3", remoteCall("Items3", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
+}
+Array QGraphicsView::items(QRect rect, Enum mode) const {
+  return answerArray("Items4", remoteCall("Items4", {plainArgument(rect), Value(mode)}));
+}
+Array QGraphicsView::items(int x, int y, int w, int h, Enum mode) const {
+  return answerArray("Items5", remoteCall("Items5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode)}));
+}
+Array QGraphicsView::items(const QPolygon& polygon, Enum mode) const {
+  return answerArray("Items6", remoteCall("Items6", {valueArgument(polygon), Value(mode)}));
+}
+Array QGraphicsView::items(const QPainterPath& path, Enum mode) const {
+  return answerArray("Items7", remoteCall("Items7", {valueArgument(path), Value(mode)}));
+}
+QGraphicsItem QGraphicsView::itemAt(QPoint pos) const {
+  return QGraphicsItem(answerObject("ItemAt", remoteCall("ItemAt", {plainArgument(pos)}), qt::QGraphicsItem::kindIndex));
+}
+QGraphicsItem QGraphicsView::itemAt(int x, int y) const {
+  return QGraphicsItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QGraphicsItem::kindIndex));
+}
+QPointF QGraphicsView::mapToScene(QPoint point) const {
+  return answerQPointF("MapToScene", remoteCall("MapToScene", {plainArgument(point)}));
+}
+QPolygonF QGraphicsView::mapToScene(QRect rect) const {
+  return QPolygonF(answerObject("MapToScene2", remoteCall("MapToScene2", {plainArgument(rect)}), qt::QPolygonF::kindIndex));
+}
+QPolygonF QGraphicsView::mapToScene(const QPolygon& polygon) const {
+  return QPolygonF(answerObject("MapToScene3", remoteCall("MapToScene3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex));
+}
+QPainterPath QGraphicsView::mapToScene(const QPainterPath& path) const {
+  return QPainterPath(answerObject("MapToScene4", remoteCall("MapToScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
+}
+QPoint QGraphicsView::mapFromScene(QPointF point) const {
+  return answerQPoint("MapFromScene", remoteCall("MapFromScene", {plainArgument(point)}));
+}
+QPolygon QGraphicsView::mapFromScene(QRectF rect) const {
+  return QPolygon(answerObject("MapFromScene2", remoteCall("MapFromScene2", {plainArgument(rect)}), qt::QPolygon::kindIndex));
+}
+QPolygon QGraphicsView::mapFromScene(const QPolygonF& polygon) const {
+  return QPolygon(answerObject("MapFromScene3", remoteCall("MapFromScene3", {valueArgument(polygon)}), qt::QPolygon::kindIndex));
+}
+QPainterPath QGraphicsView::mapFromScene(const QPainterPath& path) const {
+  return QPainterPath(answerObject("MapFromScene4", remoteCall("MapFromScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex));
+}
+QPointF QGraphicsView::mapToScene(int x, int y) const {
+  return answerQPointF("MapToScene5", remoteCall("MapToScene5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
+}
+QPolygonF QGraphicsView::mapToScene(int x, int y, int w, int h) const {
+  return QPolygonF(answerObject("MapToScene6", remoteCall("MapToScene6", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPolygonF::kindIndex));
+}
+QPoint QGraphicsView::mapFromScene(double x, double y) const {
+  return answerQPoint("MapFromScene5", remoteCall("MapFromScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
+}
+QPolygon QGraphicsView::mapFromScene(double x, double y, double w, double h) const {
+  return QPolygon(answerObject("MapFromScene6", remoteCall("MapFromScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygon::kindIndex));
+}
+Value QGraphicsView::inputMethodQuery(Enum query) const {
+  return remoteCall("InputMethodQuery", {Value(query)});
+}
+QBrush QGraphicsView::backgroundBrush() const {
+  return QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex));
+}
+void QGraphicsView::setBackgroundBrush(const QBrush& brush) const {
+  remoteSend("SetBackgroundBrush", {valueArgument(brush)});
+}
+QBrush QGraphicsView::foregroundBrush() const {
+  return QBrush(answerObject("ForegroundBrush", remoteCall("ForegroundBrush", {}), qt::QBrush::kindIndex));
+}
+void QGraphicsView::setForegroundBrush(const QBrush& brush) const {
+  remoteSend("SetForegroundBrush", {valueArgument(brush)});
+}
+void QGraphicsView::updateScene(const Array& rects) const {
+  remoteSend("UpdateScene", {Value(rects)});
+}
+void QGraphicsView::invalidateScene(QRectF rect, Enum layers) const {
+  remoteSend("InvalidateScene", {plainArgument(rect), Value(layers)});
+}
+void QGraphicsView::updateSceneRect(QRectF rect) const {
+  remoteSend("UpdateSceneRect", {plainArgument(rect)});
+}
+void QGraphicsView::connectRubberBandChanged(std::function<void(QRect, QPointF, QPointF)> handler) const {
+  remoteConnect("ConnectRubberBandChanged", makeCallable([h = std::move(handler)](Array a0, Array a1, Array a2) { runHandler([&] { h(answerQRect("ConnectRubberBandChanged", Value(a0)), answerQPointF("ConnectRubberBandChanged", Value(a1)), answerQPointF("ConnectRubberBandChanged", Value(a2))); }); }));
+}
+void QGraphicsView::disconnectRubberBandChanged() const { remoteSend("DisconnectRubberBandChanged", {}); }
+void QGraphicsView::rubberBandChanged(QRect, QPointF, QPointF) const { refuseSignalCall("QGraphicsView", "rubberBandChanged"); }
+
+QGraphicsWidget QGraphicsWidget::create(const QGraphicsItem* parent, Enum wFlags) {
+  return QGraphicsWidget(createObject("widgets.NewQGraphicsWidget", {objectArgument(parent), Value(wFlags)}, qt::QGraphicsWidget::kindIndex));
+}
+QGraphicsLayout QGraphicsWidget::layout() const {
+  return QGraphicsLayout(answerObject("Layout", remoteCall("Layout", {}), qt::QGraphicsLayout::kindIndex));
+}
+void QGraphicsWidget::setLayout(const QGraphicsLayout* layout) const {
+  remoteSend("SetLayout", {objectArgument(layout)});
+}
+void QGraphicsWidget::adjustSize() const {
+  remoteSend("AdjustSize", {});
+}
+std::int64_t QGraphicsWidget::layoutDirection() const {
+  return answerInteger("LayoutDirection", remoteCall("LayoutDirection", {}));
+}
+void QGraphicsWidget::setLayoutDirection(Enum direction) const {
+  remoteSend("SetLayoutDirection", {Value(direction)});
+}
+void QGraphicsWidget::unsetLayoutDirection() const {
+  remoteSend("UnsetLayoutDirection", {});
+}
+QStyle QGraphicsWidget::style() const {
+  return QStyle(answerObject("Style", remoteCall("Style", {}), qt::QStyle::kindIndex));
+}
+void QGraphicsWidget::setStyle(const QStyle* style) const {
+  remoteSend("SetStyle", {objectArgument(style)});
+}
+QFont QGraphicsWidget::font() const {
+  return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
+}
+void QGraphicsWidget::setFont(const QFont& font) const {
+  remoteSend("SetFont", {valueArgument(font)});
+}
+QPalette QGraphicsWidget::palette() const {
+  return QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex));
+}
+void QGraphicsWidget::setPalette(const QPalette& palette) const {
+  remoteSend("SetPalette", {valueArgument(palette)});
+}
+bool QGraphicsWidget::autoFillBackground() const {
+  return answerBool("AutoFillBackground", remoteCall("AutoFillBackground", {}));
+}
+void QGraphicsWidget::setAutoFillBackground(bool enabled) const {
+  remoteSend("SetAutoFillBackground", {Value(enabled)});
+}
+void QGraphicsWidget::resize(QSizeF size) const {
+  remoteSend("Resize", {plainArgument(size)});
+}
+void QGraphicsWidget::resize(double w, double h) const {
+  remoteSend("Resize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QSizeF QGraphicsWidget::size() const {
+  return answerQSizeF("Size", remoteCall("Size", {}));
+}
+void QGraphicsWidget::setGeometry(QRectF rect) const {
+  remoteSend("SetGeometry", {plainArgument(rect)});
+}
+void QGraphicsWidget::setGeometry(double x, double y, double w, double h) const {
+  remoteSend("SetGeometry2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QRectF QGraphicsWidget::rect() const {
+  return answerQRectF("Rect", remoteCall("Rect", {}));
+}
+void QGraphicsWidget::setContentsMargins(double left, double top, double right, double bottom) const {
+  remoteSend("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
+}
+void QGraphicsWidget::setContentsMargins(QMarginsF margins) const {
+  remoteSend("SetContentsMargins2", {plainArgument(margins)});
+}
+void QGraphicsWidget::setWindowFrameMargins(double left, double top, double right, double bottom) const {
+  remoteSend("SetWindowFrameMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
+}
+void QGraphicsWidget::setWindowFrameMargins(QMarginsF margins) const {
+  remoteSend("SetWindowFrameMargins2", {plainArgument(margins)});
+}
+void QGraphicsWidget::unsetWindowFrameMargins() const {
+  remoteSend("UnsetWindowFrameMargins", {});
+}
+QRectF QGraphicsWidget::windowFrameGeometry() const {
+  return answerQRectF("WindowFrameGeometry", remoteCall("WindowFrameGeometry", {}));
+}
+QRectF QGraphicsWidget::windowFrameRect() const {
+  return answerQRectF("WindowFrameRect", remoteCall("WindowFrameRect", {}));
+}
+std::int64_t QGraphicsWidget::windowFlags() const {
+  return answerInteger("WindowFlags", remoteCall("WindowFlags", {}));
+}
+std::int64_t QGraphicsWidget::windowType() const {
+  return answerInteger("WindowType", remoteCall("WindowType", {}));
+}
+void QGraphicsWidget::setWindowFlags(Enum wFlags) const {
+  remoteSend("SetWindowFlags", {Value(wFlags)});
+}
+bool QGraphicsWidget::isActiveWindow() const {
+  return answerBool("IsActiveWindow", remoteCall("IsActiveWindow", {}));
+}
+void QGraphicsWidget::setWindowTitle(std::string_view title) const {
+  remoteSend("SetWindowTitle", {Value(title)});
+}
+std::string QGraphicsWidget::windowTitle() const {
+  return answerText("WindowTitle", remoteCall("WindowTitle", {}));
+}
+std::int64_t QGraphicsWidget::focusPolicy() const {
+  return answerInteger("FocusPolicy", remoteCall("FocusPolicy", {}));
+}
+void QGraphicsWidget::setFocusPolicy(Enum policy) const {
+  remoteSend("SetFocusPolicy", {Value(policy)});
+}
+void QGraphicsWidget::setTabOrder(const QGraphicsWidget* first, const QGraphicsWidget* second) {
+  sendStatic("widgets.QGraphicsWidget_SetTabOrder", {objectArgument(first), objectArgument(second)});
+}
+QGraphicsWidget QGraphicsWidget::focusWidget() const {
+  return QGraphicsWidget(answerObject("FocusWidget", remoteCall("FocusWidget", {}), qt::QGraphicsWidget::kindIndex));
+}
+int QGraphicsWidget::grabShortcut(const QKeySequence& sequence, Enum context) const {
+  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(sequence), Value(context)})));
+}
+void QGraphicsWidget::releaseShortcut(int id) const {
+  remoteSend("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
+}
+void QGraphicsWidget::setShortcutEnabled(int id, bool enabled) const {
+  remoteSend("SetShortcutEnabled", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
+}
+void QGraphicsWidget::setShortcutAutoRepeat(int id, bool enabled) const {
+  remoteSend("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
+}
+void QGraphicsWidget::addAction(const QAction* action) const {
+  remoteSend("AddAction", {objectArgument(action)});
+}
+void QGraphicsWidget::addActions(const Array& actions) const {
+  remoteSend("AddActions", {Value(actions)});
+}
+void QGraphicsWidget::insertActions(const QAction* before, const Array& actions) const {
+  remoteSend("InsertActions", {objectArgument(before), Value(actions)});
+}
+void QGraphicsWidget::insertAction(const QAction* before, const QAction* action) const {
+  remoteSend("InsertAction", {objectArgument(before), objectArgument(action)});
+}
+void QGraphicsWidget::removeAction(const QAction* action) const {
+  remoteSend("RemoveAction", {objectArgument(action)});
+}
+Array QGraphicsWidget::actions() const {
+  return answerArray("Actions", remoteCall("Actions", {}));
+}
+void QGraphicsWidget::setAttribute(Enum attribute, bool on) const {
+  remoteSend("SetAttribute", {Value(attribute), Value(on)});
+}
+bool QGraphicsWidget::testAttribute(Enum attribute) const {
+  return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(attribute)}));
+}
+int QGraphicsWidget::type() const {
+  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
+}
+QRectF QGraphicsWidget::boundingRect() const {
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
+}
+QPainterPath QGraphicsWidget::shape() const {
+  return QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex));
+}
+void QGraphicsWidget::connectGeometryChanged(std::function<void()> handler) const {
+  remoteConnect("ConnectGeometryChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
+}
+void QGraphicsWidget::disconnectGeometryChanged() const { remoteSend("DisconnectGeometryChanged", {}); }
+void QGraphicsWidget::geometryChanged() const { refuseSignalCall("QGraphicsWidget", "geometryChanged"); }
+void QGraphicsWidget::connectLayoutChanged(std::function<void()> handler) const {
+  remoteConnect("ConnectLayoutChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
+}
+void QGraphicsWidget::disconnectLayoutChanged() const { remoteSend("DisconnectLayoutChanged", {}); }
+void QGraphicsWidget::layoutChanged() const { refuseSignalCall("QGraphicsWidget", "layoutChanged"); }
+bool QGraphicsWidget::close() const {
+  return answerBool("Close", remoteCall("Close", {}));
+}
 
 }  // namespace vorn

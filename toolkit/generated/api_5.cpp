@@ -3,24 +3,18 @@
 // The typed API's definitions, piece 5 of 8.
 #include "callbacks/callable.h"
 #include "toolkit/generated/plain_values.h"
-#include "vorn/qt/QAbstractButton.h"
-#include "vorn/qt/QAbstractItemModel.h"
 #include "vorn/qt/QApplication.h"
 #include "vorn/qt/QBitmap.h"
 #include "vorn/qt/QBrush.h"
-#include "vorn/qt/QCheckBox.h"
 #include "vorn/qt/QColor.h"
 #include "vorn/qt/QFont.h"
 #include "vorn/qt/QFontMetrics.h"
 #include "vorn/qt/QIcon.h"
 #include "vorn/qt/QImage.h"
+#include "vorn/qt/QKeySequence.h"
 #include "vorn/qt/QLabel.h"
 #include "vorn/qt/QMatrix.h"
 #include "vorn/qt/QMenu.h"
-#include "vorn/qt/QMessageBox.h"
-#include "vorn/qt/QMimeData.h"
-#include "vorn/qt/QModelIndex.h"
-#include "vorn/qt/QMouseEventTransition.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QOpenGLContext.h"
 #include "vorn/qt/QOpenGLWidget.h"
@@ -54,9 +48,13 @@
 #include "vorn/qt/QScrollBar.h"
 #include "vorn/qt/QScroller.h"
 #include "vorn/qt/QScrollerProperties.h"
+#include "vorn/qt/QShortcut.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSizeF.h"
-#include "vorn/qt/QState.h"
+#include "vorn/qt/QSizeGrip.h"
+#include "vorn/qt/QSizePolicy.h"
+#include "vorn/qt/QSlider.h"
+#include "vorn/qt/QSpacerItem.h"
 #include "vorn/qt/QStyle.h"
 #include "vorn/qt/QSurfaceFormat.h"
 #include "vorn/qt/QTextBlock.h"
@@ -69,310 +67,6 @@
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
-
-QMessageBox QMessageBox::create(const QWidget* parent) {
-  return QMessageBox(createObject("widgets.NewQMessageBox", {objectArgument(parent)}, qt::QMessageBox::kindIndex));
-}
-QMessageBox QMessageBox::create(Enum icon, std::string_view title, std::string_view text, Enum buttons, const QWidget* parent, Enum flags) {
-  return QMessageBox(createObject("widgets.NewQMessageBox2", {Value(icon), Value(title), Value(text), Value(buttons), objectArgument(parent), Value(flags)}, qt::QMessageBox::kindIndex));
-}
-void QMessageBox::addButton(const QAbstractButton* button, Enum role) const {
-  remoteSend("AddButton", {objectArgument(button), Value(role)});
-}
-QPushButton QMessageBox::addButton(std::string_view text, Enum role) const {
-  return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(text), Value(role)}), qt::QPushButton::kindIndex));
-}
-QPushButton QMessageBox::addButton(Enum button) const {
-  return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(button)}), qt::QPushButton::kindIndex));
-}
-void QMessageBox::removeButton(const QAbstractButton* button) const {
-  remoteSend("RemoveButton", {objectArgument(button)});
-}
-Array QMessageBox::buttons() const {
-  return answerArray("Buttons", remoteCall("Buttons", {}));
-}
-std::int64_t QMessageBox::buttonRole(const QAbstractButton* button) const {
-  return answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(button)}));
-}
-void QMessageBox::setStandardButtons(Enum buttons) const {
-  remoteSend("SetStandardButtons", {Value(buttons)});
-}
-std::int64_t QMessageBox::standardButtons() const {
-  return answerInteger("StandardButtons", remoteCall("StandardButtons", {}));
-}
-std::int64_t QMessageBox::standardButton(const QAbstractButton* button) const {
-  return answerInteger("StandardButton", remoteCall("StandardButton", {objectArgument(button)}));
-}
-QAbstractButton QMessageBox::button(Enum which) const {
-  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(which)}), qt::QAbstractButton::kindIndex));
-}
-QPushButton QMessageBox::defaultButton() const {
-  return QPushButton(answerObject("DefaultButton", remoteCall("DefaultButton", {}), qt::QPushButton::kindIndex));
-}
-void QMessageBox::setDefaultButton(const QPushButton* button) const {
-  remoteSend("SetDefaultButton", {objectArgument(button)});
-}
-void QMessageBox::setDefaultButton(Enum button) const {
-  remoteSend("SetDefaultButton2", {Value(button)});
-}
-QAbstractButton QMessageBox::escapeButton() const {
-  return QAbstractButton(answerObject("EscapeButton", remoteCall("EscapeButton", {}), qt::QAbstractButton::kindIndex));
-}
-void QMessageBox::setEscapeButton(const QAbstractButton* button) const {
-  remoteSend("SetEscapeButton", {objectArgument(button)});
-}
-void QMessageBox::setEscapeButton(Enum button) const {
-  remoteSend("SetEscapeButton2", {Value(button)});
-}
-QAbstractButton QMessageBox::clickedButton() const {
-  return QAbstractButton(answerObject("ClickedButton", remoteCall("ClickedButton", {}), qt::QAbstractButton::kindIndex));
-}
-std::string QMessageBox::text() const {
-  return answerText("Text", remoteCall("Text", {}));
-}
-void QMessageBox::setText(std::string_view text) const {
-  remoteSend("SetText", {Value(text)});
-}
-std::int64_t QMessageBox::icon() const {
-  return answerInteger("Icon", remoteCall("Icon", {}));
-}
-void QMessageBox::setIcon(Enum a0) const {
-  remoteSend("SetIcon", {Value(a0)});
-}
-QPixmap QMessageBox::iconPixmap() const {
-  return QPixmap(answerObject("IconPixmap", remoteCall("IconPixmap", {}), qt::QPixmap::kindIndex));
-}
-void QMessageBox::setIconPixmap(const QPixmap& pixmap) const {
-  remoteSend("SetIconPixmap", {valueArgument(pixmap)});
-}
-std::int64_t QMessageBox::textFormat() const {
-  return answerInteger("TextFormat", remoteCall("TextFormat", {}));
-}
-void QMessageBox::setTextFormat(Enum format) const {
-  remoteSend("SetTextFormat", {Value(format)});
-}
-void QMessageBox::setTextInteractionFlags(Enum flags) const {
-  remoteSend("SetTextInteractionFlags", {Value(flags)});
-}
-std::int64_t QMessageBox::textInteractionFlags() const {
-  return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
-}
-void QMessageBox::setCheckBox(const QCheckBox* cb) const {
-  remoteSend("SetCheckBox", {objectArgument(cb)});
-}
-QCheckBox QMessageBox::checkBox() const {
-  return QCheckBox(answerObject("CheckBox", remoteCall("CheckBox", {}), qt::QCheckBox::kindIndex));
-}
-std::int64_t QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
-  return answerInteger("widgets.QMessageBox_Information", callStatic("widgets.QMessageBox_Information", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
-}
-std::int64_t QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
-  return answerInteger("widgets.QMessageBox_Question", callStatic("widgets.QMessageBox_Question", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
-}
-std::int64_t QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
-  return answerInteger("widgets.QMessageBox_Warning", callStatic("widgets.QMessageBox_Warning", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
-}
-std::int64_t QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, Enum buttons, Enum defaultButton) {
-  return answerInteger("widgets.QMessageBox_Critical", callStatic("widgets.QMessageBox_Critical", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
-}
-void QMessageBox::about(const QWidget* parent, std::string_view title, std::string_view text) {
-  sendStatic("widgets.QMessageBox_About", {objectArgument(parent), Value(title), Value(text)});
-}
-void QMessageBox::aboutQt(const QWidget* parent, std::string_view title) {
-  sendStatic("widgets.QMessageBox_AboutQt", {objectArgument(parent), Value(title)});
-}
-QMessageBox QMessageBox::create(std::string_view title, std::string_view text, Enum icon, int button0, int button1, int button2, const QWidget* parent, Enum f) {
-  return QMessageBox(createObject("widgets.NewQMessageBox3", {Value(title), Value(text), Value(icon), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2)), objectArgument(parent), Value(f)}, qt::QMessageBox::kindIndex));
-}
-int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Information2", callStatic("widgets.QMessageBox_Information2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
-}
-int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Information3", callStatic("widgets.QMessageBox_Information3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
-}
-int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Question2", callStatic("widgets.QMessageBox_Question2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
-}
-int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Question3", callStatic("widgets.QMessageBox_Question3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
-}
-int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning2", callStatic("widgets.QMessageBox_Warning2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
-}
-int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning3", callStatic("widgets.QMessageBox_Warning3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
-}
-int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical2", callStatic("widgets.QMessageBox_Critical2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
-}
-int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical3", callStatic("widgets.QMessageBox_Critical3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
-}
-std::string QMessageBox::buttonText(int button) const {
-  return answerText("ButtonText", remoteCall("ButtonText", {Value(static_cast<std::int64_t>(button))}));
-}
-void QMessageBox::setButtonText(int button, std::string_view text) const {
-  remoteSend("SetButtonText", {Value(static_cast<std::int64_t>(button)), Value(text)});
-}
-std::string QMessageBox::informativeText() const {
-  return answerText("InformativeText", remoteCall("InformativeText", {}));
-}
-void QMessageBox::setInformativeText(std::string_view text) const {
-  remoteSend("SetInformativeText", {Value(text)});
-}
-std::string QMessageBox::detailedText() const {
-  return answerText("DetailedText", remoteCall("DetailedText", {}));
-}
-void QMessageBox::setDetailedText(std::string_view text) const {
-  remoteSend("SetDetailedText", {Value(text)});
-}
-void QMessageBox::setWindowTitle(std::string_view title) const {
-  remoteSend("SetWindowTitle", {Value(title)});
-}
-void QMessageBox::setWindowModality(Enum windowModality) const {
-  remoteSend("SetWindowModality", {Value(windowModality)});
-}
-QPixmap QMessageBox::standardIcon(Enum icon) {
-  return QPixmap(answerObject("widgets.QMessageBox_StandardIcon", callStatic("widgets.QMessageBox_StandardIcon", {Value(icon)}), qt::QPixmap::kindIndex));
-}
-void QMessageBox::connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
-  remoteConnect("ConnectButtonClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
-}
-void QMessageBox::disconnectButtonClicked() const { remoteSend("DisconnectButtonClicked", {}); }
-void QMessageBox::buttonClicked(const QAbstractButton*) const { refuseSignalCall("QMessageBox", "buttonClicked"); }
-
-QMimeData QMimeData::create() {
-  return QMimeData(createObject("core.NewQMimeData", {}, qt::QMimeData::kindIndex));
-}
-Array QMimeData::urls() const {
-  return answerArray("Urls", remoteCall("Urls", {}));
-}
-void QMimeData::setUrls(const Array& urls) const {
-  remoteSend("SetUrls", {Value(urls)});
-}
-bool QMimeData::hasUrls() const {
-  return answerBool("HasUrls", remoteCall("HasUrls", {}));
-}
-std::string QMimeData::text() const {
-  return answerText("Text", remoteCall("Text", {}));
-}
-void QMimeData::setText(std::string_view text) const {
-  remoteSend("SetText", {Value(text)});
-}
-bool QMimeData::hasText() const {
-  return answerBool("HasText", remoteCall("HasText", {}));
-}
-std::string QMimeData::html() const {
-  return answerText("Html", remoteCall("Html", {}));
-}
-void QMimeData::setHtml(std::string_view html) const {
-  remoteSend("SetHtml", {Value(html)});
-}
-bool QMimeData::hasHtml() const {
-  return answerBool("HasHtml", remoteCall("HasHtml", {}));
-}
-Value QMimeData::imageData() const {
-  return remoteCall("ImageData", {});
-}
-void QMimeData::setImageData(const Value& image) const {
-  remoteSend("SetImageData", {Value(image)});
-}
-bool QMimeData::hasImage() const {
-  return answerBool("HasImage", remoteCall("HasImage", {}));
-}
-Value QMimeData::colorData() const {
-  return remoteCall("ColorData", {});
-}
-void QMimeData::setColorData(const Value& color) const {
-  remoteSend("SetColorData", {Value(color)});
-}
-bool QMimeData::hasColor() const {
-  return answerBool("HasColor", remoteCall("HasColor", {}));
-}
-Bytes QMimeData::data(std::string_view mimetype) const {
-  return answerBytes("Data", remoteCall("Data", {Value(mimetype)}));
-}
-void QMimeData::setData(std::string_view mimetype, const Bytes& data) const {
-  remoteSend("SetData", {Value(mimetype), Value(data)});
-}
-void QMimeData::removeFormat(std::string_view mimetype) const {
-  remoteSend("RemoveFormat", {Value(mimetype)});
-}
-bool QMimeData::hasFormat(std::string_view mimetype) const {
-  return answerBool("HasFormat", remoteCall("HasFormat", {Value(mimetype)}));
-}
-std::vector<std::string> QMimeData::formats() const {
-  return answerTexts("Formats", remoteCall("Formats", {}));
-}
-void QMimeData::clear() const {
-  remoteSend("Clear", {});
-}
-
-QModelIndex QModelIndex::create() {
-  return QModelIndex(createObject("core.NewQModelIndex", {}, qt::QModelIndex::kindIndex));
-}
-int QModelIndex::row() const {
-  return static_cast<int>(answerInteger("Row", remoteCall("Row", {})));
-}
-int QModelIndex::column() const {
-  return static_cast<int>(answerInteger("Column", remoteCall("Column", {})));
-}
-unsigned long long QModelIndex::internalId() const {
-  return static_cast<unsigned long long>(answerInteger("InternalId", remoteCall("InternalId", {})));
-}
-QModelIndex QModelIndex::parent() const {
-  return QModelIndex(answerObject("Parent", remoteCall("Parent", {}), qt::QModelIndex::kindIndex));
-}
-QModelIndex QModelIndex::sibling(int row, int column) const {
-  return QModelIndex(answerObject("Sibling", remoteCall("Sibling", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex));
-}
-QModelIndex QModelIndex::siblingAtColumn(int column) const {
-  return QModelIndex(answerObject("SiblingAtColumn", remoteCall("SiblingAtColumn", {Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex));
-}
-QModelIndex QModelIndex::siblingAtRow(int row) const {
-  return QModelIndex(answerObject("SiblingAtRow", remoteCall("SiblingAtRow", {Value(static_cast<std::int64_t>(row))}), qt::QModelIndex::kindIndex));
-}
-QModelIndex QModelIndex::child(int row, int column) const {
-  return QModelIndex(answerObject("Child", remoteCall("Child", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex));
-}
-Value QModelIndex::data(int role) const {
-  return remoteCall("Data", {Value(static_cast<std::int64_t>(role))});
-}
-std::int64_t QModelIndex::flags() const {
-  return answerInteger("Flags", remoteCall("Flags", {}));
-}
-QAbstractItemModel QModelIndex::model() const {
-  return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
-}
-bool QModelIndex::isValid() const {
-  return answerBool("IsValid", remoteCall("IsValid", {}));
-}
-void QModelIndex::destroy() const { remoteSend("DestroyQModelIndex", {}); }
-
-QMouseEventTransition QMouseEventTransition::create(const QState* sourceState) {
-  return QMouseEventTransition(createObject("widgets.NewQMouseEventTransition", {objectArgument(sourceState)}, qt::QMouseEventTransition::kindIndex));
-}
-QMouseEventTransition QMouseEventTransition::create(const QObject* object, Enum type, Enum button, const QState* sourceState) {
-  return QMouseEventTransition(createObject("widgets.NewQMouseEventTransition2", {objectArgument(object), Value(type), Value(button), objectArgument(sourceState)}, qt::QMouseEventTransition::kindIndex));
-}
-std::int64_t QMouseEventTransition::button() const {
-  return answerInteger("Button", remoteCall("Button", {}));
-}
-void QMouseEventTransition::setButton(Enum button) const {
-  remoteSend("SetButton", {Value(button)});
-}
-std::int64_t QMouseEventTransition::modifierMask() const {
-  return answerInteger("ModifierMask", remoteCall("ModifierMask", {}));
-}
-void QMouseEventTransition::setModifierMask(Enum modifiers) const {
-  remoteSend("SetModifierMask", {Value(modifiers)});
-}
-QPainterPath QMouseEventTransition::hitTestPath() const {
-  return QPainterPath(answerObject("HitTestPath", remoteCall("HitTestPath", {}), qt::QPainterPath::kindIndex));
-}
-void QMouseEventTransition::setHitTestPath(const QPainterPath& path) const {
-  remoteSend("SetHitTestPath", {valueArgument(path)});
-}
 
 QObject QObject::create(const QObject* parent) {
   return QObject(createObject("core.NewQObject", {objectArgument(parent)}, qt::QObject::kindIndex));
@@ -2435,5 +2129,192 @@ void QScrollerProperties::setScrollMetric(Enum metric, const Value& value) const
   remoteSend("SetScrollMetric", {Value(metric), Value(value)});
 }
 void QScrollerProperties::destroy() const { remoteSend("DestroyQScrollerProperties", {}); }
+
+QShortcut QShortcut::create(const QWidget* parent) {
+  return QShortcut(createObject("widgets.NewQShortcut", {objectArgument(parent)}, qt::QShortcut::kindIndex));
+}
+QShortcut QShortcut::create(const QKeySequence& key, const QWidget* parent, std::nullptr_t, std::nullptr_t, Enum shortcutContext) {
+  return QShortcut(createObject("widgets.NewQShortcut2", {valueArgument(key), objectArgument(parent), Value(), Value(), Value(shortcutContext)}, qt::QShortcut::kindIndex));
+}
+void QShortcut::setKey(const QKeySequence& key) const {
+  remoteSend("SetKey", {valueArgument(key)});
+}
+std::string QShortcut::key() const {
+  return answerText("Key", remoteCall("Key", {}));
+}
+void QShortcut::setEnabled(bool enable) const {
+  remoteSend("SetEnabled", {Value(enable)});
+}
+bool QShortcut::isEnabled() const {
+  return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
+}
+void QShortcut::setContext(Enum context) const {
+  remoteSend("SetContext", {Value(context)});
+}
+std::int64_t QShortcut::context() const {
+  return answerInteger("Context", remoteCall("Context", {}));
+}
+void QShortcut::setWhatsThis(std::string_view text) const {
+  remoteSend("SetWhatsThis", {Value(text)});
+}
+std::string QShortcut::whatsThis() const {
+  return answerText("WhatsThis", remoteCall("WhatsThis", {}));
+}
+void QShortcut::setAutoRepeat(bool on) const {
+  remoteSend("SetAutoRepeat", {Value(on)});
+}
+bool QShortcut::autoRepeat() const {
+  return answerBool("AutoRepeat", remoteCall("AutoRepeat", {}));
+}
+int QShortcut::id() const {
+  return static_cast<int>(answerInteger("Id", remoteCall("Id", {})));
+}
+QWidget QShortcut::parentWidget() const {
+  return QWidget(answerObject("ParentWidget", remoteCall("ParentWidget", {}), qt::QWidget::kindIndex));
+}
+void QShortcut::connectActivated(std::function<void()> handler) const {
+  remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
+}
+void QShortcut::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
+void QShortcut::activated() const { refuseSignalCall("QShortcut", "activated"); }
+void QShortcut::connectActivatedAmbiguously(std::function<void()> handler) const {
+  remoteConnect("ConnectActivatedAmbiguously", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
+}
+void QShortcut::disconnectActivatedAmbiguously() const { remoteSend("DisconnectActivatedAmbiguously", {}); }
+void QShortcut::activatedAmbiguously() const { refuseSignalCall("QShortcut", "activatedAmbiguously"); }
+
+QSizeGrip QSizeGrip::create(const QWidget* parent) {
+  return QSizeGrip(createObject("widgets.NewQSizeGrip", {objectArgument(parent)}, qt::QSizeGrip::kindIndex));
+}
+QSize QSizeGrip::sizeHint() const {
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
+}
+void QSizeGrip::setVisible(bool a0) const {
+  remoteSend("SetVisible", {Value(a0)});
+}
+
+QSizePolicy QSizePolicy::create() {
+  return QSizePolicy(createObject("widgets.NewQSizePolicy", {}, qt::QSizePolicy::kindIndex));
+}
+QSizePolicy QSizePolicy::create(Enum horizontal, Enum vertical, Enum type) {
+  return QSizePolicy(createObject("widgets.NewQSizePolicy2", {Value(horizontal), Value(vertical), Value(type)}, qt::QSizePolicy::kindIndex));
+}
+std::int64_t QSizePolicy::horizontalPolicy() const {
+  return answerInteger("HorizontalPolicy", remoteCall("HorizontalPolicy", {}));
+}
+std::int64_t QSizePolicy::verticalPolicy() const {
+  return answerInteger("VerticalPolicy", remoteCall("VerticalPolicy", {}));
+}
+std::int64_t QSizePolicy::controlType() const {
+  return answerInteger("ControlType", remoteCall("ControlType", {}));
+}
+void QSizePolicy::setHorizontalPolicy(Enum d) const {
+  remoteSend("SetHorizontalPolicy", {Value(d)});
+}
+void QSizePolicy::setVerticalPolicy(Enum d) const {
+  remoteSend("SetVerticalPolicy", {Value(d)});
+}
+void QSizePolicy::setControlType(Enum type) const {
+  remoteSend("SetControlType", {Value(type)});
+}
+std::int64_t QSizePolicy::expandingDirections() const {
+  return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
+}
+void QSizePolicy::setHeightForWidth(bool b) const {
+  remoteSend("SetHeightForWidth", {Value(b)});
+}
+bool QSizePolicy::hasHeightForWidth() const {
+  return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
+}
+void QSizePolicy::setWidthForHeight(bool b) const {
+  remoteSend("SetWidthForHeight", {Value(b)});
+}
+bool QSizePolicy::hasWidthForHeight() const {
+  return answerBool("HasWidthForHeight", remoteCall("HasWidthForHeight", {}));
+}
+int QSizePolicy::horizontalStretch() const {
+  return static_cast<int>(answerInteger("HorizontalStretch", remoteCall("HorizontalStretch", {})));
+}
+int QSizePolicy::verticalStretch() const {
+  return static_cast<int>(answerInteger("VerticalStretch", remoteCall("VerticalStretch", {})));
+}
+void QSizePolicy::setHorizontalStretch(int stretchFactor) const {
+  remoteSend("SetHorizontalStretch", {Value(static_cast<std::int64_t>(stretchFactor))});
+}
+void QSizePolicy::setVerticalStretch(int stretchFactor) const {
+  remoteSend("SetVerticalStretch", {Value(static_cast<std::int64_t>(stretchFactor))});
+}
+bool QSizePolicy::retainSizeWhenHidden() const {
+  return answerBool("RetainSizeWhenHidden", remoteCall("RetainSizeWhenHidden", {}));
+}
+void QSizePolicy::setRetainSizeWhenHidden(bool retainSize) const {
+  remoteSend("SetRetainSizeWhenHidden", {Value(retainSize)});
+}
+void QSizePolicy::transpose() const {
+  remoteSend("Transpose", {});
+}
+QSizePolicy QSizePolicy::transposed() const {
+  return QSizePolicy(answerObject("Transposed", remoteCall("Transposed", {}), qt::QSizePolicy::kindIndex));
+}
+void QSizePolicy::destroy() const { remoteSend("DestroyQSizePolicy", {}); }
+
+QSlider QSlider::create(const QWidget* parent) {
+  return QSlider(createObject("widgets.NewQSlider", {objectArgument(parent)}, qt::QSlider::kindIndex));
+}
+QSlider QSlider::create(Enum orientation, const QWidget* parent) {
+  return QSlider(createObject("widgets.NewQSlider2", {Value(orientation), objectArgument(parent)}, qt::QSlider::kindIndex));
+}
+QSize QSlider::sizeHint() const {
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
+}
+QSize QSlider::minimumSizeHint() const {
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
+}
+void QSlider::setTickPosition(Enum position) const {
+  remoteSend("SetTickPosition", {Value(position)});
+}
+std::int64_t QSlider::tickPosition() const {
+  return answerInteger("TickPosition", remoteCall("TickPosition", {}));
+}
+void QSlider::setTickInterval(int ti) const {
+  remoteSend("SetTickInterval", {Value(static_cast<std::int64_t>(ti))});
+}
+int QSlider::tickInterval() const {
+  return static_cast<int>(answerInteger("TickInterval", remoteCall("TickInterval", {})));
+}
+
+QSpacerItem QSpacerItem::create(int w, int h, Enum hData, Enum vData) {
+  return QSpacerItem(createObject("widgets.NewQSpacerItem", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(hData), Value(vData)}, qt::QSpacerItem::kindIndex));
+}
+void QSpacerItem::changeSize(int w, int h, Enum hData, Enum vData) const {
+  remoteSend("ChangeSize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(hData), Value(vData)});
+}
+QSize QSpacerItem::sizeHint() const {
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
+}
+QSize QSpacerItem::minimumSize() const {
+  return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
+}
+QSize QSpacerItem::maximumSize() const {
+  return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
+}
+std::int64_t QSpacerItem::expandingDirections() const {
+  return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
+}
+bool QSpacerItem::isEmpty() const {
+  return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
+}
+void QSpacerItem::setGeometry(QRect a0) const {
+  remoteSend("SetGeometry", {plainArgument(a0)});
+}
+QRect QSpacerItem::geometry() const {
+  return answerQRect("Geometry", remoteCall("Geometry", {}));
+}
+QSpacerItem QSpacerItem::spacerItem() const {
+  return QSpacerItem(answerObject("SpacerItem", remoteCall("SpacerItem", {}), qt::QSpacerItem::kindIndex));
+}
+QSizePolicy QSpacerItem::sizePolicy() const {
+  return QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex));
+}
 
 }  // namespace vorn

@@ -24,12 +24,6 @@
 #include "vorn/qt/QRegularExpression.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSizeF.h"
-#include "vorn/qt/QStyleOptionTab.h"
-#include "vorn/qt/QStyleOptionTabBarBase.h"
-#include "vorn/qt/QStyleOptionTabV4.h"
-#include "vorn/qt/QStyleOptionTabWidgetFrame.h"
-#include "vorn/qt/QStyleOptionTitleBar.h"
-#include "vorn/qt/QStyleOptionToolBar.h"
 #include "vorn/qt/QStyleOptionToolBox.h"
 #include "vorn/qt/QStyleOptionToolButton.h"
 #include "vorn/qt/QStyleOptionViewItem.h"
@@ -54,43 +48,20 @@
 #include "vorn/qt/QTextEdit.h"
 #include "vorn/qt/QTextFormat.h"
 #include "vorn/qt/QTextFrame.h"
+#include "vorn/qt/QTextFrameFormat.h"
+#include "vorn/qt/QTextLength.h"
 #include "vorn/qt/QTextObject.h"
+#include "vorn/qt/QTextTable.h"
+#include "vorn/qt/QTextTableCell.h"
+#include "vorn/qt/QTextTableCellFormat.h"
+#include "vorn/qt/QTextTableFormat.h"
 #include "vorn/qt/QTileRules.h"
 #include "vorn/qt/QTime.h"
+#include "vorn/qt/QTimeEdit.h"
 #include "vorn/qt/QUrl.h"
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
-
-QStyleOptionTab QStyleOptionTab::create() {
-  return QStyleOptionTab(createObject("widgets.NewQStyleOptionTab", {}, qt::QStyleOptionTab::kindIndex));
-}
-void QStyleOptionTab::destroy() const { remoteSend("DestroyQStyleOptionTab", {}); }
-
-QStyleOptionTabBarBase QStyleOptionTabBarBase::create() {
-  return QStyleOptionTabBarBase(createObject("widgets.NewQStyleOptionTabBarBase", {}, qt::QStyleOptionTabBarBase::kindIndex));
-}
-void QStyleOptionTabBarBase::destroy() const { remoteSend("DestroyQStyleOptionTabBarBase", {}); }
-
-QStyleOptionTabV4 QStyleOptionTabV4::create() {
-  return QStyleOptionTabV4(createObject("widgets.NewQStyleOptionTabV4", {}, qt::QStyleOptionTabV4::kindIndex));
-}
-void QStyleOptionTabV4::destroy() const { remoteSend("DestroyQStyleOptionTabV4", {}); }
-
-QStyleOptionTabWidgetFrame QStyleOptionTabWidgetFrame::create() {
-  return QStyleOptionTabWidgetFrame(createObject("widgets.NewQStyleOptionTabWidgetFrame", {}, qt::QStyleOptionTabWidgetFrame::kindIndex));
-}
-void QStyleOptionTabWidgetFrame::destroy() const { remoteSend("DestroyQStyleOptionTabWidgetFrame", {}); }
-
-QStyleOptionTitleBar QStyleOptionTitleBar::create() {
-  return QStyleOptionTitleBar(createObject("widgets.NewQStyleOptionTitleBar", {}, qt::QStyleOptionTitleBar::kindIndex));
-}
-void QStyleOptionTitleBar::destroy() const { remoteSend("DestroyQStyleOptionTitleBar", {}); }
-
-QStyleOptionToolBar QStyleOptionToolBar::create() {
-  return QStyleOptionToolBar(createObject("widgets.NewQStyleOptionToolBar", {}, qt::QStyleOptionToolBar::kindIndex));
-}
-void QStyleOptionToolBar::destroy() const { remoteSend("DestroyQStyleOptionToolBar", {}); }
 
 QStyleOptionToolBox QStyleOptionToolBox::create() {
   return QStyleOptionToolBox(createObject("widgets.NewQStyleOptionToolBox", {}, qt::QStyleOptionToolBox::kindIndex));
@@ -1680,6 +1651,18 @@ bool QTextCursor::atEnd() const {
 void QTextCursor::insertBlock() const {
   remoteSend("InsertBlock", {});
 }
+QTextTable QTextCursor::insertTable(int rows, int cols, const QTextTableFormat& format) const {
+  return QTextTable(answerObject("InsertTable", remoteCall("InsertTable", {Value(static_cast<std::int64_t>(rows)), Value(static_cast<std::int64_t>(cols)), valueArgument(format)}), qt::QTextTable::kindIndex));
+}
+QTextTable QTextCursor::insertTable(int rows, int cols) const {
+  return QTextTable(answerObject("InsertTable2", remoteCall("InsertTable2", {Value(static_cast<std::int64_t>(rows)), Value(static_cast<std::int64_t>(cols))}), qt::QTextTable::kindIndex));
+}
+QTextTable QTextCursor::currentTable() const {
+  return QTextTable(answerObject("CurrentTable", remoteCall("CurrentTable", {}), qt::QTextTable::kindIndex));
+}
+QTextFrame QTextCursor::insertFrame(const QTextFrameFormat& format) const {
+  return QTextFrame(answerObject("InsertFrame", remoteCall("InsertFrame", {valueArgument(format)}), qt::QTextFrame::kindIndex));
+}
 QTextFrame QTextCursor::currentFrame() const {
   return QTextFrame(answerObject("CurrentFrame", remoteCall("CurrentFrame", {}), qt::QTextFrame::kindIndex));
 }
@@ -2360,6 +2343,9 @@ QPen QTextFormat::penProperty(int propertyId) const {
 QBrush QTextFormat::brushProperty(int propertyId) const {
   return QBrush(answerObject("BrushProperty", remoteCall("BrushProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QBrush::kindIndex));
 }
+QTextLength QTextFormat::lengthProperty(int propertyId) const {
+  return QTextLength(answerObject("LengthProperty", remoteCall("LengthProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QTextLength::kindIndex));
+}
 Array QTextFormat::lengthVectorProperty(int propertyId) const {
   return answerArray("LengthVectorProperty", remoteCall("LengthVectorProperty", {Value(static_cast<std::int64_t>(propertyId))}));
 }
@@ -2399,6 +2385,15 @@ bool QTextFormat::isTableCellFormat() const {
 QTextCharFormat QTextFormat::toCharFormat() const {
   return QTextCharFormat(answerObject("ToCharFormat", remoteCall("ToCharFormat", {}), qt::QTextCharFormat::kindIndex));
 }
+QTextTableFormat QTextFormat::toTableFormat() const {
+  return QTextTableFormat(answerObject("ToTableFormat", remoteCall("ToTableFormat", {}), qt::QTextTableFormat::kindIndex));
+}
+QTextFrameFormat QTextFormat::toFrameFormat() const {
+  return QTextFrameFormat(answerObject("ToFrameFormat", remoteCall("ToFrameFormat", {}), qt::QTextFrameFormat::kindIndex));
+}
+QTextTableCellFormat QTextFormat::toTableCellFormat() const {
+  return QTextTableCellFormat(answerObject("ToTableCellFormat", remoteCall("ToTableCellFormat", {}), qt::QTextTableCellFormat::kindIndex));
+}
 void QTextFormat::setLayoutDirection(Enum direction) const {
   remoteSend("SetLayoutDirection", {Value(direction)});
 }
@@ -2428,6 +2423,12 @@ void QTextFormat::destroy() const { remoteSend("DestroyQTextFormat", {}); }
 QTextFrame QTextFrame::create(const QTextDocument* doc) {
   return QTextFrame(createObject("gui.NewQTextFrame", {objectArgument(doc)}, qt::QTextFrame::kindIndex));
 }
+void QTextFrame::setFrameFormat(const QTextFrameFormat& format) const {
+  remoteSend("SetFrameFormat", {valueArgument(format)});
+}
+QTextFrameFormat QTextFrame::frameFormat() const {
+  return QTextFrameFormat(answerObject("FrameFormat", remoteCall("FrameFormat", {}), qt::QTextFrameFormat::kindIndex));
+}
 QTextCursor QTextFrame::firstCursorPosition() const {
   return QTextCursor(answerObject("FirstCursorPosition", remoteCall("FirstCursorPosition", {}), qt::QTextCursor::kindIndex));
 }
@@ -2447,6 +2448,115 @@ QTextFrame QTextFrame::parentFrame() const {
   return QTextFrame(answerObject("ParentFrame", remoteCall("ParentFrame", {}), qt::QTextFrame::kindIndex));
 }
 
+QTextFrameFormat QTextFrameFormat::create() {
+  return QTextFrameFormat(createObject("gui.NewQTextFrameFormat", {}, qt::QTextFrameFormat::kindIndex));
+}
+bool QTextFrameFormat::isValid() const {
+  return answerBool("IsValid", remoteCall("IsValid", {}));
+}
+void QTextFrameFormat::setPosition(Enum f) const {
+  remoteSend("SetPosition", {Value(f)});
+}
+std::int64_t QTextFrameFormat::position() const {
+  return answerInteger("Position", remoteCall("Position", {}));
+}
+void QTextFrameFormat::setBorder(double border) const {
+  remoteSend("SetBorder", {Value(static_cast<double>(border))});
+}
+double QTextFrameFormat::border() const {
+  return answerNumber("Border", remoteCall("Border", {}));
+}
+void QTextFrameFormat::setBorderBrush(const QBrush& brush) const {
+  remoteSend("SetBorderBrush", {valueArgument(brush)});
+}
+QBrush QTextFrameFormat::borderBrush() const {
+  return QBrush(answerObject("BorderBrush", remoteCall("BorderBrush", {}), qt::QBrush::kindIndex));
+}
+void QTextFrameFormat::setBorderStyle(Enum style) const {
+  remoteSend("SetBorderStyle", {Value(style)});
+}
+std::int64_t QTextFrameFormat::borderStyle() const {
+  return answerInteger("BorderStyle", remoteCall("BorderStyle", {}));
+}
+void QTextFrameFormat::setMargin(double margin) const {
+  remoteSend("SetMargin", {Value(static_cast<double>(margin))});
+}
+double QTextFrameFormat::margin() const {
+  return answerNumber("Margin", remoteCall("Margin", {}));
+}
+void QTextFrameFormat::setTopMargin(double margin) const {
+  remoteSend("SetTopMargin", {Value(static_cast<double>(margin))});
+}
+double QTextFrameFormat::topMargin() const {
+  return answerNumber("TopMargin", remoteCall("TopMargin", {}));
+}
+void QTextFrameFormat::setBottomMargin(double margin) const {
+  remoteSend("SetBottomMargin", {Value(static_cast<double>(margin))});
+}
+double QTextFrameFormat::bottomMargin() const {
+  return answerNumber("BottomMargin", remoteCall("BottomMargin", {}));
+}
+void QTextFrameFormat::setLeftMargin(double margin) const {
+  remoteSend("SetLeftMargin", {Value(static_cast<double>(margin))});
+}
+double QTextFrameFormat::leftMargin() const {
+  return answerNumber("LeftMargin", remoteCall("LeftMargin", {}));
+}
+void QTextFrameFormat::setRightMargin(double margin) const {
+  remoteSend("SetRightMargin", {Value(static_cast<double>(margin))});
+}
+double QTextFrameFormat::rightMargin() const {
+  return answerNumber("RightMargin", remoteCall("RightMargin", {}));
+}
+void QTextFrameFormat::setPadding(double padding) const {
+  remoteSend("SetPadding", {Value(static_cast<double>(padding))});
+}
+double QTextFrameFormat::padding() const {
+  return answerNumber("Padding", remoteCall("Padding", {}));
+}
+void QTextFrameFormat::setWidth(double width) const {
+  remoteSend("SetWidth", {Value(static_cast<double>(width))});
+}
+void QTextFrameFormat::setWidth(const QTextLength& length) const {
+  remoteSend("SetWidth2", {valueArgument(length)});
+}
+QTextLength QTextFrameFormat::width() const {
+  return QTextLength(answerObject("Width", remoteCall("Width", {}), qt::QTextLength::kindIndex));
+}
+void QTextFrameFormat::setHeight(double height) const {
+  remoteSend("SetHeight", {Value(static_cast<double>(height))});
+}
+void QTextFrameFormat::setHeight(const QTextLength& height) const {
+  remoteSend("SetHeight2", {valueArgument(height)});
+}
+QTextLength QTextFrameFormat::height() const {
+  return QTextLength(answerObject("Height", remoteCall("Height", {}), qt::QTextLength::kindIndex));
+}
+void QTextFrameFormat::setPageBreakPolicy(Enum flags) const {
+  remoteSend("SetPageBreakPolicy", {Value(flags)});
+}
+std::int64_t QTextFrameFormat::pageBreakPolicy() const {
+  return answerInteger("PageBreakPolicy", remoteCall("PageBreakPolicy", {}));
+}
+void QTextFrameFormat::destroy() const { remoteSend("DestroyQTextFrameFormat", {}); }
+
+QTextLength QTextLength::create() {
+  return QTextLength(createObject("gui.NewQTextLength", {}, qt::QTextLength::kindIndex));
+}
+QTextLength QTextLength::create(Enum type, double value) {
+  return QTextLength(createObject("gui.NewQTextLength2", {Value(type), Value(static_cast<double>(value))}, qt::QTextLength::kindIndex));
+}
+std::int64_t QTextLength::type() const {
+  return answerInteger("Type", remoteCall("Type", {}));
+}
+double QTextLength::value(double maximumLength) const {
+  return answerNumber("Value", remoteCall("Value", {Value(static_cast<double>(maximumLength))}));
+}
+double QTextLength::rawValue() const {
+  return answerNumber("RawValue", remoteCall("RawValue", {}));
+}
+void QTextLength::destroy() const { remoteSend("DestroyQTextLength", {}); }
+
 QTextFormat QTextObject::format() const {
   return QTextFormat(answerObject("Format", remoteCall("Format", {}), qt::QTextFormat::kindIndex));
 }
@@ -2459,6 +2569,274 @@ QTextDocument QTextObject::document() const {
 int QTextObject::objectIndex() const {
   return static_cast<int>(answerInteger("ObjectIndex", remoteCall("ObjectIndex", {})));
 }
+
+void QTextTable::resize(int rows, int cols) const {
+  remoteSend("Resize", {Value(static_cast<std::int64_t>(rows)), Value(static_cast<std::int64_t>(cols))});
+}
+void QTextTable::insertRows(int pos, int num) const {
+  remoteSend("InsertRows", {Value(static_cast<std::int64_t>(pos)), Value(static_cast<std::int64_t>(num))});
+}
+void QTextTable::insertColumns(int pos, int num) const {
+  remoteSend("InsertColumns", {Value(static_cast<std::int64_t>(pos)), Value(static_cast<std::int64_t>(num))});
+}
+void QTextTable::appendRows(int count) const {
+  remoteSend("AppendRows", {Value(static_cast<std::int64_t>(count))});
+}
+void QTextTable::appendColumns(int count) const {
+  remoteSend("AppendColumns", {Value(static_cast<std::int64_t>(count))});
+}
+void QTextTable::removeRows(int pos, int num) const {
+  remoteSend("RemoveRows", {Value(static_cast<std::int64_t>(pos)), Value(static_cast<std::int64_t>(num))});
+}
+void QTextTable::removeColumns(int pos, int num) const {
+  remoteSend("RemoveColumns", {Value(static_cast<std::int64_t>(pos)), Value(static_cast<std::int64_t>(num))});
+}
+void QTextTable::mergeCells(int row, int col, int numRows, int numCols) const {
+  remoteSend("MergeCells", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(col)), Value(static_cast<std::int64_t>(numRows)), Value(static_cast<std::int64_t>(numCols))});
+}
+void QTextTable::mergeCells(const QTextCursor& cursor) const {
+  remoteSend("MergeCells2", {valueArgument(cursor)});
+}
+void QTextTable::splitCell(int row, int col, int numRows, int numCols) const {
+  remoteSend("SplitCell", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(col)), Value(static_cast<std::int64_t>(numRows)), Value(static_cast<std::int64_t>(numCols))});
+}
+int QTextTable::rows() const {
+  return static_cast<int>(answerInteger("Rows", remoteCall("Rows", {})));
+}
+int QTextTable::columns() const {
+  return static_cast<int>(answerInteger("Columns", remoteCall("Columns", {})));
+}
+QTextTableCell QTextTable::cellAt(int row, int col) const {
+  return QTextTableCell(answerObject("CellAt", remoteCall("CellAt", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(col))}), qt::QTextTableCell::kindIndex));
+}
+QTextTableCell QTextTable::cellAt(int position) const {
+  return QTextTableCell(answerObject("CellAt2", remoteCall("CellAt2", {Value(static_cast<std::int64_t>(position))}), qt::QTextTableCell::kindIndex));
+}
+QTextTableCell QTextTable::cellAt(const QTextCursor& c) const {
+  return QTextTableCell(answerObject("CellAt3", remoteCall("CellAt3", {valueArgument(c)}), qt::QTextTableCell::kindIndex));
+}
+QTextCursor QTextTable::rowStart(const QTextCursor& c) const {
+  return QTextCursor(answerObject("RowStart", remoteCall("RowStart", {valueArgument(c)}), qt::QTextCursor::kindIndex));
+}
+QTextCursor QTextTable::rowEnd(const QTextCursor& c) const {
+  return QTextCursor(answerObject("RowEnd", remoteCall("RowEnd", {valueArgument(c)}), qt::QTextCursor::kindIndex));
+}
+void QTextTable::setFormat(const QTextTableFormat& format) const {
+  remoteSend("SetFormat", {valueArgument(format)});
+}
+QTextTableFormat QTextTable::format() const {
+  return QTextTableFormat(answerObject("Format", remoteCall("Format", {}), qt::QTextTableFormat::kindIndex));
+}
+
+QTextTableCell QTextTableCell::create() {
+  return QTextTableCell(createObject("gui.NewQTextTableCell", {}, qt::QTextTableCell::kindIndex));
+}
+void QTextTableCell::setFormat(const QTextCharFormat& format) const {
+  remoteSend("SetFormat", {valueArgument(format)});
+}
+QTextCharFormat QTextTableCell::format() const {
+  return QTextCharFormat(answerObject("Format", remoteCall("Format", {}), qt::QTextCharFormat::kindIndex));
+}
+int QTextTableCell::row() const {
+  return static_cast<int>(answerInteger("Row", remoteCall("Row", {})));
+}
+int QTextTableCell::column() const {
+  return static_cast<int>(answerInteger("Column", remoteCall("Column", {})));
+}
+int QTextTableCell::rowSpan() const {
+  return static_cast<int>(answerInteger("RowSpan", remoteCall("RowSpan", {})));
+}
+int QTextTableCell::columnSpan() const {
+  return static_cast<int>(answerInteger("ColumnSpan", remoteCall("ColumnSpan", {})));
+}
+bool QTextTableCell::isValid() const {
+  return answerBool("IsValid", remoteCall("IsValid", {}));
+}
+QTextCursor QTextTableCell::firstCursorPosition() const {
+  return QTextCursor(answerObject("FirstCursorPosition", remoteCall("FirstCursorPosition", {}), qt::QTextCursor::kindIndex));
+}
+QTextCursor QTextTableCell::lastCursorPosition() const {
+  return QTextCursor(answerObject("LastCursorPosition", remoteCall("LastCursorPosition", {}), qt::QTextCursor::kindIndex));
+}
+int QTextTableCell::firstPosition() const {
+  return static_cast<int>(answerInteger("FirstPosition", remoteCall("FirstPosition", {})));
+}
+int QTextTableCell::lastPosition() const {
+  return static_cast<int>(answerInteger("LastPosition", remoteCall("LastPosition", {})));
+}
+int QTextTableCell::tableCellFormatIndex() const {
+  return static_cast<int>(answerInteger("TableCellFormatIndex", remoteCall("TableCellFormatIndex", {})));
+}
+void QTextTableCell::destroy() const { remoteSend("DestroyQTextTableCell", {}); }
+
+QTextTableCellFormat QTextTableCellFormat::create() {
+  return QTextTableCellFormat(createObject("gui.NewQTextTableCellFormat", {}, qt::QTextTableCellFormat::kindIndex));
+}
+bool QTextTableCellFormat::isValid() const {
+  return answerBool("IsValid", remoteCall("IsValid", {}));
+}
+void QTextTableCellFormat::setTopPadding(double padding) const {
+  remoteSend("SetTopPadding", {Value(static_cast<double>(padding))});
+}
+double QTextTableCellFormat::topPadding() const {
+  return answerNumber("TopPadding", remoteCall("TopPadding", {}));
+}
+void QTextTableCellFormat::setBottomPadding(double padding) const {
+  remoteSend("SetBottomPadding", {Value(static_cast<double>(padding))});
+}
+double QTextTableCellFormat::bottomPadding() const {
+  return answerNumber("BottomPadding", remoteCall("BottomPadding", {}));
+}
+void QTextTableCellFormat::setLeftPadding(double padding) const {
+  remoteSend("SetLeftPadding", {Value(static_cast<double>(padding))});
+}
+double QTextTableCellFormat::leftPadding() const {
+  return answerNumber("LeftPadding", remoteCall("LeftPadding", {}));
+}
+void QTextTableCellFormat::setRightPadding(double padding) const {
+  remoteSend("SetRightPadding", {Value(static_cast<double>(padding))});
+}
+double QTextTableCellFormat::rightPadding() const {
+  return answerNumber("RightPadding", remoteCall("RightPadding", {}));
+}
+void QTextTableCellFormat::setPadding(double padding) const {
+  remoteSend("SetPadding", {Value(static_cast<double>(padding))});
+}
+void QTextTableCellFormat::setTopBorder(double width) const {
+  remoteSend("SetTopBorder", {Value(static_cast<double>(width))});
+}
+double QTextTableCellFormat::topBorder() const {
+  return answerNumber("TopBorder", remoteCall("TopBorder", {}));
+}
+void QTextTableCellFormat::setBottomBorder(double width) const {
+  remoteSend("SetBottomBorder", {Value(static_cast<double>(width))});
+}
+double QTextTableCellFormat::bottomBorder() const {
+  return answerNumber("BottomBorder", remoteCall("BottomBorder", {}));
+}
+void QTextTableCellFormat::setLeftBorder(double width) const {
+  remoteSend("SetLeftBorder", {Value(static_cast<double>(width))});
+}
+double QTextTableCellFormat::leftBorder() const {
+  return answerNumber("LeftBorder", remoteCall("LeftBorder", {}));
+}
+void QTextTableCellFormat::setRightBorder(double width) const {
+  remoteSend("SetRightBorder", {Value(static_cast<double>(width))});
+}
+double QTextTableCellFormat::rightBorder() const {
+  return answerNumber("RightBorder", remoteCall("RightBorder", {}));
+}
+void QTextTableCellFormat::setBorder(double width) const {
+  remoteSend("SetBorder", {Value(static_cast<double>(width))});
+}
+void QTextTableCellFormat::setTopBorderStyle(Enum style) const {
+  remoteSend("SetTopBorderStyle", {Value(style)});
+}
+std::int64_t QTextTableCellFormat::topBorderStyle() const {
+  return answerInteger("TopBorderStyle", remoteCall("TopBorderStyle", {}));
+}
+void QTextTableCellFormat::setBottomBorderStyle(Enum style) const {
+  remoteSend("SetBottomBorderStyle", {Value(style)});
+}
+std::int64_t QTextTableCellFormat::bottomBorderStyle() const {
+  return answerInteger("BottomBorderStyle", remoteCall("BottomBorderStyle", {}));
+}
+void QTextTableCellFormat::setLeftBorderStyle(Enum style) const {
+  remoteSend("SetLeftBorderStyle", {Value(style)});
+}
+std::int64_t QTextTableCellFormat::leftBorderStyle() const {
+  return answerInteger("LeftBorderStyle", remoteCall("LeftBorderStyle", {}));
+}
+void QTextTableCellFormat::setRightBorderStyle(Enum style) const {
+  remoteSend("SetRightBorderStyle", {Value(style)});
+}
+std::int64_t QTextTableCellFormat::rightBorderStyle() const {
+  return answerInteger("RightBorderStyle", remoteCall("RightBorderStyle", {}));
+}
+void QTextTableCellFormat::setBorderStyle(Enum style) const {
+  remoteSend("SetBorderStyle", {Value(style)});
+}
+void QTextTableCellFormat::setTopBorderBrush(const QBrush& brush) const {
+  remoteSend("SetTopBorderBrush", {valueArgument(brush)});
+}
+QBrush QTextTableCellFormat::topBorderBrush() const {
+  return QBrush(answerObject("TopBorderBrush", remoteCall("TopBorderBrush", {}), qt::QBrush::kindIndex));
+}
+void QTextTableCellFormat::setBottomBorderBrush(const QBrush& brush) const {
+  remoteSend("SetBottomBorderBrush", {valueArgument(brush)});
+}
+QBrush QTextTableCellFormat::bottomBorderBrush() const {
+  return QBrush(answerObject("BottomBorderBrush", remoteCall("BottomBorderBrush", {}), qt::QBrush::kindIndex));
+}
+void QTextTableCellFormat::setLeftBorderBrush(const QBrush& brush) const {
+  remoteSend("SetLeftBorderBrush", {valueArgument(brush)});
+}
+QBrush QTextTableCellFormat::leftBorderBrush() const {
+  return QBrush(answerObject("LeftBorderBrush", remoteCall("LeftBorderBrush", {}), qt::QBrush::kindIndex));
+}
+void QTextTableCellFormat::setRightBorderBrush(const QBrush& brush) const {
+  remoteSend("SetRightBorderBrush", {valueArgument(brush)});
+}
+QBrush QTextTableCellFormat::rightBorderBrush() const {
+  return QBrush(answerObject("RightBorderBrush", remoteCall("RightBorderBrush", {}), qt::QBrush::kindIndex));
+}
+void QTextTableCellFormat::setBorderBrush(const QBrush& brush) const {
+  remoteSend("SetBorderBrush", {valueArgument(brush)});
+}
+void QTextTableCellFormat::destroy() const { remoteSend("DestroyQTextTableCellFormat", {}); }
+
+QTextTableFormat QTextTableFormat::create() {
+  return QTextTableFormat(createObject("gui.NewQTextTableFormat", {}, qt::QTextTableFormat::kindIndex));
+}
+bool QTextTableFormat::isValid() const {
+  return answerBool("IsValid", remoteCall("IsValid", {}));
+}
+int QTextTableFormat::columns() const {
+  return static_cast<int>(answerInteger("Columns", remoteCall("Columns", {})));
+}
+void QTextTableFormat::setColumns(int columns) const {
+  remoteSend("SetColumns", {Value(static_cast<std::int64_t>(columns))});
+}
+void QTextTableFormat::setColumnWidthConstraints(const Array& constraints) const {
+  remoteSend("SetColumnWidthConstraints", {Value(constraints)});
+}
+Array QTextTableFormat::columnWidthConstraints() const {
+  return answerArray("ColumnWidthConstraints", remoteCall("ColumnWidthConstraints", {}));
+}
+void QTextTableFormat::clearColumnWidthConstraints() const {
+  remoteSend("ClearColumnWidthConstraints", {});
+}
+double QTextTableFormat::cellSpacing() const {
+  return answerNumber("CellSpacing", remoteCall("CellSpacing", {}));
+}
+void QTextTableFormat::setCellSpacing(double spacing) const {
+  remoteSend("SetCellSpacing", {Value(static_cast<double>(spacing))});
+}
+double QTextTableFormat::cellPadding() const {
+  return answerNumber("CellPadding", remoteCall("CellPadding", {}));
+}
+void QTextTableFormat::setCellPadding(double padding) const {
+  remoteSend("SetCellPadding", {Value(static_cast<double>(padding))});
+}
+void QTextTableFormat::setAlignment(Enum alignment) const {
+  remoteSend("SetAlignment", {Value(alignment)});
+}
+std::int64_t QTextTableFormat::alignment() const {
+  return answerInteger("Alignment", remoteCall("Alignment", {}));
+}
+void QTextTableFormat::setHeaderRowCount(int count) const {
+  remoteSend("SetHeaderRowCount", {Value(static_cast<std::int64_t>(count))});
+}
+int QTextTableFormat::headerRowCount() const {
+  return static_cast<int>(answerInteger("HeaderRowCount", remoteCall("HeaderRowCount", {})));
+}
+void QTextTableFormat::setBorderCollapse(bool borderCollapse) const {
+  remoteSend("SetBorderCollapse", {Value(borderCollapse)});
+}
+bool QTextTableFormat::borderCollapse() const {
+  return answerBool("BorderCollapse", remoteCall("BorderCollapse", {}));
+}
+void QTextTableFormat::destroy() const { remoteSend("DestroyQTextTableFormat", {}); }
 
 QTileRules QTileRules::create(Enum horizontalRule, Enum verticalRule) {
   return QTileRules(createObject("widgets.NewQTileRules", {Value(horizontalRule), Value(verticalRule)}, qt::QTileRules::kindIndex));
@@ -2541,5 +2919,17 @@ int QTime::elapsed() const {
   return static_cast<int>(answerInteger("Elapsed", remoteCall("Elapsed", {})));
 }
 void QTime::destroy() const { remoteSend("DestroyQTime", {}); }
+
+QTimeEdit QTimeEdit::create(const QWidget* parent) {
+  return QTimeEdit(createObject("widgets.NewQTimeEdit", {objectArgument(parent)}, qt::QTimeEdit::kindIndex));
+}
+QTimeEdit QTimeEdit::create(const QTime& time, const QWidget* parent) {
+  return QTimeEdit(createObject("widgets.NewQTimeEdit2", {valueArgument(time), objectArgument(parent)}, qt::QTimeEdit::kindIndex));
+}
+void QTimeEdit::connectUserTimeChanged(std::function<void(Proxy<qt::QTime>)> handler) const {
+  remoteConnect("ConnectUserTimeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTime> a0) { runHandler([&] { h(a0); }); }));
+}
+void QTimeEdit::disconnectUserTimeChanged() const { remoteSend("DisconnectUserTimeChanged", {}); }
+void QTimeEdit::userTimeChanged(const QTime&) const { refuseSignalCall("QTimeEdit", "userTimeChanged"); }
 
 }  // namespace vorn

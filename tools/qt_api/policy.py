@@ -228,6 +228,10 @@ REFUSED_MEMBERS = {
     ("QColormap", "initialize"): "sets up Qt's global colour maps, which the application owns",
     ("QColormap", "cleanup"): "frees Qt's global colour maps while the application still uses them",
     ("QErrorMessage", "qtHandler"): "replaces the process's message handler, through which the host reports Qt's warnings",
+    # A table lives in its document's text, which holds its cells; one made
+    # outside it has none, and its members read cells that are not there.
+    ("QTextTable", "QTextTable"): "a table outside its document's text has no cells; a cursor's insertTable "
+                                  "makes one in the text",
     # A layout makes its own items for the widgets added to it and drops
     # them when a widget goes; a free-standing one would dangle.
     ("QWidgetItem", "QWidgetItem"): "holds a plain pointer to its widget, which Qt reads after the widget goes",
@@ -314,6 +318,21 @@ MEMBER_PRECONDITIONS = {
                                  "the widget is a popup, which showing the text may close"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
+    # A table whose text was removed from its document (its last row gone)
+    # lives on for the document's undo, detached: its members walk cells
+    # that are no longer in the text (host/operations/text_table_checks.h).
+    **{("QTextTable", name): ("isInDocument(self)", "the table is no longer in its document")
+       for name in ("resize", "insertRows", "insertColumns", "appendRows", "appendColumns", "removeRows",
+                    "removeColumns", "mergeCells", "splitCell", "cellAt", "rowStart", "rowEnd", "setFormat")},
+    # A frame's format is its table's format too: a table given one that is
+    # no table format, or another number of columns, reads its cells by a
+    # column count they do not have (QTextTable::setFormat keeps the count).
+    ("QTextFrame", "setFrameFormat"): (
+        "fitsFrame(self, a0)", "a frame's format must be of its kind: a table's a table format with the table's "
+                                "number of columns, another frame's no table format"),
+    # A frame inserted with a table format is made a table without cells.
+    ("QTextCursor", "insertFrame"): (
+        "!a0.isTableFormat()", "a table is inserted with insertTable, not as a frame"),
 }
 
 # Image, icon and font members whose sizes the host bounds (-1 to 4096
@@ -333,6 +352,8 @@ FOLLOWED_VALUES = {
     "QModelIndex": "kept as a persistent index: invalid once its row or its model goes",
     "QTextBlock": "kept as a cursor on the block: invalid once its document goes",
     "QTextCursor": "Qt's own cursor: null once its document goes, and every member checks that",
+    "QTextTableCell": "kept as its table and a cursor in the cell: invalid once the table or its document goes, "
+                      "or the cell's text is removed",
 }
 # Members of followed values that Qt runs unchecked on an invalid receiver
 # (QTextBlock::textDirection reads its document through a null pointer):
@@ -341,6 +362,9 @@ FOLLOWED_VALUES = {
 # text, -1, null), as each was tried on a block whose document is gone.
 NEEDS_VALID_RECEIVER = {
     "QTextBlock": {"textDirection"},
+    # A cell reads its table through a plain pointer, null in an invalid one.
+    "QTextTableCell": {"setFormat", "format", "row", "column", "rowSpan", "columnSpan", "firstCursorPosition",
+                       "lastCursorPosition", "firstPosition", "lastPosition", "tableCellFormatIndex"},
 }
 # Followed values that Qt reads unchecked when they are given as arguments
 # (QTextCursor(const QTextBlock &) reaches the block's document): an
@@ -362,6 +386,7 @@ VALUE_OWNERS = {
     ("QTextCursor", "QTextEdit"): "self->document()",
     ("QTextCursor", "QPlainTextEdit"): "self->document()",
     ("QTextCursor", "QGraphicsTextItem"): "self->document()",
+    ("QTextCursor", "QTextObject"): "self->document()",
 }
 VALUE_OWNERS_BY_MEMBER = {
     ("QAbstractProxyModel", "mapFromSource", "sourceIndex"): "self->sourceModel()",
@@ -373,7 +398,6 @@ UNCHECKED_POINTING_VALUES = {
     "QTextLayout": "belongs to a block of a document, which may go first",
     "QTextLine": "points into a text layout, which may go first",
     "QTextInlineObject": "points into a text layout, which may go first",
-    "QTextTableCell": "points into its table, which may go first",
     "QTreeWidgetItemIterator": "holds its tree's model, which may go first",
 }
 
@@ -457,6 +481,25 @@ CHECKED_INTEGERS = {
     # Texts whose length is as large as asked.
     ("QTextCursor", "insertTable"): {"cols": ("at most", "kMaxTextTableCells"),
                                      "rows": ("at most", "kMaxTextTableCells / std::max(1, {cols})")},
+    # A text table's cells are characters of its document: growing one
+    # writes a cell per row and column, and Qt takes an index into it as
+    # given where it reads the cell grid.
+    ("QTextTable", "resize"): {"cols": ("count", "kMaxTextTableCells"),
+                               "rows": ("count", "kMaxTextTableCells / std::max(1, {cols})")},
+    ("QTextTable", "insertRows"): {"pos": ("count", "self->rows()"),
+                                   "num": ("at most", "textTableRowsLeft(self)")},
+    ("QTextTable", "appendRows"): {"count": ("at most", "textTableRowsLeft(self)")},
+    ("QTextTable", "insertColumns"): {"pos": ("count", "self->columns()"),
+                                      "num": ("at most", "textTableColumnsLeft(self)")},
+    ("QTextTable", "appendColumns"): {"count": ("at most", "textTableColumnsLeft(self)")},
+    ("QTextTable", "removeRows"): {"pos": ("index", "self->rows()"), "num": ("count", "self->rows() - {pos}")},
+    ("QTextTable", "removeColumns"): {"pos": ("index", "self->columns()"),
+                                      "num": ("count", "self->columns() - {pos}")},
+    **{("QTextTable", name): {"row": ("index", "self->rows()"), "col": ("index", "self->columns()"),
+                              "numRows": ("count", "self->rows() - {row}"),
+                              "numCols": ("count", "self->columns() - {col}")}
+       for name in ("mergeCells", "splitCell")},
+    ("QTextTable", "cellAt"): {"row": ("index", "self->rows()"), "col": ("index", "self->columns()")},
     ("QLocale", "toCurrencyString"): {"precision": ("at most", "kMaxPrecision")},
 }
 
@@ -537,7 +580,10 @@ def value_owner(info_name, member, param, value_class, derives):
 
 # Classes outside QtWidgets that the toolkit covers whatever the widgets'
 # members mention.
-EXTRA_CLASSES = ["QObject", "QCoreApplication", "QGuiApplication", "QTimer"]
+EXTRA_CLASSES = ["QObject", "QCoreApplication", "QGuiApplication", "QTimer",
+                 # Tables and frames of a text document, their formats and cells.
+                 "QTextFrameFormat", "QTextTableFormat", "QTextTable", "QTextTableCell",
+                 "QTextTableCellFormat", "QTextLength"]
 
 
 def member_refusal(qt_class, member, role):

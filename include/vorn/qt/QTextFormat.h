@@ -12,6 +12,10 @@ class QBrush;
 class QColor;
 class QPen;
 class QTextCharFormat;
+class QTextFrameFormat;
+class QTextLength;
+class QTextTableCellFormat;
+class QTextTableFormat;
 
 class QTextFormat : public virtual RemoteObject {
  public:
@@ -38,6 +42,7 @@ class QTextFormat : public virtual RemoteObject {
   QColor colorProperty(int propertyId) const;
   QPen penProperty(int propertyId) const;
   QBrush brushProperty(int propertyId) const;
+  QTextLength lengthProperty(int propertyId) const;
   Array lengthVectorProperty(int propertyId) const;
   void setProperty(int propertyId, const Array& lengths) const;
   int propertyCount() const;
@@ -51,6 +56,9 @@ class QTextFormat : public virtual RemoteObject {
   bool isTableFormat() const;
   bool isTableCellFormat() const;
   QTextCharFormat toCharFormat() const;
+  QTextTableFormat toTableFormat() const;
+  QTextFrameFormat toFrameFormat() const;
+  QTextTableCellFormat toTableCellFormat() const;
   void setLayoutDirection(Enum direction) const;
   std::int64_t layoutDirection() const;
   void setBackground(const QBrush& brush) const;

@@ -11,6 +11,7 @@ namespace vorn {
 
 class QTextCursor;
 class QTextDocument;
+class QTextFrameFormat;
 
 class QTextFrame : public QTextObject {
  public:
@@ -19,6 +20,8 @@ class QTextFrame : public QTextObject {
   QTextFrame(const Proxy<qt::QTextFrame>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTextFrame> typedProxy() const { return Proxy<qt::QTextFrame>::wrap(remoteProxy()); }
   static QTextFrame create(const QTextDocument* doc);
+  void setFrameFormat(const QTextFrameFormat& format) const;
+  QTextFrameFormat frameFormat() const;
   QTextCursor firstCursorPosition() const;
   QTextCursor lastCursorPosition() const;
   int firstPosition() const;

@@ -1,0 +1,28 @@
+// Checks of a text document's tables and frames before Qt sees a call on
+// them. A table is a frame whose cells are characters of its document's
+// text; Qt reads its cell grid by the column count of its format and walks
+// its cells' fragments without checking that they are still in the text.
+// GUI thread only.
+#pragma once
+
+#include <QTextFrame>
+#include <QTextFrameFormat>
+#include <QTextTable>
+
+namespace vorn::uihost {
+
+/// True while the table's text is in its document. Removing the table's
+/// last row removes its text, but Qt keeps the object, detached, for the
+/// document's undo; only the root frame has no parent frame otherwise.
+bool isInDocument(const QTextTable* table);
+
+/// True when `format` may be the frame's format: any frame format for a
+/// frame, and for a table only a table format with its number of columns.
+bool fitsFrame(const QTextFrame* frame, const QTextFrameFormat& format);
+
+/// How many rows, or columns, the table may still grow by before it holds
+/// kMaxTextTableCells cells (never below 0).
+int textTableRowsLeft(const QTextTable* table);
+int textTableColumnsLeft(const QTextTable* table);
+
+}  // namespace vorn::uihost
