@@ -8160,7 +8160,6 @@ nlohmann::json QTextTable_Resize(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "rows");
   const auto a1 = readInt<int>(c.arg(1), "cols");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   checkCount(a1, kMaxTextTableCells, "cols");
   checkCount(a0, kMaxTextTableCells / std::max(1, a1), "rows");
   self->resize(a0, a1);
@@ -8170,7 +8169,6 @@ nlohmann::json QTextTable_InsertRows(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "pos");
   const auto a1 = readInt<int>(c.arg(1), "num");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   checkCount(a0, self->rows(), "pos");
   checkAtMost(a1, textTableRowsLeft(self), "num");
   self->insertRows(a0, a1);
@@ -8180,7 +8178,6 @@ nlohmann::json QTextTable_InsertColumns(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "pos");
   const auto a1 = readInt<int>(c.arg(1), "num");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   checkCount(a0, self->columns(), "pos");
   checkAtMost(a1, textTableColumnsLeft(self), "num");
   self->insertColumns(a0, a1);
@@ -8189,7 +8186,6 @@ nlohmann::json QTextTable_InsertColumns(GeneratedCall& c) {
 nlohmann::json QTextTable_AppendRows(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "count");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   checkAtMost(a0, textTableRowsLeft(self), "count");
   self->appendRows(a0);
   return nullptr;
@@ -8197,7 +8193,6 @@ nlohmann::json QTextTable_AppendRows(GeneratedCall& c) {
 nlohmann::json QTextTable_AppendColumns(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "count");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   checkAtMost(a0, textTableColumnsLeft(self), "count");
   self->appendColumns(a0);
   return nullptr;
@@ -8206,7 +8201,6 @@ nlohmann::json QTextTable_RemoveRows(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "pos");
   const auto a1 = readInt<int>(c.arg(1), "num");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   checkIndex(a0, self->rows(), "pos");
   checkCount(a1, self->rows() - a0, "num");
   self->removeRows(a0, a1);
@@ -8216,7 +8210,6 @@ nlohmann::json QTextTable_RemoveColumns(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "pos");
   const auto a1 = readInt<int>(c.arg(1), "num");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   checkIndex(a0, self->columns(), "pos");
   checkCount(a1, self->columns() - a0, "num");
   self->removeColumns(a0, a1);
@@ -8228,7 +8221,6 @@ nlohmann::json QTextTable_MergeCells(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "col");
   const auto a2 = readInt<int>(c.arg(2), "numRows");
   const auto a3 = readInt<int>(c.arg(3), "numCols");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   checkIndex(a0, self->rows(), "row");
   checkIndex(a1, self->columns(), "col");
   checkCount(a2, self->rows() - a0, "numRows");
@@ -8240,7 +8232,6 @@ nlohmann::json QTextTable_MergeCells2(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
   checkOwner(a0, self->document(), "cursor");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   self->mergeCells(a0);
   return nullptr;
 }
@@ -8250,7 +8241,6 @@ nlohmann::json QTextTable_SplitCell(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "col");
   const auto a2 = readInt<int>(c.arg(2), "numRows");
   const auto a3 = readInt<int>(c.arg(3), "numCols");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   checkIndex(a0, self->rows(), "row");
   checkIndex(a1, self->columns(), "col");
   checkCount(a2, self->rows() - a0, "numRows");
@@ -8270,7 +8260,6 @@ nlohmann::json QTextTable_CellAt(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "col");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   checkIndex(a0, self->rows(), "row");
   checkIndex(a1, self->columns(), "col");
   return answerValue<QTextTableCell>(self->cellAt(a0, a1), c.table, "gui.QTextTableCell");
@@ -8278,34 +8267,29 @@ nlohmann::json QTextTable_CellAt(GeneratedCall& c) {
 nlohmann::json QTextTable_CellAt2(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "position");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   return answerValue<QTextTableCell>(self->cellAt(a0), c.table, "gui.QTextTableCell");
 }
 nlohmann::json QTextTable_CellAt3(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "c");
   checkOwner(a0, self->document(), "c");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   return answerValue<QTextTableCell>(self->cellAt(a0), c.table, "gui.QTextTableCell");
 }
 nlohmann::json QTextTable_RowStart(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "c");
   checkOwner(a0, self->document(), "c");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   return answerValue<QTextCursor>(self->rowStart(a0), c.table, "gui.QTextCursor");
 }
 nlohmann::json QTextTable_RowEnd(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "c");
   checkOwner(a0, self->document(), "c");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   return answerValue<QTextCursor>(self->rowEnd(a0), c.table, "gui.QTextCursor");
 }
 nlohmann::json QTextTable_SetFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto& a0 = readValue<QTextTableFormat>(c.arg(0), c, "gui.QTextTableFormat", "format");
-  refuseUnless(isInDocument(self), "the table is no longer in its document");
   self->setFormat(a0);
   return nullptr;
 }

@@ -62,7 +62,7 @@ class HostValueOf<QTextTableCell> final : public HostValue {
       : table_(cellTable(cell)), kept_(table_ ? cell.firstCursorPosition() : QTextCursor()) {}
   void* self() override {
     current_ = QTextTableCell();
-    if (table_ && !kept_.isNull() && table_->parentFrame() != nullptr) current_ = table_->cellAt(kept_);
+    if (table_ && !kept_.isNull()) current_ = table_->cellAt(kept_);
     return &current_;
   }
 

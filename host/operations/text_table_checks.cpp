@@ -6,10 +6,6 @@
 
 namespace vorn::uihost {
 
-bool isInDocument(const QTextTable* table) {
-  return table->parentFrame() != nullptr;
-}
-
 bool fitsFrame(const QTextFrame* frame, const QTextFrameFormat& format) {
   const auto* table = qobject_cast<const QTextTable*>(frame);
   if (table == nullptr) return !format.isTableFormat();

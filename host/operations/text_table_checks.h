@@ -11,11 +11,6 @@
 
 namespace vorn::uihost {
 
-/// True while the table's text is in its document. Removing the table's
-/// last row removes its text, but Qt keeps the object, detached, for the
-/// document's undo; only the root frame has no parent frame otherwise.
-bool isInDocument(const QTextTable* table);
-
 /// True when `format` may be the frame's format: any frame format for a
 /// frame, and for a table only a table format with its number of columns.
 bool fitsFrame(const QTextFrame* frame, const QTextFrameFormat& format);

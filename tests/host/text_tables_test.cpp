@@ -2,7 +2,7 @@
 // wrappers against the real host: a program builds a 3x2 table, writes into
 // its cells, reads its frame format back and merges cells; indices outside
 // the table and sizes past the cap are refused with one line, and a table
-// or cell whose document is gone (or whose text was removed) is refused,
+// or cell whose document is gone (or whose table was removed) is refused,
 // never a crash.
 #include <gtest/gtest.h>
 
@@ -150,11 +150,11 @@ TEST_F(TextTablesTest, ATableOrCellWhoseDocumentIsGoneIsRefused) {
 
 TEST_F(TextTablesTest, ATableWhoseTextWasRemovedIsRefused) {
   const vorn::QTextTableCell cell = table.cellAt(0, 0);
-  table.removeRows(0, 3);  // the whole table: its text leaves the document
+  table.removeRows(0, 3);  // the whole table: Qt removes its text and deletes it
   EXPECT_FALSE(cell.isValid());
-  expectRefused([&] { table.insertRows(0, 1); }, "no longer in its document");
-  expectRefused([&] { EXPECT_TRUE(table.cellAt(0, 0).isNullObject()); }, "no longer in its document");
-  expectRefused([&] { table.mergeCells(0, 0, 1, 1); }, "no longer in its document");
+  expectRefused([&] { table.insertRows(0, 1); }, "no longer exists");
+  expectRefused([&] { EXPECT_TRUE(table.cellAt(0, 0).isNullObject()); }, "no longer exists");
+  expectRefused([&] { table.mergeCells(0, 0, 1, 1); }, "no longer exists");
   expectRefused([&] { EXPECT_THROW(cell.column(), OperationAbandoned); }, "is not valid");
   // The document serves on.
   vorn::QTextCursor::create(&document).insertText("after");

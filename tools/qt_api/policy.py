@@ -318,12 +318,6 @@ MEMBER_PRECONDITIONS = {
                                  "the widget is a popup, which showing the text may close"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
-    # A table whose text was removed from its document (its last row gone)
-    # lives on for the document's undo, detached: its members walk cells
-    # that are no longer in the text (host/operations/text_table_checks.h).
-    **{("QTextTable", name): ("isInDocument(self)", "the table is no longer in its document")
-       for name in ("resize", "insertRows", "insertColumns", "appendRows", "appendColumns", "removeRows",
-                    "removeColumns", "mergeCells", "splitCell", "cellAt", "rowStart", "rowEnd", "setFormat")},
     # A frame's format is its table's format too: a table given one that is
     # no table format, or another number of columns, reads its cells by a
     # column count they do not have (QTextTable::setFormat keeps the count).
