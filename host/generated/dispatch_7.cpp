@@ -5640,12 +5640,14 @@ nlohmann::json QTextCursor_CharFormat(GeneratedCall& c) {
 nlohmann::json QTextCursor_SetCharFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  checkCellSpans(a0, "format");
   self->setCharFormat(a0);
   return nullptr;
 }
 nlohmann::json QTextCursor_MergeCharFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  checkCellSpans(a0, "format");
   self->mergeCharFormat(a0);
   return nullptr;
 }
@@ -5672,12 +5674,14 @@ nlohmann::json QTextCursor_BlockCharFormat(GeneratedCall& c) {
 nlohmann::json QTextCursor_SetBlockCharFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  checkCellSpans(a0, "format");
   self->setBlockCharFormat(a0);
   return nullptr;
 }
 nlohmann::json QTextCursor_MergeBlockCharFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  checkCellSpans(a0, "format");
   self->mergeBlockCharFormat(a0);
   return nullptr;
 }
@@ -6638,12 +6642,14 @@ nlohmann::json QTextEdit_Alignment(GeneratedCall& c) {
 nlohmann::json QTextEdit_MergeCurrentCharFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  checkCellSpans(a0, "format");
   self->mergeCurrentCharFormat(a0);
   return nullptr;
 }
 nlohmann::json QTextEdit_SetCurrentCharFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  checkCellSpans(a0, "format");
   self->setCurrentCharFormat(a0);
   return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "host/operations/text_table_checks.h"
 
 #include <algorithm>
+#include <string>
 
 #include "host/operations/argument_checks.h"
 
@@ -10,6 +11,16 @@ bool fitsFrame(const QTextFrame* frame, const QTextFrameFormat& format) {
   const auto* table = qobject_cast<const QTextTable*>(frame);
   if (table == nullptr) return !format.isTableFormat();
   return format.isTableFormat() && format.toTableFormat().columns() == table->columns();
+}
+
+void checkCellSpans(const QTextFormat& format, std::string_view what) {
+  for (const int property : {QTextFormat::TableCellRowSpan, QTextFormat::TableCellColumnSpan}) {
+    const int span = format.intProperty(property);
+    if (span > kMaxTextTableSpan) [[unlikely]] {
+      refuseAbove(span, kMaxTextTableSpan,
+                  std::string(what) + (property == QTextFormat::TableCellRowSpan ? "'s row span" : "'s column span"));
+    }
+  }
 }
 
 int textTableRowsLeft(const QTextTable* table) {

@@ -5,9 +5,11 @@
 // GUI thread only.
 #pragma once
 
+#include <QTextFormat>
 #include <QTextFrame>
 #include <QTextFrameFormat>
 #include <QTextTable>
+#include <string_view>
 
 namespace vorn::uihost {
 
@@ -19,5 +21,14 @@ bool fitsFrame(const QTextFrame* frame, const QTextFrameFormat& format);
 /// kMaxTextTableCells cells (never below 0).
 int textTableRowsLeft(const QTextTable* table);
 int textTableColumnsLeft(const QTextTable* table);
+
+/// Rows or columns one cell of a text table may span.
+inline constexpr int kMaxTextTableSpan = 100;
+
+/// Refuses a character format, given to a member that may apply it to a
+/// table's cell markers (a cursor's selection over a table, its block),
+/// whose cell spans exceed kMaxTextTableSpan: Qt grows the table's grid to
+/// every row a span reaches, without a bound.
+void checkCellSpans(const QTextFormat& format, std::string_view what);
 
 }  // namespace vorn::uihost

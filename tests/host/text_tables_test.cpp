@@ -14,6 +14,7 @@
 #include "host_session.h"
 #include "support/host_environment.h"
 #include "vorn/error.h"
+#include "vorn/qt/QTextCharFormat.h"
 #include "vorn/qt/QTextCursor.h"
 #include "vorn/qt/QTextDocument.h"
 #include "vorn/qt/QTextFrameFormat.h"
@@ -25,6 +26,7 @@ namespace vorn::test {
 namespace {
 
 constexpr Enum kKeepAnchor{1};
+constexpr Enum kSelectDocument{3};
 
 class TextTablesTest : public HostSessionTest {
  protected:
@@ -128,6 +130,7 @@ TEST_F(TextTablesTest, IndicesOutsideTheTableAndSizesPastTheCapAreRefused) {
       {[&] { EXPECT_TRUE(vorn::QTextCursor::create(&document).insertTable(200, 100).isNullObject()); }, "rows: 200"},
   };
   for (const Case& c : cases) expectRefused(c.call, c.reason);
+
   EXPECT_EQ(table.rows(), 3);
   EXPECT_EQ(table.columns(), 2);
   // Within the cap, the table grows.
@@ -135,6 +138,22 @@ TEST_F(TextTablesTest, IndicesOutsideTheTableAndSizesPastTheCapAreRefused) {
   table.resize(5, 4);
   EXPECT_EQ(table.rows(), 5);
   EXPECT_EQ(table.columns(), 4);
+}
+
+TEST_F(TextTablesTest, CellSpansAppliedOverATableAreCapped) {
+  // A character format applied over the table reaches its cells' markers,
+  // and Qt grows the table to every row a cell's span reaches.
+  const auto all = vorn::QTextCursor::create(&document);
+  all.select(kSelectDocument);
+  const auto spanning = vorn::QTextCharFormat::create();
+  spanning.setTableCellRowSpan(100000000);
+  expectRefused([&] { all.mergeCharFormat(spanning); }, "format's row span: 100000000 is above the limit of 100");
+  expectRefused([&] { all.setBlockCharFormat(spanning); }, "format's row span: 100000000");
+  EXPECT_EQ(table.rows(), 3);
+  spanning.setTableCellRowSpan(2);
+  all.mergeCharFormat(spanning);  // a span within the limit is Qt's to apply
+  EXPECT_EQ(table.cellAt(0, 0).rowSpan(), 2);
+  EXPECT_EQ(table.columns(), 2);
 }
 
 TEST_F(TextTablesTest, ATableOrCellWhoseDocumentIsGoneIsRefused) {

@@ -554,6 +554,12 @@ COST_BOUNDS = {
        for signature in ("int (const QString &, int) const", "int (const QString &, int, int) const")},
     # A dialog as wide as the longest item its box shows.
     ("QInputDialog", "getItem"): ['checkShownItems({items}, "items")'],
+    # A character format applied over a table reaches its cells' markers,
+    # whose spans Qt grows the table's grid to (host/operations/text_table_checks.h).
+    **{("QTextCursor", name): ['checkCellSpans({0}, "format")']
+       for name in ("setCharFormat", "mergeCharFormat", "setBlockCharFormat", "mergeBlockCharFormat")},
+    **{(edit, name): ['checkCellSpans({0}, "format")']
+       for edit in ("QTextEdit", "QPlainTextEdit") for name in ("setCurrentCharFormat", "mergeCurrentCharFormat")},
     # A heuristic mask floods the image pixel by pixel.
     **{(cls, "createHeuristicMask"): ['checkMaskSize(self->size(), "clipTight")'] for cls in ("QImage", "QPixmap")},
 }
