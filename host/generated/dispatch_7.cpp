@@ -5748,14 +5748,17 @@ nlohmann::json QTextCursor_InsertTable(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "rows");
   const auto a1 = readInt<int>(c.arg(1), "cols");
   const auto& a2 = readValue<QTextTableFormat>(c.arg(2), c, "gui.QTextTableFormat", "format");
+  refuseUnless(a0 >= 0 && a1 >= 0, "a table has no negative number of rows or columns");
   checkAtMost(a1, kMaxTextTableCells, "cols");
   checkAtMost(a0, kMaxTextTableCells / std::max(1, a1), "rows");
+  checkTableHeader(a2, "format");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertTable(a0, a1, a2))), c.table, "gui.QTextTable");
 }
 nlohmann::json QTextCursor_InsertTable2(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "rows");
   const auto a1 = readInt<int>(c.arg(1), "cols");
+  refuseUnless(a0 >= 0 && a1 >= 0, "a table has no negative number of rows or columns");
   checkAtMost(a1, kMaxTextTableCells, "cols");
   checkAtMost(a0, kMaxTextTableCells / std::max(1, a1), "rows");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertTable(a0, a1))), c.table, "gui.QTextTable");
@@ -7782,6 +7785,7 @@ nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextFrame*>(c.self);
   const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
   refuseUnless(fitsFrame(self, a0), "a frame's format must be of its kind: a table's a table format with the table's number of columns, another frame's no table format");
+  checkTableHeader(a0, "format");
   self->setFrameFormat(a0);
   return nullptr;
 }
@@ -8247,6 +8251,7 @@ nlohmann::json QTextTable_SplitCell(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "col");
   const auto a2 = readInt<int>(c.arg(2), "numRows");
   const auto a3 = readInt<int>(c.arg(3), "numCols");
+  refuseUnless(a2 >= 1 && a3 >= 1, "a cell splits into at least one row and one column");
   checkIndex(a0, self->rows(), "row");
   checkIndex(a1, self->columns(), "col");
   checkCount(a2, self->rows() - a0, "numRows");
@@ -8296,6 +8301,7 @@ nlohmann::json QTextTable_RowEnd(GeneratedCall& c) {
 nlohmann::json QTextTable_SetFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto& a0 = readValue<QTextTableFormat>(c.arg(0), c, "gui.QTextTableFormat", "format");
+  checkTableHeader(a0, "format");
   self->setFormat(a0);
   return nullptr;
 }

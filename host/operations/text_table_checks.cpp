@@ -13,6 +13,12 @@ bool fitsFrame(const QTextFrame* frame, const QTextFrameFormat& format) {
   return format.isTableFormat() && format.toTableFormat().columns() == table->columns();
 }
 
+void checkTableHeader(const QTextFormat& format, std::string_view what) {
+  const int rows = format.intProperty(QTextFormat::TableHeaderRowCount);
+  if (rows < 0 || rows > kMaxTextTableCells) [[unlikely]]
+    refuseCount(rows, kMaxTextTableCells, std::string(what) + "'s header row count");
+}
+
 void checkCellSpans(const QTextFormat& format, std::string_view what) {
   for (const int property : {QTextFormat::TableCellRowSpan, QTextFormat::TableCellColumnSpan}) {
     const int span = format.intProperty(property);

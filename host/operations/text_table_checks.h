@@ -22,6 +22,11 @@ bool fitsFrame(const QTextFrame* frame, const QTextFrameFormat& format);
 int textTableRowsLeft(const QTextTable* table);
 int textTableColumnsLeft(const QTextTable* table);
 
+/// Refuses a table format whose header row count lies outside
+/// 0..kMaxTextTableCells: Qt's layout of a table with a negative one reads
+/// a cell before the table's first.
+void checkTableHeader(const QTextFormat& format, std::string_view what);
+
 /// Rows or columns one cell of a text table may span.
 inline constexpr int kMaxTextTableSpan = 100;
 

@@ -109,6 +109,9 @@ TEST_F(TextTablesTest, AProgramBuildsATableWritesItsCellsAndMergesThem) {
 }
 
 TEST_F(TextTablesTest, IndicesOutsideTheTableAndSizesPastTheCapAreRefused) {
+  const auto header = vorn::QTextTableFormat::create();
+  header.setColumns(2);
+  header.setHeaderRowCount(-1);
   struct Case {
     std::function<void()> call;
     std::string reason;
@@ -119,6 +122,10 @@ TEST_F(TextTablesTest, IndicesOutsideTheTableAndSizesPastTheCapAreRefused) {
       {[&] { table.mergeCells(2, 0, 2, 1); }, "numRows: 2 is out of range 0..1"},
       {[&] { table.mergeCells(0, 2, 1, 1); }, "col: 2 is out of range 0..1"},
       {[&] { table.splitCell(-1, 0, 1, 1); }, "row: -1 is out of range 0..2"},
+      {[&] { table.splitCell(0, 0, 0, 1); }, "at least one row and one column"},
+      {[&] { table.splitCell(0, 0, 1, -3); }, "at least one row and one column"},
+      {[&] { EXPECT_TRUE(vorn::QTextCursor::create(&document).insertTable(-5, 2).isNullObject()); },
+       "no negative number of rows or columns"},
       {[&] { table.removeRows(3, 1); }, "pos: 3 is out of range 0..2"},
       {[&] { table.removeRows(1, 5); }, "num: 5 is out of range 0..2"},
       {[&] { table.removeColumns(0, 3); }, "num: 3 is out of range 0..2"},
@@ -128,6 +135,12 @@ TEST_F(TextTablesTest, IndicesOutsideTheTableAndSizesPastTheCapAreRefused) {
       {[&] { table.appendColumns(4000); }, "count: 4000"},
       {[&] { table.resize(20000, 1); }, "rows: 20000"},
       {[&] { EXPECT_TRUE(vorn::QTextCursor::create(&document).insertTable(200, 100).isNullObject()); }, "rows: 200"},
+      // Qt lays a table with a negative count of header rows out from a
+      // cell before its first.
+      {[&] { EXPECT_TRUE(vorn::QTextCursor::create(&document).insertTable(2, 2, header).isNullObject()); },
+       "format's header row count: -1 is out of range 0..10000"},
+      {[&] { table.setFormat(header); }, "format's header row count: -1"},
+      {[&] { table.setFrameFormat(header.toFrameFormat()); }, "format's header row count: -1"},
   };
   for (const Case& c : cases) expectRefused(c.call, c.reason);
 

@@ -318,6 +318,12 @@ MEMBER_PRECONDITIONS = {
                                  "the widget is a popup, which showing the text may close"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
+    # Qt makes no table of zero rows or columns, but one of a negative
+    # number of cells for a negative count.
+    ("QTextCursor", "insertTable"): ("a0 >= 0 && a1 >= 0", "a table has no negative number of rows or columns"),
+    # A cell split into no rows or no columns leaves the table's grid
+    # without the cells Qt lays out next.
+    ("QTextTable", "splitCell"): ("a2 >= 1 && a3 >= 1", "a cell splits into at least one row and one column"),
     # A frame's format is its table's format too: a table given one that is
     # no table format, or another number of columns, reads its cells by a
     # column count they do not have (QTextTable::setFormat keeps the count).
@@ -560,6 +566,10 @@ COST_BOUNDS = {
        for name in ("setCharFormat", "mergeCharFormat", "setBlockCharFormat", "mergeBlockCharFormat")},
     **{(edit, name): ['checkCellSpans({0}, "format")']
        for edit in ("QTextEdit", "QPlainTextEdit") for name in ("setCurrentCharFormat", "mergeCurrentCharFormat")},
+    # A table laid out with a negative count of header rows reads a cell
+    # before its first.
+    **{key: ['checkTableHeader({format}, "format")']
+       for key in (("QTextCursor", "insertTable"), ("QTextTable", "setFormat"), ("QTextFrame", "setFrameFormat"))},
     # A heuristic mask floods the image pixel by pixel.
     **{(cls, "createHeuristicMask"): ['checkMaskSize(self->size(), "clipTight")'] for cls in ("QImage", "QPixmap")},
 }
