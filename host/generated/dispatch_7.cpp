@@ -5748,7 +5748,7 @@ nlohmann::json QTextCursor_InsertTable(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "rows");
   const auto a1 = readInt<int>(c.arg(1), "cols");
   const auto& a2 = readValue<QTextTableFormat>(c.arg(2), c, "gui.QTextTableFormat", "format");
-  refuseUnless(a0 >= 0 && a1 >= 0, "a table has no negative number of rows or columns");
+  refuseUnless(a0 >= 0 && a1 >= 0 && a2.isTableFormat(), "a table has no negative number of rows or columns, and its format must be a table format");
   checkAtMost(a1, kMaxTextTableCells, "cols");
   checkAtMost(a0, kMaxTextTableCells / std::max(1, a1), "rows");
   checkTableHeader(a2, "format");
@@ -5770,7 +5770,7 @@ nlohmann::json QTextCursor_CurrentTable(GeneratedCall& c) {
 nlohmann::json QTextCursor_InsertFrame(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
-  refuseUnless(!a0.isTableFormat(), "a table is inserted with insertTable, not as a frame");
+  refuseUnless(a0.isFrameFormat() && !a0.isTableFormat(), "the format must be a frame format, and no table format: a table is inserted with insertTable");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertFrame(a0))), c.table, "gui.QTextFrame");
 }
 nlohmann::json QTextCursor_CurrentFrame(GeneratedCall& c) {

@@ -17,6 +17,7 @@
 #include "vorn/qt/QTextCharFormat.h"
 #include "vorn/qt/QTextCursor.h"
 #include "vorn/qt/QTextDocument.h"
+#include "vorn/qt/QTextFrame.h"
 #include "vorn/qt/QTextFrameFormat.h"
 #include "vorn/qt/QTextTable.h"
 #include "vorn/qt/QTextTableCell.h"
@@ -167,6 +168,27 @@ TEST_F(TextTablesTest, CellSpansAppliedOverATableAreCapped) {
   all.mergeCharFormat(spanning);  // a span within the limit is Qt's to apply
   EXPECT_EQ(table.cellAt(0, 0).rowSpan(), 2);
   EXPECT_EQ(table.columns(), 2);
+}
+
+TEST_F(TextTablesTest, FormatsOfAnotherTypeUnderATableOrFrameNameAreRefused) {
+  // toTableFormat and toFrameFormat keep the type of the format they
+  // convert: Qt would make no table or frame for such a format, and read
+  // the one it did not make.
+  const auto plain = vorn::QTextCharFormat::create();
+  const auto cursor = vorn::QTextCursor::create(&document);
+  expectRefused([&] { EXPECT_TRUE(cursor.insertTable(2, 2, plain.toTableFormat()).isNullObject()); },
+                "its format must be a table format");
+  expectRefused([&] { EXPECT_TRUE(cursor.insertFrame(plain.toFrameFormat()).isNullObject()); },
+                "the format must be a frame format");
+  expectRefused([&] { EXPECT_TRUE(cursor.insertFrame(table.frameFormat()).isNullObject()); },
+                "a table is inserted with insertTable");
+  // The right formats are served.
+  const vorn::QTextFrame frame = cursor.insertFrame(vorn::QTextFrameFormat::create());
+  ASSERT_FALSE(frame.isNullObject());
+  frame.setFrameFormat(vorn::QTextFrameFormat::create());
+  expectRefused([&] { frame.setFrameFormat(table.frameFormat()); }, "another frame's no table format");
+  EXPECT_FALSE(cursor.insertTable(1, 1, vorn::QTextTableFormat::create()).isNullObject());
+  expectNoSanitizerReports(*host);
 }
 
 TEST_F(TextTablesTest, ATableOrCellWhoseDocumentIsGoneIsRefused) {

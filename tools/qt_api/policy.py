@@ -321,6 +321,12 @@ MEMBER_PRECONDITIONS = {
     # Qt makes no table of zero rows or columns, but one of a negative
     # number of cells for a negative count.
     ("QTextCursor", "insertTable"): ("a0 >= 0 && a1 >= 0", "a table has no negative number of rows or columns"),
+    # A table format can be any format under the table's name
+    # (QTextFormat::toTableFormat keeps the type): Qt then makes no table
+    # object for the table's text and reads the one it did not make.
+    ("QTextCursor", "insertTable", "QTextTable *(int, int, const QTextTableFormat &)"): (
+        "a0 >= 0 && a1 >= 0 && a2.isTableFormat()",
+        "a table has no negative number of rows or columns, and its format must be a table format"),
     # A cell split into no rows or no columns leaves the table's grid
     # without the cells Qt lays out next.
     ("QTextTable", "splitCell"): ("a2 >= 1 && a3 >= 1", "a cell splits into at least one row and one column"),
@@ -330,9 +336,12 @@ MEMBER_PRECONDITIONS = {
     ("QTextFrame", "setFrameFormat"): (
         "fitsFrame(self, a0)", "a frame's format must be of its kind: a table's a table format with the table's "
                                 "number of columns, another frame's no table format"),
-    # A frame inserted with a table format is made a table without cells.
+    # A frame inserted with a table format is made a table without cells;
+    # with a format that is no frame format, no frame is made, and Qt reads
+    # the one it did not make.
     ("QTextCursor", "insertFrame"): (
-        "!a0.isTableFormat()", "a table is inserted with insertTable, not as a frame"),
+        "a0.isFrameFormat() && !a0.isTableFormat()",
+        "the format must be a frame format, and no table format: a table is inserted with insertTable"),
 }
 
 # Image, icon and font members whose sizes the host bounds (-1 to 4096
