@@ -8170,6 +8170,7 @@ nlohmann::json QTextTable_Resize(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "rows");
   const auto a1 = readInt<int>(c.arg(1), "cols");
+  refuseUnless(a0 >= 1 && a1 >= 1, "a table keeps at least one row and one column");
   checkCount(a1, kMaxTextTableCells, "cols");
   checkCount(a0, kMaxTextTableCells / std::max(1, a1), "rows");
   self->resize(a0, a1);

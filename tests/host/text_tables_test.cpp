@@ -135,6 +135,7 @@ TEST_F(TextTablesTest, IndicesOutsideTheTableAndSizesPastTheCapAreRefused) {
       {[&] { table.insertRows(0, 5000); }, "num: 5000"},
       {[&] { table.appendColumns(4000); }, "count: 4000"},
       {[&] { table.resize(20000, 1); }, "rows: 20000"},
+      {[&] { table.resize(2, 0); }, "at least one row and one column"},
       {[&] { EXPECT_TRUE(vorn::QTextCursor::create(&document).insertTable(200, 100).isNullObject()); }, "rows: 200"},
       // Qt lays a table with a negative count of header rows out from a
       // cell before its first.

@@ -327,6 +327,9 @@ MEMBER_PRECONDITIONS = {
     ("QTextCursor", "insertTable", "QTextTable *(int, int, const QTextTableFormat &)"): (
         "a0 >= 0 && a1 >= 0 && a2.isTableFormat()",
         "a table has no negative number of rows or columns, and its format must be a table format"),
+    # Resizing to no columns removes the table, then goes on to resize its
+    # rows in the table it removed; removeRows(0, rows()) removes a table.
+    ("QTextTable", "resize"): ("a0 >= 1 && a1 >= 1", "a table keeps at least one row and one column"),
     # A cell split into no rows or no columns leaves the table's grid
     # without the cells Qt lays out next.
     ("QTextTable", "splitCell"): ("a2 >= 1 && a3 >= 1", "a cell splits into at least one row and one column"),
