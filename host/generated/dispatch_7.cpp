@@ -8170,7 +8170,7 @@ nlohmann::json QTextTable_Resize(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "rows");
   const auto a1 = readInt<int>(c.arg(1), "cols");
-  refuseUnless(a0 >= 1 && a1 >= 1, "a table keeps at least one row and one column");
+  refuseUnless(a0 >= 1 && a1 >= 1 && (a1 <= self->columns() || isSafeColumnInsert(self, self->columns())), "a table keeps at least one row and one column, and takes no column beside a cell that spans every column and several rows");
   checkCount(a1, kMaxTextTableCells, "cols");
   checkCount(a0, kMaxTextTableCells / std::max(1, a1), "rows");
   self->resize(a0, a1);
@@ -8189,6 +8189,7 @@ nlohmann::json QTextTable_InsertColumns(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "pos");
   const auto a1 = readInt<int>(c.arg(1), "num");
+  refuseUnless(a1 <= 0 || isSafeColumnInsert(self, a0), "no column is appended beside a cell that spans every column and several rows");
   checkCount(a0, self->columns(), "pos");
   checkAtMost(a1, textTableColumnsLeft(self), "num");
   self->insertColumns(a0, a1);
@@ -8204,6 +8205,7 @@ nlohmann::json QTextTable_AppendRows(GeneratedCall& c) {
 nlohmann::json QTextTable_AppendColumns(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "count");
+  refuseUnless(a0 <= 0 || isSafeColumnInsert(self, self->columns()), "no column is appended beside a cell that spans every column and several rows");
   checkAtMost(a0, textTableColumnsLeft(self), "count");
   self->appendColumns(a0);
   return nullptr;

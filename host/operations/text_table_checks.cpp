@@ -29,6 +29,16 @@ void checkCellSpans(const QTextFormat& format, std::string_view what) {
   }
 }
 
+bool isSafeColumnInsert(const QTextTable* table, int pos) {
+  const int columns = table->columns();
+  if (pos < columns) return true;
+  for (int row = 0; row < table->rows(); ++row) {
+    const QTextTableCell cell = table->cellAt(row, 0);
+    if (cell.columnSpan() >= columns && cell.rowSpan() > 1) return false;
+  }
+  return true;
+}
+
 int textTableRowsLeft(const QTextTable* table) {
   return std::max(0, kMaxTextTableCells / std::max(1, table->columns()) - table->rows());
 }

@@ -17,6 +17,12 @@ namespace vorn::uihost {
 /// frame, and for a table only a table format with its number of columns.
 bool fitsFrame(const QTextFrame* frame, const QTextFrameFormat& format);
 
+/// False when inserting columns at `pos` appends them (pos is the column
+/// count) while a cell spans every column and more than one row: Qt's
+/// append then leaves the rows under that cell without the cells its
+/// layout reads.
+bool isSafeColumnInsert(const QTextTable* table, int pos);
+
 /// How many rows, or columns, the table may still grow by before it holds
 /// kMaxTextTableCells cells (never below 0).
 int textTableRowsLeft(const QTextTable* table);

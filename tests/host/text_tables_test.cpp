@@ -107,6 +107,17 @@ TEST_F(TextTablesTest, AProgramBuildsATableWritesItsCellsAndMergesThem) {
   EXPECT_EQ(table.rows(), 4);
   EXPECT_EQ(held.row(), 3);
   EXPECT_EQ(cellText(3, 0), "r2c0");
+
+  // Qt appends no column soundly beside a cell spanning every column and
+  // several rows; in the middle it does.
+  table.mergeCells(2, 0, 2, 2);
+  expectRefused([&] { table.appendColumns(1); }, "no column is appended beside a cell that spans every column");
+  expectRefused([&] { table.insertColumns(2, 1); }, "no column is appended beside a cell that spans every column");
+  expectRefused([&] { table.resize(4, 3); }, "takes no column beside a cell that spans every column");
+  EXPECT_EQ(table.columns(), 2);
+  table.insertColumns(1, 1);
+  EXPECT_EQ(table.columns(), 3);
+  EXPECT_EQ(table.cellAt(3, 2).columnSpan(), 3);
 }
 
 TEST_F(TextTablesTest, IndicesOutsideTheTableAndSizesPastTheCapAreRefused) {
