@@ -8170,7 +8170,7 @@ nlohmann::json QTextTable_Resize(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "rows");
   const auto a1 = readInt<int>(c.arg(1), "cols");
-  refuseUnless(a0 >= 1 && a1 >= 1 && (a1 <= self->columns() || isSafeColumnInsert(self, self->columns())), "a table keeps at least one row and one column, and takes no column beside a cell that spans every column and several rows");
+  refuseUnless(a0 >= 1 && a1 >= 1 && !hasMergedCells(self), "a table keeps at least one row and one column, and is resized only while none of its cells is merged");
   checkCount(a1, kMaxTextTableCells, "cols");
   checkCount(a0, kMaxTextTableCells / std::max(1, a1), "rows");
   self->resize(a0, a1);
@@ -8180,6 +8180,7 @@ nlohmann::json QTextTable_InsertRows(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "pos");
   const auto a1 = readInt<int>(c.arg(1), "num");
+  refuseUnless(!hasMergedCells(self), "a table's rows and columns change only while none of its cells is merged: split them first");
   checkCount(a0, self->rows(), "pos");
   checkAtMost(a1, textTableRowsLeft(self), "num");
   self->insertRows(a0, a1);
@@ -8189,7 +8190,7 @@ nlohmann::json QTextTable_InsertColumns(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "pos");
   const auto a1 = readInt<int>(c.arg(1), "num");
-  refuseUnless(a1 <= 0 || isSafeColumnInsert(self, a0), "no column is appended beside a cell that spans every column and several rows");
+  refuseUnless(!hasMergedCells(self), "a table's rows and columns change only while none of its cells is merged: split them first");
   checkCount(a0, self->columns(), "pos");
   checkAtMost(a1, textTableColumnsLeft(self), "num");
   self->insertColumns(a0, a1);
@@ -8198,6 +8199,7 @@ nlohmann::json QTextTable_InsertColumns(GeneratedCall& c) {
 nlohmann::json QTextTable_AppendRows(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "count");
+  refuseUnless(!hasMergedCells(self), "a table's rows and columns change only while none of its cells is merged: split them first");
   checkAtMost(a0, textTableRowsLeft(self), "count");
   self->appendRows(a0);
   return nullptr;
@@ -8205,7 +8207,7 @@ nlohmann::json QTextTable_AppendRows(GeneratedCall& c) {
 nlohmann::json QTextTable_AppendColumns(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "count");
-  refuseUnless(a0 <= 0 || isSafeColumnInsert(self, self->columns()), "no column is appended beside a cell that spans every column and several rows");
+  refuseUnless(!hasMergedCells(self), "a table's rows and columns change only while none of its cells is merged: split them first");
   checkAtMost(a0, textTableColumnsLeft(self), "count");
   self->appendColumns(a0);
   return nullptr;
@@ -8214,6 +8216,7 @@ nlohmann::json QTextTable_RemoveRows(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "pos");
   const auto a1 = readInt<int>(c.arg(1), "num");
+  refuseUnless(!hasMergedCells(self), "a table's rows and columns change only while none of its cells is merged: split them first");
   checkIndex(a0, self->rows(), "pos");
   checkCount(a1, self->rows() - a0, "num");
   self->removeRows(a0, a1);
@@ -8223,6 +8226,7 @@ nlohmann::json QTextTable_RemoveColumns(GeneratedCall& c) {
   auto* self = static_cast<QTextTable*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "pos");
   const auto a1 = readInt<int>(c.arg(1), "num");
+  refuseUnless(!hasMergedCells(self), "a table's rows and columns change only while none of its cells is merged: split them first");
   checkIndex(a0, self->columns(), "pos");
   checkCount(a1, self->columns() - a0, "num");
   self->removeColumns(a0, a1);

@@ -29,14 +29,14 @@ void checkCellSpans(const QTextFormat& format, std::string_view what) {
   }
 }
 
-bool isSafeColumnInsert(const QTextTable* table, int pos) {
-  const int columns = table->columns();
-  if (pos < columns) return true;
+bool hasMergedCells(const QTextTable* table) {
   for (int row = 0; row < table->rows(); ++row) {
-    const QTextTableCell cell = table->cellAt(row, 0);
-    if (cell.columnSpan() >= columns && cell.rowSpan() > 1) return false;
+    for (int column = 0; column < table->columns(); ++column) {
+      const QTextTableCell cell = table->cellAt(row, column);
+      if (cell.rowSpan() > 1 || cell.columnSpan() > 1) return true;
+    }
   }
-  return true;
+  return false;
 }
 
 int textTableRowsLeft(const QTextTable* table) {

@@ -17,11 +17,10 @@ namespace vorn::uihost {
 /// frame, and for a table only a table format with its number of columns.
 bool fitsFrame(const QTextFrame* frame, const QTextFrameFormat& format);
 
-/// False when inserting columns at `pos` appends them (pos is the column
-/// count) while a cell spans every column and more than one row: Qt's
-/// append then leaves the rows under that cell without the cells its
-/// layout reads.
-bool isSafeColumnInsert(const QTextTable* table, int pos);
+/// True when a cell of the table spans more than one row or column. Qt's
+/// insertion and removal of rows and columns around merged cells leaves
+/// rows without the cells its layout then reads.
+bool hasMergedCells(const QTextTable* table);
 
 /// How many rows, or columns, the table may still grow by before it holds
 /// kMaxTextTableCells cells (never below 0).

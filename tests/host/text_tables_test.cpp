@@ -94,13 +94,6 @@ TEST_F(TextTablesTest, AProgramBuildsATableWritesItsCellsAndMergesThem) {
   expectRefused([&] { table.setFrameFormat(vorn::QTextFrameFormat::create()); }, "a table format");
   EXPECT_EQ(table.columns(), 2);
 
-  table.mergeCells(0, 0, 1, 2);
-  const vorn::QTextTableCell merged = table.cellAt(0, 1);
-  EXPECT_EQ(merged.column(), 0) << "(0, 1) is now part of the cell at (0, 0)";
-  EXPECT_EQ(merged.columnSpan(), 2);
-  EXPECT_EQ(cellText(0, 0).rfind("r0c0", 0), 0u) << cellText(0, 0);
-  EXPECT_EQ(table.cellAt(1, 1).columnSpan(), 1);
-
   // A cell the program holds follows its text: a row inserted above moves it.
   const vorn::QTextTableCell held = table.cellAt(2, 0);
   table.insertRows(0, 1);
@@ -108,16 +101,22 @@ TEST_F(TextTablesTest, AProgramBuildsATableWritesItsCellsAndMergesThem) {
   EXPECT_EQ(held.row(), 3);
   EXPECT_EQ(cellText(3, 0), "r2c0");
 
-  // Qt appends no column soundly beside a cell spanning every column and
-  // several rows; in the middle it does.
-  table.mergeCells(2, 0, 2, 2);
-  expectRefused([&] { table.appendColumns(1); }, "no column is appended beside a cell that spans every column");
-  expectRefused([&] { table.insertColumns(2, 1); }, "no column is appended beside a cell that spans every column");
-  expectRefused([&] { table.resize(4, 3); }, "takes no column beside a cell that spans every column");
-  EXPECT_EQ(table.columns(), 2);
-  table.insertColumns(1, 1);
+  // The first row of text (now the second) merged into one cell.
+  table.mergeCells(1, 0, 1, 2);
+  const vorn::QTextTableCell merged = table.cellAt(1, 1);
+  EXPECT_EQ(merged.column(), 0) << "(1, 1) is now part of the cell at (1, 0)";
+  EXPECT_EQ(merged.columnSpan(), 2);
+  EXPECT_EQ(cellText(1, 0).rfind("r0c0", 0), 0u) << cellText(1, 0);
+  EXPECT_EQ(table.cellAt(2, 1).columnSpan(), 1);
+
+  // Qt changes the rows and columns around merged cells unsoundly: only
+  // once they are split again.
+  expectRefused([&] { table.appendColumns(1); }, "only while none of its cells is merged");
+  expectRefused([&] { table.removeRows(2, 1); }, "only while none of its cells is merged");
+  expectRefused([&] { table.resize(4, 3); }, "resized only while none of its cells is merged");
+  table.splitCell(1, 0, 1, 1);
+  table.appendColumns(1);
   EXPECT_EQ(table.columns(), 3);
-  EXPECT_EQ(table.cellAt(3, 2).columnSpan(), 3);
 }
 
 TEST_F(TextTablesTest, IndicesOutsideTheTableAndSizesPastTheCapAreRefused) {

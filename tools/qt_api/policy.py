@@ -327,20 +327,17 @@ MEMBER_PRECONDITIONS = {
     ("QTextCursor", "insertTable", "QTextTable *(int, int, const QTextTableFormat &)"): (
         "a0 >= 0 && a1 >= 0 && a2.isTableFormat()",
         "a table has no negative number of rows or columns, and its format must be a table format"),
+    # Qt inserts and removes rows and columns around merged cells unsoundly
+    # (appending a column beside a cell spanning every column, removing rows
+    # through one): rows are left without the cells its layout then reads.
     # Resizing to no columns removes the table, then goes on to resize its
     # rows in the table it removed; removeRows(0, rows()) removes a table.
-    # Appending columns beside a cell that spans every column and several
-    # rows leaves the rows under it without the cells Qt's layout reads.
     ("QTextTable", "resize"): (
-        "a0 >= 1 && a1 >= 1 && (a1 <= self->columns() || isSafeColumnInsert(self, self->columns()))",
-        "a table keeps at least one row and one column, and takes no column beside a cell that spans every "
-        "column and several rows"),
-    ("QTextTable", "insertColumns"): (
-        "a1 <= 0 || isSafeColumnInsert(self, a0)", "no column is appended beside a cell that spans every column "
-                                                   "and several rows"),
-    ("QTextTable", "appendColumns"): (
-        "a0 <= 0 || isSafeColumnInsert(self, self->columns())", "no column is appended beside a cell that spans "
-                                                                "every column and several rows"),
+        "a0 >= 1 && a1 >= 1 && !hasMergedCells(self)",
+        "a table keeps at least one row and one column, and is resized only while none of its cells is merged"),
+    **{("QTextTable", name): ("!hasMergedCells(self)", "a table's rows and columns change only while none of its "
+                                                      "cells is merged: split them first")
+       for name in ("insertRows", "insertColumns", "appendRows", "appendColumns", "removeRows", "removeColumns")},
     # A cell split into no rows or no columns leaves the table's grid
     # without the cells Qt lays out next.
     ("QTextTable", "splitCell"): ("a2 >= 1 && a3 >= 1", "a cell splits into at least one row and one column"),
