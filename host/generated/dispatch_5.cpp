@@ -7484,12 +7484,14 @@ nlohmann::json QPlainTextEdit_TextInteractionFlags(GeneratedCall& c) {
 nlohmann::json QPlainTextEdit_MergeCurrentCharFormat(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  checkCellSpans(a0, "format");
   self->mergeCurrentCharFormat(a0);
   return nullptr;
 }
 nlohmann::json QPlainTextEdit_SetCurrentCharFormat(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  checkCellSpans(a0, "format");
   self->setCurrentCharFormat(a0);
   return nullptr;
 }

@@ -30,6 +30,7 @@ const long long kEnum_3edb6398[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL,
 const long long kEnum_4abc49db[] = {-8LL, -7LL, -6LL, -5LL, -4LL, -3LL, -2LL, -1LL, 0LL};
 const long long kEnum_11894deb[] = {1LL, 2LL, 3LL};
 const long long kEnum_44bd42d1[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum_059fc392[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL};
 const long long kEnum_8dd93ce8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 const long long kEnum_8e08fb01[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
 const long long kEnum_c08759c7[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
@@ -5666,12 +5667,14 @@ nlohmann::json QTextCursor_CharFormat(GeneratedCall& c) {
 nlohmann::json QTextCursor_SetCharFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  checkCellSpans(a0, "format");
   self->setCharFormat(a0);
   return nullptr;
 }
 nlohmann::json QTextCursor_MergeCharFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  checkCellSpans(a0, "format");
   self->mergeCharFormat(a0);
   return nullptr;
 }
@@ -5698,12 +5701,14 @@ nlohmann::json QTextCursor_BlockCharFormat(GeneratedCall& c) {
 nlohmann::json QTextCursor_SetBlockCharFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  checkCellSpans(a0, "format");
   self->setBlockCharFormat(a0);
   return nullptr;
 }
 nlohmann::json QTextCursor_MergeBlockCharFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  checkCellSpans(a0, "format");
   self->mergeBlockCharFormat(a0);
   return nullptr;
 }
@@ -5770,14 +5775,17 @@ nlohmann::json QTextCursor_InsertTable(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "rows");
   const auto a1 = readInt<int>(c.arg(1), "cols");
   const auto& a2 = readValue<QTextTableFormat>(c.arg(2), c, "gui.QTextTableFormat", "format");
+  refuseUnless(a0 >= 0 && a1 >= 0 && a2.isTableFormat(), "a table has no negative number of rows or columns, and its format must be a table format");
   checkAtMost(a1, kMaxTextTableCells, "cols");
   checkAtMost(a0, kMaxTextTableCells / std::max(1, a1), "rows");
+  checkTableHeader(a2, "format");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertTable(a0, a1, a2))), c.table, "gui.QTextTable");
 }
 nlohmann::json QTextCursor_InsertTable2(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "rows");
   const auto a1 = readInt<int>(c.arg(1), "cols");
+  refuseUnless(a0 >= 0 && a1 >= 0, "a table has no negative number of rows or columns");
   checkAtMost(a1, kMaxTextTableCells, "cols");
   checkAtMost(a0, kMaxTextTableCells / std::max(1, a1), "rows");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertTable(a0, a1))), c.table, "gui.QTextTable");
@@ -5789,6 +5797,7 @@ nlohmann::json QTextCursor_CurrentTable(GeneratedCall& c) {
 nlohmann::json QTextCursor_InsertFrame(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
+  refuseUnless(a0.isFrameFormat() && !a0.isTableFormat(), "the format must be a frame format, and no table format: a table is inserted with insertTable");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertFrame(a0))), c.table, "gui.QTextFrame");
 }
 nlohmann::json QTextCursor_CurrentFrame(GeneratedCall& c) {
@@ -6664,12 +6673,14 @@ nlohmann::json QTextEdit_Alignment(GeneratedCall& c) {
 nlohmann::json QTextEdit_MergeCurrentCharFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "modifier");
+  checkCellSpans(a0, "format");
   self->mergeCurrentCharFormat(a0);
   return nullptr;
 }
 nlohmann::json QTextEdit_SetCurrentCharFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  checkCellSpans(a0, "format");
   self->setCurrentCharFormat(a0);
   return nullptr;
 }
@@ -7804,6 +7815,8 @@ nlohmann::json new_QTextFrame(GeneratedCall& c) {
 nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextFrame*>(c.self);
   const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
+  refuseUnless(fitsFrame(self, a0), "a frame's format must be of its kind: a table's a table format with the table's number of columns, another frame's no table format");
+  checkTableHeader(a0, "format");
   self->setFrameFormat(a0);
   return nullptr;
 }
@@ -7868,6 +7881,273 @@ const GeneratedMember kMembers_QTextFrame[] = {
 };
 extern const GeneratedClass kClass_QTextFrame = {"gui.QTextFrame", kMembers_QTextFrame, 29, ReceiverKind::Object};
 
+// ---- QTextFrameFormat
+nlohmann::json new_QTextFrameFormat(GeneratedCall& c) {
+  return answerValue<QTextFrameFormat>(QTextFrameFormat(), c.table, "gui.QTextFrameFormat");
+}
+nlohmann::json QTextFrameFormat_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QTextFrameFormat_SetPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto a0 = readEnum<QTextFrameFormat::Position>(c.arg(0), "f", kEnum_59a8ea94, 3);
+  self->setPosition(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_Position(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  return answerEnum(self->position());
+}
+nlohmann::json QTextFrameFormat_SetBorder(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "border"));
+  self->setBorder(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_Border(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->border()));
+}
+nlohmann::json QTextFrameFormat_SetBorderBrush(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBorderBrush(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_BorderBrush(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  return answerValue<QBrush>(self->borderBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json QTextFrameFormat_SetBorderStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto a0 = readEnum<QTextFrameFormat::BorderStyle>(c.arg(0), "style", kEnum_059fc392, 11);
+  self->setBorderStyle(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_BorderStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  return answerEnum(self->borderStyle());
+}
+nlohmann::json QTextFrameFormat_SetMargin(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "margin"));
+  self->setMargin(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_Margin(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->margin()));
+}
+nlohmann::json QTextFrameFormat_SetTopMargin(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "margin"));
+  self->setTopMargin(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_TopMargin(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->topMargin()));
+}
+nlohmann::json QTextFrameFormat_SetBottomMargin(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "margin"));
+  self->setBottomMargin(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_BottomMargin(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->bottomMargin()));
+}
+nlohmann::json QTextFrameFormat_SetLeftMargin(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "margin"));
+  self->setLeftMargin(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_LeftMargin(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->leftMargin()));
+}
+nlohmann::json QTextFrameFormat_SetRightMargin(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "margin"));
+  self->setRightMargin(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_RightMargin(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rightMargin()));
+}
+nlohmann::json QTextFrameFormat_SetPadding(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "padding"));
+  self->setPadding(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_Padding(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->padding()));
+}
+nlohmann::json QTextFrameFormat_SetWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setWidth(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_SetWidth2(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto& a0 = readValue<QTextLength>(c.arg(0), c, "gui.QTextLength", "length");
+  self->setWidth(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_Width(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  return answerValue<QTextLength>(self->width(), c.table, "gui.QTextLength");
+}
+nlohmann::json QTextFrameFormat_SetHeight(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
+  self->setHeight(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_SetHeight2(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto& a0 = readValue<QTextLength>(c.arg(0), c, "gui.QTextLength", "height");
+  self->setHeight(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_Height(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  return answerValue<QTextLength>(self->height(), c.table, "gui.QTextLength");
+}
+nlohmann::json QTextFrameFormat_SetPageBreakPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  const auto a0 = readFlags<QFlags<QTextFormat::PageBreakFlag>>(c.arg(0), "flags", 17LL);
+  self->setPageBreakPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QTextFrameFormat_PageBreakPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrameFormat*>(c.self);
+  return answerFlags(self->pageBreakPolicy());
+}
+nlohmann::json QTextFrameFormat_DestroyQTextFrameFormat(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QTextFrameFormat_to_QTextFormat(void* receiver) {
+  return static_cast<QTextFormat*>(static_cast<QTextFrameFormat*>(receiver));
+}
+const GeneratedMember kMembers_QTextFrameFormat[] = {
+    {"Background", &QTextFormat_Background, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"BoolProperty", &QTextFormat_BoolProperty, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"Border", &QTextFrameFormat_Border, nullptr, 0},
+    {"BorderBrush", &QTextFrameFormat_BorderBrush, nullptr, 0},
+    {"BorderStyle", &QTextFrameFormat_BorderStyle, nullptr, 0},
+    {"BottomMargin", &QTextFrameFormat_BottomMargin, nullptr, 0},
+    {"BrushProperty", &QTextFormat_BrushProperty, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"ClearBackground", &QTextFormat_ClearBackground, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"ClearForeground", &QTextFormat_ClearForeground, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"ClearProperty", &QTextFormat_ClearProperty, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"ColorProperty", &QTextFormat_ColorProperty, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"DestroyQTextFrameFormat", &QTextFrameFormat_DestroyQTextFrameFormat, nullptr, 0},
+    {"DoubleProperty", &QTextFormat_DoubleProperty, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"Foreground", &QTextFormat_Foreground, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"HasProperty", &QTextFormat_HasProperty, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"Height", &QTextFrameFormat_Height, nullptr, 0},
+    {"IntProperty", &QTextFormat_IntProperty, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"IsBlockFormat", &QTextFormat_IsBlockFormat, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"IsCharFormat", &QTextFormat_IsCharFormat, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"IsEmpty", &QTextFormat_IsEmpty, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"IsFrameFormat", &QTextFormat_IsFrameFormat, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"IsImageFormat", &QTextFormat_IsImageFormat, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"IsListFormat", &QTextFormat_IsListFormat, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"IsTableFormat", &QTextFormat_IsTableFormat, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"IsValid", &QTextFrameFormat_IsValid, nullptr, 0},
+    {"LayoutDirection", &QTextFormat_LayoutDirection, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"LeftMargin", &QTextFrameFormat_LeftMargin, nullptr, 0},
+    {"LengthProperty", &QTextFormat_LengthProperty, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"Margin", &QTextFrameFormat_Margin, nullptr, 0},
+    {"Merge", &QTextFormat_Merge, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"ObjectIndex", &QTextFormat_ObjectIndex, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"ObjectType", &QTextFormat_ObjectType, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"Padding", &QTextFrameFormat_Padding, nullptr, 0},
+    {"PageBreakPolicy", &QTextFrameFormat_PageBreakPolicy, nullptr, 0},
+    {"PenProperty", &QTextFormat_PenProperty, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"Position", &QTextFrameFormat_Position, nullptr, 0},
+    {"Property", &QTextFormat_Property, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"PropertyCount", &QTextFormat_PropertyCount, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"RightMargin", &QTextFrameFormat_RightMargin, nullptr, 0},
+    {"SetBackground", &QTextFormat_SetBackground, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"SetBorder", &QTextFrameFormat_SetBorder, nullptr, 1},
+    {"SetBorderBrush", &QTextFrameFormat_SetBorderBrush, nullptr, 1},
+    {"SetBorderStyle", &QTextFrameFormat_SetBorderStyle, nullptr, 1},
+    {"SetBottomMargin", &QTextFrameFormat_SetBottomMargin, nullptr, 1},
+    {"SetForeground", &QTextFormat_SetForeground, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"SetHeight", &QTextFrameFormat_SetHeight, nullptr, 1},
+    {"SetHeight2", &QTextFrameFormat_SetHeight2, nullptr, 1},
+    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"SetLeftMargin", &QTextFrameFormat_SetLeftMargin, nullptr, 1},
+    {"SetMargin", &QTextFrameFormat_SetMargin, nullptr, 1},
+    {"SetObjectIndex", &QTextFormat_SetObjectIndex, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"SetObjectType", &QTextFormat_SetObjectType, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"SetPadding", &QTextFrameFormat_SetPadding, nullptr, 1},
+    {"SetPageBreakPolicy", &QTextFrameFormat_SetPageBreakPolicy, nullptr, 1},
+    {"SetPosition", &QTextFrameFormat_SetPosition, nullptr, 1},
+    {"SetProperty", &QTextFormat_SetProperty, as_QTextFrameFormat_to_QTextFormat, 2},
+    {"SetProperty2", &QTextFormat_SetProperty2, as_QTextFrameFormat_to_QTextFormat, 2},
+    {"SetRightMargin", &QTextFrameFormat_SetRightMargin, nullptr, 1},
+    {"SetTopMargin", &QTextFrameFormat_SetTopMargin, nullptr, 1},
+    {"SetWidth", &QTextFrameFormat_SetWidth, nullptr, 1},
+    {"SetWidth2", &QTextFrameFormat_SetWidth2, nullptr, 1},
+    {"StringProperty", &QTextFormat_StringProperty, as_QTextFrameFormat_to_QTextFormat, 1},
+    {"ToBlockFormat", &QTextFormat_ToBlockFormat, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"ToCharFormat", &QTextFormat_ToCharFormat, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"ToFrameFormat", &QTextFormat_ToFrameFormat, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"ToImageFormat", &QTextFormat_ToImageFormat, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"ToListFormat", &QTextFormat_ToListFormat, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"ToTableFormat", &QTextFormat_ToTableFormat, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"TopMargin", &QTextFrameFormat_TopMargin, nullptr, 0},
+    {"Type", &QTextFormat_Type, as_QTextFrameFormat_to_QTextFormat, 0},
+    {"Width", &QTextFrameFormat_Width, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTextFrameFormat = {"gui.QTextFrameFormat", kMembers_QTextFrameFormat, 74, ReceiverKind::Value};
+
+// ---- QTextLength
+nlohmann::json new_QTextLength(GeneratedCall& c) {
+  return answerValue<QTextLength>(QTextLength(), c.table, "gui.QTextLength");
+}
+nlohmann::json new_QTextLength2(GeneratedCall& c) {
+  const auto a0 = readEnum<QTextLength::Type>(c.arg(0), "type", kEnum_59a8ea94, 3);
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "value"));
+  return answerValue<QTextLength>(QTextLength(a0, a1), c.table, "gui.QTextLength");
+}
+nlohmann::json QTextLength_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTextLength*>(c.self);
+  return answerEnum(self->type());
+}
+nlohmann::json QTextLength_Value(GeneratedCall& c) {
+  auto* self = static_cast<QTextLength*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "maximumLength"));
+  return nlohmann::json(static_cast<double>(self->value(a0)));
+}
+nlohmann::json QTextLength_RawValue(GeneratedCall& c) {
+  auto* self = static_cast<QTextLength*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rawValue()));
+}
+nlohmann::json QTextLength_DestroyQTextLength(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTextLength[] = {
+    {"DestroyQTextLength", &QTextLength_DestroyQTextLength, nullptr, 0},
+    {"RawValue", &QTextLength_RawValue, nullptr, 0},
+    {"Type", &QTextLength_Type, nullptr, 0},
+    {"Value", &QTextLength_Value, nullptr, 1},
+};
+extern const GeneratedClass kClass_QTextLength = {"gui.QTextLength", kMembers_QTextLength, 4, ReceiverKind::Value};
+
 // ---- QTextObject
 void* as_QTextObject(void* receiver) {
   return static_cast<QTextObject*>(static_cast<QObject*>(receiver));
@@ -7912,6 +8192,831 @@ const GeneratedMember kMembers_QTextObject[] = {
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
 };
 extern const GeneratedClass kClass_QTextObject = {"gui.QTextObject", kMembers_QTextObject, 21, ReceiverKind::Object};
+
+// ---- QTextTable
+void* as_QTextTable(void* receiver) {
+  return static_cast<QTextTable*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QTextTable_Resize(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "rows");
+  const auto a1 = readInt<int>(c.arg(1), "cols");
+  refuseUnless(a0 >= 1 && a1 >= 1 && !hasMergedCells(self), "a table keeps at least one row and one column, and is resized only while none of its cells is merged");
+  checkCount(a1, kMaxTextTableCells, "cols");
+  checkCount(a0, kMaxTextTableCells / std::max(1, a1), "rows");
+  self->resize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextTable_InsertRows(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  const auto a1 = readInt<int>(c.arg(1), "num");
+  refuseUnless(!hasMergedCells(self), "a table's rows and columns change only while none of its cells is merged: split them first");
+  checkCount(a0, self->rows(), "pos");
+  checkAtMost(a1, textTableRowsLeft(self), "num");
+  self->insertRows(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextTable_InsertColumns(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  const auto a1 = readInt<int>(c.arg(1), "num");
+  refuseUnless(!hasMergedCells(self), "a table's rows and columns change only while none of its cells is merged: split them first");
+  checkCount(a0, self->columns(), "pos");
+  checkAtMost(a1, textTableColumnsLeft(self), "num");
+  self->insertColumns(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextTable_AppendRows(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "count");
+  refuseUnless(!hasMergedCells(self), "a table's rows and columns change only while none of its cells is merged: split them first");
+  checkAtMost(a0, textTableRowsLeft(self), "count");
+  self->appendRows(a0);
+  return nullptr;
+}
+nlohmann::json QTextTable_AppendColumns(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "count");
+  refuseUnless(!hasMergedCells(self), "a table's rows and columns change only while none of its cells is merged: split them first");
+  checkAtMost(a0, textTableColumnsLeft(self), "count");
+  self->appendColumns(a0);
+  return nullptr;
+}
+nlohmann::json QTextTable_RemoveRows(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  const auto a1 = readInt<int>(c.arg(1), "num");
+  refuseUnless(!hasMergedCells(self), "a table's rows and columns change only while none of its cells is merged: split them first");
+  checkIndex(a0, self->rows(), "pos");
+  checkCount(a1, self->rows() - a0, "num");
+  self->removeRows(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextTable_RemoveColumns(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "pos");
+  const auto a1 = readInt<int>(c.arg(1), "num");
+  refuseUnless(!hasMergedCells(self), "a table's rows and columns change only while none of its cells is merged: split them first");
+  checkIndex(a0, self->columns(), "pos");
+  checkCount(a1, self->columns() - a0, "num");
+  self->removeColumns(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextTable_MergeCells(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "col");
+  const auto a2 = readInt<int>(c.arg(2), "numRows");
+  const auto a3 = readInt<int>(c.arg(3), "numCols");
+  checkIndex(a0, self->rows(), "row");
+  checkIndex(a1, self->columns(), "col");
+  checkCount(a2, self->rows() - a0, "numRows");
+  checkCount(a3, self->columns() - a1, "numCols");
+  self->mergeCells(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QTextTable_MergeCells2(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  checkOwner(a0, self->document(), "cursor");
+  self->mergeCells(a0);
+  return nullptr;
+}
+nlohmann::json QTextTable_SplitCell(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "col");
+  const auto a2 = readInt<int>(c.arg(2), "numRows");
+  const auto a3 = readInt<int>(c.arg(3), "numCols");
+  refuseUnless(a2 >= 1 && a3 >= 1, "a cell splits into at least one row and one column");
+  checkIndex(a0, self->rows(), "row");
+  checkIndex(a1, self->columns(), "col");
+  checkCount(a2, self->rows() - a0, "numRows");
+  checkCount(a3, self->columns() - a1, "numCols");
+  self->splitCell(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QTextTable_Rows(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  return nlohmann::json(self->rows());
+}
+nlohmann::json QTextTable_Columns(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  return nlohmann::json(self->columns());
+}
+nlohmann::json QTextTable_CellAt(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "col");
+  checkIndex(a0, self->rows(), "row");
+  checkIndex(a1, self->columns(), "col");
+  return answerValue<QTextTableCell>(self->cellAt(a0, a1), c.table, "gui.QTextTableCell");
+}
+nlohmann::json QTextTable_CellAt2(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "position");
+  return answerValue<QTextTableCell>(self->cellAt(a0), c.table, "gui.QTextTableCell");
+}
+nlohmann::json QTextTable_CellAt3(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "c");
+  checkOwner(a0, self->document(), "c");
+  return answerValue<QTextTableCell>(self->cellAt(a0), c.table, "gui.QTextTableCell");
+}
+nlohmann::json QTextTable_RowStart(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "c");
+  checkOwner(a0, self->document(), "c");
+  return answerValue<QTextCursor>(self->rowStart(a0), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextTable_RowEnd(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "c");
+  checkOwner(a0, self->document(), "c");
+  return answerValue<QTextCursor>(self->rowEnd(a0), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextTable_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  const auto& a0 = readValue<QTextTableFormat>(c.arg(0), c, "gui.QTextTableFormat", "format");
+  checkTableHeader(a0, "format");
+  self->setFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextTable_Format(GeneratedCall& c) {
+  auto* self = static_cast<QTextTable*>(c.self);
+  return answerValue<QTextTableFormat>(self->format(), c.table, "gui.QTextTableFormat");
+}
+const GeneratedMember kMembers_QTextTable[] = {
+    {"AppendColumns", &QTextTable_AppendColumns, as_QTextTable, 1},
+    {"AppendRows", &QTextTable_AppendRows, as_QTextTable, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CellAt", &QTextTable_CellAt, as_QTextTable, 2},
+    {"CellAt2", &QTextTable_CellAt2, as_QTextTable, 1},
+    {"CellAt3", &QTextTable_CellAt3, as_QTextTable, 1},
+    {"ChildFrames", &QTextFrame_ChildFrames, as_QTextFrame, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Columns", &QTextTable_Columns, as_QTextTable, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QTextObject_Document, as_QTextObject, 0},
+    {"FirstCursorPosition", &QTextFrame_FirstCursorPosition, as_QTextFrame, 0},
+    {"FirstPosition", &QTextFrame_FirstPosition, as_QTextFrame, 0},
+    {"Format", &QTextTable_Format, as_QTextTable, 0},
+    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
+    {"FrameFormat", &QTextFrame_FrameFormat, as_QTextFrame, 0},
+    {"InsertColumns", &QTextTable_InsertColumns, as_QTextTable, 2},
+    {"InsertRows", &QTextTable_InsertRows, as_QTextTable, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LastCursorPosition", &QTextFrame_LastCursorPosition, as_QTextFrame, 0},
+    {"LastPosition", &QTextFrame_LastPosition, as_QTextFrame, 0},
+    {"MergeCells", &QTextTable_MergeCells, as_QTextTable, 4},
+    {"MergeCells2", &QTextTable_MergeCells2, as_QTextTable, 1},
+    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentFrame", &QTextFrame_ParentFrame, as_QTextFrame, 0},
+    {"RemoveColumns", &QTextTable_RemoveColumns, as_QTextTable, 2},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveRows", &QTextTable_RemoveRows, as_QTextTable, 2},
+    {"Resize", &QTextTable_Resize, as_QTextTable, 2},
+    {"RowEnd", &QTextTable_RowEnd, as_QTextTable, 1},
+    {"RowStart", &QTextTable_RowStart, as_QTextTable, 1},
+    {"Rows", &QTextTable_Rows, as_QTextTable, 0},
+    {"SetFormat", &QTextTable_SetFormat, as_QTextTable, 1},
+    {"SetFrameFormat", &QTextFrame_SetFrameFormat, as_QTextFrame, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SplitCell", &QTextTable_SplitCell, as_QTextTable, 4},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QTextTable = {"gui.QTextTable", kMembers_QTextTable, 47, ReceiverKind::Object};
+
+// ---- QTextTableCell
+nlohmann::json new_QTextTableCell(GeneratedCall& c) {
+  return answerValue<QTextTableCell>(QTextTableCell(), c.table, "gui.QTextTableCell");
+}
+nlohmann::json QTextTableCell_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCell*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextTableCell");
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  self->setFormat(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCell_Format(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCell*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextTableCell");
+  return answerValue<QTextCharFormat>(self->format(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextTableCell_Row(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCell*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextTableCell");
+  return nlohmann::json(self->row());
+}
+nlohmann::json QTextTableCell_Column(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCell*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextTableCell");
+  return nlohmann::json(self->column());
+}
+nlohmann::json QTextTableCell_RowSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCell*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextTableCell");
+  return nlohmann::json(self->rowSpan());
+}
+nlohmann::json QTextTableCell_ColumnSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCell*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextTableCell");
+  return nlohmann::json(self->columnSpan());
+}
+nlohmann::json QTextTableCell_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCell*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QTextTableCell_FirstCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCell*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextTableCell");
+  return answerValue<QTextCursor>(self->firstCursorPosition(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextTableCell_LastCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCell*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextTableCell");
+  return answerValue<QTextCursor>(self->lastCursorPosition(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QTextTableCell_FirstPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCell*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextTableCell");
+  return nlohmann::json(self->firstPosition());
+}
+nlohmann::json QTextTableCell_LastPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCell*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextTableCell");
+  return nlohmann::json(self->lastPosition());
+}
+nlohmann::json QTextTableCell_TableCellFormatIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCell*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextTableCell");
+  return nlohmann::json(self->tableCellFormatIndex());
+}
+nlohmann::json QTextTableCell_DestroyQTextTableCell(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTextTableCell[] = {
+    {"Column", &QTextTableCell_Column, nullptr, 0},
+    {"ColumnSpan", &QTextTableCell_ColumnSpan, nullptr, 0},
+    {"DestroyQTextTableCell", &QTextTableCell_DestroyQTextTableCell, nullptr, 0},
+    {"FirstCursorPosition", &QTextTableCell_FirstCursorPosition, nullptr, 0},
+    {"FirstPosition", &QTextTableCell_FirstPosition, nullptr, 0},
+    {"Format", &QTextTableCell_Format, nullptr, 0},
+    {"IsValid", &QTextTableCell_IsValid, nullptr, 0},
+    {"LastCursorPosition", &QTextTableCell_LastCursorPosition, nullptr, 0},
+    {"LastPosition", &QTextTableCell_LastPosition, nullptr, 0},
+    {"Row", &QTextTableCell_Row, nullptr, 0},
+    {"RowSpan", &QTextTableCell_RowSpan, nullptr, 0},
+    {"SetFormat", &QTextTableCell_SetFormat, nullptr, 1},
+    {"TableCellFormatIndex", &QTextTableCell_TableCellFormatIndex, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTextTableCell = {"gui.QTextTableCell", kMembers_QTextTableCell, 13, ReceiverKind::Value};
+
+// ---- QTextTableCellFormat
+nlohmann::json new_QTextTableCellFormat(GeneratedCall& c) {
+  return answerValue<QTextTableCellFormat>(QTextTableCellFormat(), c.table, "gui.QTextTableCellFormat");
+}
+nlohmann::json QTextTableCellFormat_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QTextTableCellFormat_SetTopPadding(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "padding"));
+  self->setTopPadding(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_TopPadding(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->topPadding()));
+}
+nlohmann::json QTextTableCellFormat_SetBottomPadding(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "padding"));
+  self->setBottomPadding(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_BottomPadding(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->bottomPadding()));
+}
+nlohmann::json QTextTableCellFormat_SetLeftPadding(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "padding"));
+  self->setLeftPadding(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_LeftPadding(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->leftPadding()));
+}
+nlohmann::json QTextTableCellFormat_SetRightPadding(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "padding"));
+  self->setRightPadding(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_RightPadding(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rightPadding()));
+}
+nlohmann::json QTextTableCellFormat_SetPadding(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "padding"));
+  self->setPadding(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_SetTopBorder(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setTopBorder(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_TopBorder(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->topBorder()));
+}
+nlohmann::json QTextTableCellFormat_SetBottomBorder(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setBottomBorder(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_BottomBorder(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->bottomBorder()));
+}
+nlohmann::json QTextTableCellFormat_SetLeftBorder(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setLeftBorder(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_LeftBorder(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->leftBorder()));
+}
+nlohmann::json QTextTableCellFormat_SetRightBorder(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setRightBorder(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_RightBorder(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rightBorder()));
+}
+nlohmann::json QTextTableCellFormat_SetBorder(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setBorder(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_SetTopBorderStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = readEnum<QTextFrameFormat::BorderStyle>(c.arg(0), "style", kEnum_059fc392, 11);
+  self->setTopBorderStyle(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_TopBorderStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return answerEnum(self->topBorderStyle());
+}
+nlohmann::json QTextTableCellFormat_SetBottomBorderStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = readEnum<QTextFrameFormat::BorderStyle>(c.arg(0), "style", kEnum_059fc392, 11);
+  self->setBottomBorderStyle(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_BottomBorderStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return answerEnum(self->bottomBorderStyle());
+}
+nlohmann::json QTextTableCellFormat_SetLeftBorderStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = readEnum<QTextFrameFormat::BorderStyle>(c.arg(0), "style", kEnum_059fc392, 11);
+  self->setLeftBorderStyle(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_LeftBorderStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return answerEnum(self->leftBorderStyle());
+}
+nlohmann::json QTextTableCellFormat_SetRightBorderStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = readEnum<QTextFrameFormat::BorderStyle>(c.arg(0), "style", kEnum_059fc392, 11);
+  self->setRightBorderStyle(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_RightBorderStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return answerEnum(self->rightBorderStyle());
+}
+nlohmann::json QTextTableCellFormat_SetBorderStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto a0 = readEnum<QTextFrameFormat::BorderStyle>(c.arg(0), "style", kEnum_059fc392, 11);
+  self->setBorderStyle(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_SetTopBorderBrush(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setTopBorderBrush(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_TopBorderBrush(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return answerValue<QBrush>(self->topBorderBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json QTextTableCellFormat_SetBottomBorderBrush(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBottomBorderBrush(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_BottomBorderBrush(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return answerValue<QBrush>(self->bottomBorderBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json QTextTableCellFormat_SetLeftBorderBrush(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setLeftBorderBrush(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_LeftBorderBrush(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return answerValue<QBrush>(self->leftBorderBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json QTextTableCellFormat_SetRightBorderBrush(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setRightBorderBrush(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_RightBorderBrush(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  return answerValue<QBrush>(self->rightBorderBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json QTextTableCellFormat_SetBorderBrush(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableCellFormat*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBorderBrush(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableCellFormat_DestroyQTextTableCellFormat(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QTextTableCellFormat_to_QTextCharFormat(void* receiver) {
+  return static_cast<QTextCharFormat*>(static_cast<QTextTableCellFormat*>(receiver));
+}
+void* as_QTextTableCellFormat_to_QTextFormat(void* receiver) {
+  return static_cast<QTextFormat*>(static_cast<QTextTableCellFormat*>(receiver));
+}
+const GeneratedMember kMembers_QTextTableCellFormat[] = {
+    {"AnchorHref", &QTextCharFormat_AnchorHref, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"AnchorName", &QTextCharFormat_AnchorName, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"AnchorNames", &QTextCharFormat_AnchorNames, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"Background", &QTextFormat_Background, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"BoolProperty", &QTextFormat_BoolProperty, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"BottomBorder", &QTextTableCellFormat_BottomBorder, nullptr, 0},
+    {"BottomBorderBrush", &QTextTableCellFormat_BottomBorderBrush, nullptr, 0},
+    {"BottomBorderStyle", &QTextTableCellFormat_BottomBorderStyle, nullptr, 0},
+    {"BottomPadding", &QTextTableCellFormat_BottomPadding, nullptr, 0},
+    {"BrushProperty", &QTextFormat_BrushProperty, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"ClearBackground", &QTextFormat_ClearBackground, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"ClearForeground", &QTextFormat_ClearForeground, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"ClearProperty", &QTextFormat_ClearProperty, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"ColorProperty", &QTextFormat_ColorProperty, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"DestroyQTextTableCellFormat", &QTextTableCellFormat_DestroyQTextTableCellFormat, nullptr, 0},
+    {"DoubleProperty", &QTextFormat_DoubleProperty, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"Font", &QTextCharFormat_Font, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontCapitalization", &QTextCharFormat_FontCapitalization, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontFamilies", &QTextCharFormat_FontFamilies, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontFamily", &QTextCharFormat_FontFamily, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontFixedPitch", &QTextCharFormat_FontFixedPitch, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontHintingPreference", &QTextCharFormat_FontHintingPreference, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontItalic", &QTextCharFormat_FontItalic, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontKerning", &QTextCharFormat_FontKerning, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontLetterSpacing", &QTextCharFormat_FontLetterSpacing, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontLetterSpacingType", &QTextCharFormat_FontLetterSpacingType, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontOverline", &QTextCharFormat_FontOverline, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontPointSize", &QTextCharFormat_FontPointSize, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontStretch", &QTextCharFormat_FontStretch, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontStrikeOut", &QTextCharFormat_FontStrikeOut, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontStyleHint", &QTextCharFormat_FontStyleHint, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontStyleName", &QTextCharFormat_FontStyleName, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontStyleStrategy", &QTextCharFormat_FontStyleStrategy, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontUnderline", &QTextCharFormat_FontUnderline, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontWeight", &QTextCharFormat_FontWeight, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"FontWordSpacing", &QTextCharFormat_FontWordSpacing, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"Foreground", &QTextFormat_Foreground, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"HasProperty", &QTextFormat_HasProperty, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"IntProperty", &QTextFormat_IntProperty, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"IsAnchor", &QTextCharFormat_IsAnchor, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"IsBlockFormat", &QTextFormat_IsBlockFormat, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"IsCharFormat", &QTextFormat_IsCharFormat, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"IsEmpty", &QTextFormat_IsEmpty, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"IsFrameFormat", &QTextFormat_IsFrameFormat, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"IsImageFormat", &QTextFormat_IsImageFormat, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"IsListFormat", &QTextFormat_IsListFormat, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"IsTableFormat", &QTextFormat_IsTableFormat, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"IsValid", &QTextTableCellFormat_IsValid, nullptr, 0},
+    {"LayoutDirection", &QTextFormat_LayoutDirection, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"LeftBorder", &QTextTableCellFormat_LeftBorder, nullptr, 0},
+    {"LeftBorderBrush", &QTextTableCellFormat_LeftBorderBrush, nullptr, 0},
+    {"LeftBorderStyle", &QTextTableCellFormat_LeftBorderStyle, nullptr, 0},
+    {"LeftPadding", &QTextTableCellFormat_LeftPadding, nullptr, 0},
+    {"LengthProperty", &QTextFormat_LengthProperty, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"Merge", &QTextFormat_Merge, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"ObjectIndex", &QTextFormat_ObjectIndex, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"ObjectType", &QTextFormat_ObjectType, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"PenProperty", &QTextFormat_PenProperty, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"Property", &QTextFormat_Property, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"PropertyCount", &QTextFormat_PropertyCount, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"RightBorder", &QTextTableCellFormat_RightBorder, nullptr, 0},
+    {"RightBorderBrush", &QTextTableCellFormat_RightBorderBrush, nullptr, 0},
+    {"RightBorderStyle", &QTextTableCellFormat_RightBorderStyle, nullptr, 0},
+    {"RightPadding", &QTextTableCellFormat_RightPadding, nullptr, 0},
+    {"SetAnchor", &QTextCharFormat_SetAnchor, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetAnchorHref", &QTextCharFormat_SetAnchorHref, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetAnchorName", &QTextCharFormat_SetAnchorName, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetAnchorNames", &QTextCharFormat_SetAnchorNames, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetBackground", &QTextFormat_SetBackground, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"SetBorder", &QTextTableCellFormat_SetBorder, nullptr, 1},
+    {"SetBorderBrush", &QTextTableCellFormat_SetBorderBrush, nullptr, 1},
+    {"SetBorderStyle", &QTextTableCellFormat_SetBorderStyle, nullptr, 1},
+    {"SetBottomBorder", &QTextTableCellFormat_SetBottomBorder, nullptr, 1},
+    {"SetBottomBorderBrush", &QTextTableCellFormat_SetBottomBorderBrush, nullptr, 1},
+    {"SetBottomBorderStyle", &QTextTableCellFormat_SetBottomBorderStyle, nullptr, 1},
+    {"SetBottomPadding", &QTextTableCellFormat_SetBottomPadding, nullptr, 1},
+    {"SetFont", &QTextCharFormat_SetFont, as_QTextTableCellFormat_to_QTextCharFormat, 2},
+    {"SetFont2", &QTextCharFormat_SetFont2, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontCapitalization", &QTextCharFormat_SetFontCapitalization, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontFamilies", &QTextCharFormat_SetFontFamilies, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontFamily", &QTextCharFormat_SetFontFamily, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontFixedPitch", &QTextCharFormat_SetFontFixedPitch, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontHintingPreference", &QTextCharFormat_SetFontHintingPreference, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontItalic", &QTextCharFormat_SetFontItalic, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontKerning", &QTextCharFormat_SetFontKerning, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontLetterSpacing", &QTextCharFormat_SetFontLetterSpacing, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontLetterSpacingType", &QTextCharFormat_SetFontLetterSpacingType, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontOverline", &QTextCharFormat_SetFontOverline, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontPointSize", &QTextCharFormat_SetFontPointSize, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontStretch", &QTextCharFormat_SetFontStretch, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontStrikeOut", &QTextCharFormat_SetFontStrikeOut, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontStyleHint", &QTextCharFormat_SetFontStyleHint, as_QTextTableCellFormat_to_QTextCharFormat, 2},
+    {"SetFontStyleName", &QTextCharFormat_SetFontStyleName, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontStyleStrategy", &QTextCharFormat_SetFontStyleStrategy, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontUnderline", &QTextCharFormat_SetFontUnderline, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontWeight", &QTextCharFormat_SetFontWeight, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetFontWordSpacing", &QTextCharFormat_SetFontWordSpacing, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetForeground", &QTextFormat_SetForeground, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"SetLeftBorder", &QTextTableCellFormat_SetLeftBorder, nullptr, 1},
+    {"SetLeftBorderBrush", &QTextTableCellFormat_SetLeftBorderBrush, nullptr, 1},
+    {"SetLeftBorderStyle", &QTextTableCellFormat_SetLeftBorderStyle, nullptr, 1},
+    {"SetLeftPadding", &QTextTableCellFormat_SetLeftPadding, nullptr, 1},
+    {"SetObjectIndex", &QTextFormat_SetObjectIndex, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"SetObjectType", &QTextFormat_SetObjectType, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"SetPadding", &QTextTableCellFormat_SetPadding, nullptr, 1},
+    {"SetProperty", &QTextFormat_SetProperty, as_QTextTableCellFormat_to_QTextFormat, 2},
+    {"SetProperty2", &QTextFormat_SetProperty2, as_QTextTableCellFormat_to_QTextFormat, 2},
+    {"SetRightBorder", &QTextTableCellFormat_SetRightBorder, nullptr, 1},
+    {"SetRightBorderBrush", &QTextTableCellFormat_SetRightBorderBrush, nullptr, 1},
+    {"SetRightBorderStyle", &QTextTableCellFormat_SetRightBorderStyle, nullptr, 1},
+    {"SetRightPadding", &QTextTableCellFormat_SetRightPadding, nullptr, 1},
+    {"SetTableCellColumnSpan", &QTextCharFormat_SetTableCellColumnSpan, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetTableCellRowSpan", &QTextCharFormat_SetTableCellRowSpan, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetTextOutline", &QTextCharFormat_SetTextOutline, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetToolTip", &QTextCharFormat_SetToolTip, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetTopBorder", &QTextTableCellFormat_SetTopBorder, nullptr, 1},
+    {"SetTopBorderBrush", &QTextTableCellFormat_SetTopBorderBrush, nullptr, 1},
+    {"SetTopBorderStyle", &QTextTableCellFormat_SetTopBorderStyle, nullptr, 1},
+    {"SetTopPadding", &QTextTableCellFormat_SetTopPadding, nullptr, 1},
+    {"SetUnderlineColor", &QTextCharFormat_SetUnderlineColor, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetUnderlineStyle", &QTextCharFormat_SetUnderlineStyle, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"SetVerticalAlignment", &QTextCharFormat_SetVerticalAlignment, as_QTextTableCellFormat_to_QTextCharFormat, 1},
+    {"StringProperty", &QTextFormat_StringProperty, as_QTextTableCellFormat_to_QTextFormat, 1},
+    {"TableCellColumnSpan", &QTextCharFormat_TableCellColumnSpan, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"TableCellRowSpan", &QTextCharFormat_TableCellRowSpan, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"TextOutline", &QTextCharFormat_TextOutline, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"ToBlockFormat", &QTextFormat_ToBlockFormat, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"ToCharFormat", &QTextFormat_ToCharFormat, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"ToFrameFormat", &QTextFormat_ToFrameFormat, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"ToImageFormat", &QTextFormat_ToImageFormat, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"ToListFormat", &QTextFormat_ToListFormat, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"ToTableFormat", &QTextFormat_ToTableFormat, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"ToolTip", &QTextCharFormat_ToolTip, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"TopBorder", &QTextTableCellFormat_TopBorder, nullptr, 0},
+    {"TopBorderBrush", &QTextTableCellFormat_TopBorderBrush, nullptr, 0},
+    {"TopBorderStyle", &QTextTableCellFormat_TopBorderStyle, nullptr, 0},
+    {"TopPadding", &QTextTableCellFormat_TopPadding, nullptr, 0},
+    {"Type", &QTextFormat_Type, as_QTextTableCellFormat_to_QTextFormat, 0},
+    {"UnderlineColor", &QTextCharFormat_UnderlineColor, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"UnderlineStyle", &QTextCharFormat_UnderlineStyle, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+    {"VerticalAlignment", &QTextCharFormat_VerticalAlignment, as_QTextTableCellFormat_to_QTextCharFormat, 0},
+};
+extern const GeneratedClass kClass_QTextTableCellFormat = {"gui.QTextTableCellFormat", kMembers_QTextTableCellFormat, 145, ReceiverKind::Value};
+
+// ---- QTextTableFormat
+nlohmann::json new_QTextTableFormat(GeneratedCall& c) {
+  return answerValue<QTextTableFormat>(QTextTableFormat(), c.table, "gui.QTextTableFormat");
+}
+nlohmann::json QTextTableFormat_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QTextTableFormat_Columns(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  return nlohmann::json(self->columns());
+}
+nlohmann::json QTextTableFormat_SetColumns(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "columns");
+  self->setColumns(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableFormat_SetColumnWidthConstraints(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  const auto a0 = readList<QVector<QTextLength>>(c.arg(0), "constraints", [&](const nlohmann::json& e) { return readValue<QTextLength>(e, c, "gui.QTextLength", "constraints"); });
+  self->setColumnWidthConstraints(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableFormat_ColumnWidthConstraints(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  return answerList(self->columnWidthConstraints(), [&](const auto& e) { return answerValue<QTextLength>(e, c.table, "gui.QTextLength"); });
+}
+nlohmann::json QTextTableFormat_ClearColumnWidthConstraints(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  self->clearColumnWidthConstraints();
+  return nullptr;
+}
+nlohmann::json QTextTableFormat_CellSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->cellSpacing()));
+}
+nlohmann::json QTextTableFormat_SetCellSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setCellSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableFormat_CellPadding(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->cellPadding()));
+}
+nlohmann::json QTextTableFormat_SetCellPadding(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "padding"));
+  self->setCellPadding(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableFormat_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableFormat_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QTextTableFormat_SetHeaderRowCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "count");
+  self->setHeaderRowCount(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableFormat_HeaderRowCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  return nlohmann::json(self->headerRowCount());
+}
+nlohmann::json QTextTableFormat_SetBorderCollapse(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "borderCollapse");
+  self->setBorderCollapse(a0);
+  return nullptr;
+}
+nlohmann::json QTextTableFormat_BorderCollapse(GeneratedCall& c) {
+  auto* self = static_cast<QTextTableFormat*>(c.self);
+  return nlohmann::json(self->borderCollapse());
+}
+nlohmann::json QTextTableFormat_DestroyQTextTableFormat(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QTextTableFormat_to_QTextFormat(void* receiver) {
+  return static_cast<QTextFormat*>(static_cast<QTextTableFormat*>(receiver));
+}
+void* as_QTextTableFormat_to_QTextFrameFormat(void* receiver) {
+  return static_cast<QTextFrameFormat*>(static_cast<QTextTableFormat*>(receiver));
+}
+const GeneratedMember kMembers_QTextTableFormat[] = {
+    {"Alignment", &QTextTableFormat_Alignment, nullptr, 0},
+    {"Background", &QTextFormat_Background, as_QTextTableFormat_to_QTextFormat, 0},
+    {"BoolProperty", &QTextFormat_BoolProperty, as_QTextTableFormat_to_QTextFormat, 1},
+    {"Border", &QTextFrameFormat_Border, as_QTextTableFormat_to_QTextFrameFormat, 0},
+    {"BorderBrush", &QTextFrameFormat_BorderBrush, as_QTextTableFormat_to_QTextFrameFormat, 0},
+    {"BorderCollapse", &QTextTableFormat_BorderCollapse, nullptr, 0},
+    {"BorderStyle", &QTextFrameFormat_BorderStyle, as_QTextTableFormat_to_QTextFrameFormat, 0},
+    {"BottomMargin", &QTextFrameFormat_BottomMargin, as_QTextTableFormat_to_QTextFrameFormat, 0},
+    {"BrushProperty", &QTextFormat_BrushProperty, as_QTextTableFormat_to_QTextFormat, 1},
+    {"CellPadding", &QTextTableFormat_CellPadding, nullptr, 0},
+    {"CellSpacing", &QTextTableFormat_CellSpacing, nullptr, 0},
+    {"ClearBackground", &QTextFormat_ClearBackground, as_QTextTableFormat_to_QTextFormat, 0},
+    {"ClearColumnWidthConstraints", &QTextTableFormat_ClearColumnWidthConstraints, nullptr, 0},
+    {"ClearForeground", &QTextFormat_ClearForeground, as_QTextTableFormat_to_QTextFormat, 0},
+    {"ClearProperty", &QTextFormat_ClearProperty, as_QTextTableFormat_to_QTextFormat, 1},
+    {"ColorProperty", &QTextFormat_ColorProperty, as_QTextTableFormat_to_QTextFormat, 1},
+    {"ColumnWidthConstraints", &QTextTableFormat_ColumnWidthConstraints, nullptr, 0},
+    {"Columns", &QTextTableFormat_Columns, nullptr, 0},
+    {"DestroyQTextTableFormat", &QTextTableFormat_DestroyQTextTableFormat, nullptr, 0},
+    {"DoubleProperty", &QTextFormat_DoubleProperty, as_QTextTableFormat_to_QTextFormat, 1},
+    {"Foreground", &QTextFormat_Foreground, as_QTextTableFormat_to_QTextFormat, 0},
+    {"HasProperty", &QTextFormat_HasProperty, as_QTextTableFormat_to_QTextFormat, 1},
+    {"HeaderRowCount", &QTextTableFormat_HeaderRowCount, nullptr, 0},
+    {"Height", &QTextFrameFormat_Height, as_QTextTableFormat_to_QTextFrameFormat, 0},
+    {"IntProperty", &QTextFormat_IntProperty, as_QTextTableFormat_to_QTextFormat, 1},
+    {"IsBlockFormat", &QTextFormat_IsBlockFormat, as_QTextTableFormat_to_QTextFormat, 0},
+    {"IsCharFormat", &QTextFormat_IsCharFormat, as_QTextTableFormat_to_QTextFormat, 0},
+    {"IsEmpty", &QTextFormat_IsEmpty, as_QTextTableFormat_to_QTextFormat, 0},
+    {"IsFrameFormat", &QTextFormat_IsFrameFormat, as_QTextTableFormat_to_QTextFormat, 0},
+    {"IsImageFormat", &QTextFormat_IsImageFormat, as_QTextTableFormat_to_QTextFormat, 0},
+    {"IsListFormat", &QTextFormat_IsListFormat, as_QTextTableFormat_to_QTextFormat, 0},
+    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, as_QTextTableFormat_to_QTextFormat, 0},
+    {"IsTableFormat", &QTextFormat_IsTableFormat, as_QTextTableFormat_to_QTextFormat, 0},
+    {"IsValid", &QTextTableFormat_IsValid, nullptr, 0},
+    {"LayoutDirection", &QTextFormat_LayoutDirection, as_QTextTableFormat_to_QTextFormat, 0},
+    {"LeftMargin", &QTextFrameFormat_LeftMargin, as_QTextTableFormat_to_QTextFrameFormat, 0},
+    {"LengthProperty", &QTextFormat_LengthProperty, as_QTextTableFormat_to_QTextFormat, 1},
+    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, as_QTextTableFormat_to_QTextFormat, 1},
+    {"Margin", &QTextFrameFormat_Margin, as_QTextTableFormat_to_QTextFrameFormat, 0},
+    {"Merge", &QTextFormat_Merge, as_QTextTableFormat_to_QTextFormat, 1},
+    {"ObjectIndex", &QTextFormat_ObjectIndex, as_QTextTableFormat_to_QTextFormat, 0},
+    {"ObjectType", &QTextFormat_ObjectType, as_QTextTableFormat_to_QTextFormat, 0},
+    {"Padding", &QTextFrameFormat_Padding, as_QTextTableFormat_to_QTextFrameFormat, 0},
+    {"PageBreakPolicy", &QTextFrameFormat_PageBreakPolicy, as_QTextTableFormat_to_QTextFrameFormat, 0},
+    {"PenProperty", &QTextFormat_PenProperty, as_QTextTableFormat_to_QTextFormat, 1},
+    {"Position", &QTextFrameFormat_Position, as_QTextTableFormat_to_QTextFrameFormat, 0},
+    {"Property", &QTextFormat_Property, as_QTextTableFormat_to_QTextFormat, 1},
+    {"PropertyCount", &QTextFormat_PropertyCount, as_QTextTableFormat_to_QTextFormat, 0},
+    {"RightMargin", &QTextFrameFormat_RightMargin, as_QTextTableFormat_to_QTextFrameFormat, 0},
+    {"SetAlignment", &QTextTableFormat_SetAlignment, nullptr, 1},
+    {"SetBackground", &QTextFormat_SetBackground, as_QTextTableFormat_to_QTextFormat, 1},
+    {"SetBorder", &QTextFrameFormat_SetBorder, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"SetBorderBrush", &QTextFrameFormat_SetBorderBrush, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"SetBorderCollapse", &QTextTableFormat_SetBorderCollapse, nullptr, 1},
+    {"SetBorderStyle", &QTextFrameFormat_SetBorderStyle, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"SetBottomMargin", &QTextFrameFormat_SetBottomMargin, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"SetCellPadding", &QTextTableFormat_SetCellPadding, nullptr, 1},
+    {"SetCellSpacing", &QTextTableFormat_SetCellSpacing, nullptr, 1},
+    {"SetColumnWidthConstraints", &QTextTableFormat_SetColumnWidthConstraints, nullptr, 1},
+    {"SetColumns", &QTextTableFormat_SetColumns, nullptr, 1},
+    {"SetForeground", &QTextFormat_SetForeground, as_QTextTableFormat_to_QTextFormat, 1},
+    {"SetHeaderRowCount", &QTextTableFormat_SetHeaderRowCount, nullptr, 1},
+    {"SetHeight", &QTextFrameFormat_SetHeight, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"SetHeight2", &QTextFrameFormat_SetHeight2, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, as_QTextTableFormat_to_QTextFormat, 1},
+    {"SetLeftMargin", &QTextFrameFormat_SetLeftMargin, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"SetMargin", &QTextFrameFormat_SetMargin, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"SetObjectIndex", &QTextFormat_SetObjectIndex, as_QTextTableFormat_to_QTextFormat, 1},
+    {"SetObjectType", &QTextFormat_SetObjectType, as_QTextTableFormat_to_QTextFormat, 1},
+    {"SetPadding", &QTextFrameFormat_SetPadding, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"SetPageBreakPolicy", &QTextFrameFormat_SetPageBreakPolicy, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"SetPosition", &QTextFrameFormat_SetPosition, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"SetProperty", &QTextFormat_SetProperty, as_QTextTableFormat_to_QTextFormat, 2},
+    {"SetProperty2", &QTextFormat_SetProperty2, as_QTextTableFormat_to_QTextFormat, 2},
+    {"SetRightMargin", &QTextFrameFormat_SetRightMargin, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"SetTopMargin", &QTextFrameFormat_SetTopMargin, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"SetWidth", &QTextFrameFormat_SetWidth, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"SetWidth2", &QTextFrameFormat_SetWidth2, as_QTextTableFormat_to_QTextFrameFormat, 1},
+    {"StringProperty", &QTextFormat_StringProperty, as_QTextTableFormat_to_QTextFormat, 1},
+    {"ToBlockFormat", &QTextFormat_ToBlockFormat, as_QTextTableFormat_to_QTextFormat, 0},
+    {"ToCharFormat", &QTextFormat_ToCharFormat, as_QTextTableFormat_to_QTextFormat, 0},
+    {"ToFrameFormat", &QTextFormat_ToFrameFormat, as_QTextTableFormat_to_QTextFormat, 0},
+    {"ToImageFormat", &QTextFormat_ToImageFormat, as_QTextTableFormat_to_QTextFormat, 0},
+    {"ToListFormat", &QTextFormat_ToListFormat, as_QTextTableFormat_to_QTextFormat, 0},
+    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, as_QTextTableFormat_to_QTextFormat, 0},
+    {"ToTableFormat", &QTextFormat_ToTableFormat, as_QTextTableFormat_to_QTextFormat, 0},
+    {"TopMargin", &QTextFrameFormat_TopMargin, as_QTextTableFormat_to_QTextFrameFormat, 0},
+    {"Type", &QTextFormat_Type, as_QTextTableFormat_to_QTextFormat, 0},
+    {"Width", &QTextFrameFormat_Width, as_QTextTableFormat_to_QTextFrameFormat, 0},
+};
+extern const GeneratedClass kClass_QTextTableFormat = {"gui.QTextTableFormat", kMembers_QTextTableFormat, 89, ReceiverKind::Value};
 
 // ---- QTileRules
 nlohmann::json new_QTileRules(GeneratedCall& c) {

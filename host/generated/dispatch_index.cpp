@@ -79,7 +79,13 @@ const GeneratedClass* const kGeneratedClasses[] = {
     &kClass_QTextDocument,
     &kClass_QTextFormat,
     &kClass_QTextFrame,
+    &kClass_QTextFrameFormat,
+    &kClass_QTextLength,
     &kClass_QTextObject,
+    &kClass_QTextTable,
+    &kClass_QTextTableCell,
+    &kClass_QTextTableCellFormat,
+    &kClass_QTextTableFormat,
     &kClass_QTransform,
     &kClass_QValidator,
     &kClass_QVector3D,
@@ -281,7 +287,7 @@ const GeneratedClass* const kGeneratedClasses[] = {
     &kClass_QWizard,
     &kClass_QWizardPage,
 };
-const std::size_t kGeneratedClassCount = 269;
+const std::size_t kGeneratedClassCount = 275;
 
 const GeneratedMember kGeneratedStatics[] = {
     {"core.NewQCalendar", &new_QCalendar, nullptr, 0},
@@ -491,6 +497,12 @@ const GeneratedMember kGeneratedStatics[] = {
     {"gui.NewQTextFormat", &new_QTextFormat, nullptr, 0},
     {"gui.NewQTextFormat2", &new_QTextFormat2, nullptr, 1},
     {"gui.NewQTextFrame", &new_QTextFrame, nullptr, 1},
+    {"gui.NewQTextFrameFormat", &new_QTextFrameFormat, nullptr, 0},
+    {"gui.NewQTextLength", &new_QTextLength, nullptr, 0},
+    {"gui.NewQTextLength2", &new_QTextLength2, nullptr, 2},
+    {"gui.NewQTextTableCell", &new_QTextTableCell, nullptr, 0},
+    {"gui.NewQTextTableCellFormat", &new_QTextTableCellFormat, nullptr, 0},
+    {"gui.NewQTextTableFormat", &new_QTextTableFormat, nullptr, 0},
     {"gui.NewQTransform", &new_QTransform, nullptr, 1},
     {"gui.NewQTransform2", &new_QTransform2, nullptr, 0},
     {"gui.NewQTransform3", &new_QTransform3, nullptr, 9},
@@ -1011,6 +1023,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QWidget_MouseGrabber", &static_QWidget_MouseGrabber, nullptr, 0},
     {"widgets.QWidget_SetTabOrder", &static_QWidget_SetTabOrder, nullptr, 2},
 };
-const std::size_t kGeneratedStaticCount = 726;
+const std::size_t kGeneratedStaticCount = 732;
 
 }  // namespace vorn::uihost

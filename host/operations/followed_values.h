@@ -14,7 +14,9 @@
 #include <QModelIndex>
 #include <QPersistentModelIndex>
 #include <QTextBlock>
+#include <QPointer>
 #include <QTextCursor>
+#include <QTextTable>
 
 #include "host/routing/host_value.h"
 
@@ -46,6 +48,38 @@ class HostValueOf<QTextBlock> final : public HostValue {
  private:
   QTextCursor kept_;
   QTextBlock current_;
+};
+
+// A cell is a plain pointer to its table and the index of a fragment of the
+// document's text, both left dangling when the table or the cell's text
+// goes. Kept as its table and a cursor in the cell, which Qt moves with
+// the text, it is looked up again at each use: an invalid cell once the
+// table is gone or the cursor is no longer in one of its cells.
+template <>
+class HostValueOf<QTextTableCell> final : public HostValue {
+ public:
+  explicit HostValueOf(const QTextTableCell& cell)
+      : table_(cellTable(cell)), kept_(table_ ? cell.firstCursorPosition() : QTextCursor()) {}
+  void* self() override {
+    current_ = QTextTableCell();
+    if (table_ && !kept_.isNull()) current_ = table_->cellAt(kept_);
+    return &current_;
+  }
+
+ private:
+  // The cell's table, which a cell does not tell: the innermost table at
+  // the cell's start, or one around it when a nested table starts there.
+  static QTextTable* cellTable(const QTextTableCell& cell) {
+    if (!cell.isValid()) return nullptr;
+    for (QTextFrame* frame = cell.firstCursorPosition().currentFrame(); frame; frame = frame->parentFrame()) {
+      auto* table = qobject_cast<QTextTable*>(frame);
+      if (table && table->cellAt(cell.row(), cell.column()) == cell) return table;
+    }
+    return nullptr;
+  }
+  QPointer<QTextTable> table_;
+  QTextCursor kept_;
+  QTextTableCell current_;
 };
 
 }  // namespace vorn::uihost

@@ -34,6 +34,7 @@
 #include "host/routing/host_value.h"
 #include "host/operations/followed_values.h"
 #include "host/operations/text_bounds.h"
+#include "host/operations/text_table_checks.h"
 #include "host/operations/object_release.h"
 #include "host/operations/plain_values.h"
 #include "host/routing/object_table.h"

@@ -11,7 +11,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 import generate_qt_api  # noqa: E402
-from qt_api import emit_host, headers, policy  # noqa: E402
+from qt_api import emit_host, headers, kinds, policy  # noqa: E402
 
 CLASSES = generate_qt_api.build_model(headers.DEFAULT_QT_INCLUDE)
 
@@ -407,8 +407,14 @@ class ArgumentChecksTest(unittest.TestCase):
                         self.assertTrue(m.skip.startswith("points into another object without a sound check"),
                                         m.skip)
         self.assertIn("index Qt does not check", member("QTextDocument", "Object").skip)
-        self.assertEqual(member("QTextTable", "CellAt").skip,
-                         "a value that points into another object without a sound check (QTextTableCell)")
+        # Such a value is no kind a parameter or result can have; a table's
+        # cell, followed through its table, is.
+        reader = kinds.KindReader(CLASSES)
+        with self.assertRaisesRegex(kinds.Unsupported,
+                                    r"^a value that points into another object without a sound check \(QTextFragment\)$"):
+            reader.result(CLASSES["QTextFragment"].cursor.type)
+        self.assertEqual(member("QTextTable", "CellAt").skip, "")
+        self.assertEqual(member("QTextTable", "CellAt").result.tag, "value")
         self.assertIn("## Values that point into other objects",
                       generate_qt_api.emit_coverage.emit(CLASSES)["docs/generated_coverage.md"])
 

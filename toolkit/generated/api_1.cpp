@@ -2958,4 +2958,133 @@ void QCommonStyle::unpolish(const QApplication* application) const {
   remoteSend("Unpolish2", {objectArgument(application)});
 }
 
+QCompleter QCompleter::create(const QObject* parent) {
+  return QCompleter(createObject("widgets.NewQCompleter", {objectArgument(parent)}, qt::QCompleter::kindIndex));
+}
+QCompleter QCompleter::create(const QAbstractItemModel* model, const QObject* parent) {
+  return QCompleter(createObject("widgets.NewQCompleter2", {objectArgument(model), objectArgument(parent)}, qt::QCompleter::kindIndex));
+}
+QCompleter QCompleter::create(const std::vector<std::string>& completions, const QObject* parent) {
+  return QCompleter(createObject("widgets.NewQCompleter3", {Value(completions), objectArgument(parent)}, qt::QCompleter::kindIndex));
+}
+void QCompleter::setWidget(const QWidget* widget) const {
+  remoteSend("SetWidget", {objectArgument(widget)});
+}
+QWidget QCompleter::widget() const {
+  return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
+}
+void QCompleter::setModel(const QAbstractItemModel* c) const {
+  remoteSend("SetModel", {objectArgument(c)});
+}
+QAbstractItemModel QCompleter::model() const {
+  return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
+}
+void QCompleter::setCompletionMode(QCompleterEnums::CompletionMode mode) const {
+  remoteSend("SetCompletionMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
+}
+QCompleterEnums::CompletionMode QCompleter::completionMode() const {
+  return static_cast<QCompleterEnums::CompletionMode>(answerInteger("CompletionMode", remoteCall("CompletionMode", {})));
+}
+void QCompleter::setFilterMode(Qt::MatchFlags filterMode) const {
+  remoteSend("SetFilterMode", {Value(Enum{static_cast<std::int64_t>(filterMode.toInt())})});
+}
+Qt::MatchFlags QCompleter::filterMode() const {
+  return Qt::MatchFlags::fromInt(static_cast<Qt::MatchFlags::Int>(answerInteger("FilterMode", remoteCall("FilterMode", {}))));
+}
+QAbstractItemView QCompleter::popup() const {
+  return QAbstractItemView(answerObject("Popup", remoteCall("Popup", {}), qt::QAbstractItemView::kindIndex));
+}
+void QCompleter::setPopup(const QAbstractItemView* popup) const {
+  remoteSend("SetPopup", {objectArgument(popup)});
+}
+void QCompleter::setCaseSensitivity(Qt::CaseSensitivity caseSensitivity) const {
+  remoteSend("SetCaseSensitivity", {Value(Enum{static_cast<std::int64_t>(caseSensitivity)})});
+}
+Qt::CaseSensitivity QCompleter::caseSensitivity() const {
+  return static_cast<Qt::CaseSensitivity>(answerInteger("CaseSensitivity", remoteCall("CaseSensitivity", {})));
+}
+void QCompleter::setModelSorting(QCompleterEnums::ModelSorting sorting) const {
+  remoteSend("SetModelSorting", {Value(Enum{static_cast<std::int64_t>(sorting)})});
+}
+QCompleterEnums::ModelSorting QCompleter::modelSorting() const {
+  return static_cast<QCompleterEnums::ModelSorting>(answerInteger("ModelSorting", remoteCall("ModelSorting", {})));
+}
+void QCompleter::setCompletionColumn(int column) const {
+  remoteSend("SetCompletionColumn", {Value(static_cast<std::int64_t>(column))});
+}
+int QCompleter::completionColumn() const {
+  return static_cast<int>(answerInteger("CompletionColumn", remoteCall("CompletionColumn", {})));
+}
+void QCompleter::setCompletionRole(int role) const {
+  remoteSend("SetCompletionRole", {Value(static_cast<std::int64_t>(role))});
+}
+int QCompleter::completionRole() const {
+  return static_cast<int>(answerInteger("CompletionRole", remoteCall("CompletionRole", {})));
+}
+bool QCompleter::wrapAround() const {
+  return answerBool("WrapAround", remoteCall("WrapAround", {}));
+}
+int QCompleter::maxVisibleItems() const {
+  return static_cast<int>(answerInteger("MaxVisibleItems", remoteCall("MaxVisibleItems", {})));
+}
+void QCompleter::setMaxVisibleItems(int maxItems) const {
+  remoteSend("SetMaxVisibleItems", {Value(static_cast<std::int64_t>(maxItems))});
+}
+int QCompleter::completionCount() const {
+  return static_cast<int>(answerInteger("CompletionCount", remoteCall("CompletionCount", {})));
+}
+bool QCompleter::setCurrentRow(int row) const {
+  return answerBool("SetCurrentRow", remoteCall("SetCurrentRow", {Value(static_cast<std::int64_t>(row))}));
+}
+int QCompleter::currentRow() const {
+  return static_cast<int>(answerInteger("CurrentRow", remoteCall("CurrentRow", {})));
+}
+QModelIndex QCompleter::currentIndex() const {
+  return sharedInProgram(QModelIndex(answerObject("CurrentIndex", remoteCall("CurrentIndex", {}), qt::QModelIndex::kindIndex)));
+}
+std::string QCompleter::currentCompletion() const {
+  return answerText("CurrentCompletion", remoteCall("CurrentCompletion", {}));
+}
+QAbstractItemModel QCompleter::completionModel() const {
+  return QAbstractItemModel(answerObject("CompletionModel", remoteCall("CompletionModel", {}), qt::QAbstractItemModel::kindIndex));
+}
+std::string QCompleter::completionPrefix() const {
+  return answerText("CompletionPrefix", remoteCall("CompletionPrefix", {}));
+}
+void QCompleter::setCompletionPrefix(std::string_view prefix) const {
+  remoteSend("SetCompletionPrefix", {Value(prefix)});
+}
+void QCompleter::complete(QRect rect) const {
+  remoteSend("Complete", {plainArgument(rect)});
+}
+void QCompleter::setWrapAround(bool wrap) const {
+  remoteSend("SetWrapAround", {Value(wrap)});
+}
+std::string QCompleter::pathFromIndex(const QModelIndex& index) const {
+  return answerText("PathFromIndex", remoteCall("PathFromIndex", {valueArgument(index)}));
+}
+std::vector<std::string> QCompleter::splitPath(std::string_view path) const {
+  return answerTexts("SplitPath", remoteCall("SplitPath", {Value(path)}));
+}
+void QCompleter::connectActivated(std::function<void(std::string)> handler) const {
+  remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
+}
+void QCompleter::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
+void QCompleter::activated(std::string_view) const { refuseSignalCall("QCompleter", "activated"); }
+void QCompleter::connectActivated(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
+  remoteConnect("ConnectActivated2", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
+}
+void QCompleter::disconnectActivated2() const { remoteSend("DisconnectActivated2", {}); }
+void QCompleter::activated(const QModelIndex&) const { refuseSignalCall("QCompleter", "activated"); }
+void QCompleter::connectHighlighted(std::function<void(std::string)> handler) const {
+  remoteConnect("ConnectHighlighted", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
+}
+void QCompleter::disconnectHighlighted() const { remoteSend("DisconnectHighlighted", {}); }
+void QCompleter::highlighted(std::string_view) const { refuseSignalCall("QCompleter", "highlighted"); }
+void QCompleter::connectHighlighted(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
+  remoteConnect("ConnectHighlighted2", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
+}
+void QCompleter::disconnectHighlighted2() const { remoteSend("DisconnectHighlighted2", {}); }
+void QCompleter::highlighted(const QModelIndex&) const { refuseSignalCall("QCompleter", "highlighted"); }
+
 }  // namespace vorn

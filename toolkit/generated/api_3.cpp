@@ -3,12 +3,11 @@
 // The typed API's definitions, piece 3 of 8.
 #include "callbacks/callable.h"
 #include "toolkit/generated/plain_values.h"
+#include "vorn/qt/QAction.h"
 #include "vorn/qt/QBrush.h"
 #include "vorn/qt/QColor.h"
 #include "vorn/qt/QCursor.h"
 #include "vorn/qt/QFont.h"
-#include "vorn/qt/QGraphicsColorizeEffect.h"
-#include "vorn/qt/QGraphicsDropShadowEffect.h"
 #include "vorn/qt/QGraphicsEffect.h"
 #include "vorn/qt/QGraphicsEllipseItem.h"
 #include "vorn/qt/QGraphicsGridLayout.h"
@@ -40,8 +39,12 @@
 #include "vorn/qt/QGraphicsSceneWheelEvent.h"
 #include "vorn/qt/QGraphicsSimpleTextItem.h"
 #include "vorn/qt/QGraphicsTextItem.h"
+#include "vorn/qt/QGraphicsTransform.h"
+#include "vorn/qt/QGraphicsView.h"
 #include "vorn/qt/QGraphicsWidget.h"
+#include "vorn/qt/QKeySequence.h"
 #include "vorn/qt/QLineF.h"
+#include "vorn/qt/QMarginsF.h"
 #include "vorn/qt/QMatrix.h"
 #include "vorn/qt/QMimeData.h"
 #include "vorn/qt/QObject.h"
@@ -51,7 +54,9 @@
 #include "vorn/qt/QPixmap.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QPointF.h"
+#include "vorn/qt/QPolygon.h"
 #include "vorn/qt/QPolygonF.h"
+#include "vorn/qt/QRect.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QRegion.h"
 #include "vorn/qt/QSize.h"
@@ -66,90 +71,6 @@
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
-
-QGraphicsColorizeEffect QGraphicsColorizeEffect::create(const QObject* parent) {
-  return QGraphicsColorizeEffect(createObject("widgets.NewQGraphicsColorizeEffect", {objectArgument(parent)}, qt::QGraphicsColorizeEffect::kindIndex));
-}
-QColor QGraphicsColorizeEffect::color() const {
-  return sharedInProgram(QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex)));
-}
-double QGraphicsColorizeEffect::strength() const {
-  return answerNumber("Strength", remoteCall("Strength", {}));
-}
-void QGraphicsColorizeEffect::setColor(const QColor& c) const {
-  remoteSend("SetColor", {valueArgument(c)});
-}
-void QGraphicsColorizeEffect::setStrength(double strength) const {
-  remoteSend("SetStrength", {Value(static_cast<double>(strength))});
-}
-void QGraphicsColorizeEffect::connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const {
-  remoteConnect("ConnectColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
-}
-void QGraphicsColorizeEffect::disconnectColorChanged() const { remoteSend("DisconnectColorChanged", {}); }
-void QGraphicsColorizeEffect::colorChanged(const QColor&) const { refuseSignalCall("QGraphicsColorizeEffect", "colorChanged"); }
-void QGraphicsColorizeEffect::connectStrengthChanged(std::function<void(double)> handler) const {
-  remoteConnect("ConnectStrengthChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
-}
-void QGraphicsColorizeEffect::disconnectStrengthChanged() const { remoteSend("DisconnectStrengthChanged", {}); }
-void QGraphicsColorizeEffect::strengthChanged(double) const { refuseSignalCall("QGraphicsColorizeEffect", "strengthChanged"); }
-
-QGraphicsDropShadowEffect QGraphicsDropShadowEffect::create(const QObject* parent) {
-  return QGraphicsDropShadowEffect(createObject("widgets.NewQGraphicsDropShadowEffect", {objectArgument(parent)}, qt::QGraphicsDropShadowEffect::kindIndex));
-}
-QRectF QGraphicsDropShadowEffect::boundingRectFor(QRectF rect) const {
-  return answerQRectF("BoundingRectFor", remoteCall("BoundingRectFor", {plainArgument(rect)}));
-}
-QPointF QGraphicsDropShadowEffect::offset() const {
-  return answerQPointF("Offset", remoteCall("Offset", {}));
-}
-double QGraphicsDropShadowEffect::xOffset() const {
-  return answerNumber("XOffset", remoteCall("XOffset", {}));
-}
-double QGraphicsDropShadowEffect::yOffset() const {
-  return answerNumber("YOffset", remoteCall("YOffset", {}));
-}
-double QGraphicsDropShadowEffect::blurRadius() const {
-  return answerNumber("BlurRadius", remoteCall("BlurRadius", {}));
-}
-QColor QGraphicsDropShadowEffect::color() const {
-  return sharedInProgram(QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex)));
-}
-void QGraphicsDropShadowEffect::setOffset(QPointF ofs) const {
-  remoteSend("SetOffset", {plainArgument(ofs)});
-}
-void QGraphicsDropShadowEffect::setOffset(double dx, double dy) const {
-  remoteSend("SetOffset2", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
-}
-void QGraphicsDropShadowEffect::setOffset(double d) const {
-  remoteSend("SetOffset3", {Value(static_cast<double>(d))});
-}
-void QGraphicsDropShadowEffect::setXOffset(double dx) const {
-  remoteSend("SetXOffset", {Value(static_cast<double>(dx))});
-}
-void QGraphicsDropShadowEffect::setYOffset(double dy) const {
-  remoteSend("SetYOffset", {Value(static_cast<double>(dy))});
-}
-void QGraphicsDropShadowEffect::setBlurRadius(double blurRadius) const {
-  remoteSend("SetBlurRadius", {Value(static_cast<double>(blurRadius))});
-}
-void QGraphicsDropShadowEffect::setColor(const QColor& color) const {
-  remoteSend("SetColor", {valueArgument(color)});
-}
-void QGraphicsDropShadowEffect::connectOffsetChanged(std::function<void(QPointF)> handler) const {
-  remoteConnect("ConnectOffsetChanged", makeCallable([h = std::move(handler)](Array a0) { runHandler([&] { h(answerQPointF("ConnectOffsetChanged", Value(a0))); }); }));
-}
-void QGraphicsDropShadowEffect::disconnectOffsetChanged() const { remoteSend("DisconnectOffsetChanged", {}); }
-void QGraphicsDropShadowEffect::offsetChanged(QPointF) const { refuseSignalCall("QGraphicsDropShadowEffect", "offsetChanged"); }
-void QGraphicsDropShadowEffect::connectBlurRadiusChanged(std::function<void(double)> handler) const {
-  remoteConnect("ConnectBlurRadiusChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
-}
-void QGraphicsDropShadowEffect::disconnectBlurRadiusChanged() const { remoteSend("DisconnectBlurRadiusChanged", {}); }
-void QGraphicsDropShadowEffect::blurRadiusChanged(double) const { refuseSignalCall("QGraphicsDropShadowEffect", "blurRadiusChanged"); }
-void QGraphicsDropShadowEffect::connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const {
-  remoteConnect("ConnectColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
-}
-void QGraphicsDropShadowEffect::disconnectColorChanged() const { remoteSend("DisconnectColorChanged", {}); }
-void QGraphicsDropShadowEffect::colorChanged(const QColor&) const { refuseSignalCall("QGraphicsDropShadowEffect", "colorChanged"); }
 
 QRectF QGraphicsEffect::boundingRectFor(QRectF sourceRect) const {
   return answerQRectF("BoundingRectFor", remoteCall("BoundingRectFor", {plainArgument(sourceRect)}));
@@ -2368,5 +2289,445 @@ void QGraphicsTextItem::connectLinkHovered(std::function<void(std::string)> hand
 }
 void QGraphicsTextItem::disconnectLinkHovered() const { remoteSend("DisconnectLinkHovered", {}); }
 void QGraphicsTextItem::linkHovered(std::string_view) const { refuseSignalCall("QGraphicsTextItem", "linkHovered"); }
+
+
+QGraphicsView QGraphicsView::create(const QWidget* parent) {
+  return QGraphicsView(createObject("widgets.NewQGraphicsView", {objectArgument(parent)}, qt::QGraphicsView::kindIndex));
+}
+QGraphicsView QGraphicsView::create(const QGraphicsScene* scene, const QWidget* parent) {
+  return QGraphicsView(createObject("widgets.NewQGraphicsView2", {objectArgument(scene), objectArgument(parent)}, qt::QGraphicsView::kindIndex));
+}
+QSize QGraphicsView::sizeHint() const {
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
+}
+QPainterEnums::RenderHints QGraphicsView::renderHints() const {
+  return QPainterEnums::RenderHints::fromInt(static_cast<QPainterEnums::RenderHints::Int>(answerInteger("RenderHints", remoteCall("RenderHints", {}))));
+}
+void QGraphicsView::setRenderHint(QPainterEnums::RenderHint hint, bool enabled) const {
+  remoteSend("SetRenderHint", {Value(Enum{static_cast<std::int64_t>(hint)}), Value(enabled)});
+}
+void QGraphicsView::setRenderHints(QPainterEnums::RenderHints hints) const {
+  remoteSend("SetRenderHints", {Value(Enum{static_cast<std::int64_t>(hints.toInt())})});
+}
+Qt::Alignment QGraphicsView::alignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {}))));
+}
+void QGraphicsView::setAlignment(Qt::Alignment alignment) const {
+  remoteSend("SetAlignment", {Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
+}
+QGraphicsViewEnums::ViewportAnchor QGraphicsView::transformationAnchor() const {
+  return static_cast<QGraphicsViewEnums::ViewportAnchor>(answerInteger("TransformationAnchor", remoteCall("TransformationAnchor", {})));
+}
+void QGraphicsView::setTransformationAnchor(QGraphicsViewEnums::ViewportAnchor anchor) const {
+  remoteSend("SetTransformationAnchor", {Value(Enum{static_cast<std::int64_t>(anchor)})});
+}
+QGraphicsViewEnums::ViewportAnchor QGraphicsView::resizeAnchor() const {
+  return static_cast<QGraphicsViewEnums::ViewportAnchor>(answerInteger("ResizeAnchor", remoteCall("ResizeAnchor", {})));
+}
+void QGraphicsView::setResizeAnchor(QGraphicsViewEnums::ViewportAnchor anchor) const {
+  remoteSend("SetResizeAnchor", {Value(Enum{static_cast<std::int64_t>(anchor)})});
+}
+QGraphicsViewEnums::ViewportUpdateMode QGraphicsView::viewportUpdateMode() const {
+  return static_cast<QGraphicsViewEnums::ViewportUpdateMode>(answerInteger("ViewportUpdateMode", remoteCall("ViewportUpdateMode", {})));
+}
+void QGraphicsView::setViewportUpdateMode(QGraphicsViewEnums::ViewportUpdateMode mode) const {
+  remoteSend("SetViewportUpdateMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
+}
+QGraphicsViewEnums::OptimizationFlags QGraphicsView::optimizationFlags() const {
+  return QGraphicsViewEnums::OptimizationFlags::fromInt(static_cast<QGraphicsViewEnums::OptimizationFlags::Int>(answerInteger("OptimizationFlags", remoteCall("OptimizationFlags", {}))));
+}
+void QGraphicsView::setOptimizationFlag(QGraphicsViewEnums::OptimizationFlag flag, bool enabled) const {
+  remoteSend("SetOptimizationFlag", {Value(Enum{static_cast<std::int64_t>(flag)}), Value(enabled)});
+}
+void QGraphicsView::setOptimizationFlags(QGraphicsViewEnums::OptimizationFlags flags) const {
+  remoteSend("SetOptimizationFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
+}
+QGraphicsViewEnums::DragMode QGraphicsView::dragMode() const {
+  return static_cast<QGraphicsViewEnums::DragMode>(answerInteger("DragMode", remoteCall("DragMode", {})));
+}
+void QGraphicsView::setDragMode(QGraphicsViewEnums::DragMode mode) const {
+  remoteSend("SetDragMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
+}
+Qt::ItemSelectionMode QGraphicsView::rubberBandSelectionMode() const {
+  return static_cast<Qt::ItemSelectionMode>(answerInteger("RubberBandSelectionMode", remoteCall("RubberBandSelectionMode", {})));
+}
+void QGraphicsView::setRubberBandSelectionMode(Qt::ItemSelectionMode mode) const {
+  remoteSend("SetRubberBandSelectionMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
+}
+QRect QGraphicsView::rubberBandRect() const {
+  return answerQRect("RubberBandRect", remoteCall("RubberBandRect", {}));
+}
+QGraphicsViewEnums::CacheMode QGraphicsView::cacheMode() const {
+  return QGraphicsViewEnums::CacheMode::fromInt(static_cast<QGraphicsViewEnums::CacheMode::Int>(answerInteger("CacheMode", remoteCall("CacheMode", {}))));
+}
+void QGraphicsView::setCacheMode(QGraphicsViewEnums::CacheMode mode) const {
+  remoteSend("SetCacheMode", {Value(Enum{static_cast<std::int64_t>(mode.toInt())})});
+}
+void QGraphicsView::resetCachedContent() const {
+  remoteSend("ResetCachedContent", {});
+}
+bool QGraphicsView::isInteractive() const {
+  return answerBool("IsInteractive", remoteCall("IsInteractive", {}));
+}
+void QGraphicsView::setInteractive(bool allowed) const {
+  remoteSend("SetInteractive", {Value(allowed)});
+}
+QGraphicsScene QGraphicsView::scene() const {
+  return QGraphicsScene(answerObject("Scene", remoteCall("Scene", {}), qt::QGraphicsScene::kindIndex));
+}
+void QGraphicsView::setScene(const QGraphicsScene* scene) const {
+  remoteSend("SetScene", {objectArgument(scene)});
+}
+QRectF QGraphicsView::sceneRect() const {
+  return answerQRectF("SceneRect", remoteCall("SceneRect", {}));
+}
+void QGraphicsView::setSceneRect(QRectF rect) const {
+  remoteSend("SetSceneRect", {plainArgument(rect)});
+}
+void QGraphicsView::setSceneRect(double x, double y, double w, double h) const {
+  remoteSend("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QMatrix QGraphicsView::matrix() const {
+  return sharedInProgram(QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex)));
+}
+void QGraphicsView::setMatrix(const QMatrix& matrix, bool combine) const {
+  remoteSend("SetMatrix", {valueArgument(matrix), Value(combine)});
+}
+void QGraphicsView::resetMatrix() const {
+  remoteSend("ResetMatrix", {});
+}
+QTransform QGraphicsView::transform() const {
+  return sharedInProgram(QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex)));
+}
+QTransform QGraphicsView::viewportTransform() const {
+  return sharedInProgram(QTransform(answerObject("ViewportTransform", remoteCall("ViewportTransform", {}), qt::QTransform::kindIndex)));
+}
+bool QGraphicsView::isTransformed() const {
+  return answerBool("IsTransformed", remoteCall("IsTransformed", {}));
+}
+void QGraphicsView::setTransform(const QTransform& matrix, bool combine) const {
+  remoteSend("SetTransform", {valueArgument(matrix), Value(combine)});
+}
+void QGraphicsView::resetTransform() const {
+  remoteSend("ResetTransform", {});
+}
+void QGraphicsView::rotate(double angle) const {
+  remoteSend("Rotate", {Value(static_cast<double>(angle))});
+}
+void QGraphicsView::scale(double sx, double sy) const {
+  remoteSend("Scale", {Value(static_cast<double>(sx)), Value(static_cast<double>(sy))});
+}
+void QGraphicsView::shear(double sh, double sv) const {
+  remoteSend("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))});
+}
+void QGraphicsView::translate(double dx, double dy) const {
+  remoteSend("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+}
+void QGraphicsView::centerOn(QPointF pos) const {
+  remoteSend("CenterOn", {plainArgument(pos)});
+}
+void QGraphicsView::centerOn(double x, double y) const {
+  remoteSend("CenterOn2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
+}
+void QGraphicsView::centerOn(const QGraphicsItem* item) const {
+  remoteSend("CenterOn3", {objectArgument(item)});
+}
+void QGraphicsView::ensureVisible(QRectF rect, int xmargin, int ymargin) const {
+  remoteSend("EnsureVisible", {plainArgument(rect), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+}
+void QGraphicsView::ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const {
+  remoteSend("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+}
+void QGraphicsView::ensureVisible(const QGraphicsItem* item, int xmargin, int ymargin) const {
+  remoteSend("EnsureVisible3", {objectArgument(item), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+}
+void QGraphicsView::fitInView(QRectF rect, Qt::AspectRatioMode aspectRadioMode) const {
+  remoteSend("FitInView", {plainArgument(rect), Value(Enum{static_cast<std::int64_t>(aspectRadioMode)})});
+}
+void QGraphicsView::fitInView(double x, double y, double w, double h, Qt::AspectRatioMode aspectRadioMode) const {
+  remoteSend("FitInView2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(Enum{static_cast<std::int64_t>(aspectRadioMode)})});
+}
+void QGraphicsView::fitInView(const QGraphicsItem* item, Qt::AspectRatioMode aspectRadioMode) const {
+  remoteSend("FitInView3", {objectArgument(item), Value(Enum{static_cast<std::int64_t>(aspectRadioMode)})});
+}
+Array QGraphicsView::items() const {
+  return answerArray("Items", remoteCall("Items", {}));
+}
+Array QGraphicsView::items(QPoint pos) const {
+  return answerArray("Items2", remoteCall("Items2", {plainArgument(pos)}));
+}
+Array QGraphicsView::items(int x, int y) const {
+  return answerArray("Items3", remoteCall("Items3", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
+}
+Array QGraphicsView::items(QRect rect, Qt::ItemSelectionMode mode) const {
+  return answerArray("Items4", remoteCall("Items4", {plainArgument(rect), Value(Enum{static_cast<std::int64_t>(mode)})}));
+}
+Array QGraphicsView::items(int x, int y, int w, int h, Qt::ItemSelectionMode mode) const {
+  return answerArray("Items5", remoteCall("Items5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(mode)})}));
+}
+Array QGraphicsView::items(const QPolygon& polygon, Qt::ItemSelectionMode mode) const {
+  return answerArray("Items6", remoteCall("Items6", {valueArgument(polygon), Value(Enum{static_cast<std::int64_t>(mode)})}));
+}
+Array QGraphicsView::items(const QPainterPath& path, Qt::ItemSelectionMode mode) const {
+  return answerArray("Items7", remoteCall("Items7", {valueArgument(path), Value(Enum{static_cast<std::int64_t>(mode)})}));
+}
+QGraphicsItem QGraphicsView::itemAt(QPoint pos) const {
+  return QGraphicsItem(answerObject("ItemAt", remoteCall("ItemAt", {plainArgument(pos)}), qt::QGraphicsItem::kindIndex));
+}
+QGraphicsItem QGraphicsView::itemAt(int x, int y) const {
+  return QGraphicsItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QGraphicsItem::kindIndex));
+}
+QPointF QGraphicsView::mapToScene(QPoint point) const {
+  return answerQPointF("MapToScene", remoteCall("MapToScene", {plainArgument(point)}));
+}
+QPolygonF QGraphicsView::mapToScene(QRect rect) const {
+  return sharedInProgram(QPolygonF(answerObject("MapToScene2", remoteCall("MapToScene2", {plainArgument(rect)}), qt::QPolygonF::kindIndex)));
+}
+QPolygonF QGraphicsView::mapToScene(const QPolygon& polygon) const {
+  return sharedInProgram(QPolygonF(answerObject("MapToScene3", remoteCall("MapToScene3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex)));
+}
+QPainterPath QGraphicsView::mapToScene(const QPainterPath& path) const {
+  return sharedInProgram(QPainterPath(answerObject("MapToScene4", remoteCall("MapToScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex)));
+}
+QPoint QGraphicsView::mapFromScene(QPointF point) const {
+  return answerQPoint("MapFromScene", remoteCall("MapFromScene", {plainArgument(point)}));
+}
+QPolygon QGraphicsView::mapFromScene(QRectF rect) const {
+  return sharedInProgram(QPolygon(answerObject("MapFromScene2", remoteCall("MapFromScene2", {plainArgument(rect)}), qt::QPolygon::kindIndex)));
+}
+QPolygon QGraphicsView::mapFromScene(const QPolygonF& polygon) const {
+  return sharedInProgram(QPolygon(answerObject("MapFromScene3", remoteCall("MapFromScene3", {valueArgument(polygon)}), qt::QPolygon::kindIndex)));
+}
+QPainterPath QGraphicsView::mapFromScene(const QPainterPath& path) const {
+  return sharedInProgram(QPainterPath(answerObject("MapFromScene4", remoteCall("MapFromScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex)));
+}
+QPointF QGraphicsView::mapToScene(int x, int y) const {
+  return answerQPointF("MapToScene5", remoteCall("MapToScene5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
+}
+QPolygonF QGraphicsView::mapToScene(int x, int y, int w, int h) const {
+  return sharedInProgram(QPolygonF(answerObject("MapToScene6", remoteCall("MapToScene6", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPolygonF::kindIndex)));
+}
+QPoint QGraphicsView::mapFromScene(double x, double y) const {
+  return answerQPoint("MapFromScene5", remoteCall("MapFromScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
+}
+QPolygon QGraphicsView::mapFromScene(double x, double y, double w, double h) const {
+  return sharedInProgram(QPolygon(answerObject("MapFromScene6", remoteCall("MapFromScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygon::kindIndex)));
+}
+Value QGraphicsView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  return remoteCall("InputMethodQuery", {Value(Enum{static_cast<std::int64_t>(query)})});
+}
+QBrush QGraphicsView::backgroundBrush() const {
+  return sharedInProgram(QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex)));
+}
+void QGraphicsView::setBackgroundBrush(const QBrush& brush) const {
+  remoteSend("SetBackgroundBrush", {valueArgument(brush)});
+}
+QBrush QGraphicsView::foregroundBrush() const {
+  return sharedInProgram(QBrush(answerObject("ForegroundBrush", remoteCall("ForegroundBrush", {}), qt::QBrush::kindIndex)));
+}
+void QGraphicsView::setForegroundBrush(const QBrush& brush) const {
+  remoteSend("SetForegroundBrush", {valueArgument(brush)});
+}
+void QGraphicsView::updateScene(const Array& rects) const {
+  remoteSend("UpdateScene", {Value(rects)});
+}
+void QGraphicsView::invalidateScene(QRectF rect, QGraphicsSceneEnums::SceneLayers layers) const {
+  remoteSend("InvalidateScene", {plainArgument(rect), Value(Enum{static_cast<std::int64_t>(layers.toInt())})});
+}
+void QGraphicsView::updateSceneRect(QRectF rect) const {
+  remoteSend("UpdateSceneRect", {plainArgument(rect)});
+}
+void QGraphicsView::connectRubberBandChanged(std::function<void(QRect, QPointF, QPointF)> handler) const {
+  remoteConnect("ConnectRubberBandChanged", makeCallable([h = std::move(handler)](Array a0, Array a1, Array a2) { runHandler([&] { h(answerQRect("ConnectRubberBandChanged", Value(a0)), answerQPointF("ConnectRubberBandChanged", Value(a1)), answerQPointF("ConnectRubberBandChanged", Value(a2))); }); }));
+}
+void QGraphicsView::disconnectRubberBandChanged() const { remoteSend("DisconnectRubberBandChanged", {}); }
+void QGraphicsView::rubberBandChanged(QRect, QPointF, QPointF) const { refuseSignalCall("QGraphicsView", "rubberBandChanged"); }
+
+QGraphicsWidget QGraphicsWidget::create(const QGraphicsItem* parent, Qt::WindowFlags wFlags) {
+  return QGraphicsWidget(createObject("widgets.NewQGraphicsWidget", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(wFlags.toInt())})}, qt::QGraphicsWidget::kindIndex));
+}
+QGraphicsLayout QGraphicsWidget::layout() const {
+  return QGraphicsLayout(answerObject("Layout", remoteCall("Layout", {}), qt::QGraphicsLayout::kindIndex));
+}
+void QGraphicsWidget::setLayout(const QGraphicsLayout* layout) const {
+  remoteSend("SetLayout", {objectArgument(layout)});
+}
+void QGraphicsWidget::adjustSize() const {
+  remoteSend("AdjustSize", {});
+}
+Qt::LayoutDirection QGraphicsWidget::layoutDirection() const {
+  return static_cast<Qt::LayoutDirection>(answerInteger("LayoutDirection", remoteCall("LayoutDirection", {})));
+}
+void QGraphicsWidget::setLayoutDirection(Qt::LayoutDirection direction) const {
+  remoteSend("SetLayoutDirection", {Value(Enum{static_cast<std::int64_t>(direction)})});
+}
+void QGraphicsWidget::unsetLayoutDirection() const {
+  remoteSend("UnsetLayoutDirection", {});
+}
+QStyle QGraphicsWidget::style() const {
+  return QStyle(answerObject("Style", remoteCall("Style", {}), qt::QStyle::kindIndex));
+}
+void QGraphicsWidget::setStyle(const QStyle* style) const {
+  remoteSend("SetStyle", {objectArgument(style)});
+}
+QFont QGraphicsWidget::font() const {
+  return sharedInProgram(QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex)));
+}
+void QGraphicsWidget::setFont(const QFont& font) const {
+  remoteSend("SetFont", {valueArgument(font)});
+}
+QPalette QGraphicsWidget::palette() const {
+  return sharedInProgram(QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex)));
+}
+void QGraphicsWidget::setPalette(const QPalette& palette) const {
+  remoteSend("SetPalette", {valueArgument(palette)});
+}
+bool QGraphicsWidget::autoFillBackground() const {
+  return answerBool("AutoFillBackground", remoteCall("AutoFillBackground", {}));
+}
+void QGraphicsWidget::setAutoFillBackground(bool enabled) const {
+  remoteSend("SetAutoFillBackground", {Value(enabled)});
+}
+void QGraphicsWidget::resize(QSizeF size) const {
+  remoteSend("Resize", {plainArgument(size)});
+}
+void QGraphicsWidget::resize(double w, double h) const {
+  remoteSend("Resize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QSizeF QGraphicsWidget::size() const {
+  return answerQSizeF("Size", remoteCall("Size", {}));
+}
+void QGraphicsWidget::setGeometry(QRectF rect) const {
+  remoteSend("SetGeometry", {plainArgument(rect)});
+}
+void QGraphicsWidget::setGeometry(double x, double y, double w, double h) const {
+  remoteSend("SetGeometry2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+}
+QRectF QGraphicsWidget::rect() const {
+  return answerQRectF("Rect", remoteCall("Rect", {}));
+}
+void QGraphicsWidget::setContentsMargins(double left, double top, double right, double bottom) const {
+  remoteSend("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
+}
+void QGraphicsWidget::setContentsMargins(QMarginsF margins) const {
+  remoteSend("SetContentsMargins2", {plainArgument(margins)});
+}
+void QGraphicsWidget::getContentsMargins(double* left, double* top, double* right, double* bottom) const {
+  const Array parts = answerWithOuts("GetContentsMargins", remoteCall("GetContentsMargins", {outArgument(left), outArgument(top), outArgument(right), outArgument(bottom)}), 4);
+  fillOut("GetContentsMargins", parts[1], left);
+  fillOut("GetContentsMargins", parts[2], top);
+  fillOut("GetContentsMargins", parts[3], right);
+  fillOut("GetContentsMargins", parts[4], bottom);
+}
+void QGraphicsWidget::setWindowFrameMargins(double left, double top, double right, double bottom) const {
+  remoteSend("SetWindowFrameMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
+}
+void QGraphicsWidget::setWindowFrameMargins(QMarginsF margins) const {
+  remoteSend("SetWindowFrameMargins2", {plainArgument(margins)});
+}
+void QGraphicsWidget::getWindowFrameMargins(double* left, double* top, double* right, double* bottom) const {
+  const Array parts = answerWithOuts("GetWindowFrameMargins", remoteCall("GetWindowFrameMargins", {outArgument(left), outArgument(top), outArgument(right), outArgument(bottom)}), 4);
+  fillOut("GetWindowFrameMargins", parts[1], left);
+  fillOut("GetWindowFrameMargins", parts[2], top);
+  fillOut("GetWindowFrameMargins", parts[3], right);
+  fillOut("GetWindowFrameMargins", parts[4], bottom);
+}
+void QGraphicsWidget::unsetWindowFrameMargins() const {
+  remoteSend("UnsetWindowFrameMargins", {});
+}
+QRectF QGraphicsWidget::windowFrameGeometry() const {
+  return answerQRectF("WindowFrameGeometry", remoteCall("WindowFrameGeometry", {}));
+}
+QRectF QGraphicsWidget::windowFrameRect() const {
+  return answerQRectF("WindowFrameRect", remoteCall("WindowFrameRect", {}));
+}
+Qt::WindowFlags QGraphicsWidget::windowFlags() const {
+  return Qt::WindowFlags::fromInt(static_cast<Qt::WindowFlags::Int>(answerInteger("WindowFlags", remoteCall("WindowFlags", {}))));
+}
+Qt::WindowType QGraphicsWidget::windowType() const {
+  return static_cast<Qt::WindowType>(answerInteger("WindowType", remoteCall("WindowType", {})));
+}
+void QGraphicsWidget::setWindowFlags(Qt::WindowFlags wFlags) const {
+  remoteSend("SetWindowFlags", {Value(Enum{static_cast<std::int64_t>(wFlags.toInt())})});
+}
+bool QGraphicsWidget::isActiveWindow() const {
+  return answerBool("IsActiveWindow", remoteCall("IsActiveWindow", {}));
+}
+void QGraphicsWidget::setWindowTitle(std::string_view title) const {
+  remoteSend("SetWindowTitle", {Value(title)});
+}
+std::string QGraphicsWidget::windowTitle() const {
+  return answerText("WindowTitle", remoteCall("WindowTitle", {}));
+}
+Qt::FocusPolicy QGraphicsWidget::focusPolicy() const {
+  return static_cast<Qt::FocusPolicy>(answerInteger("FocusPolicy", remoteCall("FocusPolicy", {})));
+}
+void QGraphicsWidget::setFocusPolicy(Qt::FocusPolicy policy) const {
+  remoteSend("SetFocusPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
+}
+void QGraphicsWidget::setTabOrder(const QGraphicsWidget* first, const QGraphicsWidget* second) {
+  sendStatic("widgets.QGraphicsWidget_SetTabOrder", {objectArgument(first), objectArgument(second)});
+}
+QGraphicsWidget QGraphicsWidget::focusWidget() const {
+  return QGraphicsWidget(answerObject("FocusWidget", remoteCall("FocusWidget", {}), qt::QGraphicsWidget::kindIndex));
+}
+int QGraphicsWidget::grabShortcut(const QKeySequence& sequence, Qt::ShortcutContext context) const {
+  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(sequence), Value(Enum{static_cast<std::int64_t>(context)})})));
+}
+void QGraphicsWidget::releaseShortcut(int id) const {
+  remoteSend("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
+}
+void QGraphicsWidget::setShortcutEnabled(int id, bool enabled) const {
+  remoteSend("SetShortcutEnabled", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
+}
+void QGraphicsWidget::setShortcutAutoRepeat(int id, bool enabled) const {
+  remoteSend("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
+}
+void QGraphicsWidget::addAction(const QAction* action) const {
+  remoteSend("AddAction", {objectArgument(action)});
+}
+void QGraphicsWidget::addActions(const Array& actions) const {
+  remoteSend("AddActions", {Value(actions)});
+}
+void QGraphicsWidget::insertActions(const QAction* before, const Array& actions) const {
+  remoteSend("InsertActions", {objectArgument(before), Value(actions)});
+}
+void QGraphicsWidget::insertAction(const QAction* before, const QAction* action) const {
+  remoteSend("InsertAction", {objectArgument(before), objectArgument(action)});
+}
+void QGraphicsWidget::removeAction(const QAction* action) const {
+  remoteSend("RemoveAction", {objectArgument(action)});
+}
+Array QGraphicsWidget::actions() const {
+  return answerArray("Actions", remoteCall("Actions", {}));
+}
+void QGraphicsWidget::setAttribute(Qt::WidgetAttribute attribute, bool on) const {
+  remoteSend("SetAttribute", {Value(Enum{static_cast<std::int64_t>(attribute)}), Value(on)});
+}
+bool QGraphicsWidget::testAttribute(Qt::WidgetAttribute attribute) const {
+  return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(Enum{static_cast<std::int64_t>(attribute)})}));
+}
+int QGraphicsWidget::type() const {
+  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
+}
+QRectF QGraphicsWidget::boundingRect() const {
+  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
+}
+QPainterPath QGraphicsWidget::shape() const {
+  return sharedInProgram(QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex)));
+}
+void QGraphicsWidget::connectGeometryChanged(std::function<void()> handler) const {
+  remoteConnect("ConnectGeometryChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
+}
+void QGraphicsWidget::disconnectGeometryChanged() const { remoteSend("DisconnectGeometryChanged", {}); }
+void QGraphicsWidget::geometryChanged() const { refuseSignalCall("QGraphicsWidget", "geometryChanged"); }
+void QGraphicsWidget::connectLayoutChanged(std::function<void()> handler) const {
+  remoteConnect("ConnectLayoutChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
+}
+void QGraphicsWidget::disconnectLayoutChanged() const { remoteSend("DisconnectLayoutChanged", {}); }
+void QGraphicsWidget::layoutChanged() const { refuseSignalCall("QGraphicsWidget", "layoutChanged"); }
+bool QGraphicsWidget::close() const {
+  return answerBool("Close", remoteCall("Close", {}));
+}
 
 }  // namespace vorn

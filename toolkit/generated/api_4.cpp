@@ -3,10 +3,12 @@
 // The typed API's definitions, piece 4 of 8.
 #include "callbacks/callable.h"
 #include "toolkit/generated/plain_values.h"
+#include "vorn/qt/QAbstractButton.h"
 #include "vorn/qt/QAbstractItemModel.h"
 #include "vorn/qt/QAction.h"
 #include "vorn/qt/QBrush.h"
 #include "vorn/qt/QCalendar.h"
+#include "vorn/qt/QCheckBox.h"
 #include "vorn/qt/QColor.h"
 #include "vorn/qt/QCompleter.h"
 #include "vorn/qt/QCursor.h"
@@ -14,12 +16,6 @@
 #include "vorn/qt/QDateTime.h"
 #include "vorn/qt/QDockWidget.h"
 #include "vorn/qt/QFont.h"
-#include "vorn/qt/QGraphicsItem.h"
-#include "vorn/qt/QGraphicsLayout.h"
-#include "vorn/qt/QGraphicsScene.h"
-#include "vorn/qt/QGraphicsTransform.h"
-#include "vorn/qt/QGraphicsView.h"
-#include "vorn/qt/QGraphicsWidget.h"
 #include "vorn/qt/QGridLayout.h"
 #include "vorn/qt/QGroupBox.h"
 #include "vorn/qt/QGuiApplication.h"
@@ -47,13 +43,15 @@
 #include "vorn/qt/QLocale.h"
 #include "vorn/qt/QMainWindow.h"
 #include "vorn/qt/QMargins.h"
-#include "vorn/qt/QMarginsF.h"
 #include "vorn/qt/QMatrix.h"
 #include "vorn/qt/QMdiArea.h"
 #include "vorn/qt/QMdiSubWindow.h"
 #include "vorn/qt/QMenu.h"
 #include "vorn/qt/QMenuBar.h"
+#include "vorn/qt/QMessageBox.h"
+#include "vorn/qt/QMimeData.h"
 #include "vorn/qt/QModelIndex.h"
+#include "vorn/qt/QMouseEventTransition.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QPainterPath.h"
 #include "vorn/qt/QPalette.h"
@@ -62,16 +60,15 @@
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QPolygon.h"
 #include "vorn/qt/QPolygonF.h"
+#include "vorn/qt/QPushButton.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QRegion.h"
 #include "vorn/qt/QScreen.h"
 #include "vorn/qt/QSize.h"
-#include "vorn/qt/QSizeF.h"
 #include "vorn/qt/QSpacerItem.h"
 #include "vorn/qt/QState.h"
 #include "vorn/qt/QStatusBar.h"
-#include "vorn/qt/QStyle.h"
 #include "vorn/qt/QStyleHints.h"
 #include "vorn/qt/QStyleOptionViewItem.h"
 #include "vorn/qt/QTime.h"
@@ -82,446 +79,6 @@
 #include "vorn/qt/QWindow.h"
 
 namespace vorn {
-
-
-QGraphicsView QGraphicsView::create(const QWidget* parent) {
-  return QGraphicsView(createObject("widgets.NewQGraphicsView", {objectArgument(parent)}, qt::QGraphicsView::kindIndex));
-}
-QGraphicsView QGraphicsView::create(const QGraphicsScene* scene, const QWidget* parent) {
-  return QGraphicsView(createObject("widgets.NewQGraphicsView2", {objectArgument(scene), objectArgument(parent)}, qt::QGraphicsView::kindIndex));
-}
-QSize QGraphicsView::sizeHint() const {
-  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
-}
-QPainterEnums::RenderHints QGraphicsView::renderHints() const {
-  return QPainterEnums::RenderHints::fromInt(static_cast<QPainterEnums::RenderHints::Int>(answerInteger("RenderHints", remoteCall("RenderHints", {}))));
-}
-void QGraphicsView::setRenderHint(QPainterEnums::RenderHint hint, bool enabled) const {
-  remoteSend("SetRenderHint", {Value(Enum{static_cast<std::int64_t>(hint)}), Value(enabled)});
-}
-void QGraphicsView::setRenderHints(QPainterEnums::RenderHints hints) const {
-  remoteSend("SetRenderHints", {Value(Enum{static_cast<std::int64_t>(hints.toInt())})});
-}
-Qt::Alignment QGraphicsView::alignment() const {
-  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {}))));
-}
-void QGraphicsView::setAlignment(Qt::Alignment alignment) const {
-  remoteSend("SetAlignment", {Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
-}
-QGraphicsViewEnums::ViewportAnchor QGraphicsView::transformationAnchor() const {
-  return static_cast<QGraphicsViewEnums::ViewportAnchor>(answerInteger("TransformationAnchor", remoteCall("TransformationAnchor", {})));
-}
-void QGraphicsView::setTransformationAnchor(QGraphicsViewEnums::ViewportAnchor anchor) const {
-  remoteSend("SetTransformationAnchor", {Value(Enum{static_cast<std::int64_t>(anchor)})});
-}
-QGraphicsViewEnums::ViewportAnchor QGraphicsView::resizeAnchor() const {
-  return static_cast<QGraphicsViewEnums::ViewportAnchor>(answerInteger("ResizeAnchor", remoteCall("ResizeAnchor", {})));
-}
-void QGraphicsView::setResizeAnchor(QGraphicsViewEnums::ViewportAnchor anchor) const {
-  remoteSend("SetResizeAnchor", {Value(Enum{static_cast<std::int64_t>(anchor)})});
-}
-QGraphicsViewEnums::ViewportUpdateMode QGraphicsView::viewportUpdateMode() const {
-  return static_cast<QGraphicsViewEnums::ViewportUpdateMode>(answerInteger("ViewportUpdateMode", remoteCall("ViewportUpdateMode", {})));
-}
-void QGraphicsView::setViewportUpdateMode(QGraphicsViewEnums::ViewportUpdateMode mode) const {
-  remoteSend("SetViewportUpdateMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
-}
-QGraphicsViewEnums::OptimizationFlags QGraphicsView::optimizationFlags() const {
-  return QGraphicsViewEnums::OptimizationFlags::fromInt(static_cast<QGraphicsViewEnums::OptimizationFlags::Int>(answerInteger("OptimizationFlags", remoteCall("OptimizationFlags", {}))));
-}
-void QGraphicsView::setOptimizationFlag(QGraphicsViewEnums::OptimizationFlag flag, bool enabled) const {
-  remoteSend("SetOptimizationFlag", {Value(Enum{static_cast<std::int64_t>(flag)}), Value(enabled)});
-}
-void QGraphicsView::setOptimizationFlags(QGraphicsViewEnums::OptimizationFlags flags) const {
-  remoteSend("SetOptimizationFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
-}
-QGraphicsViewEnums::DragMode QGraphicsView::dragMode() const {
-  return static_cast<QGraphicsViewEnums::DragMode>(answerInteger("DragMode", remoteCall("DragMode", {})));
-}
-void QGraphicsView::setDragMode(QGraphicsViewEnums::DragMode mode) const {
-  remoteSend("SetDragMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
-}
-Qt::ItemSelectionMode QGraphicsView::rubberBandSelectionMode() const {
-  return static_cast<Qt::ItemSelectionMode>(answerInteger("RubberBandSelectionMode", remoteCall("RubberBandSelectionMode", {})));
-}
-void QGraphicsView::setRubberBandSelectionMode(Qt::ItemSelectionMode mode) const {
-  remoteSend("SetRubberBandSelectionMode", {Value(Enum{static_cast<std::int64_t>(mode)})});
-}
-QRect QGraphicsView::rubberBandRect() const {
-  return answerQRect("RubberBandRect", remoteCall("RubberBandRect", {}));
-}
-QGraphicsViewEnums::CacheMode QGraphicsView::cacheMode() const {
-  return QGraphicsViewEnums::CacheMode::fromInt(static_cast<QGraphicsViewEnums::CacheMode::Int>(answerInteger("CacheMode", remoteCall("CacheMode", {}))));
-}
-void QGraphicsView::setCacheMode(QGraphicsViewEnums::CacheMode mode) const {
-  remoteSend("SetCacheMode", {Value(Enum{static_cast<std::int64_t>(mode.toInt())})});
-}
-void QGraphicsView::resetCachedContent() const {
-  remoteSend("ResetCachedContent", {});
-}
-bool QGraphicsView::isInteractive() const {
-  return answerBool("IsInteractive", remoteCall("IsInteractive", {}));
-}
-void QGraphicsView::setInteractive(bool allowed) const {
-  remoteSend("SetInteractive", {Value(allowed)});
-}
-QGraphicsScene QGraphicsView::scene() const {
-  return QGraphicsScene(answerObject("Scene", remoteCall("Scene", {}), qt::QGraphicsScene::kindIndex));
-}
-void QGraphicsView::setScene(const QGraphicsScene* scene) const {
-  remoteSend("SetScene", {objectArgument(scene)});
-}
-QRectF QGraphicsView::sceneRect() const {
-  return answerQRectF("SceneRect", remoteCall("SceneRect", {}));
-}
-void QGraphicsView::setSceneRect(QRectF rect) const {
-  remoteSend("SetSceneRect", {plainArgument(rect)});
-}
-void QGraphicsView::setSceneRect(double x, double y, double w, double h) const {
-  remoteSend("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
-}
-QMatrix QGraphicsView::matrix() const {
-  return sharedInProgram(QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex)));
-}
-void QGraphicsView::setMatrix(const QMatrix& matrix, bool combine) const {
-  remoteSend("SetMatrix", {valueArgument(matrix), Value(combine)});
-}
-void QGraphicsView::resetMatrix() const {
-  remoteSend("ResetMatrix", {});
-}
-QTransform QGraphicsView::transform() const {
-  return sharedInProgram(QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex)));
-}
-QTransform QGraphicsView::viewportTransform() const {
-  return sharedInProgram(QTransform(answerObject("ViewportTransform", remoteCall("ViewportTransform", {}), qt::QTransform::kindIndex)));
-}
-bool QGraphicsView::isTransformed() const {
-  return answerBool("IsTransformed", remoteCall("IsTransformed", {}));
-}
-void QGraphicsView::setTransform(const QTransform& matrix, bool combine) const {
-  remoteSend("SetTransform", {valueArgument(matrix), Value(combine)});
-}
-void QGraphicsView::resetTransform() const {
-  remoteSend("ResetTransform", {});
-}
-void QGraphicsView::rotate(double angle) const {
-  remoteSend("Rotate", {Value(static_cast<double>(angle))});
-}
-void QGraphicsView::scale(double sx, double sy) const {
-  remoteSend("Scale", {Value(static_cast<double>(sx)), Value(static_cast<double>(sy))});
-}
-void QGraphicsView::shear(double sh, double sv) const {
-  remoteSend("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))});
-}
-void QGraphicsView::translate(double dx, double dy) const {
-  remoteSend("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
-}
-void QGraphicsView::centerOn(QPointF pos) const {
-  remoteSend("CenterOn", {plainArgument(pos)});
-}
-void QGraphicsView::centerOn(double x, double y) const {
-  remoteSend("CenterOn2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
-}
-void QGraphicsView::centerOn(const QGraphicsItem* item) const {
-  remoteSend("CenterOn3", {objectArgument(item)});
-}
-void QGraphicsView::ensureVisible(QRectF rect, int xmargin, int ymargin) const {
-  remoteSend("EnsureVisible", {plainArgument(rect), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
-}
-void QGraphicsView::ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const {
-  remoteSend("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
-}
-void QGraphicsView::ensureVisible(const QGraphicsItem* item, int xmargin, int ymargin) const {
-  remoteSend("EnsureVisible3", {objectArgument(item), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
-}
-void QGraphicsView::fitInView(QRectF rect, Qt::AspectRatioMode aspectRadioMode) const {
-  remoteSend("FitInView", {plainArgument(rect), Value(Enum{static_cast<std::int64_t>(aspectRadioMode)})});
-}
-void QGraphicsView::fitInView(double x, double y, double w, double h, Qt::AspectRatioMode aspectRadioMode) const {
-  remoteSend("FitInView2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(Enum{static_cast<std::int64_t>(aspectRadioMode)})});
-}
-void QGraphicsView::fitInView(const QGraphicsItem* item, Qt::AspectRatioMode aspectRadioMode) const {
-  remoteSend("FitInView3", {objectArgument(item), Value(Enum{static_cast<std::int64_t>(aspectRadioMode)})});
-}
-Array QGraphicsView::items() const {
-  return answerArray("Items", remoteCall("Items", {}));
-}
-Array QGraphicsView::items(QPoint pos) const {
-  return answerArray("Items2", remoteCall("Items2", {plainArgument(pos)}));
-}
-Array QGraphicsView::items(int x, int y) const {
-  return answerArray("Items3", remoteCall("Items3", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
-}
-Array QGraphicsView::items(QRect rect, Qt::ItemSelectionMode mode) const {
-  return answerArray("Items4", remoteCall("Items4", {plainArgument(rect), Value(Enum{static_cast<std::int64_t>(mode)})}));
-}
-Array QGraphicsView::items(int x, int y, int w, int h, Qt::ItemSelectionMode mode) const {
-  return answerArray("Items5", remoteCall("Items5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(mode)})}));
-}
-Array QGraphicsView::items(const QPolygon& polygon, Qt::ItemSelectionMode mode) const {
-  return answerArray("Items6", remoteCall("Items6", {valueArgument(polygon), Value(Enum{static_cast<std::int64_t>(mode)})}));
-}
-Array QGraphicsView::items(const QPainterPath& path, Qt::ItemSelectionMode mode) const {
-  return answerArray("Items7", remoteCall("Items7", {valueArgument(path), Value(Enum{static_cast<std::int64_t>(mode)})}));
-}
-QGraphicsItem QGraphicsView::itemAt(QPoint pos) const {
-  return QGraphicsItem(answerObject("ItemAt", remoteCall("ItemAt", {plainArgument(pos)}), qt::QGraphicsItem::kindIndex));
-}
-QGraphicsItem QGraphicsView::itemAt(int x, int y) const {
-  return QGraphicsItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QGraphicsItem::kindIndex));
-}
-QPointF QGraphicsView::mapToScene(QPoint point) const {
-  return answerQPointF("MapToScene", remoteCall("MapToScene", {plainArgument(point)}));
-}
-QPolygonF QGraphicsView::mapToScene(QRect rect) const {
-  return sharedInProgram(QPolygonF(answerObject("MapToScene2", remoteCall("MapToScene2", {plainArgument(rect)}), qt::QPolygonF::kindIndex)));
-}
-QPolygonF QGraphicsView::mapToScene(const QPolygon& polygon) const {
-  return sharedInProgram(QPolygonF(answerObject("MapToScene3", remoteCall("MapToScene3", {valueArgument(polygon)}), qt::QPolygonF::kindIndex)));
-}
-QPainterPath QGraphicsView::mapToScene(const QPainterPath& path) const {
-  return sharedInProgram(QPainterPath(answerObject("MapToScene4", remoteCall("MapToScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex)));
-}
-QPoint QGraphicsView::mapFromScene(QPointF point) const {
-  return answerQPoint("MapFromScene", remoteCall("MapFromScene", {plainArgument(point)}));
-}
-QPolygon QGraphicsView::mapFromScene(QRectF rect) const {
-  return sharedInProgram(QPolygon(answerObject("MapFromScene2", remoteCall("MapFromScene2", {plainArgument(rect)}), qt::QPolygon::kindIndex)));
-}
-QPolygon QGraphicsView::mapFromScene(const QPolygonF& polygon) const {
-  return sharedInProgram(QPolygon(answerObject("MapFromScene3", remoteCall("MapFromScene3", {valueArgument(polygon)}), qt::QPolygon::kindIndex)));
-}
-QPainterPath QGraphicsView::mapFromScene(const QPainterPath& path) const {
-  return sharedInProgram(QPainterPath(answerObject("MapFromScene4", remoteCall("MapFromScene4", {valueArgument(path)}), qt::QPainterPath::kindIndex)));
-}
-QPointF QGraphicsView::mapToScene(int x, int y) const {
-  return answerQPointF("MapToScene5", remoteCall("MapToScene5", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}));
-}
-QPolygonF QGraphicsView::mapToScene(int x, int y, int w, int h) const {
-  return sharedInProgram(QPolygonF(answerObject("MapToScene6", remoteCall("MapToScene6", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPolygonF::kindIndex)));
-}
-QPoint QGraphicsView::mapFromScene(double x, double y) const {
-  return answerQPoint("MapFromScene5", remoteCall("MapFromScene5", {Value(static_cast<double>(x)), Value(static_cast<double>(y))}));
-}
-QPolygon QGraphicsView::mapFromScene(double x, double y, double w, double h) const {
-  return sharedInProgram(QPolygon(answerObject("MapFromScene6", remoteCall("MapFromScene6", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QPolygon::kindIndex)));
-}
-Value QGraphicsView::inputMethodQuery(Qt::InputMethodQuery query) const {
-  return remoteCall("InputMethodQuery", {Value(Enum{static_cast<std::int64_t>(query)})});
-}
-QBrush QGraphicsView::backgroundBrush() const {
-  return sharedInProgram(QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex)));
-}
-void QGraphicsView::setBackgroundBrush(const QBrush& brush) const {
-  remoteSend("SetBackgroundBrush", {valueArgument(brush)});
-}
-QBrush QGraphicsView::foregroundBrush() const {
-  return sharedInProgram(QBrush(answerObject("ForegroundBrush", remoteCall("ForegroundBrush", {}), qt::QBrush::kindIndex)));
-}
-void QGraphicsView::setForegroundBrush(const QBrush& brush) const {
-  remoteSend("SetForegroundBrush", {valueArgument(brush)});
-}
-void QGraphicsView::updateScene(const Array& rects) const {
-  remoteSend("UpdateScene", {Value(rects)});
-}
-void QGraphicsView::invalidateScene(QRectF rect, QGraphicsSceneEnums::SceneLayers layers) const {
-  remoteSend("InvalidateScene", {plainArgument(rect), Value(Enum{static_cast<std::int64_t>(layers.toInt())})});
-}
-void QGraphicsView::updateSceneRect(QRectF rect) const {
-  remoteSend("UpdateSceneRect", {plainArgument(rect)});
-}
-void QGraphicsView::connectRubberBandChanged(std::function<void(QRect, QPointF, QPointF)> handler) const {
-  remoteConnect("ConnectRubberBandChanged", makeCallable([h = std::move(handler)](Array a0, Array a1, Array a2) { runHandler([&] { h(answerQRect("ConnectRubberBandChanged", Value(a0)), answerQPointF("ConnectRubberBandChanged", Value(a1)), answerQPointF("ConnectRubberBandChanged", Value(a2))); }); }));
-}
-void QGraphicsView::disconnectRubberBandChanged() const { remoteSend("DisconnectRubberBandChanged", {}); }
-void QGraphicsView::rubberBandChanged(QRect, QPointF, QPointF) const { refuseSignalCall("QGraphicsView", "rubberBandChanged"); }
-
-QGraphicsWidget QGraphicsWidget::create(const QGraphicsItem* parent, Qt::WindowFlags wFlags) {
-  return QGraphicsWidget(createObject("widgets.NewQGraphicsWidget", {objectArgument(parent), Value(Enum{static_cast<std::int64_t>(wFlags.toInt())})}, qt::QGraphicsWidget::kindIndex));
-}
-QGraphicsLayout QGraphicsWidget::layout() const {
-  return QGraphicsLayout(answerObject("Layout", remoteCall("Layout", {}), qt::QGraphicsLayout::kindIndex));
-}
-void QGraphicsWidget::setLayout(const QGraphicsLayout* layout) const {
-  remoteSend("SetLayout", {objectArgument(layout)});
-}
-void QGraphicsWidget::adjustSize() const {
-  remoteSend("AdjustSize", {});
-}
-Qt::LayoutDirection QGraphicsWidget::layoutDirection() const {
-  return static_cast<Qt::LayoutDirection>(answerInteger("LayoutDirection", remoteCall("LayoutDirection", {})));
-}
-void QGraphicsWidget::setLayoutDirection(Qt::LayoutDirection direction) const {
-  remoteSend("SetLayoutDirection", {Value(Enum{static_cast<std::int64_t>(direction)})});
-}
-void QGraphicsWidget::unsetLayoutDirection() const {
-  remoteSend("UnsetLayoutDirection", {});
-}
-QStyle QGraphicsWidget::style() const {
-  return QStyle(answerObject("Style", remoteCall("Style", {}), qt::QStyle::kindIndex));
-}
-void QGraphicsWidget::setStyle(const QStyle* style) const {
-  remoteSend("SetStyle", {objectArgument(style)});
-}
-QFont QGraphicsWidget::font() const {
-  return sharedInProgram(QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex)));
-}
-void QGraphicsWidget::setFont(const QFont& font) const {
-  remoteSend("SetFont", {valueArgument(font)});
-}
-QPalette QGraphicsWidget::palette() const {
-  return sharedInProgram(QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex)));
-}
-void QGraphicsWidget::setPalette(const QPalette& palette) const {
-  remoteSend("SetPalette", {valueArgument(palette)});
-}
-bool QGraphicsWidget::autoFillBackground() const {
-  return answerBool("AutoFillBackground", remoteCall("AutoFillBackground", {}));
-}
-void QGraphicsWidget::setAutoFillBackground(bool enabled) const {
-  remoteSend("SetAutoFillBackground", {Value(enabled)});
-}
-void QGraphicsWidget::resize(QSizeF size) const {
-  remoteSend("Resize", {plainArgument(size)});
-}
-void QGraphicsWidget::resize(double w, double h) const {
-  remoteSend("Resize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
-}
-QSizeF QGraphicsWidget::size() const {
-  return answerQSizeF("Size", remoteCall("Size", {}));
-}
-void QGraphicsWidget::setGeometry(QRectF rect) const {
-  remoteSend("SetGeometry", {plainArgument(rect)});
-}
-void QGraphicsWidget::setGeometry(double x, double y, double w, double h) const {
-  remoteSend("SetGeometry2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
-}
-QRectF QGraphicsWidget::rect() const {
-  return answerQRectF("Rect", remoteCall("Rect", {}));
-}
-void QGraphicsWidget::setContentsMargins(double left, double top, double right, double bottom) const {
-  remoteSend("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
-}
-void QGraphicsWidget::setContentsMargins(QMarginsF margins) const {
-  remoteSend("SetContentsMargins2", {plainArgument(margins)});
-}
-void QGraphicsWidget::getContentsMargins(double* left, double* top, double* right, double* bottom) const {
-  const Array parts = answerWithOuts("GetContentsMargins", remoteCall("GetContentsMargins", {outArgument(left), outArgument(top), outArgument(right), outArgument(bottom)}), 4);
-  fillOut("GetContentsMargins", parts[1], left);
-  fillOut("GetContentsMargins", parts[2], top);
-  fillOut("GetContentsMargins", parts[3], right);
-  fillOut("GetContentsMargins", parts[4], bottom);
-}
-void QGraphicsWidget::setWindowFrameMargins(double left, double top, double right, double bottom) const {
-  remoteSend("SetWindowFrameMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
-}
-void QGraphicsWidget::setWindowFrameMargins(QMarginsF margins) const {
-  remoteSend("SetWindowFrameMargins2", {plainArgument(margins)});
-}
-void QGraphicsWidget::getWindowFrameMargins(double* left, double* top, double* right, double* bottom) const {
-  const Array parts = answerWithOuts("GetWindowFrameMargins", remoteCall("GetWindowFrameMargins", {outArgument(left), outArgument(top), outArgument(right), outArgument(bottom)}), 4);
-  fillOut("GetWindowFrameMargins", parts[1], left);
-  fillOut("GetWindowFrameMargins", parts[2], top);
-  fillOut("GetWindowFrameMargins", parts[3], right);
-  fillOut("GetWindowFrameMargins", parts[4], bottom);
-}
-void QGraphicsWidget::unsetWindowFrameMargins() const {
-  remoteSend("UnsetWindowFrameMargins", {});
-}
-QRectF QGraphicsWidget::windowFrameGeometry() const {
-  return answerQRectF("WindowFrameGeometry", remoteCall("WindowFrameGeometry", {}));
-}
-QRectF QGraphicsWidget::windowFrameRect() const {
-  return answerQRectF("WindowFrameRect", remoteCall("WindowFrameRect", {}));
-}
-Qt::WindowFlags QGraphicsWidget::windowFlags() const {
-  return Qt::WindowFlags::fromInt(static_cast<Qt::WindowFlags::Int>(answerInteger("WindowFlags", remoteCall("WindowFlags", {}))));
-}
-Qt::WindowType QGraphicsWidget::windowType() const {
-  return static_cast<Qt::WindowType>(answerInteger("WindowType", remoteCall("WindowType", {})));
-}
-void QGraphicsWidget::setWindowFlags(Qt::WindowFlags wFlags) const {
-  remoteSend("SetWindowFlags", {Value(Enum{static_cast<std::int64_t>(wFlags.toInt())})});
-}
-bool QGraphicsWidget::isActiveWindow() const {
-  return answerBool("IsActiveWindow", remoteCall("IsActiveWindow", {}));
-}
-void QGraphicsWidget::setWindowTitle(std::string_view title) const {
-  remoteSend("SetWindowTitle", {Value(title)});
-}
-std::string QGraphicsWidget::windowTitle() const {
-  return answerText("WindowTitle", remoteCall("WindowTitle", {}));
-}
-Qt::FocusPolicy QGraphicsWidget::focusPolicy() const {
-  return static_cast<Qt::FocusPolicy>(answerInteger("FocusPolicy", remoteCall("FocusPolicy", {})));
-}
-void QGraphicsWidget::setFocusPolicy(Qt::FocusPolicy policy) const {
-  remoteSend("SetFocusPolicy", {Value(Enum{static_cast<std::int64_t>(policy)})});
-}
-void QGraphicsWidget::setTabOrder(const QGraphicsWidget* first, const QGraphicsWidget* second) {
-  sendStatic("widgets.QGraphicsWidget_SetTabOrder", {objectArgument(first), objectArgument(second)});
-}
-QGraphicsWidget QGraphicsWidget::focusWidget() const {
-  return QGraphicsWidget(answerObject("FocusWidget", remoteCall("FocusWidget", {}), qt::QGraphicsWidget::kindIndex));
-}
-int QGraphicsWidget::grabShortcut(const QKeySequence& sequence, Qt::ShortcutContext context) const {
-  return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(sequence), Value(Enum{static_cast<std::int64_t>(context)})})));
-}
-void QGraphicsWidget::releaseShortcut(int id) const {
-  remoteSend("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
-}
-void QGraphicsWidget::setShortcutEnabled(int id, bool enabled) const {
-  remoteSend("SetShortcutEnabled", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
-}
-void QGraphicsWidget::setShortcutAutoRepeat(int id, bool enabled) const {
-  remoteSend("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
-}
-void QGraphicsWidget::addAction(const QAction* action) const {
-  remoteSend("AddAction", {objectArgument(action)});
-}
-void QGraphicsWidget::addActions(const Array& actions) const {
-  remoteSend("AddActions", {Value(actions)});
-}
-void QGraphicsWidget::insertActions(const QAction* before, const Array& actions) const {
-  remoteSend("InsertActions", {objectArgument(before), Value(actions)});
-}
-void QGraphicsWidget::insertAction(const QAction* before, const QAction* action) const {
-  remoteSend("InsertAction", {objectArgument(before), objectArgument(action)});
-}
-void QGraphicsWidget::removeAction(const QAction* action) const {
-  remoteSend("RemoveAction", {objectArgument(action)});
-}
-Array QGraphicsWidget::actions() const {
-  return answerArray("Actions", remoteCall("Actions", {}));
-}
-void QGraphicsWidget::setAttribute(Qt::WidgetAttribute attribute, bool on) const {
-  remoteSend("SetAttribute", {Value(Enum{static_cast<std::int64_t>(attribute)}), Value(on)});
-}
-bool QGraphicsWidget::testAttribute(Qt::WidgetAttribute attribute) const {
-  return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(Enum{static_cast<std::int64_t>(attribute)})}));
-}
-int QGraphicsWidget::type() const {
-  return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
-}
-QRectF QGraphicsWidget::boundingRect() const {
-  return answerQRectF("BoundingRect", remoteCall("BoundingRect", {}));
-}
-QPainterPath QGraphicsWidget::shape() const {
-  return sharedInProgram(QPainterPath(answerObject("Shape", remoteCall("Shape", {}), qt::QPainterPath::kindIndex)));
-}
-void QGraphicsWidget::connectGeometryChanged(std::function<void()> handler) const {
-  remoteConnect("ConnectGeometryChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
-}
-void QGraphicsWidget::disconnectGeometryChanged() const { remoteSend("DisconnectGeometryChanged", {}); }
-void QGraphicsWidget::geometryChanged() const { refuseSignalCall("QGraphicsWidget", "geometryChanged"); }
-void QGraphicsWidget::connectLayoutChanged(std::function<void()> handler) const {
-  remoteConnect("ConnectLayoutChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
-}
-void QGraphicsWidget::disconnectLayoutChanged() const { remoteSend("DisconnectLayoutChanged", {}); }
-void QGraphicsWidget::layoutChanged() const { refuseSignalCall("QGraphicsWidget", "layoutChanged"); }
-bool QGraphicsWidget::close() const {
-  return answerBool("Close", remoteCall("Close", {}));
-}
 
 QGridLayout QGridLayout::create(const QWidget* parent) {
   return QGridLayout(createObject("widgets.NewQGridLayout", {objectArgument(parent)}, qt::QGridLayout::kindIndex));
@@ -4020,6 +3577,325 @@ void QMenuBar::disconnectHovered() const { remoteSend("DisconnectHovered", {}); 
 void QMenuBar::hovered(const QAction*) const { refuseSignalCall("QMenuBar", "hovered"); }
 void QMenuBar::addAction(const QAction* action) const {
   remoteSend("QWidget::AddAction", {objectArgument(action)});
+}
+
+QMessageBox QMessageBox::create(const QWidget* parent) {
+  return QMessageBox(createObject("widgets.NewQMessageBox", {objectArgument(parent)}, qt::QMessageBox::kindIndex));
+}
+QMessageBox QMessageBox::create(QMessageBoxEnums::Icon icon, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, const QWidget* parent, Qt::WindowFlags flags) {
+  return QMessageBox(createObject("widgets.NewQMessageBox2", {Value(Enum{static_cast<std::int64_t>(icon)}), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), objectArgument(parent), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QMessageBox::kindIndex));
+}
+void QMessageBox::addButton(const QAbstractButton* button, QMessageBoxEnums::ButtonRole role) const {
+  remoteSend("AddButton", {objectArgument(button), Value(Enum{static_cast<std::int64_t>(role)})});
+}
+QPushButton QMessageBox::addButton(std::string_view text, QMessageBoxEnums::ButtonRole role) const {
+  return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(text), Value(Enum{static_cast<std::int64_t>(role)})}), qt::QPushButton::kindIndex));
+}
+QPushButton QMessageBox::addButton(QMessageBoxEnums::StandardButton button) const {
+  return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(Enum{static_cast<std::int64_t>(button)})}), qt::QPushButton::kindIndex));
+}
+void QMessageBox::removeButton(const QAbstractButton* button) const {
+  remoteSend("RemoveButton", {objectArgument(button)});
+}
+Array QMessageBox::buttons() const {
+  return answerArray("Buttons", remoteCall("Buttons", {}));
+}
+QMessageBoxEnums::ButtonRole QMessageBox::buttonRole(const QAbstractButton* button) const {
+  return static_cast<QMessageBoxEnums::ButtonRole>(answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(button)})));
+}
+void QMessageBox::setStandardButtons(QMessageBoxEnums::StandardButtons buttons) const {
+  remoteSend("SetStandardButtons", {Value(Enum{static_cast<std::int64_t>(buttons.toInt())})});
+}
+QMessageBoxEnums::StandardButtons QMessageBox::standardButtons() const {
+  return QMessageBoxEnums::StandardButtons::fromInt(static_cast<QMessageBoxEnums::StandardButtons::Int>(answerInteger("StandardButtons", remoteCall("StandardButtons", {}))));
+}
+QMessageBoxEnums::StandardButton QMessageBox::standardButton(const QAbstractButton* button) const {
+  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("StandardButton", remoteCall("StandardButton", {objectArgument(button)})));
+}
+QAbstractButton QMessageBox::button(QMessageBoxEnums::StandardButton which) const {
+  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(Enum{static_cast<std::int64_t>(which)})}), qt::QAbstractButton::kindIndex));
+}
+QPushButton QMessageBox::defaultButton() const {
+  return QPushButton(answerObject("DefaultButton", remoteCall("DefaultButton", {}), qt::QPushButton::kindIndex));
+}
+void QMessageBox::setDefaultButton(const QPushButton* button) const {
+  remoteSend("SetDefaultButton", {objectArgument(button)});
+}
+void QMessageBox::setDefaultButton(QMessageBoxEnums::StandardButton button) const {
+  remoteSend("SetDefaultButton2", {Value(Enum{static_cast<std::int64_t>(button)})});
+}
+QAbstractButton QMessageBox::escapeButton() const {
+  return QAbstractButton(answerObject("EscapeButton", remoteCall("EscapeButton", {}), qt::QAbstractButton::kindIndex));
+}
+void QMessageBox::setEscapeButton(const QAbstractButton* button) const {
+  remoteSend("SetEscapeButton", {objectArgument(button)});
+}
+void QMessageBox::setEscapeButton(QMessageBoxEnums::StandardButton button) const {
+  remoteSend("SetEscapeButton2", {Value(Enum{static_cast<std::int64_t>(button)})});
+}
+QAbstractButton QMessageBox::clickedButton() const {
+  return QAbstractButton(answerObject("ClickedButton", remoteCall("ClickedButton", {}), qt::QAbstractButton::kindIndex));
+}
+std::string QMessageBox::text() const {
+  return answerText("Text", remoteCall("Text", {}));
+}
+void QMessageBox::setText(std::string_view text) const {
+  remoteSend("SetText", {Value(text)});
+}
+QMessageBoxEnums::Icon QMessageBox::icon() const {
+  return static_cast<QMessageBoxEnums::Icon>(answerInteger("Icon", remoteCall("Icon", {})));
+}
+void QMessageBox::setIcon(QMessageBoxEnums::Icon a0) const {
+  remoteSend("SetIcon", {Value(Enum{static_cast<std::int64_t>(a0)})});
+}
+QPixmap QMessageBox::iconPixmap() const {
+  return sharedInProgram(QPixmap(answerObject("IconPixmap", remoteCall("IconPixmap", {}), qt::QPixmap::kindIndex)));
+}
+void QMessageBox::setIconPixmap(const QPixmap& pixmap) const {
+  remoteSend("SetIconPixmap", {valueArgument(pixmap)});
+}
+Qt::TextFormat QMessageBox::textFormat() const {
+  return static_cast<Qt::TextFormat>(answerInteger("TextFormat", remoteCall("TextFormat", {})));
+}
+void QMessageBox::setTextFormat(Qt::TextFormat format) const {
+  remoteSend("SetTextFormat", {Value(Enum{static_cast<std::int64_t>(format)})});
+}
+void QMessageBox::setTextInteractionFlags(Qt::TextInteractionFlags flags) const {
+  remoteSend("SetTextInteractionFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
+}
+Qt::TextInteractionFlags QMessageBox::textInteractionFlags() const {
+  return Qt::TextInteractionFlags::fromInt(static_cast<Qt::TextInteractionFlags::Int>(answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}))));
+}
+void QMessageBox::setCheckBox(const QCheckBox* cb) const {
+  remoteSend("SetCheckBox", {objectArgument(cb)});
+}
+QCheckBox QMessageBox::checkBox() const {
+  return QCheckBox(answerObject("CheckBox", remoteCall("CheckBox", {}), qt::QCheckBox::kindIndex));
+}
+QMessageBoxEnums::StandardButton QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, QMessageBoxEnums::StandardButton defaultButton) {
+  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Information", callStatic("widgets.QMessageBox_Information", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), Value(Enum{static_cast<std::int64_t>(defaultButton)})})));
+}
+QMessageBoxEnums::StandardButton QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, QMessageBoxEnums::StandardButton defaultButton) {
+  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Question", callStatic("widgets.QMessageBox_Question", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), Value(Enum{static_cast<std::int64_t>(defaultButton)})})));
+}
+QMessageBoxEnums::StandardButton QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, QMessageBoxEnums::StandardButton defaultButton) {
+  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Warning", callStatic("widgets.QMessageBox_Warning", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), Value(Enum{static_cast<std::int64_t>(defaultButton)})})));
+}
+QMessageBoxEnums::StandardButton QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, QMessageBoxEnums::StandardButton defaultButton) {
+  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Critical", callStatic("widgets.QMessageBox_Critical", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), Value(Enum{static_cast<std::int64_t>(defaultButton)})})));
+}
+void QMessageBox::about(const QWidget* parent, std::string_view title, std::string_view text) {
+  sendStatic("widgets.QMessageBox_About", {objectArgument(parent), Value(title), Value(text)});
+}
+void QMessageBox::aboutQt(const QWidget* parent, std::string_view title) {
+  sendStatic("widgets.QMessageBox_AboutQt", {objectArgument(parent), Value(title)});
+}
+QMessageBox QMessageBox::create(std::string_view title, std::string_view text, QMessageBoxEnums::Icon icon, int button0, int button1, int button2, const QWidget* parent, Qt::WindowFlags f) {
+  return QMessageBox(createObject("widgets.NewQMessageBox3", {Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(icon)}), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2)), objectArgument(parent), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QMessageBox::kindIndex));
+}
+int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Information2", callStatic("widgets.QMessageBox_Information2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
+}
+int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Information3", callStatic("widgets.QMessageBox_Information3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
+}
+QMessageBoxEnums::StandardButton QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1) {
+  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Information4", callStatic("widgets.QMessageBox_Information4", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(button0)}), Value(Enum{static_cast<std::int64_t>(button1)})})));
+}
+int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Question2", callStatic("widgets.QMessageBox_Question2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
+}
+int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Question3", callStatic("widgets.QMessageBox_Question3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
+}
+int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Question4", callStatic("widgets.QMessageBox_Question4", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(button0)}), Value(Enum{static_cast<std::int64_t>(button1)})})));
+}
+int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning2", callStatic("widgets.QMessageBox_Warning2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
+}
+int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning3", callStatic("widgets.QMessageBox_Warning3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
+}
+int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning4", callStatic("widgets.QMessageBox_Warning4", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(button0)}), Value(Enum{static_cast<std::int64_t>(button1)})})));
+}
+int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical2", callStatic("widgets.QMessageBox_Critical2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
+}
+int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical3", callStatic("widgets.QMessageBox_Critical3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
+}
+int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1) {
+  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical4", callStatic("widgets.QMessageBox_Critical4", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(button0)}), Value(Enum{static_cast<std::int64_t>(button1)})})));
+}
+std::string QMessageBox::buttonText(int button) const {
+  return answerText("ButtonText", remoteCall("ButtonText", {Value(static_cast<std::int64_t>(button))}));
+}
+void QMessageBox::setButtonText(int button, std::string_view text) const {
+  remoteSend("SetButtonText", {Value(static_cast<std::int64_t>(button)), Value(text)});
+}
+std::string QMessageBox::informativeText() const {
+  return answerText("InformativeText", remoteCall("InformativeText", {}));
+}
+void QMessageBox::setInformativeText(std::string_view text) const {
+  remoteSend("SetInformativeText", {Value(text)});
+}
+std::string QMessageBox::detailedText() const {
+  return answerText("DetailedText", remoteCall("DetailedText", {}));
+}
+void QMessageBox::setDetailedText(std::string_view text) const {
+  remoteSend("SetDetailedText", {Value(text)});
+}
+void QMessageBox::setWindowTitle(std::string_view title) const {
+  remoteSend("SetWindowTitle", {Value(title)});
+}
+void QMessageBox::setWindowModality(Qt::WindowModality windowModality) const {
+  remoteSend("SetWindowModality", {Value(Enum{static_cast<std::int64_t>(windowModality)})});
+}
+QPixmap QMessageBox::standardIcon(QMessageBoxEnums::Icon icon) {
+  return sharedInProgram(QPixmap(answerObject("widgets.QMessageBox_StandardIcon", callStatic("widgets.QMessageBox_StandardIcon", {Value(Enum{static_cast<std::int64_t>(icon)})}), qt::QPixmap::kindIndex)));
+}
+void QMessageBox::connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
+  remoteConnect("ConnectButtonClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
+}
+void QMessageBox::disconnectButtonClicked() const { remoteSend("DisconnectButtonClicked", {}); }
+void QMessageBox::buttonClicked(const QAbstractButton*) const { refuseSignalCall("QMessageBox", "buttonClicked"); }
+void QMessageBox::open() const {
+  remoteSend("QDialog::Open", {});
+}
+
+QMimeData QMimeData::create() {
+  return QMimeData(createObject("core.NewQMimeData", {}, qt::QMimeData::kindIndex));
+}
+Array QMimeData::urls() const {
+  return answerArray("Urls", remoteCall("Urls", {}));
+}
+void QMimeData::setUrls(const Array& urls) const {
+  remoteSend("SetUrls", {Value(urls)});
+}
+bool QMimeData::hasUrls() const {
+  return answerBool("HasUrls", remoteCall("HasUrls", {}));
+}
+std::string QMimeData::text() const {
+  return answerText("Text", remoteCall("Text", {}));
+}
+void QMimeData::setText(std::string_view text) const {
+  remoteSend("SetText", {Value(text)});
+}
+bool QMimeData::hasText() const {
+  return answerBool("HasText", remoteCall("HasText", {}));
+}
+std::string QMimeData::html() const {
+  return answerText("Html", remoteCall("Html", {}));
+}
+void QMimeData::setHtml(std::string_view html) const {
+  remoteSend("SetHtml", {Value(html)});
+}
+bool QMimeData::hasHtml() const {
+  return answerBool("HasHtml", remoteCall("HasHtml", {}));
+}
+Value QMimeData::imageData() const {
+  return remoteCall("ImageData", {});
+}
+void QMimeData::setImageData(const Value& image) const {
+  remoteSend("SetImageData", {Value(image)});
+}
+bool QMimeData::hasImage() const {
+  return answerBool("HasImage", remoteCall("HasImage", {}));
+}
+Value QMimeData::colorData() const {
+  return remoteCall("ColorData", {});
+}
+void QMimeData::setColorData(const Value& color) const {
+  remoteSend("SetColorData", {Value(color)});
+}
+bool QMimeData::hasColor() const {
+  return answerBool("HasColor", remoteCall("HasColor", {}));
+}
+Bytes QMimeData::data(std::string_view mimetype) const {
+  return answerBytes("Data", remoteCall("Data", {Value(mimetype)}));
+}
+void QMimeData::setData(std::string_view mimetype, const Bytes& data) const {
+  remoteSend("SetData", {Value(mimetype), Value(data)});
+}
+void QMimeData::removeFormat(std::string_view mimetype) const {
+  remoteSend("RemoveFormat", {Value(mimetype)});
+}
+bool QMimeData::hasFormat(std::string_view mimetype) const {
+  return answerBool("HasFormat", remoteCall("HasFormat", {Value(mimetype)}));
+}
+std::vector<std::string> QMimeData::formats() const {
+  return answerTexts("Formats", remoteCall("Formats", {}));
+}
+void QMimeData::clear() const {
+  remoteSend("Clear", {});
+}
+
+QModelIndex QModelIndex::create() {
+  return sharedInProgram(QModelIndex(createObject("core.NewQModelIndex", {}, qt::QModelIndex::kindIndex)));
+}
+int QModelIndex::row() const {
+  return static_cast<int>(answerInteger("Row", remoteCall("Row", {})));
+}
+int QModelIndex::column() const {
+  return static_cast<int>(answerInteger("Column", remoteCall("Column", {})));
+}
+unsigned long long QModelIndex::internalId() const {
+  return static_cast<unsigned long long>(answerInteger("InternalId", remoteCall("InternalId", {})));
+}
+QModelIndex QModelIndex::parent() const {
+  return sharedInProgram(QModelIndex(answerObject("Parent", remoteCall("Parent", {}), qt::QModelIndex::kindIndex)));
+}
+QModelIndex QModelIndex::sibling(int row, int column) const {
+  return sharedInProgram(QModelIndex(answerObject("Sibling", remoteCall("Sibling", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex)));
+}
+QModelIndex QModelIndex::siblingAtColumn(int column) const {
+  return sharedInProgram(QModelIndex(answerObject("SiblingAtColumn", remoteCall("SiblingAtColumn", {Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex)));
+}
+QModelIndex QModelIndex::siblingAtRow(int row) const {
+  return sharedInProgram(QModelIndex(answerObject("SiblingAtRow", remoteCall("SiblingAtRow", {Value(static_cast<std::int64_t>(row))}), qt::QModelIndex::kindIndex)));
+}
+QModelIndex QModelIndex::child(int row, int column) const {
+  return sharedInProgram(QModelIndex(answerObject("Child", remoteCall("Child", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex)));
+}
+Value QModelIndex::data(int role) const {
+  return remoteCall("Data", {Value(static_cast<std::int64_t>(role))});
+}
+Qt::ItemFlags QModelIndex::flags() const {
+  return Qt::ItemFlags::fromInt(static_cast<Qt::ItemFlags::Int>(answerInteger("Flags", remoteCall("Flags", {}))));
+}
+QAbstractItemModel QModelIndex::model() const {
+  return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
+}
+bool QModelIndex::isValid() const {
+  return answerBool("IsValid", remoteCall("IsValid", {}));
+}
+void QModelIndex::destroy() const { remoteDestroy("DestroyQModelIndex"); }
+
+QMouseEventTransition QMouseEventTransition::create(const QState* sourceState) {
+  return QMouseEventTransition(createObject("widgets.NewQMouseEventTransition", {objectArgument(sourceState)}, qt::QMouseEventTransition::kindIndex));
+}
+QMouseEventTransition QMouseEventTransition::create(const QObject* object, QEventEnums::Type type, Qt::MouseButton button, const QState* sourceState) {
+  return QMouseEventTransition(createObject("widgets.NewQMouseEventTransition2", {objectArgument(object), Value(Enum{static_cast<std::int64_t>(type)}), Value(Enum{static_cast<std::int64_t>(button)}), objectArgument(sourceState)}, qt::QMouseEventTransition::kindIndex));
+}
+Qt::MouseButton QMouseEventTransition::button() const {
+  return static_cast<Qt::MouseButton>(answerInteger("Button", remoteCall("Button", {})));
+}
+void QMouseEventTransition::setButton(Qt::MouseButton button) const {
+  remoteSend("SetButton", {Value(Enum{static_cast<std::int64_t>(button)})});
+}
+Qt::KeyboardModifiers QMouseEventTransition::modifierMask() const {
+  return Qt::KeyboardModifiers::fromInt(static_cast<Qt::KeyboardModifiers::Int>(answerInteger("ModifierMask", remoteCall("ModifierMask", {}))));
+}
+void QMouseEventTransition::setModifierMask(Qt::KeyboardModifiers modifiers) const {
+  remoteSend("SetModifierMask", {Value(Enum{static_cast<std::int64_t>(modifiers.toInt())})});
+}
+QPainterPath QMouseEventTransition::hitTestPath() const {
+  return sharedInProgram(QPainterPath(answerObject("HitTestPath", remoteCall("HitTestPath", {}), qt::QPainterPath::kindIndex)));
+}
+void QMouseEventTransition::setHitTestPath(const QPainterPath& path) const {
+  remoteSend("SetHitTestPath", {valueArgument(path)});
 }
 
 }  // namespace vorn

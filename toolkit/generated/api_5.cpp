@@ -3,24 +3,18 @@
 // The typed API's definitions, piece 5 of 8.
 #include "callbacks/callable.h"
 #include "toolkit/generated/plain_values.h"
-#include "vorn/qt/QAbstractButton.h"
-#include "vorn/qt/QAbstractItemModel.h"
 #include "vorn/qt/QApplication.h"
 #include "vorn/qt/QBitmap.h"
 #include "vorn/qt/QBrush.h"
-#include "vorn/qt/QCheckBox.h"
 #include "vorn/qt/QColor.h"
 #include "vorn/qt/QFont.h"
 #include "vorn/qt/QFontMetrics.h"
 #include "vorn/qt/QIcon.h"
 #include "vorn/qt/QImage.h"
+#include "vorn/qt/QKeySequence.h"
 #include "vorn/qt/QLabel.h"
 #include "vorn/qt/QMatrix.h"
 #include "vorn/qt/QMenu.h"
-#include "vorn/qt/QMessageBox.h"
-#include "vorn/qt/QMimeData.h"
-#include "vorn/qt/QModelIndex.h"
-#include "vorn/qt/QMouseEventTransition.h"
 #include "vorn/qt/QObject.h"
 #include "vorn/qt/QOpenGLContext.h"
 #include "vorn/qt/QOpenGLWidget.h"
@@ -54,9 +48,13 @@
 #include "vorn/qt/QScrollBar.h"
 #include "vorn/qt/QScroller.h"
 #include "vorn/qt/QScrollerProperties.h"
+#include "vorn/qt/QShortcut.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSizeF.h"
-#include "vorn/qt/QState.h"
+#include "vorn/qt/QSizeGrip.h"
+#include "vorn/qt/QSizePolicy.h"
+#include "vorn/qt/QSlider.h"
+#include "vorn/qt/QSpacerItem.h"
 #include "vorn/qt/QStyle.h"
 #include "vorn/qt/QSurfaceFormat.h"
 #include "vorn/qt/QTextBlock.h"
@@ -69,325 +67,6 @@
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
-
-QMessageBox QMessageBox::create(const QWidget* parent) {
-  return QMessageBox(createObject("widgets.NewQMessageBox", {objectArgument(parent)}, qt::QMessageBox::kindIndex));
-}
-QMessageBox QMessageBox::create(QMessageBoxEnums::Icon icon, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, const QWidget* parent, Qt::WindowFlags flags) {
-  return QMessageBox(createObject("widgets.NewQMessageBox2", {Value(Enum{static_cast<std::int64_t>(icon)}), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), objectArgument(parent), Value(Enum{static_cast<std::int64_t>(flags.toInt())})}, qt::QMessageBox::kindIndex));
-}
-void QMessageBox::addButton(const QAbstractButton* button, QMessageBoxEnums::ButtonRole role) const {
-  remoteSend("AddButton", {objectArgument(button), Value(Enum{static_cast<std::int64_t>(role)})});
-}
-QPushButton QMessageBox::addButton(std::string_view text, QMessageBoxEnums::ButtonRole role) const {
-  return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(text), Value(Enum{static_cast<std::int64_t>(role)})}), qt::QPushButton::kindIndex));
-}
-QPushButton QMessageBox::addButton(QMessageBoxEnums::StandardButton button) const {
-  return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(Enum{static_cast<std::int64_t>(button)})}), qt::QPushButton::kindIndex));
-}
-void QMessageBox::removeButton(const QAbstractButton* button) const {
-  remoteSend("RemoveButton", {objectArgument(button)});
-}
-Array QMessageBox::buttons() const {
-  return answerArray("Buttons", remoteCall("Buttons", {}));
-}
-QMessageBoxEnums::ButtonRole QMessageBox::buttonRole(const QAbstractButton* button) const {
-  return static_cast<QMessageBoxEnums::ButtonRole>(answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(button)})));
-}
-void QMessageBox::setStandardButtons(QMessageBoxEnums::StandardButtons buttons) const {
-  remoteSend("SetStandardButtons", {Value(Enum{static_cast<std::int64_t>(buttons.toInt())})});
-}
-QMessageBoxEnums::StandardButtons QMessageBox::standardButtons() const {
-  return QMessageBoxEnums::StandardButtons::fromInt(static_cast<QMessageBoxEnums::StandardButtons::Int>(answerInteger("StandardButtons", remoteCall("StandardButtons", {}))));
-}
-QMessageBoxEnums::StandardButton QMessageBox::standardButton(const QAbstractButton* button) const {
-  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("StandardButton", remoteCall("StandardButton", {objectArgument(button)})));
-}
-QAbstractButton QMessageBox::button(QMessageBoxEnums::StandardButton which) const {
-  return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(Enum{static_cast<std::int64_t>(which)})}), qt::QAbstractButton::kindIndex));
-}
-QPushButton QMessageBox::defaultButton() const {
-  return QPushButton(answerObject("DefaultButton", remoteCall("DefaultButton", {}), qt::QPushButton::kindIndex));
-}
-void QMessageBox::setDefaultButton(const QPushButton* button) const {
-  remoteSend("SetDefaultButton", {objectArgument(button)});
-}
-void QMessageBox::setDefaultButton(QMessageBoxEnums::StandardButton button) const {
-  remoteSend("SetDefaultButton2", {Value(Enum{static_cast<std::int64_t>(button)})});
-}
-QAbstractButton QMessageBox::escapeButton() const {
-  return QAbstractButton(answerObject("EscapeButton", remoteCall("EscapeButton", {}), qt::QAbstractButton::kindIndex));
-}
-void QMessageBox::setEscapeButton(const QAbstractButton* button) const {
-  remoteSend("SetEscapeButton", {objectArgument(button)});
-}
-void QMessageBox::setEscapeButton(QMessageBoxEnums::StandardButton button) const {
-  remoteSend("SetEscapeButton2", {Value(Enum{static_cast<std::int64_t>(button)})});
-}
-QAbstractButton QMessageBox::clickedButton() const {
-  return QAbstractButton(answerObject("ClickedButton", remoteCall("ClickedButton", {}), qt::QAbstractButton::kindIndex));
-}
-std::string QMessageBox::text() const {
-  return answerText("Text", remoteCall("Text", {}));
-}
-void QMessageBox::setText(std::string_view text) const {
-  remoteSend("SetText", {Value(text)});
-}
-QMessageBoxEnums::Icon QMessageBox::icon() const {
-  return static_cast<QMessageBoxEnums::Icon>(answerInteger("Icon", remoteCall("Icon", {})));
-}
-void QMessageBox::setIcon(QMessageBoxEnums::Icon a0) const {
-  remoteSend("SetIcon", {Value(Enum{static_cast<std::int64_t>(a0)})});
-}
-QPixmap QMessageBox::iconPixmap() const {
-  return sharedInProgram(QPixmap(answerObject("IconPixmap", remoteCall("IconPixmap", {}), qt::QPixmap::kindIndex)));
-}
-void QMessageBox::setIconPixmap(const QPixmap& pixmap) const {
-  remoteSend("SetIconPixmap", {valueArgument(pixmap)});
-}
-Qt::TextFormat QMessageBox::textFormat() const {
-  return static_cast<Qt::TextFormat>(answerInteger("TextFormat", remoteCall("TextFormat", {})));
-}
-void QMessageBox::setTextFormat(Qt::TextFormat format) const {
-  remoteSend("SetTextFormat", {Value(Enum{static_cast<std::int64_t>(format)})});
-}
-void QMessageBox::setTextInteractionFlags(Qt::TextInteractionFlags flags) const {
-  remoteSend("SetTextInteractionFlags", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
-}
-Qt::TextInteractionFlags QMessageBox::textInteractionFlags() const {
-  return Qt::TextInteractionFlags::fromInt(static_cast<Qt::TextInteractionFlags::Int>(answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}))));
-}
-void QMessageBox::setCheckBox(const QCheckBox* cb) const {
-  remoteSend("SetCheckBox", {objectArgument(cb)});
-}
-QCheckBox QMessageBox::checkBox() const {
-  return QCheckBox(answerObject("CheckBox", remoteCall("CheckBox", {}), qt::QCheckBox::kindIndex));
-}
-QMessageBoxEnums::StandardButton QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, QMessageBoxEnums::StandardButton defaultButton) {
-  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Information", callStatic("widgets.QMessageBox_Information", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), Value(Enum{static_cast<std::int64_t>(defaultButton)})})));
-}
-QMessageBoxEnums::StandardButton QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, QMessageBoxEnums::StandardButton defaultButton) {
-  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Question", callStatic("widgets.QMessageBox_Question", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), Value(Enum{static_cast<std::int64_t>(defaultButton)})})));
-}
-QMessageBoxEnums::StandardButton QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, QMessageBoxEnums::StandardButton defaultButton) {
-  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Warning", callStatic("widgets.QMessageBox_Warning", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), Value(Enum{static_cast<std::int64_t>(defaultButton)})})));
-}
-QMessageBoxEnums::StandardButton QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButtons buttons, QMessageBoxEnums::StandardButton defaultButton) {
-  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Critical", callStatic("widgets.QMessageBox_Critical", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(buttons.toInt())}), Value(Enum{static_cast<std::int64_t>(defaultButton)})})));
-}
-void QMessageBox::about(const QWidget* parent, std::string_view title, std::string_view text) {
-  sendStatic("widgets.QMessageBox_About", {objectArgument(parent), Value(title), Value(text)});
-}
-void QMessageBox::aboutQt(const QWidget* parent, std::string_view title) {
-  sendStatic("widgets.QMessageBox_AboutQt", {objectArgument(parent), Value(title)});
-}
-QMessageBox QMessageBox::create(std::string_view title, std::string_view text, QMessageBoxEnums::Icon icon, int button0, int button1, int button2, const QWidget* parent, Qt::WindowFlags f) {
-  return QMessageBox(createObject("widgets.NewQMessageBox3", {Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(icon)}), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2)), objectArgument(parent), Value(Enum{static_cast<std::int64_t>(f.toInt())})}, qt::QMessageBox::kindIndex));
-}
-int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Information2", callStatic("widgets.QMessageBox_Information2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
-}
-int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Information3", callStatic("widgets.QMessageBox_Information3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
-}
-QMessageBoxEnums::StandardButton QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1) {
-  return static_cast<QMessageBoxEnums::StandardButton>(answerInteger("widgets.QMessageBox_Information4", callStatic("widgets.QMessageBox_Information4", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(button0)}), Value(Enum{static_cast<std::int64_t>(button1)})})));
-}
-int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Question2", callStatic("widgets.QMessageBox_Question2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
-}
-int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Question3", callStatic("widgets.QMessageBox_Question3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
-}
-int QMessageBox::question(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Question4", callStatic("widgets.QMessageBox_Question4", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(button0)}), Value(Enum{static_cast<std::int64_t>(button1)})})));
-}
-int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning2", callStatic("widgets.QMessageBox_Warning2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
-}
-int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning3", callStatic("widgets.QMessageBox_Warning3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
-}
-int QMessageBox::warning(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Warning4", callStatic("widgets.QMessageBox_Warning4", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(button0)}), Value(Enum{static_cast<std::int64_t>(button1)})})));
-}
-int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical2", callStatic("widgets.QMessageBox_Critical2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
-}
-int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, std::string_view button0Text, std::string_view button1Text, std::string_view button2Text, int defaultButtonNumber, int escapeButtonNumber) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical3", callStatic("widgets.QMessageBox_Critical3", {objectArgument(parent), Value(title), Value(text), Value(button0Text), Value(button1Text), Value(button2Text), Value(static_cast<std::int64_t>(defaultButtonNumber)), Value(static_cast<std::int64_t>(escapeButtonNumber))})));
-}
-int QMessageBox::critical(const QWidget* parent, std::string_view title, std::string_view text, QMessageBoxEnums::StandardButton button0, QMessageBoxEnums::StandardButton button1) {
-  return static_cast<int>(answerInteger("widgets.QMessageBox_Critical4", callStatic("widgets.QMessageBox_Critical4", {objectArgument(parent), Value(title), Value(text), Value(Enum{static_cast<std::int64_t>(button0)}), Value(Enum{static_cast<std::int64_t>(button1)})})));
-}
-std::string QMessageBox::buttonText(int button) const {
-  return answerText("ButtonText", remoteCall("ButtonText", {Value(static_cast<std::int64_t>(button))}));
-}
-void QMessageBox::setButtonText(int button, std::string_view text) const {
-  remoteSend("SetButtonText", {Value(static_cast<std::int64_t>(button)), Value(text)});
-}
-std::string QMessageBox::informativeText() const {
-  return answerText("InformativeText", remoteCall("InformativeText", {}));
-}
-void QMessageBox::setInformativeText(std::string_view text) const {
-  remoteSend("SetInformativeText", {Value(text)});
-}
-std::string QMessageBox::detailedText() const {
-  return answerText("DetailedText", remoteCall("DetailedText", {}));
-}
-void QMessageBox::setDetailedText(std::string_view text) const {
-  remoteSend("SetDetailedText", {Value(text)});
-}
-void QMessageBox::setWindowTitle(std::string_view title) const {
-  remoteSend("SetWindowTitle", {Value(title)});
-}
-void QMessageBox::setWindowModality(Qt::WindowModality windowModality) const {
-  remoteSend("SetWindowModality", {Value(Enum{static_cast<std::int64_t>(windowModality)})});
-}
-QPixmap QMessageBox::standardIcon(QMessageBoxEnums::Icon icon) {
-  return sharedInProgram(QPixmap(answerObject("widgets.QMessageBox_StandardIcon", callStatic("widgets.QMessageBox_StandardIcon", {Value(Enum{static_cast<std::int64_t>(icon)})}), qt::QPixmap::kindIndex)));
-}
-void QMessageBox::connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
-  remoteConnect("ConnectButtonClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
-}
-void QMessageBox::disconnectButtonClicked() const { remoteSend("DisconnectButtonClicked", {}); }
-void QMessageBox::buttonClicked(const QAbstractButton*) const { refuseSignalCall("QMessageBox", "buttonClicked"); }
-void QMessageBox::open() const {
-  remoteSend("QDialog::Open", {});
-}
-
-QMimeData QMimeData::create() {
-  return QMimeData(createObject("core.NewQMimeData", {}, qt::QMimeData::kindIndex));
-}
-Array QMimeData::urls() const {
-  return answerArray("Urls", remoteCall("Urls", {}));
-}
-void QMimeData::setUrls(const Array& urls) const {
-  remoteSend("SetUrls", {Value(urls)});
-}
-bool QMimeData::hasUrls() const {
-  return answerBool("HasUrls", remoteCall("HasUrls", {}));
-}
-std::string QMimeData::text() const {
-  return answerText("Text", remoteCall("Text", {}));
-}
-void QMimeData::setText(std::string_view text) const {
-  remoteSend("SetText", {Value(text)});
-}
-bool QMimeData::hasText() const {
-  return answerBool("HasText", remoteCall("HasText", {}));
-}
-std::string QMimeData::html() const {
-  return answerText("Html", remoteCall("Html", {}));
-}
-void QMimeData::setHtml(std::string_view html) const {
-  remoteSend("SetHtml", {Value(html)});
-}
-bool QMimeData::hasHtml() const {
-  return answerBool("HasHtml", remoteCall("HasHtml", {}));
-}
-Value QMimeData::imageData() const {
-  return remoteCall("ImageData", {});
-}
-void QMimeData::setImageData(const Value& image) const {
-  remoteSend("SetImageData", {Value(image)});
-}
-bool QMimeData::hasImage() const {
-  return answerBool("HasImage", remoteCall("HasImage", {}));
-}
-Value QMimeData::colorData() const {
-  return remoteCall("ColorData", {});
-}
-void QMimeData::setColorData(const Value& color) const {
-  remoteSend("SetColorData", {Value(color)});
-}
-bool QMimeData::hasColor() const {
-  return answerBool("HasColor", remoteCall("HasColor", {}));
-}
-Bytes QMimeData::data(std::string_view mimetype) const {
-  return answerBytes("Data", remoteCall("Data", {Value(mimetype)}));
-}
-void QMimeData::setData(std::string_view mimetype, const Bytes& data) const {
-  remoteSend("SetData", {Value(mimetype), Value(data)});
-}
-void QMimeData::removeFormat(std::string_view mimetype) const {
-  remoteSend("RemoveFormat", {Value(mimetype)});
-}
-bool QMimeData::hasFormat(std::string_view mimetype) const {
-  return answerBool("HasFormat", remoteCall("HasFormat", {Value(mimetype)}));
-}
-std::vector<std::string> QMimeData::formats() const {
-  return answerTexts("Formats", remoteCall("Formats", {}));
-}
-void QMimeData::clear() const {
-  remoteSend("Clear", {});
-}
-
-QModelIndex QModelIndex::create() {
-  return sharedInProgram(QModelIndex(createObject("core.NewQModelIndex", {}, qt::QModelIndex::kindIndex)));
-}
-int QModelIndex::row() const {
-  return static_cast<int>(answerInteger("Row", remoteCall("Row", {})));
-}
-int QModelIndex::column() const {
-  return static_cast<int>(answerInteger("Column", remoteCall("Column", {})));
-}
-unsigned long long QModelIndex::internalId() const {
-  return static_cast<unsigned long long>(answerInteger("InternalId", remoteCall("InternalId", {})));
-}
-QModelIndex QModelIndex::parent() const {
-  return sharedInProgram(QModelIndex(answerObject("Parent", remoteCall("Parent", {}), qt::QModelIndex::kindIndex)));
-}
-QModelIndex QModelIndex::sibling(int row, int column) const {
-  return sharedInProgram(QModelIndex(answerObject("Sibling", remoteCall("Sibling", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex)));
-}
-QModelIndex QModelIndex::siblingAtColumn(int column) const {
-  return sharedInProgram(QModelIndex(answerObject("SiblingAtColumn", remoteCall("SiblingAtColumn", {Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex)));
-}
-QModelIndex QModelIndex::siblingAtRow(int row) const {
-  return sharedInProgram(QModelIndex(answerObject("SiblingAtRow", remoteCall("SiblingAtRow", {Value(static_cast<std::int64_t>(row))}), qt::QModelIndex::kindIndex)));
-}
-QModelIndex QModelIndex::child(int row, int column) const {
-  return sharedInProgram(QModelIndex(answerObject("Child", remoteCall("Child", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QModelIndex::kindIndex)));
-}
-Value QModelIndex::data(int role) const {
-  return remoteCall("Data", {Value(static_cast<std::int64_t>(role))});
-}
-Qt::ItemFlags QModelIndex::flags() const {
-  return Qt::ItemFlags::fromInt(static_cast<Qt::ItemFlags::Int>(answerInteger("Flags", remoteCall("Flags", {}))));
-}
-QAbstractItemModel QModelIndex::model() const {
-  return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
-}
-bool QModelIndex::isValid() const {
-  return answerBool("IsValid", remoteCall("IsValid", {}));
-}
-void QModelIndex::destroy() const { remoteDestroy("DestroyQModelIndex"); }
-
-QMouseEventTransition QMouseEventTransition::create(const QState* sourceState) {
-  return QMouseEventTransition(createObject("widgets.NewQMouseEventTransition", {objectArgument(sourceState)}, qt::QMouseEventTransition::kindIndex));
-}
-QMouseEventTransition QMouseEventTransition::create(const QObject* object, QEventEnums::Type type, Qt::MouseButton button, const QState* sourceState) {
-  return QMouseEventTransition(createObject("widgets.NewQMouseEventTransition2", {objectArgument(object), Value(Enum{static_cast<std::int64_t>(type)}), Value(Enum{static_cast<std::int64_t>(button)}), objectArgument(sourceState)}, qt::QMouseEventTransition::kindIndex));
-}
-Qt::MouseButton QMouseEventTransition::button() const {
-  return static_cast<Qt::MouseButton>(answerInteger("Button", remoteCall("Button", {})));
-}
-void QMouseEventTransition::setButton(Qt::MouseButton button) const {
-  remoteSend("SetButton", {Value(Enum{static_cast<std::int64_t>(button)})});
-}
-Qt::KeyboardModifiers QMouseEventTransition::modifierMask() const {
-  return Qt::KeyboardModifiers::fromInt(static_cast<Qt::KeyboardModifiers::Int>(answerInteger("ModifierMask", remoteCall("ModifierMask", {}))));
-}
-void QMouseEventTransition::setModifierMask(Qt::KeyboardModifiers modifiers) const {
-  remoteSend("SetModifierMask", {Value(Enum{static_cast<std::int64_t>(modifiers.toInt())})});
-}
-QPainterPath QMouseEventTransition::hitTestPath() const {
-  return sharedInProgram(QPainterPath(answerObject("HitTestPath", remoteCall("HitTestPath", {}), qt::QPainterPath::kindIndex)));
-}
-void QMouseEventTransition::setHitTestPath(const QPainterPath& path) const {
-  remoteSend("SetHitTestPath", {valueArgument(path)});
-}
 
 QObject QObject::create(const QObject* parent) {
   return QObject(createObject("core.NewQObject", {objectArgument(parent)}, qt::QObject::kindIndex));
@@ -2458,5 +2137,192 @@ void QScrollerProperties::setScrollMetric(QScrollerPropertiesEnums::ScrollMetric
   remoteSend("SetScrollMetric", {Value(Enum{static_cast<std::int64_t>(metric)}), Value(value)});
 }
 void QScrollerProperties::destroy() const { remoteDestroy("DestroyQScrollerProperties"); }
+
+QShortcut QShortcut::create(const QWidget* parent) {
+  return QShortcut(createObject("widgets.NewQShortcut", {objectArgument(parent)}, qt::QShortcut::kindIndex));
+}
+QShortcut QShortcut::create(const QKeySequence& key, const QWidget* parent, std::nullptr_t, std::nullptr_t, Qt::ShortcutContext shortcutContext) {
+  return QShortcut(createObject("widgets.NewQShortcut2", {valueArgument(key), objectArgument(parent), Value(), Value(), Value(Enum{static_cast<std::int64_t>(shortcutContext)})}, qt::QShortcut::kindIndex));
+}
+void QShortcut::setKey(const QKeySequence& key) const {
+  remoteSend("SetKey", {valueArgument(key)});
+}
+std::string QShortcut::key() const {
+  return answerText("Key", remoteCall("Key", {}));
+}
+void QShortcut::setEnabled(bool enable) const {
+  remoteSend("SetEnabled", {Value(enable)});
+}
+bool QShortcut::isEnabled() const {
+  return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
+}
+void QShortcut::setContext(Qt::ShortcutContext context) const {
+  remoteSend("SetContext", {Value(Enum{static_cast<std::int64_t>(context)})});
+}
+Qt::ShortcutContext QShortcut::context() const {
+  return static_cast<Qt::ShortcutContext>(answerInteger("Context", remoteCall("Context", {})));
+}
+void QShortcut::setWhatsThis(std::string_view text) const {
+  remoteSend("SetWhatsThis", {Value(text)});
+}
+std::string QShortcut::whatsThis() const {
+  return answerText("WhatsThis", remoteCall("WhatsThis", {}));
+}
+void QShortcut::setAutoRepeat(bool on) const {
+  remoteSend("SetAutoRepeat", {Value(on)});
+}
+bool QShortcut::autoRepeat() const {
+  return answerBool("AutoRepeat", remoteCall("AutoRepeat", {}));
+}
+int QShortcut::id() const {
+  return static_cast<int>(answerInteger("Id", remoteCall("Id", {})));
+}
+QWidget QShortcut::parentWidget() const {
+  return QWidget(answerObject("ParentWidget", remoteCall("ParentWidget", {}), qt::QWidget::kindIndex));
+}
+void QShortcut::connectActivated(std::function<void()> handler) const {
+  remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
+}
+void QShortcut::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
+void QShortcut::activated() const { refuseSignalCall("QShortcut", "activated"); }
+void QShortcut::connectActivatedAmbiguously(std::function<void()> handler) const {
+  remoteConnect("ConnectActivatedAmbiguously", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
+}
+void QShortcut::disconnectActivatedAmbiguously() const { remoteSend("DisconnectActivatedAmbiguously", {}); }
+void QShortcut::activatedAmbiguously() const { refuseSignalCall("QShortcut", "activatedAmbiguously"); }
+
+QSizeGrip QSizeGrip::create(const QWidget* parent) {
+  return QSizeGrip(createObject("widgets.NewQSizeGrip", {objectArgument(parent)}, qt::QSizeGrip::kindIndex));
+}
+QSize QSizeGrip::sizeHint() const {
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
+}
+void QSizeGrip::setVisible(bool a0) const {
+  remoteSend("SetVisible", {Value(a0)});
+}
+
+QSizePolicy QSizePolicy::create() {
+  return sharedInProgram(QSizePolicy(createObject("widgets.NewQSizePolicy", {}, qt::QSizePolicy::kindIndex)));
+}
+QSizePolicy QSizePolicy::create(QSizePolicyEnums::Policy horizontal, QSizePolicyEnums::Policy vertical, QSizePolicyEnums::ControlType type) {
+  return sharedInProgram(QSizePolicy(createObject("widgets.NewQSizePolicy2", {Value(Enum{static_cast<std::int64_t>(horizontal)}), Value(Enum{static_cast<std::int64_t>(vertical)}), Value(Enum{static_cast<std::int64_t>(type)})}, qt::QSizePolicy::kindIndex)));
+}
+QSizePolicyEnums::Policy QSizePolicy::horizontalPolicy() const {
+  return static_cast<QSizePolicyEnums::Policy>(answerInteger("HorizontalPolicy", remoteCall("HorizontalPolicy", {})));
+}
+QSizePolicyEnums::Policy QSizePolicy::verticalPolicy() const {
+  return static_cast<QSizePolicyEnums::Policy>(answerInteger("VerticalPolicy", remoteCall("VerticalPolicy", {})));
+}
+QSizePolicyEnums::ControlType QSizePolicy::controlType() const {
+  return static_cast<QSizePolicyEnums::ControlType>(answerInteger("ControlType", remoteCall("ControlType", {})));
+}
+void QSizePolicy::setHorizontalPolicy(QSizePolicyEnums::Policy d) const {
+  remoteSend("SetHorizontalPolicy", {Value(Enum{static_cast<std::int64_t>(d)})});
+}
+void QSizePolicy::setVerticalPolicy(QSizePolicyEnums::Policy d) const {
+  remoteSend("SetVerticalPolicy", {Value(Enum{static_cast<std::int64_t>(d)})});
+}
+void QSizePolicy::setControlType(QSizePolicyEnums::ControlType type) const {
+  remoteSend("SetControlType", {Value(Enum{static_cast<std::int64_t>(type)})});
+}
+Qt::Orientations QSizePolicy::expandingDirections() const {
+  return Qt::Orientations::fromInt(static_cast<Qt::Orientations::Int>(answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}))));
+}
+void QSizePolicy::setHeightForWidth(bool b) const {
+  remoteSend("SetHeightForWidth", {Value(b)});
+}
+bool QSizePolicy::hasHeightForWidth() const {
+  return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
+}
+void QSizePolicy::setWidthForHeight(bool b) const {
+  remoteSend("SetWidthForHeight", {Value(b)});
+}
+bool QSizePolicy::hasWidthForHeight() const {
+  return answerBool("HasWidthForHeight", remoteCall("HasWidthForHeight", {}));
+}
+int QSizePolicy::horizontalStretch() const {
+  return static_cast<int>(answerInteger("HorizontalStretch", remoteCall("HorizontalStretch", {})));
+}
+int QSizePolicy::verticalStretch() const {
+  return static_cast<int>(answerInteger("VerticalStretch", remoteCall("VerticalStretch", {})));
+}
+void QSizePolicy::setHorizontalStretch(int stretchFactor) const {
+  remoteSend("SetHorizontalStretch", {Value(static_cast<std::int64_t>(stretchFactor))});
+}
+void QSizePolicy::setVerticalStretch(int stretchFactor) const {
+  remoteSend("SetVerticalStretch", {Value(static_cast<std::int64_t>(stretchFactor))});
+}
+bool QSizePolicy::retainSizeWhenHidden() const {
+  return answerBool("RetainSizeWhenHidden", remoteCall("RetainSizeWhenHidden", {}));
+}
+void QSizePolicy::setRetainSizeWhenHidden(bool retainSize) const {
+  remoteSend("SetRetainSizeWhenHidden", {Value(retainSize)});
+}
+void QSizePolicy::transpose() const {
+  remoteSend("Transpose", {});
+}
+QSizePolicy QSizePolicy::transposed() const {
+  return sharedInProgram(QSizePolicy(answerObject("Transposed", remoteCall("Transposed", {}), qt::QSizePolicy::kindIndex)));
+}
+void QSizePolicy::destroy() const { remoteDestroy("DestroyQSizePolicy"); }
+
+QSlider QSlider::create(const QWidget* parent) {
+  return QSlider(createObject("widgets.NewQSlider", {objectArgument(parent)}, qt::QSlider::kindIndex));
+}
+QSlider QSlider::create(Qt::Orientation orientation, const QWidget* parent) {
+  return QSlider(createObject("widgets.NewQSlider2", {Value(Enum{static_cast<std::int64_t>(orientation)}), objectArgument(parent)}, qt::QSlider::kindIndex));
+}
+QSize QSlider::sizeHint() const {
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
+}
+QSize QSlider::minimumSizeHint() const {
+  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
+}
+void QSlider::setTickPosition(QSliderEnums::TickPosition position) const {
+  remoteSend("SetTickPosition", {Value(Enum{static_cast<std::int64_t>(position)})});
+}
+QSliderEnums::TickPosition QSlider::tickPosition() const {
+  return static_cast<QSliderEnums::TickPosition>(answerInteger("TickPosition", remoteCall("TickPosition", {})));
+}
+void QSlider::setTickInterval(int ti) const {
+  remoteSend("SetTickInterval", {Value(static_cast<std::int64_t>(ti))});
+}
+int QSlider::tickInterval() const {
+  return static_cast<int>(answerInteger("TickInterval", remoteCall("TickInterval", {})));
+}
+
+QSpacerItem QSpacerItem::create(int w, int h, QSizePolicyEnums::Policy hData, QSizePolicyEnums::Policy vData) {
+  return QSpacerItem(createObject("widgets.NewQSpacerItem", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(hData)}), Value(Enum{static_cast<std::int64_t>(vData)})}, qt::QSpacerItem::kindIndex));
+}
+void QSpacerItem::changeSize(int w, int h, QSizePolicyEnums::Policy hData, QSizePolicyEnums::Policy vData) const {
+  remoteSend("ChangeSize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(hData)}), Value(Enum{static_cast<std::int64_t>(vData)})});
+}
+QSize QSpacerItem::sizeHint() const {
+  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
+}
+QSize QSpacerItem::minimumSize() const {
+  return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
+}
+QSize QSpacerItem::maximumSize() const {
+  return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
+}
+Qt::Orientations QSpacerItem::expandingDirections() const {
+  return Qt::Orientations::fromInt(static_cast<Qt::Orientations::Int>(answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}))));
+}
+bool QSpacerItem::isEmpty() const {
+  return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
+}
+void QSpacerItem::setGeometry(QRect a0) const {
+  remoteSend("SetGeometry", {plainArgument(a0)});
+}
+QRect QSpacerItem::geometry() const {
+  return answerQRect("Geometry", remoteCall("Geometry", {}));
+}
+QSpacerItem QSpacerItem::spacerItem() const {
+  return QSpacerItem(answerObject("SpacerItem", remoteCall("SpacerItem", {}), qt::QSpacerItem::kindIndex));
+}
+QSizePolicy QSpacerItem::sizePolicy() const {
+  return sharedInProgram(QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex)));
+}
 
 }  // namespace vorn

@@ -9,7 +9,6 @@
 #include "vorn/qt/QColor.h"
 #include "vorn/qt/QFontMetrics.h"
 #include "vorn/qt/QIcon.h"
-#include "vorn/qt/QKeySequence.h"
 #include "vorn/qt/QLayout.h"
 #include "vorn/qt/QLayoutItem.h"
 #include "vorn/qt/QPalette.h"
@@ -18,12 +17,7 @@
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QRegion.h"
 #include "vorn/qt/QScreen.h"
-#include "vorn/qt/QShortcut.h"
 #include "vorn/qt/QSize.h"
-#include "vorn/qt/QSizeGrip.h"
-#include "vorn/qt/QSizePolicy.h"
-#include "vorn/qt/QSlider.h"
-#include "vorn/qt/QSpacerItem.h"
 #include "vorn/qt/QSpinBox.h"
 #include "vorn/qt/QSplashScreen.h"
 #include "vorn/qt/QSplitter.h"
@@ -52,197 +46,16 @@
 #include "vorn/qt/QStyleOptionSizeGrip.h"
 #include "vorn/qt/QStyleOptionSlider.h"
 #include "vorn/qt/QStyleOptionSpinBox.h"
+#include "vorn/qt/QStyleOptionTab.h"
+#include "vorn/qt/QStyleOptionTabBarBase.h"
+#include "vorn/qt/QStyleOptionTabV4.h"
+#include "vorn/qt/QStyleOptionTabWidgetFrame.h"
+#include "vorn/qt/QStyleOptionTitleBar.h"
+#include "vorn/qt/QStyleOptionToolBar.h"
 #include "vorn/qt/QTransform.h"
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
-
-QShortcut QShortcut::create(const QWidget* parent) {
-  return QShortcut(createObject("widgets.NewQShortcut", {objectArgument(parent)}, qt::QShortcut::kindIndex));
-}
-QShortcut QShortcut::create(const QKeySequence& key, const QWidget* parent, std::nullptr_t, std::nullptr_t, Qt::ShortcutContext shortcutContext) {
-  return QShortcut(createObject("widgets.NewQShortcut2", {valueArgument(key), objectArgument(parent), Value(), Value(), Value(Enum{static_cast<std::int64_t>(shortcutContext)})}, qt::QShortcut::kindIndex));
-}
-void QShortcut::setKey(const QKeySequence& key) const {
-  remoteSend("SetKey", {valueArgument(key)});
-}
-std::string QShortcut::key() const {
-  return answerText("Key", remoteCall("Key", {}));
-}
-void QShortcut::setEnabled(bool enable) const {
-  remoteSend("SetEnabled", {Value(enable)});
-}
-bool QShortcut::isEnabled() const {
-  return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
-}
-void QShortcut::setContext(Qt::ShortcutContext context) const {
-  remoteSend("SetContext", {Value(Enum{static_cast<std::int64_t>(context)})});
-}
-Qt::ShortcutContext QShortcut::context() const {
-  return static_cast<Qt::ShortcutContext>(answerInteger("Context", remoteCall("Context", {})));
-}
-void QShortcut::setWhatsThis(std::string_view text) const {
-  remoteSend("SetWhatsThis", {Value(text)});
-}
-std::string QShortcut::whatsThis() const {
-  return answerText("WhatsThis", remoteCall("WhatsThis", {}));
-}
-void QShortcut::setAutoRepeat(bool on) const {
-  remoteSend("SetAutoRepeat", {Value(on)});
-}
-bool QShortcut::autoRepeat() const {
-  return answerBool("AutoRepeat", remoteCall("AutoRepeat", {}));
-}
-int QShortcut::id() const {
-  return static_cast<int>(answerInteger("Id", remoteCall("Id", {})));
-}
-QWidget QShortcut::parentWidget() const {
-  return QWidget(answerObject("ParentWidget", remoteCall("ParentWidget", {}), qt::QWidget::kindIndex));
-}
-void QShortcut::connectActivated(std::function<void()> handler) const {
-  remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
-}
-void QShortcut::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
-void QShortcut::activated() const { refuseSignalCall("QShortcut", "activated"); }
-void QShortcut::connectActivatedAmbiguously(std::function<void()> handler) const {
-  remoteConnect("ConnectActivatedAmbiguously", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
-}
-void QShortcut::disconnectActivatedAmbiguously() const { remoteSend("DisconnectActivatedAmbiguously", {}); }
-void QShortcut::activatedAmbiguously() const { refuseSignalCall("QShortcut", "activatedAmbiguously"); }
-
-QSizeGrip QSizeGrip::create(const QWidget* parent) {
-  return QSizeGrip(createObject("widgets.NewQSizeGrip", {objectArgument(parent)}, qt::QSizeGrip::kindIndex));
-}
-QSize QSizeGrip::sizeHint() const {
-  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
-}
-void QSizeGrip::setVisible(bool a0) const {
-  remoteSend("SetVisible", {Value(a0)});
-}
-
-QSizePolicy QSizePolicy::create() {
-  return sharedInProgram(QSizePolicy(createObject("widgets.NewQSizePolicy", {}, qt::QSizePolicy::kindIndex)));
-}
-QSizePolicy QSizePolicy::create(QSizePolicyEnums::Policy horizontal, QSizePolicyEnums::Policy vertical, QSizePolicyEnums::ControlType type) {
-  return sharedInProgram(QSizePolicy(createObject("widgets.NewQSizePolicy2", {Value(Enum{static_cast<std::int64_t>(horizontal)}), Value(Enum{static_cast<std::int64_t>(vertical)}), Value(Enum{static_cast<std::int64_t>(type)})}, qt::QSizePolicy::kindIndex)));
-}
-QSizePolicyEnums::Policy QSizePolicy::horizontalPolicy() const {
-  return static_cast<QSizePolicyEnums::Policy>(answerInteger("HorizontalPolicy", remoteCall("HorizontalPolicy", {})));
-}
-QSizePolicyEnums::Policy QSizePolicy::verticalPolicy() const {
-  return static_cast<QSizePolicyEnums::Policy>(answerInteger("VerticalPolicy", remoteCall("VerticalPolicy", {})));
-}
-QSizePolicyEnums::ControlType QSizePolicy::controlType() const {
-  return static_cast<QSizePolicyEnums::ControlType>(answerInteger("ControlType", remoteCall("ControlType", {})));
-}
-void QSizePolicy::setHorizontalPolicy(QSizePolicyEnums::Policy d) const {
-  remoteSend("SetHorizontalPolicy", {Value(Enum{static_cast<std::int64_t>(d)})});
-}
-void QSizePolicy::setVerticalPolicy(QSizePolicyEnums::Policy d) const {
-  remoteSend("SetVerticalPolicy", {Value(Enum{static_cast<std::int64_t>(d)})});
-}
-void QSizePolicy::setControlType(QSizePolicyEnums::ControlType type) const {
-  remoteSend("SetControlType", {Value(Enum{static_cast<std::int64_t>(type)})});
-}
-Qt::Orientations QSizePolicy::expandingDirections() const {
-  return Qt::Orientations::fromInt(static_cast<Qt::Orientations::Int>(answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}))));
-}
-void QSizePolicy::setHeightForWidth(bool b) const {
-  remoteSend("SetHeightForWidth", {Value(b)});
-}
-bool QSizePolicy::hasHeightForWidth() const {
-  return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
-}
-void QSizePolicy::setWidthForHeight(bool b) const {
-  remoteSend("SetWidthForHeight", {Value(b)});
-}
-bool QSizePolicy::hasWidthForHeight() const {
-  return answerBool("HasWidthForHeight", remoteCall("HasWidthForHeight", {}));
-}
-int QSizePolicy::horizontalStretch() const {
-  return static_cast<int>(answerInteger("HorizontalStretch", remoteCall("HorizontalStretch", {})));
-}
-int QSizePolicy::verticalStretch() const {
-  return static_cast<int>(answerInteger("VerticalStretch", remoteCall("VerticalStretch", {})));
-}
-void QSizePolicy::setHorizontalStretch(int stretchFactor) const {
-  remoteSend("SetHorizontalStretch", {Value(static_cast<std::int64_t>(stretchFactor))});
-}
-void QSizePolicy::setVerticalStretch(int stretchFactor) const {
-  remoteSend("SetVerticalStretch", {Value(static_cast<std::int64_t>(stretchFactor))});
-}
-bool QSizePolicy::retainSizeWhenHidden() const {
-  return answerBool("RetainSizeWhenHidden", remoteCall("RetainSizeWhenHidden", {}));
-}
-void QSizePolicy::setRetainSizeWhenHidden(bool retainSize) const {
-  remoteSend("SetRetainSizeWhenHidden", {Value(retainSize)});
-}
-void QSizePolicy::transpose() const {
-  remoteSend("Transpose", {});
-}
-QSizePolicy QSizePolicy::transposed() const {
-  return sharedInProgram(QSizePolicy(answerObject("Transposed", remoteCall("Transposed", {}), qt::QSizePolicy::kindIndex)));
-}
-void QSizePolicy::destroy() const { remoteDestroy("DestroyQSizePolicy"); }
-
-QSlider QSlider::create(const QWidget* parent) {
-  return QSlider(createObject("widgets.NewQSlider", {objectArgument(parent)}, qt::QSlider::kindIndex));
-}
-QSlider QSlider::create(Qt::Orientation orientation, const QWidget* parent) {
-  return QSlider(createObject("widgets.NewQSlider2", {Value(Enum{static_cast<std::int64_t>(orientation)}), objectArgument(parent)}, qt::QSlider::kindIndex));
-}
-QSize QSlider::sizeHint() const {
-  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
-}
-QSize QSlider::minimumSizeHint() const {
-  return answerQSize("MinimumSizeHint", remoteCall("MinimumSizeHint", {}));
-}
-void QSlider::setTickPosition(QSliderEnums::TickPosition position) const {
-  remoteSend("SetTickPosition", {Value(Enum{static_cast<std::int64_t>(position)})});
-}
-QSliderEnums::TickPosition QSlider::tickPosition() const {
-  return static_cast<QSliderEnums::TickPosition>(answerInteger("TickPosition", remoteCall("TickPosition", {})));
-}
-void QSlider::setTickInterval(int ti) const {
-  remoteSend("SetTickInterval", {Value(static_cast<std::int64_t>(ti))});
-}
-int QSlider::tickInterval() const {
-  return static_cast<int>(answerInteger("TickInterval", remoteCall("TickInterval", {})));
-}
-
-QSpacerItem QSpacerItem::create(int w, int h, QSizePolicyEnums::Policy hData, QSizePolicyEnums::Policy vData) {
-  return QSpacerItem(createObject("widgets.NewQSpacerItem", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(hData)}), Value(Enum{static_cast<std::int64_t>(vData)})}, qt::QSpacerItem::kindIndex));
-}
-void QSpacerItem::changeSize(int w, int h, QSizePolicyEnums::Policy hData, QSizePolicyEnums::Policy vData) const {
-  remoteSend("ChangeSize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(Enum{static_cast<std::int64_t>(hData)}), Value(Enum{static_cast<std::int64_t>(vData)})});
-}
-QSize QSpacerItem::sizeHint() const {
-  return answerQSize("SizeHint", remoteCall("SizeHint", {}));
-}
-QSize QSpacerItem::minimumSize() const {
-  return answerQSize("MinimumSize", remoteCall("MinimumSize", {}));
-}
-QSize QSpacerItem::maximumSize() const {
-  return answerQSize("MaximumSize", remoteCall("MaximumSize", {}));
-}
-Qt::Orientations QSpacerItem::expandingDirections() const {
-  return Qt::Orientations::fromInt(static_cast<Qt::Orientations::Int>(answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}))));
-}
-bool QSpacerItem::isEmpty() const {
-  return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
-}
-void QSpacerItem::setGeometry(QRect a0) const {
-  remoteSend("SetGeometry", {plainArgument(a0)});
-}
-QRect QSpacerItem::geometry() const {
-  return answerQRect("Geometry", remoteCall("Geometry", {}));
-}
-QSpacerItem QSpacerItem::spacerItem() const {
-  return QSpacerItem(answerObject("SpacerItem", remoteCall("SpacerItem", {}), qt::QSpacerItem::kindIndex));
-}
-QSizePolicy QSpacerItem::sizePolicy() const {
-  return sharedInProgram(QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex)));
-}
 
 QSpinBox QSpinBox::create(const QWidget* parent) {
   return QSpinBox(createObject("widgets.NewQSpinBox", {objectArgument(parent)}, qt::QSpinBox::kindIndex));
@@ -1009,5 +822,35 @@ QStyleOptionSpinBox QStyleOptionSpinBox::create() {
   return sharedInProgram(QStyleOptionSpinBox(createObject("widgets.NewQStyleOptionSpinBox", {}, qt::QStyleOptionSpinBox::kindIndex)));
 }
 void QStyleOptionSpinBox::destroy() const { remoteDestroy("DestroyQStyleOptionSpinBox"); }
+
+QStyleOptionTab QStyleOptionTab::create() {
+  return sharedInProgram(QStyleOptionTab(createObject("widgets.NewQStyleOptionTab", {}, qt::QStyleOptionTab::kindIndex)));
+}
+void QStyleOptionTab::destroy() const { remoteDestroy("DestroyQStyleOptionTab"); }
+
+QStyleOptionTabBarBase QStyleOptionTabBarBase::create() {
+  return sharedInProgram(QStyleOptionTabBarBase(createObject("widgets.NewQStyleOptionTabBarBase", {}, qt::QStyleOptionTabBarBase::kindIndex)));
+}
+void QStyleOptionTabBarBase::destroy() const { remoteDestroy("DestroyQStyleOptionTabBarBase"); }
+
+QStyleOptionTabV4 QStyleOptionTabV4::create() {
+  return sharedInProgram(QStyleOptionTabV4(createObject("widgets.NewQStyleOptionTabV4", {}, qt::QStyleOptionTabV4::kindIndex)));
+}
+void QStyleOptionTabV4::destroy() const { remoteDestroy("DestroyQStyleOptionTabV4"); }
+
+QStyleOptionTabWidgetFrame QStyleOptionTabWidgetFrame::create() {
+  return sharedInProgram(QStyleOptionTabWidgetFrame(createObject("widgets.NewQStyleOptionTabWidgetFrame", {}, qt::QStyleOptionTabWidgetFrame::kindIndex)));
+}
+void QStyleOptionTabWidgetFrame::destroy() const { remoteDestroy("DestroyQStyleOptionTabWidgetFrame"); }
+
+QStyleOptionTitleBar QStyleOptionTitleBar::create() {
+  return sharedInProgram(QStyleOptionTitleBar(createObject("widgets.NewQStyleOptionTitleBar", {}, qt::QStyleOptionTitleBar::kindIndex)));
+}
+void QStyleOptionTitleBar::destroy() const { remoteDestroy("DestroyQStyleOptionTitleBar"); }
+
+QStyleOptionToolBar QStyleOptionToolBar::create() {
+  return sharedInProgram(QStyleOptionToolBar(createObject("widgets.NewQStyleOptionToolBar", {}, qt::QStyleOptionToolBar::kindIndex)));
+}
+void QStyleOptionToolBar::destroy() const { remoteDestroy("DestroyQStyleOptionToolBar"); }
 
 }  // namespace vorn

@@ -24,12 +24,6 @@
 #include "vorn/qt/QRegularExpression.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSizeF.h"
-#include "vorn/qt/QStyleOptionTab.h"
-#include "vorn/qt/QStyleOptionTabBarBase.h"
-#include "vorn/qt/QStyleOptionTabV4.h"
-#include "vorn/qt/QStyleOptionTabWidgetFrame.h"
-#include "vorn/qt/QStyleOptionTitleBar.h"
-#include "vorn/qt/QStyleOptionToolBar.h"
 #include "vorn/qt/QStyleOptionToolBox.h"
 #include "vorn/qt/QStyleOptionToolButton.h"
 #include "vorn/qt/QStyleOptionViewItem.h"
@@ -54,43 +48,20 @@
 #include "vorn/qt/QTextEdit.h"
 #include "vorn/qt/QTextFormat.h"
 #include "vorn/qt/QTextFrame.h"
+#include "vorn/qt/QTextFrameFormat.h"
+#include "vorn/qt/QTextLength.h"
 #include "vorn/qt/QTextObject.h"
+#include "vorn/qt/QTextTable.h"
+#include "vorn/qt/QTextTableCell.h"
+#include "vorn/qt/QTextTableCellFormat.h"
+#include "vorn/qt/QTextTableFormat.h"
 #include "vorn/qt/QTileRules.h"
 #include "vorn/qt/QTime.h"
+#include "vorn/qt/QTimeEdit.h"
 #include "vorn/qt/QUrl.h"
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
-
-QStyleOptionTab QStyleOptionTab::create() {
-  return sharedInProgram(QStyleOptionTab(createObject("widgets.NewQStyleOptionTab", {}, qt::QStyleOptionTab::kindIndex)));
-}
-void QStyleOptionTab::destroy() const { remoteDestroy("DestroyQStyleOptionTab"); }
-
-QStyleOptionTabBarBase QStyleOptionTabBarBase::create() {
-  return sharedInProgram(QStyleOptionTabBarBase(createObject("widgets.NewQStyleOptionTabBarBase", {}, qt::QStyleOptionTabBarBase::kindIndex)));
-}
-void QStyleOptionTabBarBase::destroy() const { remoteDestroy("DestroyQStyleOptionTabBarBase"); }
-
-QStyleOptionTabV4 QStyleOptionTabV4::create() {
-  return sharedInProgram(QStyleOptionTabV4(createObject("widgets.NewQStyleOptionTabV4", {}, qt::QStyleOptionTabV4::kindIndex)));
-}
-void QStyleOptionTabV4::destroy() const { remoteDestroy("DestroyQStyleOptionTabV4"); }
-
-QStyleOptionTabWidgetFrame QStyleOptionTabWidgetFrame::create() {
-  return sharedInProgram(QStyleOptionTabWidgetFrame(createObject("widgets.NewQStyleOptionTabWidgetFrame", {}, qt::QStyleOptionTabWidgetFrame::kindIndex)));
-}
-void QStyleOptionTabWidgetFrame::destroy() const { remoteDestroy("DestroyQStyleOptionTabWidgetFrame"); }
-
-QStyleOptionTitleBar QStyleOptionTitleBar::create() {
-  return sharedInProgram(QStyleOptionTitleBar(createObject("widgets.NewQStyleOptionTitleBar", {}, qt::QStyleOptionTitleBar::kindIndex)));
-}
-void QStyleOptionTitleBar::destroy() const { remoteDestroy("DestroyQStyleOptionTitleBar"); }
-
-QStyleOptionToolBar QStyleOptionToolBar::create() {
-  return sharedInProgram(QStyleOptionToolBar(createObject("widgets.NewQStyleOptionToolBar", {}, qt::QStyleOptionToolBar::kindIndex)));
-}
-void QStyleOptionToolBar::destroy() const { remoteDestroy("DestroyQStyleOptionToolBar"); }
 
 QStyleOptionToolBox QStyleOptionToolBox::create() {
   return sharedInProgram(QStyleOptionToolBox(createObject("widgets.NewQStyleOptionToolBox", {}, qt::QStyleOptionToolBox::kindIndex)));
@@ -1699,6 +1670,18 @@ bool QTextCursor::atEnd() const {
 void QTextCursor::insertBlock() const {
   remoteSend("InsertBlock", {});
 }
+QTextTable QTextCursor::insertTable(int rows, int cols, const QTextTableFormat& format) const {
+  return QTextTable(answerObject("InsertTable", remoteCall("InsertTable", {Value(static_cast<std::int64_t>(rows)), Value(static_cast<std::int64_t>(cols)), valueArgument(format)}), qt::QTextTable::kindIndex));
+}
+QTextTable QTextCursor::insertTable(int rows, int cols) const {
+  return QTextTable(answerObject("InsertTable2", remoteCall("InsertTable2", {Value(static_cast<std::int64_t>(rows)), Value(static_cast<std::int64_t>(cols))}), qt::QTextTable::kindIndex));
+}
+QTextTable QTextCursor::currentTable() const {
+  return QTextTable(answerObject("CurrentTable", remoteCall("CurrentTable", {}), qt::QTextTable::kindIndex));
+}
+QTextFrame QTextCursor::insertFrame(const QTextFrameFormat& format) const {
+  return QTextFrame(answerObject("InsertFrame", remoteCall("InsertFrame", {valueArgument(format)}), qt::QTextFrame::kindIndex));
+}
 QTextFrame QTextCursor::currentFrame() const {
   return QTextFrame(answerObject("CurrentFrame", remoteCall("CurrentFrame", {}), qt::QTextFrame::kindIndex));
 }
@@ -2379,6 +2362,9 @@ QPen QTextFormat::penProperty(int propertyId) const {
 QBrush QTextFormat::brushProperty(int propertyId) const {
   return sharedInProgram(QBrush(answerObject("BrushProperty", remoteCall("BrushProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QBrush::kindIndex)));
 }
+QTextLength QTextFormat::lengthProperty(int propertyId) const {
+  return sharedInProgram(QTextLength(answerObject("LengthProperty", remoteCall("LengthProperty", {Value(static_cast<std::int64_t>(propertyId))}), qt::QTextLength::kindIndex)));
+}
 Array QTextFormat::lengthVectorProperty(int propertyId) const {
   return answerArray("LengthVectorProperty", remoteCall("LengthVectorProperty", {Value(static_cast<std::int64_t>(propertyId))}));
 }
@@ -2418,6 +2404,15 @@ bool QTextFormat::isTableCellFormat() const {
 QTextCharFormat QTextFormat::toCharFormat() const {
   return sharedInProgram(QTextCharFormat(answerObject("ToCharFormat", remoteCall("ToCharFormat", {}), qt::QTextCharFormat::kindIndex)));
 }
+QTextTableFormat QTextFormat::toTableFormat() const {
+  return sharedInProgram(QTextTableFormat(answerObject("ToTableFormat", remoteCall("ToTableFormat", {}), qt::QTextTableFormat::kindIndex)));
+}
+QTextFrameFormat QTextFormat::toFrameFormat() const {
+  return sharedInProgram(QTextFrameFormat(answerObject("ToFrameFormat", remoteCall("ToFrameFormat", {}), qt::QTextFrameFormat::kindIndex)));
+}
+QTextTableCellFormat QTextFormat::toTableCellFormat() const {
+  return sharedInProgram(QTextTableCellFormat(answerObject("ToTableCellFormat", remoteCall("ToTableCellFormat", {}), qt::QTextTableCellFormat::kindIndex)));
+}
 void QTextFormat::setLayoutDirection(Qt::LayoutDirection direction) const {
   remoteSend("SetLayoutDirection", {Value(Enum{static_cast<std::int64_t>(direction)})});
 }
@@ -2447,6 +2442,12 @@ void QTextFormat::destroy() const { remoteDestroy("DestroyQTextFormat"); }
 QTextFrame QTextFrame::create(const QTextDocument* doc) {
   return QTextFrame(createObject("gui.NewQTextFrame", {objectArgument(doc)}, qt::QTextFrame::kindIndex));
 }
+void QTextFrame::setFrameFormat(const QTextFrameFormat& format) const {
+  remoteSend("SetFrameFormat", {valueArgument(format)});
+}
+QTextFrameFormat QTextFrame::frameFormat() const {
+  return sharedInProgram(QTextFrameFormat(answerObject("FrameFormat", remoteCall("FrameFormat", {}), qt::QTextFrameFormat::kindIndex)));
+}
 QTextCursor QTextFrame::firstCursorPosition() const {
   return sharedInProgram(QTextCursor(answerObject("FirstCursorPosition", remoteCall("FirstCursorPosition", {}), qt::QTextCursor::kindIndex)));
 }
@@ -2466,6 +2467,115 @@ QTextFrame QTextFrame::parentFrame() const {
   return QTextFrame(answerObject("ParentFrame", remoteCall("ParentFrame", {}), qt::QTextFrame::kindIndex));
 }
 
+QTextFrameFormat QTextFrameFormat::create() {
+  return sharedInProgram(QTextFrameFormat(createObject("gui.NewQTextFrameFormat", {}, qt::QTextFrameFormat::kindIndex)));
+}
+bool QTextFrameFormat::isValid() const {
+  return answerBool("IsValid", remoteCall("IsValid", {}));
+}
+void QTextFrameFormat::setPosition(QTextFrameFormatEnums::Position f) const {
+  remoteSend("SetPosition", {Value(Enum{static_cast<std::int64_t>(f)})});
+}
+QTextFrameFormatEnums::Position QTextFrameFormat::position() const {
+  return static_cast<QTextFrameFormatEnums::Position>(answerInteger("Position", remoteCall("Position", {})));
+}
+void QTextFrameFormat::setBorder(double border) const {
+  remoteSend("SetBorder", {Value(static_cast<double>(border))});
+}
+double QTextFrameFormat::border() const {
+  return answerNumber("Border", remoteCall("Border", {}));
+}
+void QTextFrameFormat::setBorderBrush(const QBrush& brush) const {
+  remoteSend("SetBorderBrush", {valueArgument(brush)});
+}
+QBrush QTextFrameFormat::borderBrush() const {
+  return sharedInProgram(QBrush(answerObject("BorderBrush", remoteCall("BorderBrush", {}), qt::QBrush::kindIndex)));
+}
+void QTextFrameFormat::setBorderStyle(QTextFrameFormatEnums::BorderStyle style) const {
+  remoteSend("SetBorderStyle", {Value(Enum{static_cast<std::int64_t>(style)})});
+}
+QTextFrameFormatEnums::BorderStyle QTextFrameFormat::borderStyle() const {
+  return static_cast<QTextFrameFormatEnums::BorderStyle>(answerInteger("BorderStyle", remoteCall("BorderStyle", {})));
+}
+void QTextFrameFormat::setMargin(double margin) const {
+  remoteSend("SetMargin", {Value(static_cast<double>(margin))});
+}
+double QTextFrameFormat::margin() const {
+  return answerNumber("Margin", remoteCall("Margin", {}));
+}
+void QTextFrameFormat::setTopMargin(double margin) const {
+  remoteSend("SetTopMargin", {Value(static_cast<double>(margin))});
+}
+double QTextFrameFormat::topMargin() const {
+  return answerNumber("TopMargin", remoteCall("TopMargin", {}));
+}
+void QTextFrameFormat::setBottomMargin(double margin) const {
+  remoteSend("SetBottomMargin", {Value(static_cast<double>(margin))});
+}
+double QTextFrameFormat::bottomMargin() const {
+  return answerNumber("BottomMargin", remoteCall("BottomMargin", {}));
+}
+void QTextFrameFormat::setLeftMargin(double margin) const {
+  remoteSend("SetLeftMargin", {Value(static_cast<double>(margin))});
+}
+double QTextFrameFormat::leftMargin() const {
+  return answerNumber("LeftMargin", remoteCall("LeftMargin", {}));
+}
+void QTextFrameFormat::setRightMargin(double margin) const {
+  remoteSend("SetRightMargin", {Value(static_cast<double>(margin))});
+}
+double QTextFrameFormat::rightMargin() const {
+  return answerNumber("RightMargin", remoteCall("RightMargin", {}));
+}
+void QTextFrameFormat::setPadding(double padding) const {
+  remoteSend("SetPadding", {Value(static_cast<double>(padding))});
+}
+double QTextFrameFormat::padding() const {
+  return answerNumber("Padding", remoteCall("Padding", {}));
+}
+void QTextFrameFormat::setWidth(double width) const {
+  remoteSend("SetWidth", {Value(static_cast<double>(width))});
+}
+void QTextFrameFormat::setWidth(const QTextLength& length) const {
+  remoteSend("SetWidth2", {valueArgument(length)});
+}
+QTextLength QTextFrameFormat::width() const {
+  return sharedInProgram(QTextLength(answerObject("Width", remoteCall("Width", {}), qt::QTextLength::kindIndex)));
+}
+void QTextFrameFormat::setHeight(double height) const {
+  remoteSend("SetHeight", {Value(static_cast<double>(height))});
+}
+void QTextFrameFormat::setHeight(const QTextLength& height) const {
+  remoteSend("SetHeight2", {valueArgument(height)});
+}
+QTextLength QTextFrameFormat::height() const {
+  return sharedInProgram(QTextLength(answerObject("Height", remoteCall("Height", {}), qt::QTextLength::kindIndex)));
+}
+void QTextFrameFormat::setPageBreakPolicy(QTextFormatEnums::PageBreakFlags flags) const {
+  remoteSend("SetPageBreakPolicy", {Value(Enum{static_cast<std::int64_t>(flags.toInt())})});
+}
+QTextFormatEnums::PageBreakFlags QTextFrameFormat::pageBreakPolicy() const {
+  return QTextFormatEnums::PageBreakFlags::fromInt(static_cast<QTextFormatEnums::PageBreakFlags::Int>(answerInteger("PageBreakPolicy", remoteCall("PageBreakPolicy", {}))));
+}
+void QTextFrameFormat::destroy() const { remoteDestroy("DestroyQTextFrameFormat"); }
+
+QTextLength QTextLength::create() {
+  return sharedInProgram(QTextLength(createObject("gui.NewQTextLength", {}, qt::QTextLength::kindIndex)));
+}
+QTextLength QTextLength::create(QTextLengthEnums::Type type, double value) {
+  return sharedInProgram(QTextLength(createObject("gui.NewQTextLength2", {Value(Enum{static_cast<std::int64_t>(type)}), Value(static_cast<double>(value))}, qt::QTextLength::kindIndex)));
+}
+QTextLengthEnums::Type QTextLength::type() const {
+  return static_cast<QTextLengthEnums::Type>(answerInteger("Type", remoteCall("Type", {})));
+}
+double QTextLength::value(double maximumLength) const {
+  return answerNumber("Value", remoteCall("Value", {Value(static_cast<double>(maximumLength))}));
+}
+double QTextLength::rawValue() const {
+  return answerNumber("RawValue", remoteCall("RawValue", {}));
+}
+void QTextLength::destroy() const { remoteDestroy("DestroyQTextLength"); }
+
 QTextFormat QTextObject::format() const {
   return sharedInProgram(QTextFormat(answerObject("Format", remoteCall("Format", {}), qt::QTextFormat::kindIndex)));
 }
@@ -2478,6 +2588,274 @@ QTextDocument QTextObject::document() const {
 int QTextObject::objectIndex() const {
   return static_cast<int>(answerInteger("ObjectIndex", remoteCall("ObjectIndex", {})));
 }
+
+void QTextTable::resize(int rows, int cols) const {
+  remoteSend("Resize", {Value(static_cast<std::int64_t>(rows)), Value(static_cast<std::int64_t>(cols))});
+}
+void QTextTable::insertRows(int pos, int num) const {
+  remoteSend("InsertRows", {Value(static_cast<std::int64_t>(pos)), Value(static_cast<std::int64_t>(num))});
+}
+void QTextTable::insertColumns(int pos, int num) const {
+  remoteSend("InsertColumns", {Value(static_cast<std::int64_t>(pos)), Value(static_cast<std::int64_t>(num))});
+}
+void QTextTable::appendRows(int count) const {
+  remoteSend("AppendRows", {Value(static_cast<std::int64_t>(count))});
+}
+void QTextTable::appendColumns(int count) const {
+  remoteSend("AppendColumns", {Value(static_cast<std::int64_t>(count))});
+}
+void QTextTable::removeRows(int pos, int num) const {
+  remoteSend("RemoveRows", {Value(static_cast<std::int64_t>(pos)), Value(static_cast<std::int64_t>(num))});
+}
+void QTextTable::removeColumns(int pos, int num) const {
+  remoteSend("RemoveColumns", {Value(static_cast<std::int64_t>(pos)), Value(static_cast<std::int64_t>(num))});
+}
+void QTextTable::mergeCells(int row, int col, int numRows, int numCols) const {
+  remoteSend("MergeCells", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(col)), Value(static_cast<std::int64_t>(numRows)), Value(static_cast<std::int64_t>(numCols))});
+}
+void QTextTable::mergeCells(const QTextCursor& cursor) const {
+  remoteSend("MergeCells2", {valueArgument(cursor)});
+}
+void QTextTable::splitCell(int row, int col, int numRows, int numCols) const {
+  remoteSend("SplitCell", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(col)), Value(static_cast<std::int64_t>(numRows)), Value(static_cast<std::int64_t>(numCols))});
+}
+int QTextTable::rows() const {
+  return static_cast<int>(answerInteger("Rows", remoteCall("Rows", {})));
+}
+int QTextTable::columns() const {
+  return static_cast<int>(answerInteger("Columns", remoteCall("Columns", {})));
+}
+QTextTableCell QTextTable::cellAt(int row, int col) const {
+  return sharedInProgram(QTextTableCell(answerObject("CellAt", remoteCall("CellAt", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(col))}), qt::QTextTableCell::kindIndex)));
+}
+QTextTableCell QTextTable::cellAt(int position) const {
+  return sharedInProgram(QTextTableCell(answerObject("CellAt2", remoteCall("CellAt2", {Value(static_cast<std::int64_t>(position))}), qt::QTextTableCell::kindIndex)));
+}
+QTextTableCell QTextTable::cellAt(const QTextCursor& c) const {
+  return sharedInProgram(QTextTableCell(answerObject("CellAt3", remoteCall("CellAt3", {valueArgument(c)}), qt::QTextTableCell::kindIndex)));
+}
+QTextCursor QTextTable::rowStart(const QTextCursor& c) const {
+  return sharedInProgram(QTextCursor(answerObject("RowStart", remoteCall("RowStart", {valueArgument(c)}), qt::QTextCursor::kindIndex)));
+}
+QTextCursor QTextTable::rowEnd(const QTextCursor& c) const {
+  return sharedInProgram(QTextCursor(answerObject("RowEnd", remoteCall("RowEnd", {valueArgument(c)}), qt::QTextCursor::kindIndex)));
+}
+void QTextTable::setFormat(const QTextTableFormat& format) const {
+  remoteSend("SetFormat", {valueArgument(format)});
+}
+QTextTableFormat QTextTable::format() const {
+  return sharedInProgram(QTextTableFormat(answerObject("Format", remoteCall("Format", {}), qt::QTextTableFormat::kindIndex)));
+}
+
+QTextTableCell QTextTableCell::create() {
+  return sharedInProgram(QTextTableCell(createObject("gui.NewQTextTableCell", {}, qt::QTextTableCell::kindIndex)));
+}
+void QTextTableCell::setFormat(const QTextCharFormat& format) const {
+  remoteSend("SetFormat", {valueArgument(format)});
+}
+QTextCharFormat QTextTableCell::format() const {
+  return sharedInProgram(QTextCharFormat(answerObject("Format", remoteCall("Format", {}), qt::QTextCharFormat::kindIndex)));
+}
+int QTextTableCell::row() const {
+  return static_cast<int>(answerInteger("Row", remoteCall("Row", {})));
+}
+int QTextTableCell::column() const {
+  return static_cast<int>(answerInteger("Column", remoteCall("Column", {})));
+}
+int QTextTableCell::rowSpan() const {
+  return static_cast<int>(answerInteger("RowSpan", remoteCall("RowSpan", {})));
+}
+int QTextTableCell::columnSpan() const {
+  return static_cast<int>(answerInteger("ColumnSpan", remoteCall("ColumnSpan", {})));
+}
+bool QTextTableCell::isValid() const {
+  return answerBool("IsValid", remoteCall("IsValid", {}));
+}
+QTextCursor QTextTableCell::firstCursorPosition() const {
+  return sharedInProgram(QTextCursor(answerObject("FirstCursorPosition", remoteCall("FirstCursorPosition", {}), qt::QTextCursor::kindIndex)));
+}
+QTextCursor QTextTableCell::lastCursorPosition() const {
+  return sharedInProgram(QTextCursor(answerObject("LastCursorPosition", remoteCall("LastCursorPosition", {}), qt::QTextCursor::kindIndex)));
+}
+int QTextTableCell::firstPosition() const {
+  return static_cast<int>(answerInteger("FirstPosition", remoteCall("FirstPosition", {})));
+}
+int QTextTableCell::lastPosition() const {
+  return static_cast<int>(answerInteger("LastPosition", remoteCall("LastPosition", {})));
+}
+int QTextTableCell::tableCellFormatIndex() const {
+  return static_cast<int>(answerInteger("TableCellFormatIndex", remoteCall("TableCellFormatIndex", {})));
+}
+void QTextTableCell::destroy() const { remoteDestroy("DestroyQTextTableCell"); }
+
+QTextTableCellFormat QTextTableCellFormat::create() {
+  return sharedInProgram(QTextTableCellFormat(createObject("gui.NewQTextTableCellFormat", {}, qt::QTextTableCellFormat::kindIndex)));
+}
+bool QTextTableCellFormat::isValid() const {
+  return answerBool("IsValid", remoteCall("IsValid", {}));
+}
+void QTextTableCellFormat::setTopPadding(double padding) const {
+  remoteSend("SetTopPadding", {Value(static_cast<double>(padding))});
+}
+double QTextTableCellFormat::topPadding() const {
+  return answerNumber("TopPadding", remoteCall("TopPadding", {}));
+}
+void QTextTableCellFormat::setBottomPadding(double padding) const {
+  remoteSend("SetBottomPadding", {Value(static_cast<double>(padding))});
+}
+double QTextTableCellFormat::bottomPadding() const {
+  return answerNumber("BottomPadding", remoteCall("BottomPadding", {}));
+}
+void QTextTableCellFormat::setLeftPadding(double padding) const {
+  remoteSend("SetLeftPadding", {Value(static_cast<double>(padding))});
+}
+double QTextTableCellFormat::leftPadding() const {
+  return answerNumber("LeftPadding", remoteCall("LeftPadding", {}));
+}
+void QTextTableCellFormat::setRightPadding(double padding) const {
+  remoteSend("SetRightPadding", {Value(static_cast<double>(padding))});
+}
+double QTextTableCellFormat::rightPadding() const {
+  return answerNumber("RightPadding", remoteCall("RightPadding", {}));
+}
+void QTextTableCellFormat::setPadding(double padding) const {
+  remoteSend("SetPadding", {Value(static_cast<double>(padding))});
+}
+void QTextTableCellFormat::setTopBorder(double width) const {
+  remoteSend("SetTopBorder", {Value(static_cast<double>(width))});
+}
+double QTextTableCellFormat::topBorder() const {
+  return answerNumber("TopBorder", remoteCall("TopBorder", {}));
+}
+void QTextTableCellFormat::setBottomBorder(double width) const {
+  remoteSend("SetBottomBorder", {Value(static_cast<double>(width))});
+}
+double QTextTableCellFormat::bottomBorder() const {
+  return answerNumber("BottomBorder", remoteCall("BottomBorder", {}));
+}
+void QTextTableCellFormat::setLeftBorder(double width) const {
+  remoteSend("SetLeftBorder", {Value(static_cast<double>(width))});
+}
+double QTextTableCellFormat::leftBorder() const {
+  return answerNumber("LeftBorder", remoteCall("LeftBorder", {}));
+}
+void QTextTableCellFormat::setRightBorder(double width) const {
+  remoteSend("SetRightBorder", {Value(static_cast<double>(width))});
+}
+double QTextTableCellFormat::rightBorder() const {
+  return answerNumber("RightBorder", remoteCall("RightBorder", {}));
+}
+void QTextTableCellFormat::setBorder(double width) const {
+  remoteSend("SetBorder", {Value(static_cast<double>(width))});
+}
+void QTextTableCellFormat::setTopBorderStyle(QTextFrameFormatEnums::BorderStyle style) const {
+  remoteSend("SetTopBorderStyle", {Value(Enum{static_cast<std::int64_t>(style)})});
+}
+QTextFrameFormatEnums::BorderStyle QTextTableCellFormat::topBorderStyle() const {
+  return static_cast<QTextFrameFormatEnums::BorderStyle>(answerInteger("TopBorderStyle", remoteCall("TopBorderStyle", {})));
+}
+void QTextTableCellFormat::setBottomBorderStyle(QTextFrameFormatEnums::BorderStyle style) const {
+  remoteSend("SetBottomBorderStyle", {Value(Enum{static_cast<std::int64_t>(style)})});
+}
+QTextFrameFormatEnums::BorderStyle QTextTableCellFormat::bottomBorderStyle() const {
+  return static_cast<QTextFrameFormatEnums::BorderStyle>(answerInteger("BottomBorderStyle", remoteCall("BottomBorderStyle", {})));
+}
+void QTextTableCellFormat::setLeftBorderStyle(QTextFrameFormatEnums::BorderStyle style) const {
+  remoteSend("SetLeftBorderStyle", {Value(Enum{static_cast<std::int64_t>(style)})});
+}
+QTextFrameFormatEnums::BorderStyle QTextTableCellFormat::leftBorderStyle() const {
+  return static_cast<QTextFrameFormatEnums::BorderStyle>(answerInteger("LeftBorderStyle", remoteCall("LeftBorderStyle", {})));
+}
+void QTextTableCellFormat::setRightBorderStyle(QTextFrameFormatEnums::BorderStyle style) const {
+  remoteSend("SetRightBorderStyle", {Value(Enum{static_cast<std::int64_t>(style)})});
+}
+QTextFrameFormatEnums::BorderStyle QTextTableCellFormat::rightBorderStyle() const {
+  return static_cast<QTextFrameFormatEnums::BorderStyle>(answerInteger("RightBorderStyle", remoteCall("RightBorderStyle", {})));
+}
+void QTextTableCellFormat::setBorderStyle(QTextFrameFormatEnums::BorderStyle style) const {
+  remoteSend("SetBorderStyle", {Value(Enum{static_cast<std::int64_t>(style)})});
+}
+void QTextTableCellFormat::setTopBorderBrush(const QBrush& brush) const {
+  remoteSend("SetTopBorderBrush", {valueArgument(brush)});
+}
+QBrush QTextTableCellFormat::topBorderBrush() const {
+  return sharedInProgram(QBrush(answerObject("TopBorderBrush", remoteCall("TopBorderBrush", {}), qt::QBrush::kindIndex)));
+}
+void QTextTableCellFormat::setBottomBorderBrush(const QBrush& brush) const {
+  remoteSend("SetBottomBorderBrush", {valueArgument(brush)});
+}
+QBrush QTextTableCellFormat::bottomBorderBrush() const {
+  return sharedInProgram(QBrush(answerObject("BottomBorderBrush", remoteCall("BottomBorderBrush", {}), qt::QBrush::kindIndex)));
+}
+void QTextTableCellFormat::setLeftBorderBrush(const QBrush& brush) const {
+  remoteSend("SetLeftBorderBrush", {valueArgument(brush)});
+}
+QBrush QTextTableCellFormat::leftBorderBrush() const {
+  return sharedInProgram(QBrush(answerObject("LeftBorderBrush", remoteCall("LeftBorderBrush", {}), qt::QBrush::kindIndex)));
+}
+void QTextTableCellFormat::setRightBorderBrush(const QBrush& brush) const {
+  remoteSend("SetRightBorderBrush", {valueArgument(brush)});
+}
+QBrush QTextTableCellFormat::rightBorderBrush() const {
+  return sharedInProgram(QBrush(answerObject("RightBorderBrush", remoteCall("RightBorderBrush", {}), qt::QBrush::kindIndex)));
+}
+void QTextTableCellFormat::setBorderBrush(const QBrush& brush) const {
+  remoteSend("SetBorderBrush", {valueArgument(brush)});
+}
+void QTextTableCellFormat::destroy() const { remoteDestroy("DestroyQTextTableCellFormat"); }
+
+QTextTableFormat QTextTableFormat::create() {
+  return sharedInProgram(QTextTableFormat(createObject("gui.NewQTextTableFormat", {}, qt::QTextTableFormat::kindIndex)));
+}
+bool QTextTableFormat::isValid() const {
+  return answerBool("IsValid", remoteCall("IsValid", {}));
+}
+int QTextTableFormat::columns() const {
+  return static_cast<int>(answerInteger("Columns", remoteCall("Columns", {})));
+}
+void QTextTableFormat::setColumns(int columns) const {
+  remoteSend("SetColumns", {Value(static_cast<std::int64_t>(columns))});
+}
+void QTextTableFormat::setColumnWidthConstraints(const Array& constraints) const {
+  remoteSend("SetColumnWidthConstraints", {Value(constraints)});
+}
+Array QTextTableFormat::columnWidthConstraints() const {
+  return answerArray("ColumnWidthConstraints", remoteCall("ColumnWidthConstraints", {}));
+}
+void QTextTableFormat::clearColumnWidthConstraints() const {
+  remoteSend("ClearColumnWidthConstraints", {});
+}
+double QTextTableFormat::cellSpacing() const {
+  return answerNumber("CellSpacing", remoteCall("CellSpacing", {}));
+}
+void QTextTableFormat::setCellSpacing(double spacing) const {
+  remoteSend("SetCellSpacing", {Value(static_cast<double>(spacing))});
+}
+double QTextTableFormat::cellPadding() const {
+  return answerNumber("CellPadding", remoteCall("CellPadding", {}));
+}
+void QTextTableFormat::setCellPadding(double padding) const {
+  remoteSend("SetCellPadding", {Value(static_cast<double>(padding))});
+}
+void QTextTableFormat::setAlignment(Qt::Alignment alignment) const {
+  remoteSend("SetAlignment", {Value(Enum{static_cast<std::int64_t>(alignment.toInt())})});
+}
+Qt::Alignment QTextTableFormat::alignment() const {
+  return Qt::Alignment::fromInt(static_cast<Qt::Alignment::Int>(answerInteger("Alignment", remoteCall("Alignment", {}))));
+}
+void QTextTableFormat::setHeaderRowCount(int count) const {
+  remoteSend("SetHeaderRowCount", {Value(static_cast<std::int64_t>(count))});
+}
+int QTextTableFormat::headerRowCount() const {
+  return static_cast<int>(answerInteger("HeaderRowCount", remoteCall("HeaderRowCount", {})));
+}
+void QTextTableFormat::setBorderCollapse(bool borderCollapse) const {
+  remoteSend("SetBorderCollapse", {Value(borderCollapse)});
+}
+bool QTextTableFormat::borderCollapse() const {
+  return answerBool("BorderCollapse", remoteCall("BorderCollapse", {}));
+}
+void QTextTableFormat::destroy() const { remoteDestroy("DestroyQTextTableFormat"); }
 
 QTileRules QTileRules::create(Qt::TileRule horizontalRule, Qt::TileRule verticalRule) {
   return sharedInProgram(QTileRules(createObject("widgets.NewQTileRules", {Value(Enum{static_cast<std::int64_t>(horizontalRule)}), Value(Enum{static_cast<std::int64_t>(verticalRule)})}, qt::QTileRules::kindIndex)));
@@ -2560,5 +2938,17 @@ int QTime::elapsed() const {
   return static_cast<int>(answerInteger("Elapsed", remoteCall("Elapsed", {})));
 }
 void QTime::destroy() const { remoteDestroy("DestroyQTime"); }
+
+QTimeEdit QTimeEdit::create(const QWidget* parent) {
+  return QTimeEdit(createObject("widgets.NewQTimeEdit", {objectArgument(parent)}, qt::QTimeEdit::kindIndex));
+}
+QTimeEdit QTimeEdit::create(const QTime& time, const QWidget* parent) {
+  return QTimeEdit(createObject("widgets.NewQTimeEdit2", {valueArgument(time), objectArgument(parent)}, qt::QTimeEdit::kindIndex));
+}
+void QTimeEdit::connectUserTimeChanged(std::function<void(Proxy<qt::QTime>)> handler) const {
+  remoteConnect("ConnectUserTimeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTime> a0) { runHandler([&] { h(a0); }); }));
+}
+void QTimeEdit::disconnectUserTimeChanged() const { remoteSend("DisconnectUserTimeChanged", {}); }
+void QTimeEdit::userTimeChanged(const QTime&) const { refuseSignalCall("QTimeEdit", "userTimeChanged"); }
 
 }  // namespace vorn

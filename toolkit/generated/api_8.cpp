@@ -42,8 +42,6 @@
 #include "vorn/qt/QSizePolicy.h"
 #include "vorn/qt/QStyle.h"
 #include "vorn/qt/QSurfaceFormat.h"
-#include "vorn/qt/QTime.h"
-#include "vorn/qt/QTimeEdit.h"
 #include "vorn/qt/QTimeLine.h"
 #include "vorn/qt/QTimer.h"
 #include "vorn/qt/QToolBar.h"
@@ -74,18 +72,6 @@
 #include "vorn/qt/QWizardPage.h"
 
 namespace vorn {
-
-QTimeEdit QTimeEdit::create(const QWidget* parent) {
-  return QTimeEdit(createObject("widgets.NewQTimeEdit", {objectArgument(parent)}, qt::QTimeEdit::kindIndex));
-}
-QTimeEdit QTimeEdit::create(const QTime& time, const QWidget* parent) {
-  return QTimeEdit(createObject("widgets.NewQTimeEdit2", {valueArgument(time), objectArgument(parent)}, qt::QTimeEdit::kindIndex));
-}
-void QTimeEdit::connectUserTimeChanged(std::function<void(Proxy<qt::QTime>)> handler) const {
-  remoteConnect("ConnectUserTimeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTime> a0) { runHandler([&] { h(a0); }); }));
-}
-void QTimeEdit::disconnectUserTimeChanged() const { remoteSend("DisconnectUserTimeChanged", {}); }
-void QTimeEdit::userTimeChanged(const QTime&) const { refuseSignalCall("QTimeEdit", "userTimeChanged"); }
 
 QTimeLine QTimeLine::create(int duration, const QObject* parent) {
   return QTimeLine(createObject("core.NewQTimeLine", {Value(static_cast<std::int64_t>(duration)), objectArgument(parent)}, qt::QTimeLine::kindIndex));

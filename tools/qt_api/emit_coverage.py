@@ -4,6 +4,11 @@ out, with the reason, per class, and the totals."""
 import collections
 
 from . import policy
+from .headers import cindex
+from .model import _mentioned
+
+CK = cindex.CursorKind
+TK = cindex.TypeKind
 
 NOT_COUNTED = "meta-object plumbing (Q_OBJECT)"
 
@@ -61,6 +66,7 @@ def emit(classes):
                     "within": "-{b} <= {p} <= {b}"}[kind]
             lines.append(f"| `{cls}::{member}` | `{param}` | "
                          f"`{rule.format(p=param, b=bound.replace('{', '').replace('}', ''))}` |")
+    lines += mentioned_section(classes)
     lines += ["", "## Per class", ""]
     for info, members, served, skipped in per_class:
         kind = "value class" if info.is_value else ("QObject" if info.is_qobject else "other")
@@ -74,3 +80,114 @@ def emit(classes):
                 lines.append(f"- `{m.wire}` `{m.signature}`: {m.skip}")
         lines.append("")
     return {"docs/generated_coverage.md": "\n".join(lines)}
+
+
+# Classes that travel as a kind of their own (a text, a byte array, any
+# value) rather than as a class of the toolkit.
+_BUILT_IN_KINDS = {"QString", "QByteArray", "QVariant", "QStringList"}
+_MEMBER_CURSORS = (CK.CONSTRUCTOR, CK.CXX_METHOD, CK.FUNCTION_TEMPLATE, CK.CONVERSION_FUNCTION)
+
+
+def is_served_class(info):
+    return info.selected and not info.restricted and info.name not in policy.UNCHECKED_POINTING_VALUES
+
+
+def _classes_of_type(t):
+    """The Qt classes a parameter or result type names, as spelled: the
+    class behind references and pointers, a template instance whole (and
+    the classes of its arguments), a container's element."""
+    c = t.get_canonical()
+    while c.kind in (TK.LVALUEREFERENCE, TK.RVALUEREFERENCE, TK.POINTER):
+        c = c.get_pointee().get_canonical()
+    if c.kind != TK.RECORD:
+        return
+    spelling = c.spelling
+    for prefix in ("const ", "volatile "):
+        while spelling.startswith(prefix):
+            spelling = spelling[len(prefix):]
+    if not spelling.startswith("Q") or spelling in _BUILT_IN_KINDS or spelling.startswith("QFlags<"):
+        return
+    arguments = c.get_num_template_arguments()
+    if arguments > 0:
+        if spelling == "QList<QString>":
+            return
+        if not spelling.startswith(("QList<", "QVector<")) or arguments != 1:
+            yield spelling
+        for i in range(arguments):
+            argument = c.get_template_argument_type(i)
+            if argument.kind != TK.INVALID:
+                yield from _classes_of_type(argument)
+        return
+    yield spelling
+
+
+def _declared_mentions(info, member, cursor):
+    if cursor.kind == CK.FUNCTION_TEMPLATE:
+        return  # its types are the template's parameters
+    for argument in cursor.get_arguments():
+        yield from _classes_of_type(argument.type)
+    if cursor.kind != CK.CONSTRUCTOR:
+        yield from _classes_of_type(cursor.result_type)
+
+
+def _member_cursors(info):
+    """Each counted member of `info` with its declaration's cursor, in the
+    model's order (public constructors, methods, statics and signals)."""
+    cursors = [c for c in info.cursor.get_children()
+               if c.kind in _MEMBER_CURSORS and c.access_specifier == cindex.AccessSpecifier.PUBLIC]
+    members = [m for m in info.members if m.role != "destroy"]
+    assert len(cursors) == len(members), info.name
+    return [(m, c) for m, c in zip(members, cursors) if m.skip != NOT_COUNTED]
+
+
+def unserved_reason(name, classes):
+    """Why the toolkit does not serve the class `name` that a member names."""
+    info = classes.get(name)
+    if info is None:
+        if "<" in name:
+            return "a template instance, which the generator does not model"
+        if "::" in name:
+            return "a nested class, which the generator does not model"
+        if "Private" in name:
+            return "private to Qt"
+        return "not a class the generator models (outside QtCore, QtGui and QtWidgets, or never named)"
+    if info.restricted:
+        return "restricted"
+    if name in policy.UNCHECKED_POINTING_VALUES:
+        return "points into another object without a sound check: " + policy.UNCHECKED_POINTING_VALUES[name]
+    return "not covered by the toolkit"
+
+
+def mentioned_classes(classes):
+    """Every class that a member of a covered class names and that the
+    toolkit does not serve: name -> (served members naming it, other
+    members naming it), each a list of "Class::member"."""
+    found = collections.defaultdict(lambda: ([], []))
+    for info in sorted((c for c in classes.values() if is_served_class(c)), key=lambda c: c.name):
+        for member, cursor in _member_cursors(info):
+            where = f"{info.name}::{member.cpp_name}"
+            # Overloads name a class once per member name.
+            if not member.skip:
+                names = set(_mentioned(member))
+                for name in sorted(names):
+                    if (name not in classes or not is_served_class(classes[name])) and where not in found[name][0]:
+                        found[name][0].append(where)
+            else:
+                for name in sorted(set(_declared_mentions(info, member, cursor))):
+                    if (name not in classes or not is_served_class(classes[name])) and where not in found[name][1]:
+                        found[name][1].append(where)
+    return dict(found)
+
+
+def mentioned_section(classes):
+    lines = ["", "## Classes that members mention but the toolkit does not serve", "",
+             "Every class a parameter or result of a member of a covered class names, that",
+             "is not served itself, with the reason; a served member naming one is served",
+             "by the host, but the program's API leaves it out.", "",
+             "| Class | Reason | Served members naming it | Skipped members naming it |", "|---|---|---|---|"]
+    for name, (served, skipped) in sorted(mentioned_classes(classes).items()):
+        def listed(members):
+            shown = ", ".join(f"`{m}`" for m in members[:3])
+            return shown + (f" and {len(members) - 3} more" if len(members) > 3 else "") if members else "-"
+        lines.append(f"| `{name}` | {unserved_reason(name, classes)} | {listed(served)} | {listed(skipped)} |")
+    return lines

@@ -211,14 +211,15 @@ def function_body(info, m, enums, classes):
             lines += item_argument_checks(info, m, p, f"a{i}", classes)
         lines += owner_checks(info, m, p, f"a{i}", classes)
         args.append(out_params.host_argument(p.kind, f"a{i}") if p.kind.tag == "out" else f"a{i}")
-    lines += integer_checks(info, m)
-    lines += cost_checks(info, m)
-    arglist = ", ".join(args)
+    # The receiver's state first: the bounds of the checks below may read it.
     precondition = (policy.MEMBER_PRECONDITIONS.get((info.name, m.cpp_name, m.signature))
                     or policy.MEMBER_PRECONDITIONS.get((info.name, m.cpp_name)))
     if precondition:
         condition, why = precondition
         lines.append(f'  refuseUnless({condition}, "{why}");')
+    lines += integer_checks(info, m)
+    lines += cost_checks(info, m)
+    arglist = ", ".join(args)
     substitute = policy.SUBSTITUTED_MEMBERS.get((info.name, m.cpp_name, m.signature))
     if substitute:
         statements, result = substitute

@@ -246,6 +246,10 @@ REFUSED_MEMBERS = {
     ("QColormap", "initialize"): "sets up Qt's global colour maps, which the application owns",
     ("QColormap", "cleanup"): "frees Qt's global colour maps while the application still uses them",
     ("QErrorMessage", "qtHandler"): "replaces the process's message handler, through which the host reports Qt's warnings",
+    # A table lives in its document's text, which holds its cells; one made
+    # outside it has none, and its members read cells that are not there.
+    ("QTextTable", "QTextTable"): "a table outside its document's text has no cells; a cursor's insertTable "
+                                  "makes one in the text",
     # A layout makes its own items for the widgets added to it and drops
     # them when a widget goes; a free-standing one would dangle.
     ("QWidgetItem", "QWidgetItem"): "holds a plain pointer to its widget, which Qt reads after the widget goes",
@@ -337,6 +341,41 @@ MEMBER_PRECONDITIONS = {
         "a0.width() <= 1024 && a0.height() <= 1024", "the global strut must be at most 1024 pixels a side"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
+    # Qt makes no table of zero rows or columns, but one of a negative
+    # number of cells for a negative count.
+    ("QTextCursor", "insertTable"): ("a0 >= 0 && a1 >= 0", "a table has no negative number of rows or columns"),
+    # A table format can be any format under the table's name
+    # (QTextFormat::toTableFormat keeps the type): Qt then makes no table
+    # object for the table's text and reads the one it did not make.
+    ("QTextCursor", "insertTable", "QTextTable *(int, int, const QTextTableFormat &)"): (
+        "a0 >= 0 && a1 >= 0 && a2.isTableFormat()",
+        "a table has no negative number of rows or columns, and its format must be a table format"),
+    # Qt inserts and removes rows and columns around merged cells unsoundly
+    # (appending a column beside a cell spanning every column, removing rows
+    # through one): rows are left without the cells its layout then reads.
+    # Resizing to no columns removes the table, then goes on to resize its
+    # rows in the table it removed; removeRows(0, rows()) removes a table.
+    ("QTextTable", "resize"): (
+        "a0 >= 1 && a1 >= 1 && !hasMergedCells(self)",
+        "a table keeps at least one row and one column, and is resized only while none of its cells is merged"),
+    **{("QTextTable", name): ("!hasMergedCells(self)", "a table's rows and columns change only while none of its "
+                                                      "cells is merged: split them first")
+       for name in ("insertRows", "insertColumns", "appendRows", "appendColumns", "removeRows", "removeColumns")},
+    # A cell split into no rows or no columns leaves the table's grid
+    # without the cells Qt lays out next.
+    ("QTextTable", "splitCell"): ("a2 >= 1 && a3 >= 1", "a cell splits into at least one row and one column"),
+    # A frame's format is its table's format too: a table given one that is
+    # no table format, or another number of columns, reads its cells by a
+    # column count they do not have (QTextTable::setFormat keeps the count).
+    ("QTextFrame", "setFrameFormat"): (
+        "fitsFrame(self, a0)", "a frame's format must be of its kind: a table's a table format with the table's "
+                                "number of columns, another frame's no table format"),
+    # A frame inserted with a table format is made a table without cells;
+    # with a format that is no frame format, no frame is made, and Qt reads
+    # the one it did not make.
+    ("QTextCursor", "insertFrame"): (
+        "a0.isFrameFormat() && !a0.isTableFormat()",
+        "the format must be a frame format, and no table format: a table is inserted with insertTable"),
 }
 
 # Image, icon and font members whose sizes the host bounds (-1 to 4096
@@ -356,6 +395,8 @@ FOLLOWED_VALUES = {
     "QModelIndex": "kept as a persistent index: invalid once its row or its model goes",
     "QTextBlock": "kept as a cursor on the block: invalid once its document goes",
     "QTextCursor": "Qt's own cursor: null once its document goes, and every member checks that",
+    "QTextTableCell": "kept as its table and a cursor in the cell: invalid once the table or its document goes, "
+                      "or the cell's text is removed",
 }
 # Members of followed values that Qt runs unchecked on an invalid receiver
 # (QTextBlock::textDirection reads its document through a null pointer):
@@ -364,6 +405,9 @@ FOLLOWED_VALUES = {
 # text, -1, null), as each was tried on a block whose document is gone.
 NEEDS_VALID_RECEIVER = {
     "QTextBlock": {"textDirection"},
+    # A cell reads its table through a plain pointer, null in an invalid one.
+    "QTextTableCell": {"setFormat", "format", "row", "column", "rowSpan", "columnSpan", "firstCursorPosition",
+                       "lastCursorPosition", "firstPosition", "lastPosition", "tableCellFormatIndex"},
 }
 # Followed values that Qt reads unchecked when they are given as arguments
 # (QTextCursor(const QTextBlock &) reaches the block's document): an
@@ -385,6 +429,7 @@ VALUE_OWNERS = {
     ("QTextCursor", "QTextEdit"): "self->document()",
     ("QTextCursor", "QPlainTextEdit"): "self->document()",
     ("QTextCursor", "QGraphicsTextItem"): "self->document()",
+    ("QTextCursor", "QTextObject"): "self->document()",
 }
 VALUE_OWNERS_BY_MEMBER = {
     ("QAbstractProxyModel", "mapFromSource", "sourceIndex"): "self->sourceModel()",
@@ -396,7 +441,6 @@ UNCHECKED_POINTING_VALUES = {
     "QTextLayout": "belongs to a block of a document, which may go first",
     "QTextLine": "points into a text layout, which may go first",
     "QTextInlineObject": "points into a text layout, which may go first",
-    "QTextTableCell": "points into its table, which may go first",
     "QTreeWidgetItemIterator": "holds its tree's model, which may go first",
 }
 
@@ -482,6 +526,25 @@ CHECKED_INTEGERS = {
     # Texts whose length is as large as asked.
     ("QTextCursor", "insertTable"): {"cols": ("at most", "kMaxTextTableCells"),
                                      "rows": ("at most", "kMaxTextTableCells / std::max(1, {cols})")},
+    # A text table's cells are characters of its document: growing one
+    # writes a cell per row and column, and Qt takes an index into it as
+    # given where it reads the cell grid.
+    ("QTextTable", "resize"): {"cols": ("count", "kMaxTextTableCells"),
+                               "rows": ("count", "kMaxTextTableCells / std::max(1, {cols})")},
+    ("QTextTable", "insertRows"): {"pos": ("count", "self->rows()"),
+                                   "num": ("at most", "textTableRowsLeft(self)")},
+    ("QTextTable", "appendRows"): {"count": ("at most", "textTableRowsLeft(self)")},
+    ("QTextTable", "insertColumns"): {"pos": ("count", "self->columns()"),
+                                      "num": ("at most", "textTableColumnsLeft(self)")},
+    ("QTextTable", "appendColumns"): {"count": ("at most", "textTableColumnsLeft(self)")},
+    ("QTextTable", "removeRows"): {"pos": ("index", "self->rows()"), "num": ("count", "self->rows() - {pos}")},
+    ("QTextTable", "removeColumns"): {"pos": ("index", "self->columns()"),
+                                      "num": ("count", "self->columns() - {pos}")},
+    **{("QTextTable", name): {"row": ("index", "self->rows()"), "col": ("index", "self->columns()"),
+                              "numRows": ("count", "self->rows() - {row}"),
+                              "numCols": ("count", "self->columns() - {col}")}
+       for name in ("mergeCells", "splitCell")},
+    ("QTextTable", "cellAt"): {"row": ("index", "self->rows()"), "col": ("index", "self->columns()")},
     ("QLocale", "toCurrencyString"): {"precision": ("at most", "kMaxPrecision")},
 }
 
@@ -542,6 +605,16 @@ COST_BOUNDS = {
        for signature in ("int (const QString &, int) const", "int (const QString &, int, int) const")},
     # A dialog as wide as the longest item its box shows.
     ("QInputDialog", "getItem"): ['checkShownItems({items}, "items")'],
+    # A character format applied over a table reaches its cells' markers,
+    # whose spans Qt grows the table's grid to (host/operations/text_table_checks.h).
+    **{("QTextCursor", name): ['checkCellSpans({0}, "format")']
+       for name in ("setCharFormat", "mergeCharFormat", "setBlockCharFormat", "mergeBlockCharFormat")},
+    **{(edit, name): ['checkCellSpans({0}, "format")']
+       for edit in ("QTextEdit", "QPlainTextEdit") for name in ("setCurrentCharFormat", "mergeCurrentCharFormat")},
+    # A table laid out with a negative count of header rows reads a cell
+    # before its first.
+    **{key: ['checkTableHeader({format}, "format")']
+       for key in (("QTextCursor", "insertTable"), ("QTextTable", "setFormat"), ("QTextFrame", "setFrameFormat"))},
     # A heuristic mask floods the image pixel by pixel.
     **{(cls, "createHeuristicMask"): ['checkMaskSize(self->size(), "clipTight")'] for cls in ("QImage", "QPixmap")},
 }
@@ -562,7 +635,10 @@ def value_owner(info_name, member, param, value_class, derives):
 
 # Classes outside QtWidgets that the toolkit covers whatever the widgets'
 # members mention.
-EXTRA_CLASSES = ["QObject", "QCoreApplication", "QGuiApplication", "QTimer"]
+EXTRA_CLASSES = ["QObject", "QCoreApplication", "QGuiApplication", "QTimer",
+                 # Tables and frames of a text document, their formats and cells.
+                 "QTextFrameFormat", "QTextTableFormat", "QTextTable", "QTextTableCell",
+                 "QTextTableCellFormat", "QTextLength"]
 
 
 def member_refusal(qt_class, member, role):

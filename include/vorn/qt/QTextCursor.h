@@ -16,6 +16,9 @@ class QTextBlock;
 class QTextCharFormat;
 class QTextDocument;
 class QTextFrame;
+class QTextFrameFormat;
+class QTextTable;
+class QTextTableFormat;
 
 class QTextCursor : public virtual RemoteObject, public QTextCursorEnums {
  public:
@@ -64,6 +67,10 @@ class QTextCursor : public virtual RemoteObject, public QTextCursorEnums {
   bool atStart() const;
   bool atEnd() const;
   void insertBlock() const;
+  QTextTable insertTable(int rows, int cols, const QTextTableFormat& format) const;
+  QTextTable insertTable(int rows, int cols) const;
+  QTextTable currentTable() const;
+  QTextFrame insertFrame(const QTextFrameFormat& format) const;
   QTextFrame currentFrame() const;
   void insertHtml(std::string_view html) const;
   void insertImage(std::string_view name) const;

@@ -14,6 +14,10 @@ class QBrush;
 class QColor;
 class QPen;
 class QTextCharFormat;
+class QTextFrameFormat;
+class QTextLength;
+class QTextTableCellFormat;
+class QTextTableFormat;
 
 class QTextFormat : public virtual RemoteObject, public QTextFormatEnums {
  public:
@@ -40,6 +44,7 @@ class QTextFormat : public virtual RemoteObject, public QTextFormatEnums {
   QColor colorProperty(int propertyId) const;
   QPen penProperty(int propertyId) const;
   QBrush brushProperty(int propertyId) const;
+  QTextLength lengthProperty(int propertyId) const;
   Array lengthVectorProperty(int propertyId) const;
   void setProperty(int propertyId, const Array& lengths) const;
   int propertyCount() const;
@@ -53,6 +58,9 @@ class QTextFormat : public virtual RemoteObject, public QTextFormatEnums {
   bool isTableFormat() const;
   bool isTableCellFormat() const;
   QTextCharFormat toCharFormat() const;
+  QTextTableFormat toTableFormat() const;
+  QTextFrameFormat toFrameFormat() const;
+  QTextTableCellFormat toTableCellFormat() const;
   void setLayoutDirection(Qt::LayoutDirection direction) const;
   Qt::LayoutDirection layoutDirection() const;
   void setBackground(const QBrush& brush) const;

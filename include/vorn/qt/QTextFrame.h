@@ -11,6 +11,7 @@ namespace vorn {
 
 class QTextCursor;
 class QTextDocument;
+class QTextFrameFormat;
 
 class QTextFrame : public QTextObject {
  public:
@@ -20,6 +21,8 @@ class QTextFrame : public QTextObject {
   Proxy<qt::QTextFrame> typedProxy() const { return Proxy<qt::QTextFrame>::wrap(remoteProxy()); }
   operator const QTextFrame*() const { return this; }
   static QTextFrame create(const QTextDocument* doc);
+  void setFrameFormat(const QTextFrameFormat& format) const;
+  QTextFrameFormat frameFormat() const;
   QTextCursor firstCursorPosition() const;
   QTextCursor lastCursorPosition() const;
   int firstPosition() const;
