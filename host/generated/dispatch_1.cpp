@@ -5049,6 +5049,7 @@ nlohmann::json static_QApplication_WheelScrollLines(GeneratedCall&) {
 }
 nlohmann::json static_QApplication_SetGlobalStrut(GeneratedCall& c) {
   const auto a0 = readPlain<QSize>(c.arg(0), "a0");
+  refuseUnless(a0.width() <= 1024 && a0.height() <= 1024, "the global strut must be at most 1024 pixels a side");
   QApplication::setGlobalStrut(a0);
   return nullptr;
 }

@@ -6315,12 +6315,6 @@ nlohmann::json static_QFileDialog_GetOpenFileUrls(GeneratedCall& c) {
   const auto a6 = readTextList(c.arg(6), "supportedSchemes");
   return answerList(QFileDialog::getOpenFileUrls(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
 }
-nlohmann::json static_QFileDialog_SaveFileContent(GeneratedCall& c) {
-  const auto a0 = readBytes(c.arg(0), "fileContent");
-  const auto a1 = readText(c.arg(1), "fileNameHint");
-  QFileDialog::saveFileContent(a0, a1);
-  return nullptr;
-}
 void* as_QFileDialog_to_QPaintDevice(void* receiver) {
   return static_cast<QPaintDevice*>(static_cast<QFileDialog*>(static_cast<QObject*>(receiver)));
 }

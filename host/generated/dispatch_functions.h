@@ -1462,7 +1462,6 @@ nlohmann::json static_QFileDialog_GetExistingDirectory(GeneratedCall& c);
 nlohmann::json static_QFileDialog_GetExistingDirectoryUrl(GeneratedCall& c);
 nlohmann::json static_QFileDialog_GetOpenFileNames(GeneratedCall& c);
 nlohmann::json static_QFileDialog_GetOpenFileUrls(GeneratedCall& c);
-nlohmann::json static_QFileDialog_SaveFileContent(GeneratedCall& c);
 extern const GeneratedClass kClass_QFileDialog;
 extern const GeneratedClass kClass_QFileIconProvider;
 void* as_QFocusFrame(void* receiver);

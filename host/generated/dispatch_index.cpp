@@ -938,7 +938,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QFileDialog_GetOpenFileUrls", &static_QFileDialog_GetOpenFileUrls, nullptr, 7},
     {"widgets.QFileDialog_GetSaveFileName", &static_QFileDialog_GetSaveFileName, nullptr, 6},
     {"widgets.QFileDialog_GetSaveFileUrl", &static_QFileDialog_GetSaveFileUrl, nullptr, 7},
-    {"widgets.QFileDialog_SaveFileContent", &static_QFileDialog_SaveFileContent, nullptr, 2},
     {"widgets.QGestureRecognizer_UnregisterRecognizer", &static_QGestureRecognizer_UnregisterRecognizer, nullptr, 1},
     {"widgets.QGraphicsLayout_InstantInvalidatePropagation", &static_QGraphicsLayout_InstantInvalidatePropagation, nullptr, 0},
     {"widgets.QGraphicsLayout_SetInstantInvalidatePropagation", &static_QGraphicsLayout_SetInstantInvalidatePropagation, nullptr, 1},
@@ -1008,6 +1007,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QWidget_MouseGrabber", &static_QWidget_MouseGrabber, nullptr, 0},
     {"widgets.QWidget_SetTabOrder", &static_QWidget_SetTabOrder, nullptr, 2},
 };
-const std::size_t kGeneratedStaticCount = 723;
+const std::size_t kGeneratedStaticCount = 722;
 
 }  // namespace vorn::uihost

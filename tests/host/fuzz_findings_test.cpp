@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <utility>
@@ -649,6 +650,128 @@ TEST_F(FuzzFindingsTest, AHeaderSetsTheModeOnlyOfASectionItHas) {
   EXPECT_NE(expectRefused(methodCall(header, H, "SetSectionResizeMode2", {3, 1})).find("out of range 0..2"),
             std::string::npos);
   EXPECT_NE(expectRefused(methodCall(header, H, "SetSectionResizeMode2", {-1, 1})).find("out of range 0..2"),
+            std::string::npos);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AWindowPastTheSizeBoundIsNotPainted) {
+  // Its backing store, an image of the whole window, could not be made, and
+  // Qt painted its widgets through an inactive painter; or it took
+  // gigabytes. Each way of making a shown window that large is one row.
+  struct Case {
+    std::string what;
+    std::string className;
+    std::vector<std::pair<std::string, json>> calls;  // on the window or, for "handle:", its QWindow
+  };
+  const std::vector<Case> cases = {
+      {"resized", "widgets.QWidget", {{"Resize", {1000000, 255}}}},
+      {"a fixed width", "widgets.QColorDialog", {{"SetFixedWidth", {100000}}}},
+      {"a minimum size", "widgets.QLabel", {{"SetMinimumSize2", {20000, 20000}}}},
+      {"its QWindow resized", "widgets.QWidget", {{"handle:Resize2", {1000000, 255}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string constructor = "widgets.New" + c.className.substr(c.className.find('.') + 1);
+    const json arguments = c.className == "widgets.QColorDialog" ? json::array({nullptr})
+                           : c.className == "widgets.QLabel"    ? json::array({"x", nullptr, 0})
+                                                                 : json::array({nullptr, 0});
+    const std::string made = c.className == "widgets.QLabel" ? "widgets.NewQLabel2" : constructor;
+    const auto window = objectOf(call(staticCall(made, arguments)), c.className);
+    ASSERT_EQ(call(methodCall(window, c.className, "Show")), nullptr);
+    const auto before = host->settledErrorLineCount();
+    for (const auto& [member, args] : c.calls) {
+      if (member.rfind("handle:", 0) == 0) {
+        const auto handle = objectOf(call(methodCall(window, c.className, "WindowHandle")), "gui.QWindow");
+        ASSERT_EQ(call(methodCall(handle, "gui.QWindow", member.substr(7), args)), nullptr);
+      } else {
+        ASSERT_EQ(call(methodCall(window, c.className, member, args)), nullptr);
+      }
+    }
+    ASSERT_EQ(call(methodCall(window, c.className, "Update")), nullptr);
+    const auto line = host->waitForErrorLine(before, [](const std::string& l) {
+      return l.find("is not painted") != std::string::npos;
+    });
+    ASSERT_TRUE(line) << "the window past the bound was painted";
+    EXPECT_EQ(line->rfind("uihost: a window of ", 0), 0u) << *line;
+    EXPECT_NE(line->find("(the limit is 16384 a side and 33554432 pixels)"), std::string::npos) << *line;
+    expectServing();
+    // Back within the bound, it paints and is grabbed as before.
+    ASSERT_EQ(call(methodCall(window, c.className, "SetMinimumSize2", {0, 0})), nullptr);
+    ASSERT_EQ(call(methodCall(window, c.className, "SetMaximumSize2", {300, 200})), nullptr);
+    ASSERT_EQ(call(methodCall(window, c.className, "Repaint")), nullptr);
+    const auto pixmap = objectOf(call(methodCall(window, "widgets.QWidget", "Grab", {json({0, 0, -1, -1})})),
+                                 "gui.QPixmap");
+    EXPECT_LE(call(methodCall(pixmap, "gui.QPixmap", "Width")).get<int>(), 300);
+    ASSERT_EQ(call(methodCall(window, c.className, "Hide")), nullptr);
+    expectServing();
+  }
+}
+
+TEST_F(FuzzFindingsTest, TheGlobalStrutIsAFingersSize) {
+  // Thousands of pixels made every dialog Qt laid out (a file dialog, a
+  // message box) larger than its window could be painted.
+  for (const json& strut : {json({1, 4096}), json({100000, -3}), json({1025, 0})}) {
+    SCOPED_TRACE(strut.dump());
+    EXPECT_NE(expectRefused(staticCall("widgets.QApplication_SetGlobalStrut", {strut})).find("at most 1024 pixels"),
+              std::string::npos);
+    EXPECT_EQ(call(staticCall("widgets.QApplication_GlobalStrut")), json({0, 0}));
+  }
+  EXPECT_EQ(call(staticCall("widgets.QApplication_SetGlobalStrut", {json({48, 48})})), nullptr);
+  EXPECT_EQ(call(staticCall("widgets.QApplication_GlobalStrut")), json({48, 48}));
+  EXPECT_EQ(call(staticCall("widgets.QApplication_SetGlobalStrut", {json({0, 0})})), nullptr);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AGrabBeginsWithinTheWidget) {
+  // A rectangle from past the widget's right edge, of width -1 ("to the
+  // edge"), reached back to it: Qt painted into the null pixmap of that
+  // negative width.
+  const auto box = objectOf(call(staticCall("widgets.NewQGroupBox", {nullptr})), "widgets.QGroupBox");
+  ASSERT_EQ(call(methodCall(box, "widgets.QGroupBox", "Resize", {100, 30})), nullptr);
+  const json target = reference(box, "widgets.QGroupBox");
+  for (const auto& message : {staticCall("gui.QPixmap_GrabWidget2", {target, 4096, 5, -1, 11}),
+                              staticCall("gui.QPixmap_GrabWidget2", {target, 0, 31, 10, -1}),
+                              methodCall(box, "widgets.QGroupBox", "Grab", {json({101, 0, -1, -1})})}) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("rectangle to grab"), std::string::npos);
+  }
+  // From within the widget to its edge, and at its edge (nothing), it is grabbed.
+  const auto right = objectOf(call(staticCall("gui.QPixmap_GrabWidget2", {target, 60, 0, -1, -1})), "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(right, "gui.QPixmap", "Width")), 40);
+  EXPECT_EQ(call(methodCall(right, "gui.QPixmap", "Height")), 30);
+  const auto none = objectOf(call(staticCall("gui.QPixmap_GrabWidget2", {target, 100, 0, -1, -1})), "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(none, "gui.QPixmap", "IsNull")), true);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AFileDialogsPartsAreNotHandedOut) {
+  // While a static file dialog ran, its views, line edit and model were
+  // handed out as the focus widget or among all widgets, and calls on them
+  // (a view's model replaced, a part released) crashed the dialog.
+  const auto main = objectOf(call(staticCall("widgets.NewQMainWindow", {nullptr, 0})), "widgets.QMainWindow");
+  ASSERT_EQ(call(methodCall(main, "widgets.QMainWindow", "Show")), nullptr);
+  auto dialog = std::async(std::launch::async, [main] {
+    return call(staticCall("widgets.QFileDialog_GetOpenFileName",
+                           {reference(main, "widgets.QMainWindow"), "Open", "/nonexistent", "", nullptr, 16}));
+  });
+  json modal;
+  for (int i = 0; i < 300 && !modal.is_object(); ++i) {
+    modal = call(staticCall("gui.QGuiApplication_ModalWindow"));
+    if (!modal.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(modal.is_object()) << "no file dialog appeared";
+  ASSERT_EQ(dialog.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  EXPECT_NE(expectRefused(staticCall("widgets.QApplication_FocusWidget")).find("part of a QFileDialog"),
+            std::string::npos);
+  EXPECT_NE(expectRefused(staticCall("widgets.QApplication_AllWidgets")).find("part of a QFileDialog"),
+            std::string::npos);
+  // Closed through its window, as a user cancels it, the dialog answers no file.
+  const auto window = objectOf(modal, "gui.QWindow");
+  EXPECT_EQ(call(methodCall(window, "gui.QWindow", "Close")), true);
+  ASSERT_EQ(dialog.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(dialog.get(), "");
+  // Writing the program's bytes to a file the user picks is not served.
+  EXPECT_NE(expectRefused(staticCall("widgets.QFileDialog_SaveFileContent", {"Zg==", "name"})).find("unknown operation"),
             std::string::npos);
   expectServing();
 }

@@ -1568,9 +1568,6 @@ std::vector<std::string> QFileDialog::getOpenFileNames(const QWidget* parent, st
 Array QFileDialog::getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter, std::nullptr_t, Enum options, const std::vector<std::string>& supportedSchemes) {
   return answerArray("widgets.QFileDialog_GetOpenFileUrls", callStatic("widgets.QFileDialog_GetOpenFileUrls", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(options), Value(supportedSchemes)}));
 }
-void QFileDialog::saveFileContent(const Bytes& fileContent, std::string_view fileNameHint) {
-  sendStatic("widgets.QFileDialog_SaveFileContent", {Value(fileContent), Value(fileNameHint)});
-}
 
 
 QFocusFrame QFocusFrame::create(const QWidget* parent) {

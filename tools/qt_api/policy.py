@@ -197,6 +197,7 @@ REFUSED_MEMBERS = {
     ("QApplication", "setStyle"): "may load a style plugin",
     ("QProxyStyle", "QProxyStyle"): "may load a style plugin",
     ("QGuiApplication", "setPlatformPanel"): "platform",
+    ("QFileDialog", "saveFileContent"): "writes the program's bytes to a file",
     ("QFontDatabase", "addApplicationFont"): "reads a file",
     ("QFontDatabase", "removeApplicationFont"): "font store",
     ("QFontDatabase", "removeAllApplicationFonts"): "font store",
@@ -297,12 +298,20 @@ MEMBER_PRECONDITIONS = {
         "a1 == nullptr || !a1->isLayout()", "a graphics layout's parent is a widget; add it to a layout instead"),
     # Grabbing paints the rectangle asked for (a negative size: up to the
     # widget's edge) into a pixmap of its size, whose edges overflow int
-    # near its limits.
-    ("QWidget", "grab"): ("isGrabbable(a0)", "the rectangle to grab must lie within 4096 pixels of the widget"),
+    # near its limits; one that begins past the widget's edge reaches back
+    # to it, and Qt paints into the null pixmap of that negative size.
+    ("QWidget", "grab"): ("isGrabbable(self, a0)", "the rectangle to grab must lie within 4096 pixels of the widget"),
     ("QPixmap", "grabWidget", "QPixmap (QObject *, const QRect &)"): (
-        "isGrabbable(a1)", "the rectangle to grab must lie within 4096 pixels of the widget"),
+        "isGrabbable(a0, a1)", "the rectangle to grab must lie within 4096 pixels of the widget"),
     ("QPixmap", "grabWidget", "QPixmap (QObject *, int, int, int, int)"): (
-        "isGrabbable(QRect(a1, a2, a3, a4))", "the rectangle to grab must lie within 4096 pixels of the widget"),
+        "isGrabbable(a0, QRect(a1, a2, a3, a4))", "the rectangle to grab must lie within 4096 pixels of the widget"),
+    # The global strut is the least size of every interactive widget of the
+    # process: thousands of pixels make every dialog Qt lays out (a file or
+    # message box) many times that, past what its layout's sums and its
+    # window's backing store hold. A strut is a finger's size.
+    ("QApplication", "setGlobalStrut"): (
+        "a0.width() <= 1024 && a0.height() <= 1024",
+        "the global strut must be at most 1024 pixels a side"),
     # The slider's range, max - min, is computed in int: past its limits it
     # wraps, and Qt divides by what it wrapped to.
     **{("QStyle", name): ("static_cast<long long>(a1) - a0 <= std::numeric_limits<int>::max()",

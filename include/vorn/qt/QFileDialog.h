@@ -110,7 +110,6 @@ class QFileDialog : public QDialog {
   static QUrl getExistingDirectoryUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, Enum options = Enum{1}, const std::vector<std::string>& supportedSchemes = {});
   static std::vector<std::string> getOpenFileNames(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, Enum options = Enum{0});
   static Array getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::nullptr_t selectedFilter = nullptr, Enum options = Enum{0}, const std::vector<std::string>& supportedSchemes = {});
-  static void saveFileContent(const Bytes& fileContent, std::string_view fileNameHint = {});
   void accept() const = delete;  // hidden by QFileDialog::accept
   void done() const = delete;  // hidden by QFileDialog::done
   void open() const = delete;  // hidden by QFileDialog::open
