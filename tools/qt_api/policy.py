@@ -519,7 +519,7 @@ COST_BOUNDS = {
        for cls, member in (("QImage", "loadFromData"), ("QImage", "fromData"), ("QPixmap", "loadFromData"))},
     **{(cls, member): ['checkDecodedImageFile({fileName}, "fileName")']
        for cls, member in (("QImage", "load"), ("QImage", "QImage"), ("QPixmap", "load"), ("QPixmap", "QPixmap"),
-                           ("QBitmap", "QBitmap"))},
+                           ("QBitmap", "QBitmap"), ("QIcon", "QIcon"), ("QIcon", "addFile"))},
     # A text measured whole is laid out whole, at a cost growing faster
     # than its length.
     **{("QFontMetrics", "width", signature): ['checkMeasuredText({0}, "text")']
