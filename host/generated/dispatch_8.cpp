@@ -6282,6 +6282,7 @@ nlohmann::json QWidget_SetWindowFlag(GeneratedCall& c) {
 nlohmann::json QWidget_OverrideWindowFlags(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readWindowFlags(c.arg(0), "type");
+  refuseUnless(static_cast<Qt::WindowType>(static_cast<int>(a0 & Qt::WindowType_Mask)) == self->windowType(), "overriding the flags keeps the widget's window type (setWindowFlags changes it)");
   self->overrideWindowFlags(a0);
   return nullptr;
 }

@@ -776,5 +776,35 @@ TEST_F(FuzzFindingsTest, AFileDialogsPartsAreNotHandedOut) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, OverriddenWindowFlagsKeepTheWindowType) {
+  // A window overridden to a child's type was made as a child when a tool
+  // tip showed it, and Qt read the parent it did not have.
+  const std::string L = "widgets.QListWidget";
+  const auto list = objectOf(call(staticCall("widgets.NewQListWidget", {nullptr})), L);
+  const auto child = objectOf(call(staticCall("widgets.NewQLabel2", {"x", reference(list, L), 0})), "widgets.QLabel");
+  const json tip = staticCall("widgets.QToolTip_ShowText2", {json({65535, -1}), "tip", reference(list, L),
+                                                             json({7, 2, 16, 100000})});
+  struct Case {
+    std::uint64_t widget;
+    std::string className;
+    int flags;
+  };
+  for (const Case& c : {Case{list, L, 0x10000 /* a child's type with a hint */},
+                        Case{child, "widgets.QLabel", 0x1 /* Window */}}) {
+    SCOPED_TRACE(c.flags);
+    EXPECT_NE(expectRefused(methodCall(c.widget, c.className, "OverrideWindowFlags", {c.flags}))
+                  .find("keeps the widget's window type"),
+              std::string::npos);
+  }
+  EXPECT_EQ(call(methodCall(list, L, "WindowType")), 1);
+  EXPECT_EQ(call(methodCall(child, "widgets.QLabel", "WindowType")), 0);
+  EXPECT_EQ(call(tip), nullptr);
+  // Hints of the same type are overridden.
+  EXPECT_EQ(call(methodCall(list, L, "OverrideWindowFlags", {0x1001})), nullptr);  // Window, title hint
+  EXPECT_EQ(call(methodCall(list, L, "WindowFlags")), 0x1001);
+  EXPECT_EQ(call(tip), nullptr);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

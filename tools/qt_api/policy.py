@@ -321,6 +321,12 @@ MEMBER_PRECONDITIONS = {
     # one, which a popup given as the text's widget then was.
     ("QWhatsThis", "showText"): ("a2 == nullptr || a2->windowType() != Qt::Popup",
                                  "the widget is a popup, which showing the text may close"),
+    # Overriding the flags tells neither the widget nor the window system:
+    # a window overridden to a child type (or a child to a window type) is
+    # then made and shown as the other, and Qt reads the parent it lacks.
+    ("QWidget", "overrideWindowFlags"): (
+        "static_cast<Qt::WindowType>(static_cast<int>(a0 & Qt::WindowType_Mask)) == self->windowType()",
+        "overriding the flags keeps the widget's window type (setWindowFlags changes it)"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }
