@@ -806,5 +806,47 @@ TEST_F(FuzzFindingsTest, OverriddenWindowFlagsKeepTheWindowType) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ItemsCollideOnlyByShapesTheClipperHolds) {
+  // An item's shape is a painter path of whatever its geometry was given:
+  // colliding one of 1e20 clipped it, and the clipper met NaN crossings.
+  const std::string R = "widgets.QGraphicsRectItem";
+  const auto scene = objectOf(call(staticCall("widgets.NewQGraphicsScene", {nullptr})), "widgets.QGraphicsScene");
+  const auto huge = objectOf(call(staticCall("widgets.NewQGraphicsRectItem2", {json({0.0, 0.0, 1e20, 10.0}), nullptr})), R);
+  const auto small = objectOf(call(staticCall("widgets.NewQGraphicsRectItem2", {json({0.0, 0.0, 10.0, 10.0}), nullptr})), R);
+  const auto near = objectOf(call(staticCall("widgets.NewQGraphicsRectItem2", {json({5.0, 5.0, 10.0, 10.0}), nullptr})), R);
+  const auto path = objectOf(call(staticCall("gui.NewQPainterPath")), "gui.QPainterPath");
+  ASSERT_EQ(call(methodCall(path, "gui.QPainterPath", "AddRect2", {0.0, 0.0, 1e20, 1.0})), nullptr);
+  struct Case {
+    json message;
+    std::string operand;
+  };
+  const std::vector<Case> cases = {
+      {methodCall(huge, R, "CollidesWithItem", {reference(small, "widgets.QGraphicsItem"), 1}), "the receiver's shape"},
+      {methodCall(small, R, "CollidesWithItem", {reference(huge, "widgets.QGraphicsItem"), 1}), "other's shape"},
+      {methodCall(small, R, "CollidesWithPath", {reference(path, "gui.QPainterPath"), 1}), "path"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.dump());
+    const std::string line = expectRefused(c.message);
+    EXPECT_NE(line.find(c.operand + ": element"), std::string::npos) << line;
+    expectServing();
+  }
+  // In one scene, a small item's collisions clip the huge one's shape too.
+  for (auto item : {huge, small, near}) {
+    ASSERT_EQ(call(methodCall(scene, "widgets.QGraphicsScene", "AddItem", {reference(item, "widgets.QGraphicsItem")})),
+              nullptr);
+  }
+  EXPECT_NE(expectRefused(methodCall(small, R, "CollidingItems", {1})).find("the shape of an item of its scene"),
+            std::string::npos);
+  // Ordinary shapes collide as before.
+  EXPECT_EQ(call(methodCall(small, R, "CollidesWithItem", {reference(near, "widgets.QGraphicsItem"), 1})), true);
+  ASSERT_EQ(call(methodCall(scene, "widgets.QGraphicsScene", "RemoveItem", {reference(huge, "widgets.QGraphicsItem")})),
+            nullptr);
+  const json colliding = call(methodCall(small, R, "CollidingItems", {1}));
+  ASSERT_TRUE(colliding.is_array()) << colliding.dump();
+  EXPECT_EQ(colliding.size(), 1u);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

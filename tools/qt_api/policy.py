@@ -507,6 +507,14 @@ COST_BOUNDS = {
     **{("QPainterPath", name, "bool (const QPainterPath &) const"): ['checkClippedPaths(*self, {p}, "p")']
        for name in ("intersects", "contains")},
     ("QPainterPath", "simplified"): ['checkPathCoordinates(*self, "the receiver")'],
+    # Items collide by clipping their shapes, painter paths of whatever
+    # coordinates their geometry was given.
+    ("QGraphicsItem", "collidesWithItem"): [
+        'checkPathCoordinates(self->shape(), "the receiver\'s shape")',
+        'if ({other} != nullptr) checkPathCoordinates({other}->shape(), "other\'s shape")'],
+    ("QGraphicsItem", "collidesWithPath"): [
+        'checkPathCoordinates(self->shape(), "the receiver\'s shape")', 'checkPathCoordinates({path}, "path")'],
+    ("QGraphicsItem", "collidingItems"): ['checkCollidingShapes(*self)'],
     # Measures along a path split its curves, and search their lengths, to
     # a hundredth of a pixel: on huge curves without end.
     **{("QPainterPath", name): ['checkPathCoordinates(*self, "the receiver")']
