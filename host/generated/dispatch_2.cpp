@@ -8352,6 +8352,7 @@ nlohmann::json QFontMetrics_Width(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
   const auto a0 = readText(c.arg(0), "a0");
   const auto a1 = readInt<int>(c.arg(1), "len");
+  checkAtMost(a1, a0.size(), "len");
   checkMeasuredText(a0, "text");
   return nlohmann::json(self->width(a0, a1));
 }
@@ -8360,6 +8361,7 @@ nlohmann::json QFontMetrics_Width2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "a0");
   const auto a1 = readInt<int>(c.arg(1), "len");
   const auto a2 = readInt<int>(c.arg(2), "flags");
+  checkAtMost(a1, a0.size(), "len");
   checkMeasuredText(a0, "text");
   return nlohmann::json(self->width(a0, a1, a2));
 }
@@ -8372,6 +8374,7 @@ nlohmann::json QFontMetrics_HorizontalAdvance(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
   const auto a0 = readText(c.arg(0), "a0");
   const auto a1 = readInt<int>(c.arg(1), "len");
+  checkAtMost(a1, a0.size(), "len");
   return nlohmann::json(self->horizontalAdvance(a0, a1));
 }
 nlohmann::json QFontMetrics_HorizontalAdvance2(GeneratedCall& c) {

@@ -473,6 +473,10 @@ CHECKED_INTEGERS = {
     ("QTextCursor", "insertTable"): {"cols": ("at most", "kMaxTextTableCells"),
                                      "rows": ("at most", "kMaxTextTableCells / std::max(1, {cols})")},
     ("QLocale", "toCurrencyString"): {"precision": ("at most", "kMaxPrecision")},
+    # A length of a text to measure, which Qt reads that far past the text's
+    # end (a negative one is the whole text).
+    ("QFontMetrics", "width"): {"len": ("at most", "{a0}.size()")},
+    ("QFontMetrics", "horizontalAdvance"): {"len": ("at most", "{a0}.size()")},
 }
 
 
