@@ -22,7 +22,12 @@ RESTRICTED_CLASSES = [
 ]
 # Classes whose static functions are served (the file dialogs that the user
 # answers) but whose objects the host's run-time rule keeps from the program
-# all the same: a dialog object could be pointed at any directory.
+# all the same: a dialog object could be pointed at any directory. Their
+# parts (a file dialog's views, line edit and file system model) are kept
+# from it too: Qt holds them by plain pointers and reaches the same files
+# through them. A static file dialog runs Qt's modal loop, as a static
+# message box does, with the same protection of the objects its call uses;
+# the user (or the program, through the dialog's QWindow) closes it.
 RESTRICTED_OBJECTS = ["QFileDialog"]
 
 # The small geometry values that Qt passes by value: they travel as plain
