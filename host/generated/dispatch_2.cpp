@@ -555,13 +555,6 @@ nlohmann::json QCompleter_Popup(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->popup())), c.table, "widgets.QAbstractItemView");
 }
-nlohmann::json QCompleter_SetPopup(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readObject<QAbstractItemView>(c.arg(0), c, "QAbstractItemView", false, "popup");
-  refuseAncestor(a0, self, "popup");
-  self->setPopup(a0);
-  return nullptr;
-}
 nlohmann::json QCompleter_SetCaseSensitivity(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "caseSensitivity", kEnum_b3c55716, 2);
@@ -765,7 +758,6 @@ const GeneratedMember kMembers_QCompleter[] = {
     {"SetModel", &QCompleter_SetModel, as_QCompleter, 1},
     {"SetModelSorting", &QCompleter_SetModelSorting, as_QCompleter, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPopup", &QCompleter_SetPopup, as_QCompleter, 1},
     {"SetWidget", &QCompleter_SetWidget, as_QCompleter, 1},
     {"SetWrapAround", &QCompleter_SetWrapAround, as_QCompleter, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
@@ -774,7 +766,7 @@ const GeneratedMember kMembers_QCompleter[] = {
     {"Widget", &QCompleter_Widget, as_QCompleter, 0},
     {"WrapAround", &QCompleter_WrapAround, as_QCompleter, 0},
 };
-extern const GeneratedClass kClass_QCompleter = {"widgets.QCompleter", kMembers_QCompleter, 58, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCompleter = {"widgets.QCompleter", kMembers_QCompleter, 57, ReceiverKind::Object};
 
 // ---- QCoreApplication
 void* as_QCoreApplication(void* receiver) {

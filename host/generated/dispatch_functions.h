@@ -961,7 +961,6 @@ nlohmann::json QCompleter_CompletionMode(GeneratedCall& c);
 nlohmann::json QCompleter_SetFilterMode(GeneratedCall& c);
 nlohmann::json QCompleter_FilterMode(GeneratedCall& c);
 nlohmann::json QCompleter_Popup(GeneratedCall& c);
-nlohmann::json QCompleter_SetPopup(GeneratedCall& c);
 nlohmann::json QCompleter_SetCaseSensitivity(GeneratedCall& c);
 nlohmann::json QCompleter_CaseSensitivity(GeneratedCall& c);
 nlohmann::json QCompleter_SetModelSorting(GeneratedCall& c);

@@ -158,6 +158,17 @@ TEST_F(FuzzFindingsTest, ACompleterCompletesOnlyBesideAWidgetAndFromAModelOfItsO
   ASSERT_EQ(call(methodCall(completer, "widgets.QCompleter", "SetCompletionPrefix", {"ap"})), nullptr);
   EXPECT_EQ(call(methodCall(completer, "widgets.QCompleter", "Complete", {rect})), nullptr);
   EXPECT_EQ(call(methodCall(completer, "widgets.QCompleter", "CompletionCount")), 2);
+
+  // A view given as its popup became the completer's, which deleted it
+  // again after the program had released it.
+  const auto view = objectOf(call(staticCall("widgets.NewQListWidget", {nullptr})), "widgets.QListWidget");
+  EXPECT_NE(expectRefused(methodCall(completer, "widgets.QCompleter", "SetPopup", {reference(view, "widgets.QListWidget")}))
+                .find("unknown method"),
+            std::string::npos);
+  ASSERT_EQ(call(methodCall(view, "widgets.QListWidget", "DeleteLater")), nullptr);
+  ASSERT_EQ(call(methodCall(completer, "widgets.QCompleter", "DeleteLater")), nullptr);
+  expectServing();
+  EXPECT_EQ(call(methodCall(edit, "widgets.QLineEdit", "SetText", {"apple"})), nullptr);
   expectServing();
 }
 

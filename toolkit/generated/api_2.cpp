@@ -101,9 +101,6 @@ std::int64_t QCompleter::filterMode() const {
 QAbstractItemView QCompleter::popup() const {
   return QAbstractItemView(answerObject("Popup", remoteCall("Popup", {}), qt::QAbstractItemView::kindIndex));
 }
-void QCompleter::setPopup(const QAbstractItemView* popup) const {
-  remoteSend("SetPopup", {objectArgument(popup)});
-}
 void QCompleter::setCaseSensitivity(Enum caseSensitivity) const {
   remoteSend("SetCaseSensitivity", {Value(caseSensitivity)});
 }

@@ -231,6 +231,8 @@ REFUSED_MEMBERS = {
     ("QVariant", "constData"): "raw buffer",
     ("QTextDocument", "object"): "reads the document's object table at an index Qt does not check, "
                                  "and the document tells no count to check it against",
+    ("QCompleter", "setPopup"): "the completer takes the view as its own, keeps it by a plain pointer and "
+                                "deletes it, while the program still holds it and may release it first",
     ("QColormap", "initialize"): "sets up Qt's global colour maps, which the application owns",
     ("QColormap", "cleanup"): "frees Qt's global colour maps while the application still uses them",
     ("QErrorMessage", "qtHandler"): "replaces the process's message handler, through which the host reports Qt's warnings",

@@ -33,7 +33,6 @@ class QCompleter : public QObject {
   void setFilterMode(Enum filterMode) const;
   std::int64_t filterMode() const;
   QAbstractItemView popup() const;
-  void setPopup(const QAbstractItemView* popup) const;
   void setCaseSensitivity(Enum caseSensitivity) const;
   std::int64_t caseSensitivity() const;
   void setModelSorting(Enum sorting) const;
