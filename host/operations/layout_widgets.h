@@ -9,7 +9,8 @@ class QWidget;
 
 namespace vorn::uihost {
 
-/// Makes `layout` drop its item of `widget` when the widget is destroyed.
+/// Makes `layout` drop its item of `widget`, or its menu bar when that is
+/// `widget`, when the widget is destroyed.
 /// Harmless for a widget the layout does not hold.
 void followLayoutWidget(QLayout* layout, QWidget* widget);
 

@@ -448,6 +448,19 @@ TEST_F(FuzzFindingsTest, ALayoutOnNoWidgetDropsAWidgetThatGoes) {
   ASSERT_EQ(call(methodCall(window, "widgets.QWidget", "SetLayout", {reference(layout, L)})), nullptr);
   EXPECT_EQ(call(methodCall(layout, L, "IndexOf", {reference(kept, "widgets.QWidget")})), 0);
   expectServing();
+
+  // A menu bar is no item of the layout: it was kept, and read, the same way.
+  const auto free = objectOf(call(staticCall("widgets.NewQVBoxLayout")), L);
+  const auto bar = objectOf(call(staticCall("widgets.NewQLabel2", {"bar", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(free, L, "SetMenuBar", {reference(bar, "widgets.QWidget")})), nullptr);
+  ASSERT_EQ(call(methodCall(bar, "widgets.QLabel", "DeleteLater")), nullptr);
+  json menuBar = bar;
+  for (int tries = 0; tries < 100 && !(menuBar = call(methodCall(free, L, "MenuBar"))).is_null(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(menuBar, nullptr);
+  EXPECT_TRUE(call(methodCall(free, L, "TotalMinimumSize")).is_array());
+  expectServing();
 }
 
 TEST_F(FuzzFindingsTest, AGrabTakesOnlyARectangleNearTheWidget) {
