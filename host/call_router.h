@@ -12,6 +12,7 @@
 #include "host/callbacks/callback_delivery.h"
 #include "host/operations/host_connections.h"
 #include "host/operations/dialog_runs.h"
+#include "host/operations/oversized_window_gate.h"
 #include "host/routing/deferred_delete_gate.h"
 #include "host/routing/object_table.h"
 #include "host/server/reply_channel.h"
@@ -55,6 +56,7 @@ class CallRouter {
   CallTrace trace_;
   ObjectTable table_;
   DeferredDeleteGate deferredDeletes_{table_};
+  OversizedWindowGate oversizedWindows_;
   CallbackDelivery delivery_;
   SignalConnections signalConnections_;
   HostConnections hostConnections_;

@@ -559,13 +559,6 @@ nlohmann::json QCompleter_Popup(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->popup())), c.table, "widgets.QAbstractItemView");
 }
-nlohmann::json QCompleter_SetPopup(GeneratedCall& c) {
-  auto* self = static_cast<QCompleter*>(c.self);
-  const auto a0 = readObject<QAbstractItemView>(c.arg(0), c, "QAbstractItemView", false, "popup");
-  refuseAncestor(a0, self, "popup");
-  self->setPopup(a0);
-  return nullptr;
-}
 nlohmann::json QCompleter_SetCaseSensitivity(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "caseSensitivity", kEnum_b3c55716, 2);
@@ -769,7 +762,6 @@ const GeneratedMember kMembers_QCompleter[] = {
     {"SetModel", &QCompleter_SetModel, as_QCompleter, 1},
     {"SetModelSorting", &QCompleter_SetModelSorting, as_QCompleter, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPopup", &QCompleter_SetPopup, as_QCompleter, 1},
     {"SetWidget", &QCompleter_SetWidget, as_QCompleter, 1},
     {"SetWrapAround", &QCompleter_SetWrapAround, as_QCompleter, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
@@ -778,7 +770,7 @@ const GeneratedMember kMembers_QCompleter[] = {
     {"Widget", &QCompleter_Widget, as_QCompleter, 0},
     {"WrapAround", &QCompleter_WrapAround, as_QCompleter, 0},
 };
-extern const GeneratedClass kClass_QCompleter = {"widgets.QCompleter", kMembers_QCompleter, 58, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCompleter = {"widgets.QCompleter", kMembers_QCompleter, 57, ReceiverKind::Object};
 
 // ---- QCoreApplication
 void* as_QCoreApplication(void* receiver) {
@@ -6387,12 +6379,6 @@ nlohmann::json static_QFileDialog_GetOpenFileUrls(GeneratedCall& c) {
   auto result = QFileDialog::getOpenFileUrls(a0, a1, a2, a3, outTarget(a4), a5, a6);
   return nlohmann::json::array({answerList(result, [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); }), answerOut(a4, [&](const auto& e) { return answerText(e); })});
 }
-nlohmann::json static_QFileDialog_SaveFileContent(GeneratedCall& c) {
-  const auto a0 = readBytes(c.arg(0), "fileContent");
-  const auto a1 = readText(c.arg(1), "fileNameHint");
-  QFileDialog::saveFileContent(a0, a1);
-  return nullptr;
-}
 void* as_QFileDialog_to_QPaintDevice(void* receiver) {
   return static_cast<QPaintDevice*>(static_cast<QFileDialog*>(static_cast<QObject*>(receiver)));
 }
@@ -8459,6 +8445,7 @@ nlohmann::json QFontMetrics_Width(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
   const auto a0 = readText(c.arg(0), "a0");
   const auto a1 = readInt<int>(c.arg(1), "len");
+  checkAtMost(a1, a0.size(), "len");
   checkMeasuredText(a0, "text");
   return nlohmann::json(self->width(a0, a1));
 }
@@ -8467,6 +8454,7 @@ nlohmann::json QFontMetrics_Width2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "a0");
   const auto a1 = readInt<int>(c.arg(1), "len");
   const auto a2 = readInt<int>(c.arg(2), "flags");
+  checkAtMost(a1, a0.size(), "len");
   checkMeasuredText(a0, "text");
   return nlohmann::json(self->width(a0, a1, a2));
 }
@@ -8479,6 +8467,7 @@ nlohmann::json QFontMetrics_HorizontalAdvance(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
   const auto a0 = readText(c.arg(0), "a0");
   const auto a1 = readInt<int>(c.arg(1), "len");
+  checkAtMost(a1, a0.size(), "len");
   return nlohmann::json(self->horizontalAdvance(a0, a1));
 }
 nlohmann::json QFontMetrics_HorizontalAdvance2(GeneratedCall& c) {

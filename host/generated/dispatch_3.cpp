@@ -2466,17 +2466,22 @@ nlohmann::json QGraphicsItem_CollidesWithItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "other");
   const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  checkPathCoordinates(self->shape(), "the receiver's shape");
+  if (a0 != nullptr) checkPathCoordinates(a0->shape(), "other's shape");
   return nlohmann::json(self->collidesWithItem(a0, a1));
 }
 nlohmann::json QGraphicsItem_CollidesWithPath(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
   const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum_92ca0597, 4);
+  checkPathCoordinates(self->shape(), "the receiver's shape");
+  checkPathCoordinates(a0, "path");
   return nlohmann::json(self->collidesWithPath(a0, a1));
 }
 nlohmann::json QGraphicsItem_CollidingItems(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum_92ca0597, 4);
+  checkCollidingShapes(*self);
   return answerList(self->collidingItems(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsItem_IsObscured(GeneratedCall& c) {

@@ -2859,6 +2859,7 @@ nlohmann::json new_QIcon2(GeneratedCall& c) {
 }
 nlohmann::json new_QIcon5(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "fileName");
+  checkDecodedImageFile(a0, "fileName");
   return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
 }
 nlohmann::json QIcon_Pixmap(GeneratedCall& c) {
@@ -2946,6 +2947,7 @@ nlohmann::json QIcon_AddFile(GeneratedCall& c) {
   refuseLargePixelSize(a1.width(), a1.height(), "size");
   const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum_92ca0597, 4);
   const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum_b3c55716, 2);
+  checkDecodedImageFile(a0, "fileName");
   self->addFile(a0, a1, a2, a3);
   return nullptr;
 }

@@ -7107,7 +7107,7 @@ nlohmann::json static_QPixmap_GrabWindow(GeneratedCall& c) {
 nlohmann::json static_QPixmap_GrabWidget(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "widget");
   const auto a1 = readPlain<QRect>(c.arg(1), "rect");
-  refuseUnless(isGrabbable(a1), "the rectangle to grab must lie within 4096 pixels of the widget");
+  refuseUnless(isGrabbable(a0, a1), "the rectangle to grab must lie within 4096 pixels of the widget");
   return answerValue<QPixmap>(QPixmap::grabWidget(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json static_QPixmap_GrabWidget2(GeneratedCall& c) {
@@ -7116,7 +7116,7 @@ nlohmann::json static_QPixmap_GrabWidget2(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "y");
   const auto a3 = readPixelSide(c.arg(3), "w");
   const auto a4 = readPixelSide(c.arg(4), "h");
-  refuseUnless(isGrabbable(QRect(a1, a2, a3, a4)), "the rectangle to grab must lie within 4096 pixels of the widget");
+  refuseUnless(isGrabbable(a0, QRect(a1, a2, a3, a4)), "the rectangle to grab must lie within 4096 pixels of the widget");
   return answerValue<QPixmap>(QPixmap::grabWidget(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_Scaled(GeneratedCall& c) {

@@ -5639,7 +5639,7 @@ nlohmann::json QWidget_ClearMask(GeneratedCall& c) {
 nlohmann::json QWidget_Grab(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "rectangle");
-  refuseUnless(isGrabbable(a0), "the rectangle to grab must lie within 4096 pixels of the widget");
+  refuseUnless(isGrabbable(self, a0), "the rectangle to grab must lie within 4096 pixels of the widget");
   return answerValue<QPixmap>(self->grab(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QWidget_GraphicsEffect(GeneratedCall& c) {
@@ -6367,6 +6367,7 @@ nlohmann::json QWidget_SetWindowFlag(GeneratedCall& c) {
 nlohmann::json QWidget_OverrideWindowFlags(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readWindowFlags(c.arg(0), "type");
+  refuseUnless(static_cast<Qt::WindowType>(static_cast<int>(a0 & Qt::WindowType_Mask)) == self->windowType(), "overriding the flags keeps the widget's window type (setWindowFlags changes it)");
   self->overrideWindowFlags(a0);
   return nullptr;
 }

@@ -950,7 +950,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QFileDialog_GetOpenFileUrls", &static_QFileDialog_GetOpenFileUrls, nullptr, 7},
     {"widgets.QFileDialog_GetSaveFileName", &static_QFileDialog_GetSaveFileName, nullptr, 6},
     {"widgets.QFileDialog_GetSaveFileUrl", &static_QFileDialog_GetSaveFileUrl, nullptr, 7},
-    {"widgets.QFileDialog_SaveFileContent", &static_QFileDialog_SaveFileContent, nullptr, 2},
     {"widgets.QFontDialog_GetFont", &static_QFontDialog_GetFont, nullptr, 2},
     {"widgets.QFontDialog_GetFont2", &static_QFontDialog_GetFont2, nullptr, 5},
     {"widgets.QGestureRecognizer_UnregisterRecognizer", &static_QGestureRecognizer_UnregisterRecognizer, nullptr, 1},
@@ -1023,6 +1022,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QWidget_MouseGrabber", &static_QWidget_MouseGrabber, nullptr, 0},
     {"widgets.QWidget_SetTabOrder", &static_QWidget_SetTabOrder, nullptr, 2},
 };
-const std::size_t kGeneratedStaticCount = 732;
+const std::size_t kGeneratedStaticCount = 731;
 
 }  // namespace vorn::uihost

@@ -1,5 +1,6 @@
 #include "host/operations/coordinate_bounds.h"
 
+#include <QGraphicsScene>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -41,6 +42,14 @@ void checkPathCoordinates(const QPolygonF& polygon, std::string_view what) {
 void checkClippedPaths(const QPainterPath& self, const QPainterPath& other, std::string_view what) {
   checkPathCoordinates(self, "the receiver");
   checkPathCoordinates(other, what);
+}
+
+void checkCollidingShapes(const QGraphicsItem& item) {
+  checkPathCoordinates(item.shape(), "the receiver's shape");
+  if (item.scene() == nullptr) return;
+  for (const QGraphicsItem* other : item.scene()->items()) {
+    if (other != &item) checkPathCoordinates(other->shape(), "the shape of an item of its scene");
+  }
 }
 
 }  // namespace vorn::uihost

@@ -16,6 +16,7 @@
 // comparison per coordinate. GUI thread only.
 #pragma once
 
+#include <QGraphicsItem>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <string_view>
@@ -34,5 +35,8 @@ void checkPathCoordinates(const QPainterPath& path, std::string_view what);
 void checkPathCoordinates(const QPolygonF& polygon, std::string_view what);
 /// Both operands of a set operation of painter paths.
 void checkClippedPaths(const QPainterPath& self, const QPainterPath& other, std::string_view what);
+/// The shapes that a graphics item's collisions clip: its own and those of
+/// the other items of its scene.
+void checkCollidingShapes(const QGraphicsItem& item);
 
 }  // namespace vorn::uihost

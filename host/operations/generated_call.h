@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QWidget>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -120,17 +121,23 @@ inline void refuseUnless(bool holds, const char* why) {
   if (!holds) throw CallRefused(why);
 }
 
-/// True when every edge and side of `rect`, a rectangle of a widget to
-/// grab, lies within the pixel bound, so that Qt's sums over it cannot
-/// overflow.
-inline bool isGrabbable(const QRect& rect) {
+/// True when `rect`, a rectangle of the widget `target` to grab, lies within
+/// the pixel bound once its negative sides are read as Qt reads them (up to
+/// the widget's edge), so that Qt's sums over it cannot overflow and the
+/// pixmap it paints into can be made: a rectangle that begins past the
+/// widget's edge has a negative side then, which Qt still paints into a
+/// null pixmap through an inactive painter.
+inline bool isGrabbable(const QObject* target, const QRect& rect) {
   constexpr int bound = 4096;
   for (int v : {rect.left(), rect.top(), rect.width(), rect.height()}) {
     if (v < -bound || v > bound) return false;
   }
-  return true;
+  const auto* widget = qobject_cast<const QWidget*>(target);
+  if (widget == nullptr) return true;  // Qt grabs nothing of a non-widget
+  const long long width = rect.width() < 0 ? static_cast<long long>(widget->width()) - rect.x() : rect.width();
+  const long long height = rect.height() < 0 ? static_cast<long long>(widget->height()) - rect.y() : rect.height();
+  return width >= 0 && width <= bound && height >= 0 && height <= bound;
 }
-
 
 /// True when `to` is `from` or one of its parents, across windows too: the
 /// chain that QWidget::mapTo and mapFrom walk without checking its end.

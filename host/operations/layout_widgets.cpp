@@ -11,9 +11,10 @@ void followLayoutWidget(QLayout* layout, QWidget* widget) {
   // is only compared with the layout's items while it is destroyed, never
   // read.
   QObject::connect(widget, &QObject::destroyed, layout, [layout, widget] {
-    layout->removeWidget(widget);
-    // A layout's menu bar is no item: Qt keeps it as a plain pointer.
+    // The menu bar is no item of the layout: Qt clears it only for a layout
+    // on the widget's parent as well.
     if (layout->menuBar() == widget) layout->setMenuBar(nullptr);
+    layout->removeWidget(widget);
   });
 }
 

@@ -28,6 +28,10 @@ nlohmann::json answerObject(QObject* object, ObjectTable& table, const std::stri
     throw CallRefused(std::string("objects of class ") + object->metaObject()->className() +
                       " are not available");
   }
+  if (const QObject* owner = restrictedAncestor(object)) {
+    throw CallRefused(std::string("the object is part of a ") + owner->metaObject()->className() +
+                      ", which is not available");
+  }
   const std::string ownClass = wireClassOf(object->metaObject());
   if (ownClass.empty()) {
     throw CallRefused(std::string("class ") + object->metaObject()->className() +

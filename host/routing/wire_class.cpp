@@ -55,4 +55,11 @@ bool isRestrictedClass(const QMetaObject* meta) {
   return false;
 }
 
+const QObject* restrictedAncestor(const QObject* object) {
+  for (const QObject* ancestor = object->parent(); ancestor != nullptr; ancestor = ancestor->parent()) {
+    if (isRestrictedClass(ancestor->metaObject())) return ancestor;
+  }
+  return nullptr;
+}
+
 }  // namespace vorn::uihost

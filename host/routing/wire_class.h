@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMetaObject>
+#include <QObject>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,11 @@ const QMetaObject* findInChain(const QMetaObject* meta, std::string_view qtClass
 /// generated host/generated/restricted_classes.h). Such objects are never used
 /// as receivers or handed out as results.
 bool isRestrictedClass(const QMetaObject* meta);
+
+/// The nearest ancestor of `object` of a restricted class, or nullptr: the
+/// object is then one of its parts (a file dialog's views, line edit and
+/// model), which Qt made for it, keeps plain pointers to and reaches the
+/// same files through, and is not handed out either.
+const QObject* restrictedAncestor(const QObject* object);
 
 }  // namespace vorn::uihost

@@ -437,6 +437,14 @@ class Session:
                     break
                 handle, wire = refs[0]
                 self._quiet_call(json.dumps(["", handle, wire, "Hide"]))
+        # A modal dialog whose widget is not served (a static file dialog) is
+        # closed through its window, as a user cancels it.
+        for _ in range(4):
+            refs = list(references_in(self._quiet_call('["","","gui.QGuiApplication_ModalWindow",""]')))
+            if not refs:
+                break
+            handle, wire = refs[0]
+            self._quiet_call(json.dumps(["", handle, wire, "Close"]))
 
     def _quiet_call(self, text):
         record = {"send": text, "answer": None, "closing": True}

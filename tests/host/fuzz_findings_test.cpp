@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <utility>
@@ -157,6 +158,17 @@ TEST_F(FuzzFindingsTest, ACompleterCompletesOnlyBesideAWidgetAndFromAModelOfItsO
   ASSERT_EQ(call(methodCall(completer, "widgets.QCompleter", "SetCompletionPrefix", {"ap"})), nullptr);
   EXPECT_EQ(call(methodCall(completer, "widgets.QCompleter", "Complete", {rect})), nullptr);
   EXPECT_EQ(call(methodCall(completer, "widgets.QCompleter", "CompletionCount")), 2);
+
+  // A view given as its popup became the completer's, which deleted it
+  // again after the program had released it.
+  const auto view = objectOf(call(staticCall("widgets.NewQListWidget", {nullptr})), "widgets.QListWidget");
+  EXPECT_NE(expectRefused(methodCall(completer, "widgets.QCompleter", "SetPopup", {reference(view, "widgets.QListWidget")}))
+                .find("unknown method"),
+            std::string::npos);
+  ASSERT_EQ(call(methodCall(view, "widgets.QListWidget", "DeleteLater")), nullptr);
+  ASSERT_EQ(call(methodCall(completer, "widgets.QCompleter", "DeleteLater")), nullptr);
+  expectServing();
+  EXPECT_EQ(call(methodCall(edit, "widgets.QLineEdit", "SetText", {"apple"})), nullptr);
   expectServing();
 }
 
@@ -436,6 +448,19 @@ TEST_F(FuzzFindingsTest, ALayoutOnNoWidgetDropsAWidgetThatGoes) {
   ASSERT_EQ(call(methodCall(window, "widgets.QWidget", "SetLayout", {reference(layout, L)})), nullptr);
   EXPECT_EQ(call(methodCall(layout, L, "IndexOf", {reference(kept, "widgets.QWidget")})), 0);
   expectServing();
+
+  // A menu bar is no item of the layout: it was kept, and read, the same way.
+  const auto free = objectOf(call(staticCall("widgets.NewQVBoxLayout")), L);
+  const auto bar = objectOf(call(staticCall("widgets.NewQLabel2", {"bar", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(free, L, "SetMenuBar", {reference(bar, "widgets.QWidget")})), nullptr);
+  ASSERT_EQ(call(methodCall(bar, "widgets.QLabel", "DeleteLater")), nullptr);
+  json menuBar = bar;
+  for (int tries = 0; tries < 100 && !(menuBar = call(methodCall(free, L, "MenuBar"))).is_null(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(menuBar, nullptr);
+  EXPECT_TRUE(call(methodCall(free, L, "TotalMinimumSize")).is_array());
+  expectServing();
 }
 
 TEST_F(FuzzFindingsTest, ALayoutOnNoWidgetDropsAMenuBarThatGoes) {
@@ -692,6 +717,201 @@ TEST_F(FuzzFindingsTest, AHeaderSetsTheModeOnlyOfASectionItHas) {
             std::string::npos);
   EXPECT_NE(expectRefused(methodCall(header, H, "SetSectionResizeMode2", {-1, 1})).find("out of range 0..2"),
             std::string::npos);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AWindowPastTheSizeBoundIsNotPainted) {
+  // Its backing store, an image of the whole window, could not be made, and
+  // Qt painted its widgets through an inactive painter; or it took
+  // gigabytes. Each way of making a shown window that large is one row.
+  struct Case {
+    std::string what;
+    std::string className;
+    std::vector<std::pair<std::string, json>> calls;  // on the window or, for "handle:", its QWindow
+  };
+  const std::vector<Case> cases = {
+      {"resized", "widgets.QWidget", {{"Resize", {1000000, 255}}}},
+      {"a fixed width", "widgets.QColorDialog", {{"SetFixedWidth", {100000}}}},
+      {"a minimum size", "widgets.QLabel", {{"SetMinimumSize2", {20000, 20000}}}},
+      {"its QWindow resized", "widgets.QWidget", {{"handle:Resize2", {1000000, 255}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string constructor = "widgets.New" + c.className.substr(c.className.find('.') + 1);
+    const json arguments = c.className == "widgets.QColorDialog" ? json::array({nullptr})
+                           : c.className == "widgets.QLabel"    ? json::array({"x", nullptr, 0})
+                                                                 : json::array({nullptr, 0});
+    const std::string made = c.className == "widgets.QLabel" ? "widgets.NewQLabel2" : constructor;
+    const auto window = objectOf(call(staticCall(made, arguments)), c.className);
+    ASSERT_EQ(call(methodCall(window, c.className, "Show")), nullptr);
+    const auto before = host->settledErrorLineCount();
+    for (const auto& [member, args] : c.calls) {
+      if (member.rfind("handle:", 0) == 0) {
+        const auto handle = objectOf(call(methodCall(window, c.className, "WindowHandle")), "gui.QWindow");
+        ASSERT_EQ(call(methodCall(handle, "gui.QWindow", member.substr(7), args)), nullptr);
+      } else {
+        ASSERT_EQ(call(methodCall(window, c.className, member, args)), nullptr);
+      }
+    }
+    ASSERT_EQ(call(methodCall(window, c.className, "Update")), nullptr);
+    const auto line = host->waitForErrorLine(before, [](const std::string& l) {
+      return l.find("is not painted") != std::string::npos;
+    });
+    ASSERT_TRUE(line) << "the window past the bound was painted";
+    EXPECT_EQ(line->rfind("uihost: a window of ", 0), 0u) << *line;
+    EXPECT_NE(line->find("(the limit is 16384 a side and 33554432 pixels)"), std::string::npos) << *line;
+    expectServing();
+    // Back within the bound, it paints and is grabbed as before.
+    ASSERT_EQ(call(methodCall(window, c.className, "SetMinimumSize2", {0, 0})), nullptr);
+    ASSERT_EQ(call(methodCall(window, c.className, "SetMaximumSize2", {300, 200})), nullptr);
+    ASSERT_EQ(call(methodCall(window, c.className, "Repaint")), nullptr);
+    const auto pixmap = objectOf(call(methodCall(window, "widgets.QWidget", "Grab", {json({0, 0, -1, -1})})),
+                                 "gui.QPixmap");
+    EXPECT_LE(call(methodCall(pixmap, "gui.QPixmap", "Width")).get<int>(), 300);
+    ASSERT_EQ(call(methodCall(window, c.className, "Hide")), nullptr);
+    expectServing();
+  }
+}
+
+TEST_F(FuzzFindingsTest, TheGlobalStrutIsAFingersSize) {
+  // Thousands of pixels made every dialog Qt laid out (a file dialog, a
+  // message box) larger than its window could be painted.
+  for (const json& strut : {json({1, 4096}), json({100000, -3}), json({1025, 0})}) {
+    SCOPED_TRACE(strut.dump());
+    EXPECT_NE(expectRefused(staticCall("widgets.QApplication_SetGlobalStrut", {strut})).find("at most 1024 pixels"),
+              std::string::npos);
+    EXPECT_EQ(call(staticCall("widgets.QApplication_GlobalStrut")), json({0, 0}));
+  }
+  EXPECT_EQ(call(staticCall("widgets.QApplication_SetGlobalStrut", {json({48, 48})})), nullptr);
+  EXPECT_EQ(call(staticCall("widgets.QApplication_GlobalStrut")), json({48, 48}));
+  EXPECT_EQ(call(staticCall("widgets.QApplication_SetGlobalStrut", {json({0, 0})})), nullptr);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AGrabBeginsWithinTheWidget) {
+  // A rectangle from past the widget's right edge, of width -1 ("to the
+  // edge"), reached back to it: Qt painted into the null pixmap of that
+  // negative width.
+  const auto box = objectOf(call(staticCall("widgets.NewQGroupBox", {nullptr})), "widgets.QGroupBox");
+  ASSERT_EQ(call(methodCall(box, "widgets.QGroupBox", "Resize", {100, 30})), nullptr);
+  const json target = reference(box, "widgets.QGroupBox");
+  for (const auto& message : {staticCall("gui.QPixmap_GrabWidget2", {target, 4096, 5, -1, 11}),
+                              staticCall("gui.QPixmap_GrabWidget2", {target, 0, 31, 10, -1}),
+                              methodCall(box, "widgets.QGroupBox", "Grab", {json({101, 0, -1, -1})})}) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("rectangle to grab"), std::string::npos);
+  }
+  // From within the widget to its edge, and at its edge (nothing), it is grabbed.
+  const auto right = objectOf(call(staticCall("gui.QPixmap_GrabWidget2", {target, 60, 0, -1, -1})), "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(right, "gui.QPixmap", "Width")), 40);
+  EXPECT_EQ(call(methodCall(right, "gui.QPixmap", "Height")), 30);
+  const auto none = objectOf(call(staticCall("gui.QPixmap_GrabWidget2", {target, 100, 0, -1, -1})), "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(none, "gui.QPixmap", "IsNull")), true);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AFileDialogsPartsAreNotHandedOut) {
+  // While a static file dialog ran, its views, line edit and model were
+  // handed out as the focus widget or among all widgets, and calls on them
+  // (a view's model replaced, a part released) crashed the dialog.
+  const auto main = objectOf(call(staticCall("widgets.NewQMainWindow", {nullptr, 0})), "widgets.QMainWindow");
+  ASSERT_EQ(call(methodCall(main, "widgets.QMainWindow", "Show")), nullptr);
+  auto dialog = std::async(std::launch::async, [main] {
+    return call(staticCall("widgets.QFileDialog_GetOpenFileName",
+                           {reference(main, "widgets.QMainWindow"), "Open", "/nonexistent", "", nullptr, 16}));
+  });
+  json modal;
+  for (int i = 0; i < 300 && !modal.is_object(); ++i) {
+    modal = call(staticCall("gui.QGuiApplication_ModalWindow"));
+    if (!modal.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(modal.is_object()) << "no file dialog appeared";
+  ASSERT_EQ(dialog.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  EXPECT_NE(expectRefused(staticCall("widgets.QApplication_FocusWidget")).find("part of a QFileDialog"),
+            std::string::npos);
+  EXPECT_NE(expectRefused(staticCall("widgets.QApplication_AllWidgets")).find("part of a QFileDialog"),
+            std::string::npos);
+  // Closed through its window, as a user cancels it, the dialog answers no
+  // file (and no selected filter, which the call did not ask for).
+  const auto window = objectOf(modal, "gui.QWindow");
+  EXPECT_EQ(call(methodCall(window, "gui.QWindow", "Close")), true);
+  ASSERT_EQ(dialog.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(dialog.get(), json::array({"", nullptr}));
+  // Writing the program's bytes to a file the user picks is not served.
+  EXPECT_NE(expectRefused(staticCall("widgets.QFileDialog_SaveFileContent", {"Zg==", "name"})).find("unknown operation"),
+            std::string::npos);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, OverriddenWindowFlagsKeepTheWindowType) {
+  // A window overridden to a child's type was made as a child when a tool
+  // tip showed it, and Qt read the parent it did not have.
+  const std::string L = "widgets.QListWidget";
+  const auto list = objectOf(call(staticCall("widgets.NewQListWidget", {nullptr})), L);
+  const auto child = objectOf(call(staticCall("widgets.NewQLabel2", {"x", reference(list, L), 0})), "widgets.QLabel");
+  const json tip = staticCall("widgets.QToolTip_ShowText2", {json({65535, -1}), "tip", reference(list, L),
+                                                             json({7, 2, 16, 100000})});
+  struct Case {
+    std::uint64_t widget;
+    std::string className;
+    int flags;
+  };
+  for (const Case& c : {Case{list, L, 0x10000 /* a child's type with a hint */},
+                        Case{child, "widgets.QLabel", 0x1 /* Window */}}) {
+    SCOPED_TRACE(c.flags);
+    EXPECT_NE(expectRefused(methodCall(c.widget, c.className, "OverrideWindowFlags", {c.flags}))
+                  .find("keeps the widget's window type"),
+              std::string::npos);
+  }
+  EXPECT_EQ(call(methodCall(list, L, "WindowType")), 1);
+  EXPECT_EQ(call(methodCall(child, "widgets.QLabel", "WindowType")), 0);
+  EXPECT_EQ(call(tip), nullptr);
+  // Hints of the same type are overridden.
+  EXPECT_EQ(call(methodCall(list, L, "OverrideWindowFlags", {0x1001})), nullptr);  // Window, title hint
+  EXPECT_EQ(call(methodCall(list, L, "WindowFlags")), 0x1001);
+  EXPECT_EQ(call(tip), nullptr);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ItemsCollideOnlyByShapesTheClipperHolds) {
+  // An item's shape is a painter path of whatever its geometry was given:
+  // colliding one of 1e20 clipped it, and the clipper met NaN crossings.
+  const std::string R = "widgets.QGraphicsRectItem";
+  const auto scene = objectOf(call(staticCall("widgets.NewQGraphicsScene", {nullptr})), "widgets.QGraphicsScene");
+  const auto huge = objectOf(call(staticCall("widgets.NewQGraphicsRectItem2", {json({0.0, 0.0, 1e20, 10.0}), nullptr})), R);
+  const auto small = objectOf(call(staticCall("widgets.NewQGraphicsRectItem2", {json({0.0, 0.0, 10.0, 10.0}), nullptr})), R);
+  const auto near = objectOf(call(staticCall("widgets.NewQGraphicsRectItem2", {json({5.0, 5.0, 10.0, 10.0}), nullptr})), R);
+  const auto path = objectOf(call(staticCall("gui.NewQPainterPath")), "gui.QPainterPath");
+  ASSERT_EQ(call(methodCall(path, "gui.QPainterPath", "AddRect2", {0.0, 0.0, 1e20, 1.0})), nullptr);
+  struct Case {
+    json message;
+    std::string operand;
+  };
+  const std::vector<Case> cases = {
+      {methodCall(huge, R, "CollidesWithItem", {reference(small, "widgets.QGraphicsItem"), 1}), "the receiver's shape"},
+      {methodCall(small, R, "CollidesWithItem", {reference(huge, "widgets.QGraphicsItem"), 1}), "other's shape"},
+      {methodCall(small, R, "CollidesWithPath", {reference(path, "gui.QPainterPath"), 1}), "path"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.dump());
+    const std::string line = expectRefused(c.message);
+    EXPECT_NE(line.find(c.operand + ": element"), std::string::npos) << line;
+    expectServing();
+  }
+  // In one scene, a small item's collisions clip the huge one's shape too.
+  for (auto item : {huge, small, near}) {
+    ASSERT_EQ(call(methodCall(scene, "widgets.QGraphicsScene", "AddItem", {reference(item, "widgets.QGraphicsItem")})),
+              nullptr);
+  }
+  EXPECT_NE(expectRefused(methodCall(small, R, "CollidingItems", {1})).find("the shape of an item of its scene"),
+            std::string::npos);
+  // Ordinary shapes collide as before.
+  EXPECT_EQ(call(methodCall(small, R, "CollidesWithItem", {reference(near, "widgets.QGraphicsItem"), 1})), true);
+  ASSERT_EQ(call(methodCall(scene, "widgets.QGraphicsScene", "RemoveItem", {reference(huge, "widgets.QGraphicsItem")})),
+            nullptr);
+  const json colliding = call(methodCall(small, R, "CollidingItems", {1}));
+  ASSERT_TRUE(colliding.is_array()) << colliding.dump();
+  EXPECT_EQ(colliding.size(), 1u);
   expectServing();
 }
 

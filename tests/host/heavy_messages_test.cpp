@@ -322,6 +322,16 @@ const HeavyCase kCases[] = {
     {"HugeImageFileConstructed",
      [](HeavyMessagesTest& t) { EXPECT_EQ(call(staticCall("gui.NewQImage9", {t.files.hugePpm, nullptr})), nullptr); },
      [](const Files&) { return "fileName: an image of 8000 x 8000 pixels"; }},
+    {"HugeIconFileConstructed",
+     [](HeavyMessagesTest& t) { EXPECT_EQ(call(staticCall("gui.NewQIcon5", {t.files.hugePpm})), nullptr); },
+     [](const Files&) { return "fileName: an image of 8000 x 8000 pixels"; }},
+    {"HugeIconFileAdded",
+     [](HeavyMessagesTest& t) {
+       const auto icon = t.make("gui.NewQIcon", {}, "gui.QIcon");
+       EXPECT_EQ(call(methodCall(icon, "gui.QIcon", "AddFile", {t.files.hugePpm, json::array({-1, -1}), 0, 1})),
+                 nullptr);
+     },
+     [](const Files&) { return "fileName: an image of 8000 x 8000 pixels"; }},
     {"RegionRotatedOverManyLines",
      [](HeavyMessagesTest& t) {
        // Rotated, a region is made again as a polygon over every line it spans.

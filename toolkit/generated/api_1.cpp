@@ -2994,9 +2994,6 @@ Qt::MatchFlags QCompleter::filterMode() const {
 QAbstractItemView QCompleter::popup() const {
   return QAbstractItemView(answerObject("Popup", remoteCall("Popup", {}), qt::QAbstractItemView::kindIndex));
 }
-void QCompleter::setPopup(const QAbstractItemView* popup) const {
-  remoteSend("SetPopup", {objectArgument(popup)});
-}
 void QCompleter::setCaseSensitivity(Qt::CaseSensitivity caseSensitivity) const {
   remoteSend("SetCaseSensitivity", {Value(Enum{static_cast<std::int64_t>(caseSensitivity)})});
 }

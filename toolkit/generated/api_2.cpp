@@ -1473,9 +1473,6 @@ Array QFileDialog::getOpenFileUrls(const QWidget* parent, std::string_view capti
   fillOut("widgets.QFileDialog_GetOpenFileUrls", parts[1], selectedFilter);
   return answerArray("widgets.QFileDialog_GetOpenFileUrls", parts[0]);
 }
-void QFileDialog::saveFileContent(const Bytes& fileContent, std::string_view fileNameHint) {
-  sendStatic("widgets.QFileDialog_SaveFileContent", {Value(fileContent), Value(fileNameHint)});
-}
 void QFileDialog::open() const {
   remoteSend("QDialog::Open", {});
 }

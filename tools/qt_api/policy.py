@@ -22,7 +22,12 @@ RESTRICTED_CLASSES = [
 ]
 # Classes whose static functions are served (the file dialogs that the user
 # answers) but whose objects the host's run-time rule keeps from the program
-# all the same: a dialog object could be pointed at any directory.
+# all the same: a dialog object could be pointed at any directory. Their
+# parts (a file dialog's views, line edit and file system model) are kept
+# from it too: Qt holds them by plain pointers and reaches the same files
+# through them. A static file dialog runs Qt's modal loop, as a static
+# message box does, with the same protection of the objects its call uses;
+# the user (or the program, through the dialog's QWindow) closes it.
 RESTRICTED_OBJECTS = ["QFileDialog"]
 
 # The small geometry values that Qt passes by value: they travel as plain
@@ -216,6 +221,7 @@ REFUSED_MEMBERS = {
     ("QApplication", "setStyle"): "may load a style plugin",
     ("QProxyStyle", "QProxyStyle"): "may load a style plugin",
     ("QGuiApplication", "setPlatformPanel"): "platform",
+    ("QFileDialog", "saveFileContent"): "writes the program's bytes to a file",
     ("QFontDatabase", "addApplicationFont"): "reads a file",
     ("QFontDatabase", "removeApplicationFont"): "font store",
     ("QFontDatabase", "removeAllApplicationFonts"): "font store",
@@ -243,6 +249,8 @@ REFUSED_MEMBERS = {
     ("QVariant", "constData"): "raw buffer",
     ("QTextDocument", "object"): "reads the document's object table at an index Qt does not check, "
                                  "and the document tells no count to check it against",
+    ("QCompleter", "setPopup"): "the completer takes the view as its own, keeps it by a plain pointer and "
+                                "deletes it, while the program still holds it and may release it first",
     ("QColormap", "initialize"): "sets up Qt's global colour maps, which the application owns",
     ("QColormap", "cleanup"): "frees Qt's global colour maps while the application still uses them",
     ("QErrorMessage", "qtHandler"): "replaces the process's message handler, through which the host reports Qt's warnings",
@@ -319,12 +327,20 @@ MEMBER_PRECONDITIONS = {
         "a1 == nullptr || !a1->isLayout()", "a graphics layout's parent is a widget; add it to a layout instead"),
     # Grabbing paints the rectangle asked for (a negative size: up to the
     # widget's edge) into a pixmap of its size, whose edges overflow int
-    # near its limits.
-    ("QWidget", "grab"): ("isGrabbable(a0)", "the rectangle to grab must lie within 4096 pixels of the widget"),
+    # near its limits; one that begins past the widget's edge reaches back
+    # to it, and Qt paints into the null pixmap of that negative size.
+    ("QWidget", "grab"): ("isGrabbable(self, a0)", "the rectangle to grab must lie within 4096 pixels of the widget"),
     ("QPixmap", "grabWidget", "QPixmap (QObject *, const QRect &)"): (
-        "isGrabbable(a1)", "the rectangle to grab must lie within 4096 pixels of the widget"),
+        "isGrabbable(a0, a1)", "the rectangle to grab must lie within 4096 pixels of the widget"),
     ("QPixmap", "grabWidget", "QPixmap (QObject *, int, int, int, int)"): (
-        "isGrabbable(QRect(a1, a2, a3, a4))", "the rectangle to grab must lie within 4096 pixels of the widget"),
+        "isGrabbable(a0, QRect(a1, a2, a3, a4))", "the rectangle to grab must lie within 4096 pixels of the widget"),
+    # The global strut is the least size of every interactive widget of the
+    # process: thousands of pixels make every dialog Qt lays out (a file or
+    # message box) many times that, past what its layout's sums and its
+    # window's backing store hold. A strut is a finger's size.
+    ("QApplication", "setGlobalStrut"): (
+        "a0.width() <= 1024 && a0.height() <= 1024",
+        "the global strut must be at most 1024 pixels a side"),
     # The slider's range, max - min, is computed in int: past its limits it
     # wraps, and Qt divides by what it wrapped to.
     **{("QStyle", name): ("static_cast<long long>(a1) - a0 <= std::numeric_limits<int>::max()",
@@ -334,11 +350,12 @@ MEMBER_PRECONDITIONS = {
     # one, which a popup given as the text's widget then was.
     ("QWhatsThis", "showText"): ("a2 == nullptr || a2->windowType() != Qt::Popup",
                                  "the widget is a popup, which showing the text may close"),
-    # Every widget that the user can interact with is made at least this
-    # large: near int's limit, the layouts' sums overflow, and the next
-    # dialog shown crashes laying itself out.
-    ("QApplication", "setGlobalStrut"): (
-        "a0.width() <= 1024 && a0.height() <= 1024", "the global strut must be at most 1024 pixels a side"),
+    # Overriding the flags tells neither the widget nor the window system:
+    # a window overridden to a child type (or a child to a window type) is
+    # then made and shown as the other, and Qt reads the parent it lacks.
+    ("QWidget", "overrideWindowFlags"): (
+        "static_cast<Qt::WindowType>(static_cast<int>(a0 & Qt::WindowType_Mask)) == self->windowType()",
+        "overriding the flags keeps the widget's window type (setWindowFlags changes it)"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
     # Qt makes no table of zero rows or columns, but one of a negative
@@ -546,6 +563,10 @@ CHECKED_INTEGERS = {
        for name in ("mergeCells", "splitCell")},
     ("QTextTable", "cellAt"): {"row": ("index", "self->rows()"), "col": ("index", "self->columns()")},
     ("QLocale", "toCurrencyString"): {"precision": ("at most", "kMaxPrecision")},
+    # A length of a text to measure, which Qt reads that far past the text's
+    # end (a negative one is the whole text).
+    ("QFontMetrics", "width"): {"len": ("at most", "{a0}.size()")},
+    ("QFontMetrics", "horizontalAdvance"): {"len": ("at most", "{a0}.size()")},
 }
 
 
@@ -580,6 +601,14 @@ COST_BOUNDS = {
     **{("QPainterPath", name, "bool (const QPainterPath &) const"): ['checkClippedPaths(*self, {p}, "p")']
        for name in ("intersects", "contains")},
     ("QPainterPath", "simplified"): ['checkPathCoordinates(*self, "the receiver")'],
+    # Items collide by clipping their shapes, painter paths of whatever
+    # coordinates their geometry was given.
+    ("QGraphicsItem", "collidesWithItem"): [
+        'checkPathCoordinates(self->shape(), "the receiver\'s shape")',
+        'if ({other} != nullptr) checkPathCoordinates({other}->shape(), "other\'s shape")'],
+    ("QGraphicsItem", "collidesWithPath"): [
+        'checkPathCoordinates(self->shape(), "the receiver\'s shape")', 'checkPathCoordinates({path}, "path")'],
+    ("QGraphicsItem", "collidingItems"): ['checkCollidingShapes(*self)'],
     # Measures along a path split its curves, and search their lengths, to
     # a hundredth of a pixel: on huge curves without end.
     **{("QPainterPath", name): ['checkPathCoordinates(*self, "the receiver")']
@@ -598,7 +627,7 @@ COST_BOUNDS = {
        for cls, member in (("QImage", "loadFromData"), ("QImage", "fromData"), ("QPixmap", "loadFromData"))},
     **{(cls, member): ['checkDecodedImageFile({fileName}, "fileName")']
        for cls, member in (("QImage", "load"), ("QImage", "QImage"), ("QPixmap", "load"), ("QPixmap", "QPixmap"),
-                           ("QBitmap", "QBitmap"))},
+                           ("QBitmap", "QBitmap"), ("QIcon", "QIcon"), ("QIcon", "addFile"))},
     # A text measured whole is laid out whole, at a cost growing faster
     # than its length.
     **{("QFontMetrics", "width", signature): ['checkMeasuredText({0}, "text")']

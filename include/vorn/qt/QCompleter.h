@@ -36,7 +36,6 @@ class QCompleter : public QObject, public QCompleterEnums {
   void setFilterMode(Qt::MatchFlags filterMode) const;
   Qt::MatchFlags filterMode() const;
   QAbstractItemView popup() const;
-  void setPopup(const QAbstractItemView* popup) const;
   void setCaseSensitivity(Qt::CaseSensitivity caseSensitivity) const;
   Qt::CaseSensitivity caseSensitivity() const;
   void setModelSorting(QCompleterEnums::ModelSorting sorting) const;

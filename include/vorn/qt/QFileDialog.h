@@ -114,7 +114,6 @@ class QFileDialog : public QDialog, public QFileDialogEnums {
   static QUrl getExistingDirectoryUrl(const QWidget* parent, std::string_view caption, const QUrl& dir, QFileDialogEnums::Options options = QFileDialogEnums::ShowDirsOnly, const std::vector<std::string>& supportedSchemes = {});
   static std::vector<std::string> getOpenFileNames(const QWidget* parent = nullptr, std::string_view caption = {}, std::string_view dir = {}, std::string_view filter = {}, std::string* selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options());
   static Array getOpenFileUrls(const QWidget* parent, std::string_view caption, const QUrl& dir, std::string_view filter = {}, std::string* selectedFilter = nullptr, QFileDialogEnums::Options options = QFileDialogEnums::Options(), const std::vector<std::string>& supportedSchemes = {});
-  static void saveFileContent(const Bytes& fileContent, std::string_view fileNameHint = {});
   void open() const;
   void accept() const = delete;  // hidden by QFileDialog::accept
   void done() const = delete;  // hidden by QFileDialog::done
