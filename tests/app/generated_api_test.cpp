@@ -15,6 +15,7 @@
 #include "vorn/qt/QAction.h"
 #include "vorn/qt/QColor.h"
 #include "vorn/qt/QFileDialog.h"
+#include "vorn/qt/QFormLayout.h"
 #include "vorn/qt/QInputDialog.h"
 #include "vorn/qt/QMenu.h"
 #include "vorn/qt/QGraphicsRectItem.h"
@@ -171,6 +172,15 @@ TEST_F(GeneratedApi, OutParametersAreFilledFromTheAnswersArray) {
   color.getRgb(&red, &green, &blue);  // alpha not wanted
   EXPECT_EQ(bodies().back(), R"(["",4,"gui.QColor","GetRgb",-1,-1,-1,null])");
   EXPECT_EQ(std::vector<int>({red, green, blue}), std::vector<int>({10, 20, 30}));
+  // An enumeration's out parameter is of its own enum type, sent and filled as its number.
+  const QFormLayout form(makeProxy<qt::QFormLayout>(5).object());
+  int row = -1;
+  QFormLayout::ItemRole role = QFormLayout::LabelRole;
+  host_.queueAnswers({"[null,2,1]"});
+  form.getItemPosition(4, &row, &role);
+  EXPECT_EQ(bodies().back(), R"(["",5,"widgets.QFormLayout","GetItemPosition",4,-1,0])");
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(role, QFormLayout::FieldRole);
   EXPECT_TRUE(console_.err().empty());
 
   // An answer of another form: one line, and the operation gives up.

@@ -2028,17 +2028,17 @@ void QFormLayout::setLayout(int row, QFormLayoutEnums::ItemRole role, const QLay
 QLayoutItem QFormLayout::itemAt(int row, QFormLayoutEnums::ItemRole role) const {
   return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(row)), Value(Enum{static_cast<std::int64_t>(role)})}), qt::QLayoutItem::kindIndex));
 }
-void QFormLayout::getItemPosition(int index, int* rowPtr, std::int64_t* rolePtr) const {
+void QFormLayout::getItemPosition(int index, int* rowPtr, QFormLayoutEnums::ItemRole* rolePtr) const {
   const Array parts = answerWithOuts("GetItemPosition", remoteCall("GetItemPosition", {Value(static_cast<std::int64_t>(index)), outArgument(rowPtr), outArgument(rolePtr)}), 2);
   fillOut("GetItemPosition", parts[1], rowPtr);
   fillOut("GetItemPosition", parts[2], rolePtr);
 }
-void QFormLayout::getWidgetPosition(const QWidget* widget, int* rowPtr, std::int64_t* rolePtr) const {
+void QFormLayout::getWidgetPosition(const QWidget* widget, int* rowPtr, QFormLayoutEnums::ItemRole* rolePtr) const {
   const Array parts = answerWithOuts("GetWidgetPosition", remoteCall("GetWidgetPosition", {objectArgument(widget), outArgument(rowPtr), outArgument(rolePtr)}), 2);
   fillOut("GetWidgetPosition", parts[1], rowPtr);
   fillOut("GetWidgetPosition", parts[2], rolePtr);
 }
-void QFormLayout::getLayoutPosition(const QLayout* layout, int* rowPtr, std::int64_t* rolePtr) const {
+void QFormLayout::getLayoutPosition(const QLayout* layout, int* rowPtr, QFormLayoutEnums::ItemRole* rolePtr) const {
   const Array parts = answerWithOuts("GetLayoutPosition", remoteCall("GetLayoutPosition", {objectArgument(layout), outArgument(rowPtr), outArgument(rolePtr)}), 2);
   fillOut("GetLayoutPosition", parts[1], rowPtr);
   fillOut("GetLayoutPosition", parts[2], rolePtr);

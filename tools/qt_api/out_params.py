@@ -99,10 +99,11 @@ def host_answer_lines(m, call, answer_expr):
 # ---- the program's side ------------------------------------------------------
 
 def client_type(kind):
+    from . import emit_enums  # the enums' emitter reads the host's, which reads this module
     inner = kind.element
     t = inner.tag
     cpp = ("bool" if t == "bool" else inner.cpp if t in ("int", "float") else
-           "std::int64_t" if t == "enum" else "std::string")
+           (emit_enums.client_type(inner) or "std::int64_t") if t == "enum" else "std::string")
     return f"{cpp}*" if kind.nullable else f"{cpp}&"
 
 

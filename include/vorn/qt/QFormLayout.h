@@ -57,9 +57,9 @@ class QFormLayout : public QLayout, public QFormLayoutEnums {
   void setWidget(int row, QFormLayoutEnums::ItemRole role, const QWidget* widget) const;
   void setLayout(int row, QFormLayoutEnums::ItemRole role, const QLayout* layout) const;
   QLayoutItem itemAt(int row, QFormLayoutEnums::ItemRole role) const;
-  void getItemPosition(int index, int* rowPtr, std::int64_t* rolePtr) const;
-  void getWidgetPosition(const QWidget* widget, int* rowPtr, std::int64_t* rolePtr) const;
-  void getLayoutPosition(const QLayout* layout, int* rowPtr, std::int64_t* rolePtr) const;
+  void getItemPosition(int index, int* rowPtr, QFormLayoutEnums::ItemRole* rolePtr) const;
+  void getWidgetPosition(const QWidget* widget, int* rowPtr, QFormLayoutEnums::ItemRole* rolePtr) const;
+  void getLayoutPosition(const QLayout* layout, int* rowPtr, QFormLayoutEnums::ItemRole* rolePtr) const;
   QWidget labelForField(const QWidget* field) const;
   QWidget labelForField(const QLayout* field) const;
   void addItem(const QLayoutItem* item) const;
