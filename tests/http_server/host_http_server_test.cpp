@@ -368,6 +368,61 @@ TEST_F(HostHttpServerTest, ACallWaitingInANestedLoopIsGivenItsReturnMessageHowev
   }
 }
 
+TEST_F(HostHttpServerTest, ACallThatStaysInItsLoopIsGivenEveryReturnOfTheCallbacksItAsksFor) {
+  // As a static message box under a repeating timer: the call runs a loop of
+  // its own on the serving thread, and from that loop, between the server's
+  // turns, asks one callback after another on the channel it holds, each
+  // waiting in a further nested loop for its ReturnMessage, whose request
+  // becomes the channel of the next question. Meanwhile another connection
+  // is served, and the call ends with its answer once asked to.
+  constexpr int kCallbacks = 400;
+  ReplyChannelPtr returned;
+  bool stranded = false;
+  const auto serveNestedTurn = [&] {
+    pollfd ready{server.readinessDescriptor(), POLLIN, 0};
+    server.serveQueuedWork();  // what Qt's loop does before it sleeps
+    if (::poll(&ready, 1, 50) > 0) server.serveReady();
+  };
+  serveOnLoop = [&](std::string body, ReplyChannelPtr channel) {
+    if (body == "return") {
+      returned = std::move(channel);
+      return;
+    }
+    if (body != "modal") return channel->answer("<" + body + ">");
+    for (int asked = 0; asked < kCallbacks && !stranded; ++asked) {
+      serveNestedTurn();  // a turn of the call's own loop; then the timer fires
+      channel->answer("asked");
+      const auto deadline = std::chrono::steady_clock::now() + 5s;
+      while (!returned && std::chrono::steady_clock::now() < deadline) serveNestedTurn();
+      if (!returned) stranded = true;
+      channel = std::exchange(returned, nullptr);
+    }
+    if (channel) channel->answer("done");
+  };
+  // The loop thread uses this test's locals: it ends before they go.
+  struct AtScopeEnd {
+    std::function<void()> run;
+    ~AtScopeEnd() { run(); }
+  } loopStop{[this] { stopLoop(); }};
+  const int fd = test::connectToLoopback(server.port(), 10s);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(test::sendAll(fd, callRequest(server.port(), kToken, "modal")));
+  auto other = client();
+  for (int round = 0; round < kCallbacks; ++round) {
+    SCOPED_TRACE("callback " + std::to_string(round));
+    ASSERT_TRUE(readUntilBody(fd, "asked"));
+    ASSERT_TRUE(test::sendAll(fd, callRequest(server.port(), kToken, "return")));
+    if (round % 50 == 0) {
+      auto reply = other->Post("/syncCallIntoLocal", "other", "text");
+      ASSERT_TRUE(reply) << "another connection is served meanwhile";
+      EXPECT_EQ(reply->body, "<other>");
+    }
+  }
+  EXPECT_TRUE(readUntilBody(fd, "done"));
+  ::close(fd);
+  EXPECT_FALSE(stranded) << "a ReturnMessage that had come was left unserved";
+}
+
 TEST_F(HostHttpServerTest, ADroppedChannelAnswersNull) {
   auto waiting = std::async(std::launch::async, [&] { return client()->Post("/syncCallIntoLocal", "x", "text"); });
   {
