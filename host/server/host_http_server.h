@@ -7,8 +7,9 @@
 // performed and its answer written in one turn of that loop, with no wake-up
 // of another thread; nested loops (a modal dialog, a call waiting for its
 // return) serve connections too, as they run the same loop. The GUI work is
-// never run inside one of Asio's handlers, only between its polls, so that
-// no poll runs inside another.
+// never run inside one of Asio's handlers, only between two of them, so that
+// no poll of the io_context runs inside another (Asio miscounts its work
+// there, and stops).
 //
 // Calls wait on each other (a call waits for a ReturnMessage that comes on
 // another request, an Exec waits for an Accept), so a pending answer holds

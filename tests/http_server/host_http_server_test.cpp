@@ -375,13 +375,19 @@ TEST_F(HostHttpServerTest, ACallThatStaysInItsLoopIsGivenEveryReturnOfTheCallbac
   // waiting in a further nested loop for its ReturnMessage, whose request
   // becomes the channel of the next question. Meanwhile another connection
   // is served, and the call ends with its answer once asked to.
-  constexpr int kCallbacks = 400;
+  // Many: the fault this guards against (the server stopped once a rare race
+  // between a return's arrival and the next read had happened often enough)
+  // showed after a few dozen to a few thousand.
+  constexpr int kCallbacks = 20000;
   ReplyChannelPtr returned;
   bool stranded = false;
-  const auto serveNestedTurn = [&] {
-    pollfd ready{server.readinessDescriptor(), POLLIN, 0};
+  // A turn of a loop on the serving thread, sleeping up to `millis` when
+  // nothing is ready and no return has come (as the loop's exit wakes Qt's).
+  const auto serveNestedTurn = [&](int millis) {
     server.serveQueuedWork();  // what Qt's loop does before it sleeps
-    if (::poll(&ready, 1, 50) > 0) server.serveReady();
+    if (returned) return;
+    pollfd ready{server.readinessDescriptor(), POLLIN, 0};
+    if (::poll(&ready, 1, millis) > 0) server.serveReady();
   };
   serveOnLoop = [&](std::string body, ReplyChannelPtr channel) {
     if (body == "return") {
@@ -390,10 +396,10 @@ TEST_F(HostHttpServerTest, ACallThatStaysInItsLoopIsGivenEveryReturnOfTheCallbac
     }
     if (body != "modal") return channel->answer("<" + body + ">");
     for (int asked = 0; asked < kCallbacks && !stranded; ++asked) {
-      serveNestedTurn();  // a turn of the call's own loop; then the timer fires
+      serveNestedTurn(0);  // a turn of the call's own loop; then the timer fires
       channel->answer("asked");
       const auto deadline = std::chrono::steady_clock::now() + 5s;
-      while (!returned && std::chrono::steady_clock::now() < deadline) serveNestedTurn();
+      while (!returned && std::chrono::steady_clock::now() < deadline) serveNestedTurn(50);
       if (!returned) stranded = true;
       channel = std::exchange(returned, nullptr);
     }
@@ -412,7 +418,7 @@ TEST_F(HostHttpServerTest, ACallThatStaysInItsLoopIsGivenEveryReturnOfTheCallbac
     SCOPED_TRACE("callback " + std::to_string(round));
     ASSERT_TRUE(readUntilBody(fd, "asked"));
     ASSERT_TRUE(test::sendAll(fd, callRequest(server.port(), kToken, "return")));
-    if (round % 50 == 0) {
+    if (round % 2000 == 0) {
       auto reply = other->Post("/syncCallIntoLocal", "other", "text");
       ASSERT_TRUE(reply) << "another connection is served meanwhile";
       EXPECT_EQ(reply->body, "<other>");
