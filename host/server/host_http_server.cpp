@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "host/server/serving_scope.h"
 #include "vorn/console.h"
 
 namespace vorn::uihost {
@@ -81,7 +82,11 @@ void HostHttpServer::awaitWake() {
   });
 }
 
-HostHttpServer::~HostHttpServer() = default;
+HostHttpServer::~HostHttpServer() {
+  // Requests never handed on answer null while their connections still have
+  // a context to post to.
+  shared_.received.clear();
+}
 
 std::string HostHttpServer::bind(int port) {
   shared_.gate.port = port;
@@ -111,20 +116,39 @@ std::string HostHttpServer::start() {
 }
 
 void HostHttpServer::serveReady() {
-  // Nested calls (from a dispatch that runs a nested event loop) are what
-  // Asio's poll allows. A context that ran out of work stops, and is only
-  // restarted then (never under a poll that is still running).
-  if (context_->stopped()) context_->restart();
+  const ServingScope serving(shared_);
   struct Depth {
     int& depth;
     explicit Depth(int& d) : depth(d) { ++depth; }
     ~Depth() { --depth; }
-  } depth(pollDepth_);
-  context_->poll();
+  } depth(servingDepth_);
+  // Asio's handlers only read, parse and write. The requests they read are
+  // handed on here, after each handler, so that a poll never runs inside a
+  // handler however deep the GUI work's loops nest, and a request is served
+  // as soon as it is read, however busy the sockets are. What the GUI work
+  // started meanwhile (an answer's write, the next read) may have completed
+  // at once, with no descriptor to announce it: poll again after it.
+  for (;;) {
+    if (context_->stopped()) context_->restart();  // it ran out of work
+    const bool ran = context_->poll_one() > 0;
+    const bool handedOn = handOnReceived();
+    if (!ran && !handedOn) return;
+  }
+}
+
+bool HostHttpServer::handOnReceived() {
+  if (shared_.received.empty()) return false;
+  while (!shared_.received.empty()) {
+    ReceivedRequest request = std::move(shared_.received.front());
+    shared_.received.pop_front();
+    const Dispatch& dispatch = request.batch ? shared_.dispatchBatch : shared_.dispatch;
+    dispatch(std::move(request.body), std::move(request.channel));
+  }
+  return true;
 }
 
 void HostHttpServer::serveQueuedWork() {
-  if (pollDepth_ > 0) serveReady();
+  if (servingDepth_ > 0) serveReady();
 }
 
 void HostHttpServer::acceptNext() {

@@ -6,7 +6,10 @@
 // then calls serveReady(). So a request is read, handed to the GUI work,
 // performed and its answer written in one turn of that loop, with no wake-up
 // of another thread; nested loops (a modal dialog, a call waiting for its
-// return) serve connections too, as they run the same loop.
+// return) serve connections too, as they run the same loop. The GUI work is
+// never run inside one of Asio's handlers, only between two of them, so that
+// no poll of the io_context runs inside another (Asio miscounts its work
+// there, and stops).
 //
 // Calls wait on each other (a call waits for a ReturnMessage that comes on
 // another request, an Exec waits for an Accept), so a pending answer holds
@@ -64,7 +67,8 @@ class HostHttpServer {
   /// was found.
   int readinessDescriptor() const { return reactorFd_; }
   /// Runs whatever is ready (reads, answers, timers, accepts) without
-  /// blocking. The serving thread only; may be called again from inside a
+  /// blocking, then hands the requests read to the dispatch, in the order
+  /// they came. The serving thread only; may be called again from inside a
   /// dispatch (a nested event loop).
   void serveReady();
   /// Runs what is already queued when called from inside serveReady() (a
@@ -81,6 +85,9 @@ class HostHttpServer {
 
  private:
   void acceptNext();
+  /// Dispatches the requests read so far, oldest first; false when there
+  /// were none.
+  bool handOnReceived();
   /// Waits for the next write to the wake-up descriptor, and empties it.
   void awaitWake();
 
@@ -94,7 +101,7 @@ class HostHttpServer {
   /// Spaces out retries when accepting fails (no descriptor left, say).
   std::unique_ptr<boost::asio::steady_timer> acceptRetry_;
   bool acceptFailing_ = false;  // a failure has been reported, none since
-  int pollDepth_ = 0;           // serveReady() calls under way on the stack
+  int servingDepth_ = 0;        // serveReady() calls under way on the stack
 };
 
 }  // namespace vorn::uihost

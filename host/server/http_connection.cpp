@@ -17,6 +17,7 @@
 
 #include "host/server/answer_head.h"
 #include "host/server/header_arena.h"
+#include "host/server/serving_scope.h"
 #include "protocol/protocol_constants.h"
 #include "vorn/console.h"
 
@@ -269,15 +270,14 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
           // Written at once when answered while the server serves (the usual
           // case: in the same turn as the request was read); otherwise, from
           // another thread say, in the serving loop's next turn.
-          if (executor.running_in_this_thread()) return self->answer(std::move(text), "application/json", true);
+          if (servingOnThisThread(self->shared_)) return self->answer(std::move(text), "application/json", true);
           ConnectionShared& shared = self->shared_;
           asio::post(executor, [self = std::move(self), text = std::move(text)]() mutable {
             self->answer(std::move(text), "application/json", true);
           });
           shared.wakeServer();
         });
-    const Dispatch& dispatch = target_ == Target::Batch ? shared_.dispatchBatch : shared_.dispatch;
-    dispatch(std::move(request.body()), std::move(channel));
+    shared_.received.push_back({target_ == Target::Batch, std::move(request.body()), std::move(channel)});
   }
 
   void answer(std::string body, std::string_view contentType, bool counted) {
@@ -295,8 +295,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     if (ec || beast::buffer_bytes(rest) == 0) {
       // Carried on at once when nothing more was read: waiting for the next
       // request only starts a read, which runs no handler here. A request
-      // already read would be served, inside the call that gave this
-      // answer: that waits for a handler of its own.
+      // already read waits for a handler of its own, so that answers to
+      // requests sent together (callback results) do not recurse.
       if (buffer_.size() == 0) return answerWritten(ec, counted);
       return asio::post(socket_.get_executor(), [self = shared_from_this(), counted, ec] {
         self->answerWritten(ec, counted);

@@ -16,6 +16,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -42,6 +43,13 @@ inline constexpr std::chrono::seconds kTransferLimit{60};
 /// channel, at once or later, from any thread. Called on the serving thread.
 using Dispatch = std::function<void(std::string body, ReplyChannelPtr channel)>;
 
+/// A request read and checked, not yet handed to the GUI work.
+struct ReceivedRequest {
+  bool batch = false;  // /syncBatchIntoLocal, else /syncCallIntoLocal
+  std::string body;
+  ReplyChannelPtr channel;
+};
+
 /// What every connection of one server shares. Outlives the connections:
 /// the server keeps it as long as its io_context.
 struct ConnectionShared {
@@ -51,6 +59,12 @@ struct ConnectionShared {
   Dispatch dispatch;
   /// Bodies of /syncBatchIntoLocal; without one, that path is answered 404.
   Dispatch dispatchBatch;
+  /// Requests read and not yet handed on, in the order they came. The
+  /// server hands them to `dispatch` once the handler that read them has
+  /// returned, never from inside it: the GUI work runs nested event loops
+  /// that serve again, and Asio miscounts its work under polls nested inside
+  /// a handler (it comes to think it has none, and stops serving).
+  std::deque<ReceivedRequest> received;
   /// Connections being served (not those being refused and closed).
   ConnectionSlots connectionSlots;
   /// Refused connections still being written to or drained.

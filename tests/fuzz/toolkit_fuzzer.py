@@ -131,20 +131,20 @@ class Exchange:
         self.sock.sendall(http_request(path, body, token))
         self.sock.setblocking(False)
         self.buffer = b""
-        self.started = time.monotonic()
 
     def poll(self, timeout):
-        """The answer's body once complete; None while pending. Raises
-        ConnectionError when the host closed the connection first."""
+        """The answer's body once complete; None while pending. A timeout of 0
+        still takes what has come. Raises ConnectionError when the host closed
+        the connection first."""
         deadline = time.monotonic() + timeout
         while True:
             body = self._complete()
             if body is not None:
                 return body
             left = deadline - time.monotonic()
-            if left < 0:
+            ready, _, _ = select.select([self.sock], [], [], max(0.0, left))
+            if not ready and left <= 0:
                 return None
-            ready, _, _ = select.select([self.sock], [], [], left)
             if ready:
                 try:
                     chunk = self.sock.recv(65536)
@@ -173,7 +173,6 @@ class Exchange:
         self.sock.settimeout(HANG_BOUND)
         self.sock.sendall(http_request(path, body, token))
         self.sock.setblocking(False)
-        self.started = time.monotonic()
 
     def close(self):
         try:
@@ -315,7 +314,7 @@ class Session:
             self.host.stop()
             raise RuntimeError(f"uihost did not start: {end}")
         self.records = []      # {"send": text, "answer": text|None}
-        self.pending = []      # (Exchange, record, started)
+        self.pending = []      # (Exchange, record, when it went pending)
         self.peak_rss = self.host.rss_kib()
         self.stuck = 0
         self.last_deep_close = 0.0
@@ -347,9 +346,11 @@ class Session:
 
     def _finish(self, exchange, record, timeout):
         """Follows one exchange through its BlockRequests; the final body,
-        or None when it is still pending after `timeout`. A call that asks
-        for callbacks without end is a hang too."""
-        blocks, started = 0, time.monotonic()
+        or None when it is still pending after `timeout`. A call that keeps
+        asking for callbacks (a timer that fires while its modal loop is open)
+        is pending too, its last BlockRequest answered: the program answers
+        them for as long as the loop stays open."""
+        started = time.monotonic()
         while True:
             try:
                 answer = exchange.poll(timeout)
@@ -362,14 +363,14 @@ class Session:
             value = parse(body)
             if (isinstance(value, list) and len(value) == 2 and value[0] == "___block"
                     and isinstance(value[1], str)):
-                blocks += 1
-                if time.monotonic() - started > 2 * HANG_BOUND:
-                    raise Failure("hang", f"{blocks} BlockRequests in {2 * HANG_BOUND:.0f} s and no answer")
+                record["blocks"] = record.get("blocks", 0) + 1
                 try:
                     exchange.send_more("/syncCallIntoLocal", '["___return",""]', self.host.token)
                 except OSError:
                     self._check_alive(patience=3.0)
                     raise Failure("dropped", "the host closed the connection without an answer")
+                if time.monotonic() - started > timeout:
+                    return None
                 continue
             record["answer"] = body
             record["status"] = status
@@ -392,7 +393,7 @@ class Session:
                 self._check_alive()
                 raise Failure("hang", f"no answer within {HANG_BOUND:.0f} s, and no other call served")
             record["pending"] = True
-            self.pending.append((exchange, record))
+            self.pending.append((exchange, record, time.monotonic()))
             self.close_modals()
         else:
             exchange.close()
@@ -407,18 +408,18 @@ class Session:
             self.last_deep_close = time.monotonic()
             self.close_modals(deep=True)
         still = []
-        for exchange, record in self.pending:
+        for exchange, record, since in self.pending:
             body = self._finish(exchange, record, 0)
             if body is not None:
                 exchange.close()
                 record["late"] = True
-            elif time.monotonic() - exchange.started > MODAL_BOUND:
+            elif time.monotonic() - since > MODAL_BOUND:
                 # Closing its windows did not end it: give it up.
                 exchange.close()
                 self.stuck += 1
                 record["stuck"] = True
             else:
-                still.append((exchange, record))
+                still.append((exchange, record, since))
         self.pending = still
 
     def close_modals(self, deep=False):
@@ -468,7 +469,7 @@ class Session:
             raise Failure("memory", f"resident set {rss // 1024} MB")
 
     def close(self):
-        for exchange, _ in self.pending:
+        for exchange, _, _ in self.pending:
             exchange.close()
         self.pending = []
         self.host.stop()

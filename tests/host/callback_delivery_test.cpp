@@ -4,11 +4,15 @@
 // an "async:" line on standard error when no call caused it.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <string>
 
 #include "host_session.h"
+#include "support/loopback.h"
 
 namespace vorn::test {
 namespace {
@@ -22,6 +26,49 @@ json blockedPayload(const json& answer) {
   }
   return json::parse(answer[1].get<std::string>(), nullptr, false);
 }
+
+/// One kept-alive connection to the host, as the program's own: a call, and
+/// the ReturnMessage of each BlockRequest it is answered with, go on it in
+/// turn.
+class KeptConnection {
+ public:
+  KeptConnection() : fd_(connectToLoopback(8000, std::chrono::seconds(10))) {}
+  ~KeptConnection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  KeptConnection(const KeptConnection&) = delete;
+  KeptConnection& operator=(const KeptConnection&) = delete;
+
+  /// Sends `message` and reads its answer; a string "<no answer>" when none
+  /// came within ten seconds.
+  json call(const json& message) {
+    const std::string body = message.dump();
+    const std::string request = "POST /syncCallIntoLocal HTTP/1.1\r\nHost: 127.0.0.1:8000\r\n" + testTokenHeader() +
+                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    if (fd_ < 0 || !sendAll(fd_, request)) return "<no answer>";
+    for (;;) {
+      const auto end = buffer_.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        const auto field = buffer_.find("Content-Length: ");
+        const std::size_t length = field < end ? std::stoul(buffer_.substr(field + 16)) : 0;
+        if (buffer_.size() >= end + 4 + length) {
+          const std::string answer = buffer_.substr(end + 4, length);
+          buffer_.erase(0, end + 4 + length);
+          json parsed = json::parse(answer, nullptr, false);
+          return parsed.is_discarded() ? json(answer) : parsed;
+        }
+      }
+      char chunk[4096];
+      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (n <= 0) return "<no answer>";
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_;
+  std::string buffer_;
+};
 
 class CallbackDeliveryTest : public HostSessionTest {
  protected:
@@ -161,6 +208,53 @@ TEST_F(CallbackDeliveryTest, CallsNestedBeyondTheLimitAreRefusedAndTheRestUnwind
   }
   EXPECT_EQ(call(kReturn), nullptr) << "no call waits any more";
   EXPECT_EQ(call(methodCall(label, "widgets.QLabel", "Text")), "Clicked: 0") << "the host serves on";
+}
+
+// A static message box runs Qt's own modal loop inside its call; a timer
+// whose timeout the program follows fires in that loop, and each timeout asks
+// through the box's call, for as long as the box stays open. The program
+// answers each on the connection that asked, as its own link does. Every
+// return is served, other connections too, however many come, and the box
+// closed through another connection ends the call.
+TEST_F(CallbackDeliveryTest, ATimerFiringWhileAStaticMessageBoxIsOpenIsFollowedUntilTheBoxCloses) {
+  const std::string T = "core.QTimer";
+  // Many rounds at 0 ms: a fault that loses the host's serving only now and
+  // then (a race between a return's arrival and the next read) shows within
+  // a few thousand.
+  struct Case {
+    int interval;   // ms
+    int callbacks;  // answered before the box is closed
+  };
+  for (const Case c : {Case{0, 20000}, Case{100, 15}}) {
+    SCOPED_TRACE("a " + std::to_string(c.interval) + " ms timer");
+    const auto timer = objectOf(call(staticCall("core.NewQTimer", {nullptr})), T);
+    ASSERT_EQ(call(methodCall(timer, T, "ConnectTimeout", {"___REMOTE_CALLBACK___"})), nullptr);
+    ASSERT_EQ(call(methodCall(timer, T, "Start", {c.interval})), nullptr);
+    const json timeout = json({timer, "ConnectTimeout"});
+    KeptConnection program;
+    ASSERT_EQ(blockedPayload(program.call(staticCall("widgets.QMessageBox_Information",
+                                                     {reference(window, W), "Title", "Text", 1024, 0}))),
+              timeout);
+    for (int n = 1; n < c.callbacks; ++n) {
+      ASSERT_EQ(blockedPayload(program.call(kReturn)), timeout) << "return " << n << " is served";
+      if (n % 1000 == 0) {
+        EXPECT_EQ(call(methodCall(label, "widgets.QLabel", "Text")), "Clicked: 0") << "another connection";
+      }
+    }
+
+    // Closed while a timeout waits for its return: the call ends once it has
+    // come (the timer may fire once more before the box's loop has ended).
+    const json modal = call(staticCall("widgets.QApplication_ActiveModalWidget"));
+    ASSERT_TRUE(modal.is_object()) << modal.dump();
+    EXPECT_EQ(call(methodCall(modal["___pointer"].get<std::uint64_t>(), modal["___className"].get<std::string>(),
+                              "Hide")),
+              nullptr);
+    json answer = program.call(kReturn);
+    for (int more = 0; more < 3 && blockedPayload(answer) == timeout; ++more) answer = program.call(kReturn);
+    EXPECT_TRUE(answer.is_number_integer()) << "the box's own answer: " << answer.dump();
+    EXPECT_EQ(call(methodCall(timer, T, "Stop")), nullptr);
+    EXPECT_EQ(call(staticCall("widgets.QApplication_ActiveModalWidget")), nullptr);
+  }
 }
 
 }  // namespace

@@ -368,6 +368,67 @@ TEST_F(HostHttpServerTest, ACallWaitingInANestedLoopIsGivenItsReturnMessageHowev
   }
 }
 
+TEST_F(HostHttpServerTest, ACallThatStaysInItsLoopIsGivenEveryReturnOfTheCallbacksItAsksFor) {
+  // As a static message box under a repeating timer: the call runs a loop of
+  // its own on the serving thread, and from that loop, between the server's
+  // turns, asks one callback after another on the channel it holds, each
+  // waiting in a further nested loop for its ReturnMessage, whose request
+  // becomes the channel of the next question. Meanwhile another connection
+  // is served, and the call ends with its answer once asked to.
+  // Many: the fault this guards against (the server stopped once a rare race
+  // between a return's arrival and the next read had happened often enough)
+  // showed after a few dozen to a few thousand.
+  constexpr int kCallbacks = 20000;
+  ReplyChannelPtr returned;
+  bool stranded = false;
+  // A turn of a loop on the serving thread, sleeping up to `millis` when
+  // nothing is ready and no return has come (as the loop's exit wakes Qt's).
+  const auto serveNestedTurn = [&](int millis) {
+    server.serveQueuedWork();  // what Qt's loop does before it sleeps
+    if (returned) return;
+    pollfd ready{server.readinessDescriptor(), POLLIN, 0};
+    if (::poll(&ready, 1, millis) > 0) server.serveReady();
+  };
+  serveOnLoop = [&](std::string body, ReplyChannelPtr channel) {
+    if (body == "return") {
+      returned = std::move(channel);
+      return;
+    }
+    if (body != "modal") return channel->answer("<" + body + ">");
+    for (int asked = 0; asked < kCallbacks && !stranded; ++asked) {
+      serveNestedTurn(0);  // a turn of the call's own loop; then the timer fires
+      channel->answer("asked");
+      const auto deadline = std::chrono::steady_clock::now() + 5s;
+      while (!returned && std::chrono::steady_clock::now() < deadline) serveNestedTurn(50);
+      if (!returned) stranded = true;
+      channel = std::exchange(returned, nullptr);
+    }
+    if (channel) channel->answer("done");
+  };
+  // The loop thread uses this test's locals: it ends before they go.
+  struct AtScopeEnd {
+    std::function<void()> run;
+    ~AtScopeEnd() { run(); }
+  } loopStop{[this] { stopLoop(); }};
+  const int fd = test::connectToLoopback(server.port(), 10s);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(test::sendAll(fd, callRequest(server.port(), kToken, "modal")));
+  auto other = client();
+  for (int round = 0; round < kCallbacks; ++round) {
+    SCOPED_TRACE("callback " + std::to_string(round));
+    ASSERT_TRUE(readUntilBody(fd, "asked"));
+    ASSERT_TRUE(test::sendAll(fd, callRequest(server.port(), kToken, "return")));
+    if (round % 2000 == 0) {
+      auto reply = other->Post("/syncCallIntoLocal", "other", "text");
+      ASSERT_TRUE(reply) << "another connection is served meanwhile";
+      EXPECT_EQ(reply->body, "<other>");
+    }
+  }
+  EXPECT_TRUE(readUntilBody(fd, "done"));
+  ::close(fd);
+  EXPECT_FALSE(stranded) << "a ReturnMessage that had come was left unserved";
+}
+
 TEST_F(HostHttpServerTest, ADroppedChannelAnswersNull) {
   auto waiting = std::async(std::launch::async, [&] { return client()->Post("/syncCallIntoLocal", "x", "text"); });
   {

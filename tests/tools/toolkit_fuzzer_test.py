@@ -3,13 +3,19 @@
 dispatch serves, with the argument kinds of Qt's declarations; its messages
 are well formed, follow the seed, name only served members of the objects in
 its pool, and leave out what is held back; a finding's handles are mapped to
-a fresh host's on replay."""
+a fresh host's on replay; a call's BlockRequests are followed, a call that
+keeps asking is pending, and a pending call's answer is taken once it has
+come."""
 
 import json
 import os
 import random
+import re
+import socket
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -154,6 +160,88 @@ class FindingTest(unittest.TestCase):
         self.assertEqual(toolkit_fuzzer.operation_of('["",4,"widgets.QLabel","SetText","x"]'),
                          "widgets.QLabel.SetText")
         self.assertEqual(toolkit_fuzzer.operation_of("not json"), "?")
+
+
+class FakeHost:
+    """A loopback server that answers every request of a connection with
+    `answer(n)`, n counting the requests from 1; it counts what it read."""
+
+    def __init__(self, answer):
+        self.answer, self.requests = answer, 0
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.token = "t"
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        conn, _ = self.listener.accept()
+        buffer = b""
+        with conn:
+            while True:
+                end = buffer.find(b"\r\n\r\n")
+                length = int(re.search(rb"Content-Length: (\d+)", buffer).group(1)) if end >= 0 else 0
+                if end < 0 or len(buffer) < end + 4 + length:
+                    chunk = conn.recv(65536)
+                    if not chunk:
+                        return
+                    buffer += chunk
+                    continue
+                buffer = buffer[end + 4 + length:]
+                self.requests += 1
+                body = self.answer(self.requests).encode()
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body))
+
+    def end_text(self):
+        return None  # it runs on
+
+    def close(self):
+        self.listener.close()
+
+
+BLOCK = json.dumps(["___block", json.dumps([1, "ConnectTimeout"])])
+
+
+class FollowingTest(unittest.TestCase):
+    """How the fuzzer follows a call: its BlockRequests, and its answer."""
+
+    def session_with(self, answer):
+        host = FakeHost(answer)
+        self.addCleanup(host.close)
+        saved = toolkit_fuzzer.PORT
+        toolkit_fuzzer.PORT = host.port
+        self.addCleanup(setattr, toolkit_fuzzer, "PORT", saved)
+        session = toolkit_fuzzer.Session.__new__(toolkit_fuzzer.Session)  # no uihost of its own
+        session.host = host
+        return session, host
+
+    def test_a_call_that_keeps_asking_for_callbacks_is_pending_not_a_hang(self):
+        # A timer firing while the call's modal loop stays open: each
+        # BlockRequest is answered, and after the bound the call is pending.
+        session, host = self.session_with(lambda n: BLOCK)
+        exchange = toolkit_fuzzer.Exchange("/syncCallIntoLocal", "[]", host.token)
+        record = {"send": "[]", "answer": None}
+        self.assertIsNone(session._finish(exchange, record, 0.3))
+        self.assertGreater(record["blocks"], 1)
+        deadline = time.monotonic() + 5
+        while host.requests < record["blocks"] + 1 and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertEqual(host.requests, record["blocks"] + 1, "the last BlockRequest was answered too")
+        exchange.close()
+
+    def test_a_pending_call_is_followed_to_its_answer_without_waiting(self):
+        # Three BlockRequests, then the answer; polled with no time to wait,
+        # as the fuzzer polls its pending calls between messages.
+        session, host = self.session_with(lambda n: BLOCK if n <= 3 else "7")
+        exchange = toolkit_fuzzer.Exchange("/syncCallIntoLocal", "[]", host.token)
+        record = {"send": "[]", "answer": None}
+        answer = None
+        deadline = time.monotonic() + 5
+        while answer is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+            answer = session._finish(exchange, record, 0)
+        self.assertEqual(answer, "7")
+        self.assertEqual(record["blocks"], 3)
+        exchange.close()
 
 
 if __name__ == "__main__":
