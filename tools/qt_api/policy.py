@@ -126,6 +126,11 @@ SUBSTITUTED_MEMBERS = {
     # it again.
     ("QRegExp", "matchedLength", "int () const"): ("self->captureCount();", "self->matchedLength()"),
     ("QRegExp", "pos", "int (int) const"): ("self->captureCount();", "self->pos(a0)"),
+    # An item points each transformation back at itself, and deletes those
+    # it lists when it goes; one it drops from its list kept pointing at it
+    # after it went (host/operations/item_transformations.h).
+    ("QGraphicsItem", "setTransformations", "void (const QList<QGraphicsTransform *> &)"): (
+        "setItemTransformations(self, a0);", None),
     ("QEventTransition", "setEventSource", "void (QObject *)"): (
         "self->setEventSource(a0);\n  followEventSource(self);", None),
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
@@ -199,6 +204,85 @@ META_OBJECT_MEMBERS = {
 # instead of the check that an object argument is no ancestor of the
 # receiver, which would refuse moving a widget up.
 REPARENTING_MEMBERS = {("QWidget", "setParent")}
+
+# Members that take an object argument as the receiver's own: they make it a
+# child of the receiver (or of the receiver's widget) or delete it with the
+# receiver or when it is replaced, so releasing the receiver, or its parent,
+# deletes the argument too. Only what the program may release may be given
+# away so (host/operations/object_release.h): the application's style set on
+# a scene went with the scene, a text edit's viewport set as a scroll area's
+# widget went with the scroll area, and Qt went on using them. (class,
+# member) -> the parameters taken, by name (a0, a1, ... where the header
+# names none), in every overload that has them; a list's objects must also
+# each be listed once, or Qt deletes one twice. The hand-written layout and
+# window members (HAND_WRITTEN_MEMBERS) apply the same rule themselves.
+_WIDGET_TAKERS = {
+    "QAbstractScrollArea": ("setViewport", "setCornerWidget", "addScrollBarWidget"),
+    "QScrollArea": ("setWidget",), "QColumnView": ("setPreviewWidget",),
+    "QGraphicsScene": ("addWidget",), "QGraphicsProxyWidget": ("setWidget",),
+    "QMdiArea": ("addSubWindow",), "QMdiSubWindow": ("setWidget",),
+    "QTabWidget": ("addTab", "insertTab"), "QTabBar": ("setTabButton",),
+    "QToolBar": ("addWidget", "insertWidget"), "QToolBox": ("addItem", "insertItem"),
+    "QSplitter": ("addWidget", "insertWidget", "replaceWidget"),
+    "QStatusBar": ("addWidget", "addPermanentWidget", "insertWidget", "insertPermanentWidget"),
+    "QTreeWidget": ("setItemWidget",), "QListWidget": ("setItemWidget",), "QAbstractItemView": ("setIndexWidget",),
+    "QWizard": ("setSideWidget",), "QDockWidget": ("setWidget", "setTitleBarWidget"),
+    "QBoxLayout": ("insertWidget",),
+}
+ADOPTING_MEMBERS = {
+    **{(cls, member): ("widget",) for cls, members in _WIDGET_TAKERS.items() for member in members},
+    ("QGraphicsScene", "setStyle"): ("style",),
+    ("QAbstractScrollArea", "setHorizontalScrollBar"): ("scrollbar",),
+    ("QAbstractScrollArea", "setVerticalScrollBar"): ("scrollbar",),
+    ("QComboBox", "setLineEdit"): ("edit",),
+    ("QComboBox", "setView"): ("itemView",),
+    ("QComboBox", "setItemDelegate"): ("delegate",),
+    ("QDialogButtonBox", "addButton"): ("button",),
+    ("QMessageBox", "addButton"): ("button",),
+    ("QMessageBox", "setCheckBox"): ("cb",),
+    ("QMainWindow", "setMenuBar"): ("menubar",),
+    ("QMainWindow", "setMenuWidget"): ("menubar",),
+    ("QMainWindow", "setStatusBar"): ("statusbar",),
+    ("QMainWindow", "addToolBar"): ("toolbar",),
+    ("QMainWindow", "insertToolBar"): ("toolbar",),
+    ("QMainWindow", "addDockWidget"): ("dockwidget",),
+    ("QMdiSubWindow", "setSystemMenu"): ("systemMenu",),
+    ("QMenuBar", "setCornerWidget"): ("w",),
+    ("QTabWidget", "setCornerWidget"): ("w",),
+    ("QStackedWidget", "addWidget"): ("w",),
+    ("QStackedWidget", "insertWidget"): ("w",),
+    ("QTableWidget", "setCellWidget"): ("widget",),
+    ("QTreeView", "setHeader"): ("header",),
+    ("QTableView", "setHorizontalHeader"): ("header",),
+    ("QTableView", "setVerticalHeader"): ("header",),
+    ("QProgressDialog", "setBar"): ("bar",),
+    ("QProgressDialog", "setCancelButton"): ("button",),
+    ("QProgressDialog", "setLabel"): ("label",),
+    ("QWizard", "addPage"): ("page",),
+    ("QWizard", "setPage"): ("page",),
+    ("QWizard", "setButton"): ("button",),
+    ("QWidgetAction", "setDefaultWidget"): ("w",),
+    ("QDialog", "setExtension"): ("extension",),
+    ("QWidget", "setGraphicsEffect"): ("effect",),
+    ("QGraphicsItem", "setGraphicsEffect"): ("effect",),
+    ("QGraphicsItem", "setTransformations"): ("transformations",),
+    ("QState", "addTransition"): ("transition",),
+    ("QTextDocument", "setDocumentLayout"): ("layout",),
+    # Layouts make the widgets they are given children of their own widget,
+    # and the layouts children of themselves.
+    ("QLayout", "addWidget"): ("w",),
+    ("QLayout", "replaceWidget"): ("to",),
+    ("QLayout", "setMenuBar"): ("w",),
+    ("QStackedLayout", "addWidget"): ("w",),
+    ("QStackedLayout", "insertWidget"): ("w",),
+    ("QBoxLayout", "insertLayout"): ("layout",),
+    ("QGridLayout", "addWidget"): ("w", "a0"),
+    ("QGridLayout", "addLayout"): ("a0",),
+    ("QFormLayout", "addRow"): ("label", "field", "widget", "layout"),
+    ("QFormLayout", "insertRow"): ("label", "field", "widget", "layout"),
+    ("QFormLayout", "setWidget"): ("widget",),
+    ("QFormLayout", "setLayout"): ("layout",),
+}
 
 # Members refused by name, as (class or "*", member): they write files, load
 # code, run the application's own event loop or a modal loop that the host
@@ -531,6 +615,28 @@ CHECKED_INTEGERS = {
     ("QTableWidget", "setRowCount"): {"rows": ("at most", "kMaxCells / std::max(1, self->columnCount())")},
     ("QTableWidget", "setColumnCount"): {"columns": ("at most", "kMaxCells / std::max(1, self->rowCount())")},
     ("QTreeWidget", "setColumnCount"): {"columns": ("at most", "kMaxColumns")},
+    # Qt's models check a first row or column and a count against their
+    # size by summing them in int: past int's limit the sum wraps, the check
+    # passes, and the model removes or moves far outside its rows. The sum
+    # must fit, so that Qt's own check answers false for the rest as it
+    # does. A table widget removes through its model, a row or column at a
+    # time.
+    ("QAbstractItemModel", "removeRows"): {"row": ("at most", "kMaxInt - std::max(0, {count})")},
+    ("QAbstractItemModel", "removeColumns"): {"column": ("at most", "kMaxInt - std::max(0, {count})")},
+    ("QAbstractItemModel", "removeRow"): {"row": ("at most", "kMaxInt - 1")},
+    ("QAbstractItemModel", "removeColumn"): {"column": ("at most", "kMaxInt - 1")},
+    ("QAbstractItemModel", "moveRows"): {"sourceRow": ("at most", "kMaxInt - std::max(0, {count})")},
+    ("QAbstractItemModel", "moveColumns"): {"sourceColumn": ("at most", "kMaxInt - std::max(0, {count})")},
+    ("QAbstractItemModel", "moveRow"): {"sourceRow": ("at most", "kMaxInt - 1")},
+    ("QAbstractItemModel", "moveColumn"): {"sourceColumn": ("at most", "kMaxInt - 1")},
+    ("QTableWidget", "removeRow"): {"row": ("at most", "kMaxInt - 1")},
+    ("QTableWidget", "removeColumn"): {"column": ("at most", "kMaxInt - 1")},
+    # Inserting makes (or makes room for) a cell or an item per row and
+    # column asked for: the model as large as a table widget may be made.
+    ("QAbstractItemModel", "insertRows"): {
+        "count": ("at most", "kMaxCells / std::max(1, self->columnCount({parent})) - self->rowCount({parent})")},
+    ("QAbstractItemModel", "insertColumns"): {
+        "count": ("at most", "kMaxCells / std::max(1, self->rowCount({parent})) - self->columnCount({parent})")},
     # A span of 10^8 cells takes seconds to paint, every time.
     ("QTableView", "setSpan"): {"rowSpan": ("at most", "kMaxCells"), "columnSpan": ("at most", "kMaxCells")},
     **{("QTreeWidgetItem", name): {"column": ("at most", "kMaxColumns")}
