@@ -6126,6 +6126,7 @@ nlohmann::json QPainterPath_ToSubpathPolygons(GeneratedCall& c) {
 nlohmann::json QPainterPath_ToFillPolygons(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
+  checkFilledSubpaths(*self, "the receiver");
   return answerList(self->toFillPolygons(a0), [&](const auto& e) { return answerValue<QPolygonF>(e, c.table, "gui.QPolygonF"); });
 }
 nlohmann::json QPainterPath_ToFillPolygon(GeneratedCall& c) {
@@ -6141,6 +6142,7 @@ nlohmann::json QPainterPath_ToSubpathPolygons2(GeneratedCall& c) {
 nlohmann::json QPainterPath_ToFillPolygons2(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  checkFilledSubpaths(*self, "the receiver");
   return answerList(self->toFillPolygons(a0), [&](const auto& e) { return answerValue<QPolygonF>(e, c.table, "gui.QPolygonF"); });
 }
 nlohmann::json QPainterPath_ToFillPolygon2(GeneratedCall& c) {

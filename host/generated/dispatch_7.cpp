@@ -3595,6 +3595,8 @@ nlohmann::json QTableWidget_SetItem(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "column");
   const auto a2 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(2), c, false, "item");
+  checkIndex(a0, self->rowCount(), "row");
+  checkIndex(a1, self->columnCount(), "column");
   self->setItem(a0, a1, a2);
   return nullptr;
 }
@@ -3614,6 +3616,7 @@ nlohmann::json QTableWidget_SetVerticalHeaderItem(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(1), c, false, "item");
   refuseHeldItem(a1, "item");
+  checkIndex(a0, self->rowCount(), "row");
   self->setVerticalHeaderItem(a0, a1);
   return nullptr;
 }
@@ -3632,6 +3635,7 @@ nlohmann::json QTableWidget_SetHorizontalHeaderItem(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(1), c, false, "item");
   refuseHeldItem(a1, "item");
+  checkIndex(a0, self->columnCount(), "column");
   self->setHorizontalHeaderItem(a0, a1);
   return nullptr;
 }
@@ -7820,10 +7824,6 @@ extern const GeneratedClass kClass_QTextFormat = {"gui.QTextFormat", kMembers_QT
 // ---- QTextFrame
 void* as_QTextFrame(void* receiver) {
   return static_cast<QTextFrame*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTextFrame(GeneratedCall& c) {
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "doc");
-  return answerNewObject(new QTextFrame(a0), c.table, "gui.QTextFrame");
 }
 nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextFrame*>(c.self);

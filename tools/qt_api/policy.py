@@ -342,6 +342,10 @@ REFUSED_MEMBERS = {
     # outside it has none, and its members read cells that are not there.
     ("QTextTable", "QTextTable"): "a table outside its document's text has no cells; a cursor's insertTable "
                                   "makes one in the text",
+    # So is a frame: one made outside the text is no object of its document,
+    # and setting its format wrote the document's object at index -1.
+    ("QTextFrame", "QTextFrame"): "a frame outside its document's text is no object of the document; a cursor's "
+                                  "insertFrame makes one in the text",
     # A layout makes its own items for the widgets added to it and drops
     # them when a widget goes; a free-standing one would dangle.
     ("QWidgetItem", "QWidgetItem"): "holds a plain pointer to its widget, which Qt reads after the widget goes",
@@ -614,6 +618,12 @@ CHECKED_INTEGERS = {
                                        "rows": ("count", "kMaxCells / std::max(1, {columns})")},
     ("QTableWidget", "setRowCount"): {"rows": ("at most", "kMaxCells / std::max(1, self->columnCount())")},
     ("QTableWidget", "setColumnCount"): {"columns": ("at most", "kMaxCells / std::max(1, self->rowCount())")},
+    # An item given to a cell or header section that the table does not have
+    # is not taken, yet points at the table from then on, and read it (to
+    # tell of a change, or when it went) after the table had gone.
+    ("QTableWidget", "setItem"): {"row": ("index", "self->rowCount()"), "column": ("index", "self->columnCount()")},
+    ("QTableWidget", "setHorizontalHeaderItem"): {"column": ("index", "self->columnCount()")},
+    ("QTableWidget", "setVerticalHeaderItem"): {"row": ("index", "self->rowCount()")},
     ("QTreeWidget", "setColumnCount"): {"columns": ("at most", "kMaxColumns")},
     # Qt's models check a first row or column and a count against their
     # size by summing them in int: past int's limit the sum wraps, the check
@@ -707,6 +717,9 @@ COST_BOUNDS = {
     **{("QPainterPath", name, "bool (const QPainterPath &) const"): ['checkClippedPaths(*self, {p}, "p")']
        for name in ("intersects", "contains")},
     ("QPainterPath", "simplified"): ['checkPathCoordinates(*self, "the receiver")'],
+    # Fill polygons are merged from the subpaths' polygons, every one tested
+    # against every other (4096 subpaths took seconds).
+    ("QPainterPath", "toFillPolygons"): ['checkFilledSubpaths(*self, "the receiver")'],
     # Items collide by clipping their shapes, painter paths of whatever
     # coordinates their geometry was given.
     ("QGraphicsItem", "collidesWithItem"): [
