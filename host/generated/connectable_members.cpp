@@ -537,8 +537,6 @@ const std::vector<ConnectableMember>& connectableMembers() {
     {&QTableWidget::staticMetaObject, "scrollToItem(const QTableWidgetItem*,QAbstractItemView::ScrollHint)", false},
     {&QTableWidget::staticMetaObject, "insertRow(int)", false},
     {&QTableWidget::staticMetaObject, "insertColumn(int)", false},
-    {&QTableWidget::staticMetaObject, "removeRow(int)", false},
-    {&QTableWidget::staticMetaObject, "removeColumn(int)", false},
     {&QTableWidget::staticMetaObject, "clear()", false},
     {&QTableWidget::staticMetaObject, "clearContents()", false},
     {&QTableWidget::staticMetaObject, "itemPressed(QTableWidgetItem*)", true},

@@ -7,6 +7,7 @@
 #include "host/generated/tracked_items.h"
 #include "host/operations/event_sources.h"
 #include "host/operations/item_rules.h"
+#include "host/operations/item_transformations.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
@@ -992,6 +993,7 @@ nlohmann::json QAbstractItemModel_InsertRows(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "count");
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
   checkOwner(a2, self, "parent");
+  checkAtMost(a1, kMaxCells / std::max(1, self->columnCount(a2)) - self->rowCount(a2), "count");
   return nlohmann::json(self->insertRows(a0, a1, a2));
 }
 nlohmann::json QAbstractItemModel_InsertColumns(GeneratedCall& c) {
@@ -1000,6 +1002,7 @@ nlohmann::json QAbstractItemModel_InsertColumns(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "count");
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
   checkOwner(a2, self, "parent");
+  checkAtMost(a1, kMaxCells / std::max(1, self->rowCount(a2)) - self->columnCount(a2), "count");
   return nlohmann::json(self->insertColumns(a0, a1, a2));
 }
 nlohmann::json QAbstractItemModel_RemoveRows(GeneratedCall& c) {
@@ -1008,6 +1011,7 @@ nlohmann::json QAbstractItemModel_RemoveRows(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "count");
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
   checkOwner(a2, self, "parent");
+  checkAtMost(a0, kMaxInt - std::max(0, a1), "row");
   return nlohmann::json(self->removeRows(a0, a1, a2));
 }
 nlohmann::json QAbstractItemModel_RemoveColumns(GeneratedCall& c) {
@@ -1016,6 +1020,7 @@ nlohmann::json QAbstractItemModel_RemoveColumns(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "count");
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
   checkOwner(a2, self, "parent");
+  checkAtMost(a0, kMaxInt - std::max(0, a1), "column");
   return nlohmann::json(self->removeColumns(a0, a1, a2));
 }
 nlohmann::json QAbstractItemModel_MoveRows(GeneratedCall& c) {
@@ -1027,6 +1032,7 @@ nlohmann::json QAbstractItemModel_MoveRows(GeneratedCall& c) {
   const auto& a3 = readValue<QModelIndex>(c.arg(3), c, "core.QModelIndex", "destinationParent");
   checkOwner(a3, self, "destinationParent");
   const auto a4 = readInt<int>(c.arg(4), "destinationChild");
+  checkAtMost(a1, kMaxInt - std::max(0, a2), "sourceRow");
   return nlohmann::json(self->moveRows(a0, a1, a2, a3, a4));
 }
 nlohmann::json QAbstractItemModel_MoveColumns(GeneratedCall& c) {
@@ -1038,6 +1044,7 @@ nlohmann::json QAbstractItemModel_MoveColumns(GeneratedCall& c) {
   const auto& a3 = readValue<QModelIndex>(c.arg(3), c, "core.QModelIndex", "destinationParent");
   checkOwner(a3, self, "destinationParent");
   const auto a4 = readInt<int>(c.arg(4), "destinationChild");
+  checkAtMost(a1, kMaxInt - std::max(0, a2), "sourceColumn");
   return nlohmann::json(self->moveColumns(a0, a1, a2, a3, a4));
 }
 nlohmann::json QAbstractItemModel_InsertRow(GeneratedCall& c) {
@@ -1059,6 +1066,7 @@ nlohmann::json QAbstractItemModel_RemoveRow(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
   checkOwner(a1, self, "parent");
+  checkAtMost(a0, kMaxInt - 1, "row");
   return nlohmann::json(self->removeRow(a0, a1));
 }
 nlohmann::json QAbstractItemModel_RemoveColumn(GeneratedCall& c) {
@@ -1066,6 +1074,7 @@ nlohmann::json QAbstractItemModel_RemoveColumn(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
   checkOwner(a1, self, "parent");
+  checkAtMost(a0, kMaxInt - 1, "column");
   return nlohmann::json(self->removeColumn(a0, a1));
 }
 nlohmann::json QAbstractItemModel_MoveRow(GeneratedCall& c) {
@@ -1076,6 +1085,7 @@ nlohmann::json QAbstractItemModel_MoveRow(GeneratedCall& c) {
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "destinationParent");
   checkOwner(a2, self, "destinationParent");
   const auto a3 = readInt<int>(c.arg(3), "destinationChild");
+  checkAtMost(a1, kMaxInt - 1, "sourceRow");
   return nlohmann::json(self->moveRow(a0, a1, a2, a3));
 }
 nlohmann::json QAbstractItemModel_MoveColumn(GeneratedCall& c) {
@@ -1086,6 +1096,7 @@ nlohmann::json QAbstractItemModel_MoveColumn(GeneratedCall& c) {
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "destinationParent");
   checkOwner(a2, self, "destinationParent");
   const auto a3 = readInt<int>(c.arg(3), "destinationChild");
+  checkAtMost(a1, kMaxInt - 1, "sourceColumn");
   return nlohmann::json(self->moveColumn(a0, a1, a2, a3));
 }
 nlohmann::json QAbstractItemModel_FetchMore(GeneratedCall& c) {
@@ -1710,6 +1721,7 @@ nlohmann::json QAbstractItemView_SetIndexWidget(GeneratedCall& c) {
   checkOwner(a0, self->model(), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
+  refuseAdoption(c, a1, "widget");
   self->setIndexWidget(a0, a1);
   return nullptr;
 }
@@ -2581,6 +2593,7 @@ nlohmann::json QAbstractScrollArea_SetVerticalScrollBar(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
   const auto a0 = readObject<QScrollBar>(c.arg(0), c, "QScrollBar", false, "scrollbar");
   refuseAncestor(a0, self, "scrollbar");
+  refuseAdoption(c, a0, "scrollbar");
   self->setVerticalScrollBar(a0);
   return nullptr;
 }
@@ -2602,6 +2615,7 @@ nlohmann::json QAbstractScrollArea_SetHorizontalScrollBar(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
   const auto a0 = readObject<QScrollBar>(c.arg(0), c, "QScrollBar", false, "scrollbar");
   refuseAncestor(a0, self, "scrollbar");
+  refuseAdoption(c, a0, "scrollbar");
   self->setHorizontalScrollBar(a0);
   return nullptr;
 }
@@ -2613,6 +2627,7 @@ nlohmann::json QAbstractScrollArea_SetCornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   self->setCornerWidget(a0);
   return nullptr;
 }
@@ -2620,6 +2635,7 @@ nlohmann::json QAbstractScrollArea_AddScrollBarWidget(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
   self->addScrollBarWidget(a0, a1);
   return nullptr;
@@ -2637,6 +2653,7 @@ nlohmann::json QAbstractScrollArea_SetViewport(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   self->setViewport(a0);
   return nullptr;
 }
@@ -5403,6 +5420,7 @@ nlohmann::json QBoxLayout_InsertWidget(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
+  refuseAdoption(c, a1, "widget");
   const auto a2 = readInt<int>(c.arg(2), "stretch");
   const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
   self->insertWidget(a0, a1, a2, a3);
@@ -5415,6 +5433,7 @@ nlohmann::json QBoxLayout_InsertLayout(GeneratedCall& c) {
   const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "layout");
   refuseAncestor(a1, self, "layout");
   refuseLayoutHoldingAncestor(a1, self, "layout");
+  refuseAdoption(c, a1, "layout");
   const auto a2 = readInt<int>(c.arg(2), "stretch");
   self->insertLayout(a0, a1, a2);
   return nullptr;
@@ -8348,6 +8367,7 @@ nlohmann::json QColumnView_SetPreviewWidget(GeneratedCall& c) {
   auto* self = static_cast<QColumnView*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   self->setPreviewWidget(a0);
   return nullptr;
 }
@@ -8908,6 +8928,7 @@ nlohmann::json QComboBox_SetLineEdit(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   const auto a0 = readObject<QLineEdit>(c.arg(0), c, "QLineEdit", false, "edit");
   refuseAncestor(a0, self, "edit");
+  refuseAdoption(c, a0, "edit");
   self->setLineEdit(a0);
   return nullptr;
 }
@@ -8945,6 +8966,7 @@ nlohmann::json QComboBox_SetItemDelegate(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
   refuseAncestor(a0, self, "delegate");
+  refuseAdoption(c, a0, "delegate");
   self->setItemDelegate(a0);
   return nullptr;
 }
@@ -9096,6 +9118,7 @@ nlohmann::json QComboBox_SetView(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   const auto a0 = readObject<QAbstractItemView>(c.arg(0), c, "QAbstractItemView", false, "itemView");
   refuseAncestor(a0, self, "itemView");
+  refuseAdoption(c, a0, "itemView");
   self->setView(a0);
   return nullptr;
 }

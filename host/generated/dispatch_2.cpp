@@ -7,6 +7,7 @@
 #include "host/generated/tracked_items.h"
 #include "host/operations/event_sources.h"
 #include "host/operations/item_rules.h"
+#include "host/operations/item_transformations.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
@@ -3726,6 +3727,7 @@ nlohmann::json QDialog_SetExtension(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "extension");
   refuseAncestor(a0, self, "extension");
+  refuseAdoption(c, a0, "extension");
   self->setExtension(a0);
   return nullptr;
 }
@@ -4155,6 +4157,7 @@ nlohmann::json QDialogButtonBox_AddButton(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
   refuseAncestor(a0, self, "button");
+  refuseAdoption(c, a0, "button");
   const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum_2695850d, 10);
   self->addButton(a0, a1);
   return nullptr;
@@ -4583,6 +4586,7 @@ nlohmann::json QDockWidget_SetWidget(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   self->setWidget(a0);
   return nullptr;
 }
@@ -4620,6 +4624,7 @@ nlohmann::json QDockWidget_SetTitleBarWidget(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   self->setTitleBarWidget(a0);
   return nullptr;
 }
@@ -8676,8 +8681,10 @@ nlohmann::json QFormLayout_AddRow(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "label");
   refuseAncestor(a0, self, "label");
+  refuseAdoption(c, a0, "label");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
   refuseAncestor(a1, self, "field");
+  refuseAdoption(c, a1, "field");
   self->addRow(a0, a1);
   followLayoutWidget(self, a0);
   followLayoutWidget(self, a1);
@@ -8687,9 +8694,11 @@ nlohmann::json QFormLayout_AddRow2(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "label");
   refuseAncestor(a0, self, "label");
+  refuseAdoption(c, a0, "label");
   const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "field");
   refuseAncestor(a1, self, "field");
   refuseLayoutHoldingAncestor(a1, self, "field");
+  refuseAdoption(c, a1, "field");
   self->addRow(a0, a1);
   followLayoutWidget(self, a0);
   return nullptr;
@@ -8699,6 +8708,7 @@ nlohmann::json QFormLayout_AddRow3(GeneratedCall& c) {
   const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
   refuseAncestor(a1, self, "field");
+  refuseAdoption(c, a1, "field");
   self->addRow(a0, a1);
   followLayoutWidget(self, a1);
   return nullptr;
@@ -8709,6 +8719,7 @@ nlohmann::json QFormLayout_AddRow4(GeneratedCall& c) {
   const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "field");
   refuseAncestor(a1, self, "field");
   refuseLayoutHoldingAncestor(a1, self, "field");
+  refuseAdoption(c, a1, "field");
   self->addRow(a0, a1);
   return nullptr;
 }
@@ -8716,6 +8727,7 @@ nlohmann::json QFormLayout_AddRow5(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   self->addRow(a0);
   followLayoutWidget(self, a0);
   return nullptr;
@@ -8725,6 +8737,7 @@ nlohmann::json QFormLayout_AddRow6(GeneratedCall& c) {
   const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
   refuseAncestor(a0, self, "layout");
   refuseLayoutHoldingAncestor(a0, self, "layout");
+  refuseAdoption(c, a0, "layout");
   self->addRow(a0);
   return nullptr;
 }
@@ -8733,8 +8746,10 @@ nlohmann::json QFormLayout_InsertRow(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "label");
   refuseAncestor(a1, self, "label");
+  refuseAdoption(c, a1, "label");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
   refuseAncestor(a2, self, "field");
+  refuseAdoption(c, a2, "field");
   self->insertRow(a0, a1, a2);
   followLayoutWidget(self, a1);
   followLayoutWidget(self, a2);
@@ -8745,9 +8760,11 @@ nlohmann::json QFormLayout_InsertRow2(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "label");
   refuseAncestor(a1, self, "label");
+  refuseAdoption(c, a1, "label");
   const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "field");
   refuseAncestor(a2, self, "field");
   refuseLayoutHoldingAncestor(a2, self, "field");
+  refuseAdoption(c, a2, "field");
   self->insertRow(a0, a1, a2);
   followLayoutWidget(self, a1);
   return nullptr;
@@ -8758,6 +8775,7 @@ nlohmann::json QFormLayout_InsertRow3(GeneratedCall& c) {
   const auto a1 = readBoundedText(c.arg(1), "labelText", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
   refuseAncestor(a2, self, "field");
+  refuseAdoption(c, a2, "field");
   self->insertRow(a0, a1, a2);
   followLayoutWidget(self, a2);
   return nullptr;
@@ -8769,6 +8787,7 @@ nlohmann::json QFormLayout_InsertRow4(GeneratedCall& c) {
   const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "field");
   refuseAncestor(a2, self, "field");
   refuseLayoutHoldingAncestor(a2, self, "field");
+  refuseAdoption(c, a2, "field");
   self->insertRow(a0, a1, a2);
   return nullptr;
 }
@@ -8777,6 +8796,7 @@ nlohmann::json QFormLayout_InsertRow5(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
+  refuseAdoption(c, a1, "widget");
   self->insertRow(a0, a1);
   followLayoutWidget(self, a1);
   return nullptr;
@@ -8787,6 +8807,7 @@ nlohmann::json QFormLayout_InsertRow6(GeneratedCall& c) {
   const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "layout");
   refuseAncestor(a1, self, "layout");
   refuseLayoutHoldingAncestor(a1, self, "layout");
+  refuseAdoption(c, a1, "layout");
   self->insertRow(a0, a1);
   return nullptr;
 }
@@ -8827,6 +8848,7 @@ nlohmann::json QFormLayout_SetWidget(GeneratedCall& c) {
   const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum_59a8ea94, 3);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
   refuseAncestor(a2, self, "widget");
+  refuseAdoption(c, a2, "widget");
   checkAtMost(a0, kMaxLayoutLines, "row");
   self->setWidget(a0, a1, a2);
   followLayoutWidget(self, a2);
@@ -8839,6 +8861,7 @@ nlohmann::json QFormLayout_SetLayout(GeneratedCall& c) {
   const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "layout");
   refuseAncestor(a2, self, "layout");
   refuseLayoutHoldingAncestor(a2, self, "layout");
+  refuseAdoption(c, a2, "layout");
   checkAtMost(a0, kMaxLayoutLines, "row");
   self->setLayout(a0, a1, a2);
   return nullptr;

@@ -7,6 +7,7 @@
 #include "host/generated/tracked_items.h"
 #include "host/operations/event_sources.h"
 #include "host/operations/item_rules.h"
+#include "host/operations/item_transformations.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
@@ -2129,6 +2130,7 @@ nlohmann::json QGraphicsItem_GraphicsEffect(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_SetGraphicsEffect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readObject<QGraphicsEffect>(c.arg(0), c, "QGraphicsEffect", false, "effect");
+  refuseAdoption(c, a0, "effect");
   self->setGraphicsEffect(a0);
   return nullptr;
 }
@@ -2391,7 +2393,9 @@ nlohmann::json QGraphicsItem_Transformations(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_SetTransformations(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readList<QList<QGraphicsTransform *>>(c.arg(0), "transformations", [&](const nlohmann::json& e) { return readObject<QGraphicsTransform>(e, c, "QGraphicsTransform", false, "transformations"); });
-  self->setTransformations(a0);
+  refuseRepeatedItems(a0, "transformations");
+  for (auto* e : a0) refuseAdoption(c, e, "transformations");
+  setItemTransformations(self, a0);
   return nullptr;
 }
 nlohmann::json QGraphicsItem_TransformOriginPoint(GeneratedCall& c) {
@@ -5608,6 +5612,7 @@ nlohmann::json QGraphicsProxyWidget_SetWidget(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   self->setWidget(a0);
   return nullptr;
 }
@@ -6745,6 +6750,7 @@ nlohmann::json QGraphicsScene_AddWidget(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   const auto a1 = readWindowFlags(c.arg(1), "wFlags");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addWidget(a0, a1))), c.table, "widgets.QGraphicsProxyWidget");
 }
@@ -6890,6 +6896,7 @@ nlohmann::json QGraphicsScene_SetStyle(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
   refuseAncestor(a0, self, "style");
+  refuseAdoption(c, a0, "style");
   self->setStyle(a0);
   return nullptr;
 }

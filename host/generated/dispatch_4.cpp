@@ -7,6 +7,7 @@
 #include "host/generated/tracked_items.h"
 #include "host/operations/event_sources.h"
 #include "host/operations/item_rules.h"
+#include "host/operations/item_transformations.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
@@ -842,6 +843,7 @@ nlohmann::json QGridLayout_AddWidget(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
+  refuseAdoption(c, a0, "w");
   self->addWidget(a0);
   followLayoutWidget(self, a0);
   return nullptr;
@@ -850,6 +852,7 @@ nlohmann::json QGridLayout_AddWidget2(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
   refuseAncestor(a0, self, "a0");
+  refuseAdoption(c, a0, "a0");
   const auto a1 = readInt<int>(c.arg(1), "row");
   const auto a2 = readInt<int>(c.arg(2), "column");
   const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
@@ -863,6 +866,7 @@ nlohmann::json QGridLayout_AddWidget3(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
   refuseAncestor(a0, self, "a0");
+  refuseAdoption(c, a0, "a0");
   const auto a1 = readInt<int>(c.arg(1), "row");
   const auto a2 = readInt<int>(c.arg(2), "column");
   const auto a3 = readInt<int>(c.arg(3), "rowSpan");
@@ -881,6 +885,7 @@ nlohmann::json QGridLayout_AddLayout(GeneratedCall& c) {
   const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "a0");
   refuseAncestor(a0, self, "a0");
   refuseLayoutHoldingAncestor(a0, self, "a0");
+  refuseAdoption(c, a0, "a0");
   const auto a1 = readInt<int>(c.arg(1), "row");
   const auto a2 = readInt<int>(c.arg(2), "column");
   const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
@@ -894,6 +899,7 @@ nlohmann::json QGridLayout_AddLayout2(GeneratedCall& c) {
   const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "a0");
   refuseAncestor(a0, self, "a0");
   refuseLayoutHoldingAncestor(a0, self, "a0");
+  refuseAdoption(c, a0, "a0");
   const auto a1 = readInt<int>(c.arg(1), "row");
   const auto a2 = readInt<int>(c.arg(2), "column");
   const auto a3 = readInt<int>(c.arg(3), "rowSpan");
@@ -6433,6 +6439,7 @@ nlohmann::json QLayout_SetMenuBar(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
+  refuseAdoption(c, a0, "w");
   self->setMenuBar(a0);
   followLayoutWidget(self, a0);
   return nullptr;
@@ -6467,6 +6474,7 @@ nlohmann::json QLayout_AddWidget(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
+  refuseAdoption(c, a0, "w");
   self->addWidget(a0);
   followLayoutWidget(self, a0);
   return nullptr;
@@ -6547,6 +6555,7 @@ nlohmann::json QLayout_ReplaceWidget(GeneratedCall& c) {
   refuseAncestor(a0, self, "from");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "to");
   refuseAncestor(a1, self, "to");
+  refuseAdoption(c, a1, "to");
   const auto a2 = readFlags<QFlags<Qt::FindChildOption>>(c.arg(2), "options", 1LL);
   return answerItem<QLayoutItem>(self->replaceWidget(a0, a1, a2), c.table, "widgets.QLayoutItem");
 }
@@ -8371,6 +8380,7 @@ nlohmann::json QListWidget_SetItemWidget(GeneratedCall& c) {
   const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
+  refuseAdoption(c, a1, "widget");
   self->setItemWidget(a0, a1);
   return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "host/generated/tracked_items.h"
 #include "host/operations/event_sources.h"
 #include "host/operations/item_rules.h"
+#include "host/operations/item_transformations.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
@@ -1216,6 +1217,7 @@ nlohmann::json QMainWindow_SetMenuBar(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   const auto a0 = readObject<QMenuBar>(c.arg(0), c, "QMenuBar", false, "menubar");
   refuseAncestor(a0, self, "menubar");
+  refuseAdoption(c, a0, "menubar");
   self->setMenuBar(a0);
   return nullptr;
 }
@@ -1227,6 +1229,7 @@ nlohmann::json QMainWindow_SetMenuWidget(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "menubar");
   refuseAncestor(a0, self, "menubar");
+  refuseAdoption(c, a0, "menubar");
   self->setMenuWidget(a0);
   return nullptr;
 }
@@ -1238,6 +1241,7 @@ nlohmann::json QMainWindow_SetStatusBar(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   const auto a0 = readObject<QStatusBar>(c.arg(0), c, "QStatusBar", false, "statusbar");
   refuseAncestor(a0, self, "statusbar");
+  refuseAdoption(c, a0, "statusbar");
   self->setStatusBar(a0);
   return nullptr;
 }
@@ -1279,6 +1283,7 @@ nlohmann::json QMainWindow_AddToolBar(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum_c08759c7, 6);
   const auto a1 = readObject<QToolBar>(c.arg(1), c, "QToolBar", false, "toolbar");
   refuseAncestor(a1, self, "toolbar");
+  refuseAdoption(c, a1, "toolbar");
   self->addToolBar(a0, a1);
   return nullptr;
 }
@@ -1286,6 +1291,7 @@ nlohmann::json QMainWindow_AddToolBar2(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   const auto a0 = readObject<QToolBar>(c.arg(0), c, "QToolBar", false, "toolbar");
   refuseAncestor(a0, self, "toolbar");
+  refuseAdoption(c, a0, "toolbar");
   self->addToolBar(a0);
   return nullptr;
 }
@@ -1300,6 +1306,7 @@ nlohmann::json QMainWindow_InsertToolBar(GeneratedCall& c) {
   refuseAncestor(a0, self, "before");
   const auto a1 = readObject<QToolBar>(c.arg(1), c, "QToolBar", false, "toolbar");
   refuseAncestor(a1, self, "toolbar");
+  refuseAdoption(c, a1, "toolbar");
   self->insertToolBar(a0, a1);
   return nullptr;
 }
@@ -1336,6 +1343,7 @@ nlohmann::json QMainWindow_AddDockWidget(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum_c08759c7, 6);
   const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
   refuseAncestor(a1, self, "dockwidget");
+  refuseAdoption(c, a1, "dockwidget");
   self->addDockWidget(a0, a1);
   return nullptr;
 }
@@ -1344,6 +1352,7 @@ nlohmann::json QMainWindow_AddDockWidget2(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum_c08759c7, 6);
   const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
   refuseAncestor(a1, self, "dockwidget");
+  refuseAdoption(c, a1, "dockwidget");
   const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum_2b0e6c9b, 2);
   self->addDockWidget(a0, a1, a2);
   return nullptr;
@@ -2043,6 +2052,7 @@ nlohmann::json QMdiArea_AddSubWindow(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   const auto a1 = readWindowFlags(c.arg(1), "flags");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSubWindow(a0, a1))), c.table, "widgets.QMdiSubWindow");
 }
@@ -2551,6 +2561,7 @@ nlohmann::json QMdiSubWindow_SetWidget(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   self->setWidget(a0);
   return nullptr;
 }
@@ -2606,6 +2617,7 @@ nlohmann::json QMdiSubWindow_SetSystemMenu(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
   const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "systemMenu");
   refuseAncestor(a0, self, "systemMenu");
+  refuseAdoption(c, a0, "systemMenu");
   self->setSystemMenu(a0);
   return nullptr;
 }
@@ -3624,6 +3636,7 @@ nlohmann::json QMenuBar_SetCornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
+  refuseAdoption(c, a0, "w");
   const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum_92ca0597, 4);
   self->setCornerWidget(a0, a1);
   return nullptr;
@@ -3988,6 +4001,7 @@ nlohmann::json QMessageBox_AddButton(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
   const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
   refuseAncestor(a0, self, "button");
+  refuseAdoption(c, a0, "button");
   const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum_2695850d, 10);
   self->addButton(a0, a1);
   return nullptr;
@@ -4131,6 +4145,7 @@ nlohmann::json QMessageBox_SetCheckBox(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
   const auto a0 = readObject<QCheckBox>(c.arg(0), c, "QCheckBox", false, "cb");
   refuseAncestor(a0, self, "cb");
+  refuseAdoption(c, a0, "cb");
   self->setCheckBox(a0);
   return nullptr;
 }
@@ -6111,6 +6126,7 @@ nlohmann::json QPainterPath_ToSubpathPolygons(GeneratedCall& c) {
 nlohmann::json QPainterPath_ToFillPolygons(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
+  checkFilledSubpaths(*self, "the receiver");
   return answerList(self->toFillPolygons(a0), [&](const auto& e) { return answerValue<QPolygonF>(e, c.table, "gui.QPolygonF"); });
 }
 nlohmann::json QPainterPath_ToFillPolygon(GeneratedCall& c) {
@@ -6126,6 +6142,7 @@ nlohmann::json QPainterPath_ToSubpathPolygons2(GeneratedCall& c) {
 nlohmann::json QPainterPath_ToFillPolygons2(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  checkFilledSubpaths(*self, "the receiver");
   return answerList(self->toFillPolygons(a0), [&](const auto& e) { return answerValue<QPolygonF>(e, c.table, "gui.QPolygonF"); });
 }
 nlohmann::json QPainterPath_ToFillPolygon2(GeneratedCall& c) {

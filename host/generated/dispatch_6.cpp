@@ -7,6 +7,7 @@
 #include "host/generated/tracked_items.h"
 #include "host/operations/event_sources.h"
 #include "host/operations/item_rules.h"
+#include "host/operations/item_transformations.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
@@ -738,6 +739,7 @@ nlohmann::json QProgressDialog_SetLabel(GeneratedCall& c) {
   auto* self = static_cast<QProgressDialog*>(c.self);
   const auto a0 = readObject<QLabel>(c.arg(0), c, "QLabel", false, "label");
   refuseAncestor(a0, self, "label");
+  refuseAdoption(c, a0, "label");
   self->setLabel(a0);
   return nullptr;
 }
@@ -745,6 +747,7 @@ nlohmann::json QProgressDialog_SetCancelButton(GeneratedCall& c) {
   auto* self = static_cast<QProgressDialog*>(c.self);
   const auto a0 = readObject<QPushButton>(c.arg(0), c, "QPushButton", false, "button");
   refuseAncestor(a0, self, "button");
+  refuseAdoption(c, a0, "button");
   self->setCancelButton(a0);
   return nullptr;
 }
@@ -752,6 +755,7 @@ nlohmann::json QProgressDialog_SetBar(GeneratedCall& c) {
   auto* self = static_cast<QProgressDialog*>(c.self);
   const auto a0 = readObject<QProgressBar>(c.arg(0), c, "QProgressBar", false, "bar");
   refuseAncestor(a0, self, "bar");
+  refuseAdoption(c, a0, "bar");
   self->setBar(a0);
   return nullptr;
 }
@@ -3186,6 +3190,7 @@ nlohmann::json QScrollArea_SetWidget(GeneratedCall& c) {
   auto* self = static_cast<QScrollArea*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   self->setWidget(a0);
   return nullptr;
 }
@@ -5952,6 +5957,7 @@ nlohmann::json QSplitter_AddWidget(GeneratedCall& c) {
   auto* self = static_cast<QSplitter*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   self->addWidget(a0);
   return nullptr;
 }
@@ -5960,6 +5966,7 @@ nlohmann::json QSplitter_InsertWidget(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
+  refuseAdoption(c, a1, "widget");
   self->insertWidget(a0, a1);
   return nullptr;
 }
@@ -5968,6 +5975,7 @@ nlohmann::json QSplitter_ReplaceWidget(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
+  refuseAdoption(c, a1, "widget");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->replaceWidget(a0, a1))), c.table, "widgets.QWidget");
 }
 nlohmann::json QSplitter_SetOrientation(GeneratedCall& c) {
@@ -6744,6 +6752,7 @@ nlohmann::json QStackedLayout_AddWidget(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
+  refuseAdoption(c, a0, "w");
   auto result = self->addWidget(a0);
   followLayoutWidget(self, a0);
   return nlohmann::json(result);
@@ -6753,6 +6762,7 @@ nlohmann::json QStackedLayout_InsertWidget(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
   refuseAncestor(a1, self, "w");
+  refuseAdoption(c, a1, "w");
   auto result = self->insertWidget(a0, a1);
   followLayoutWidget(self, a1);
   return nlohmann::json(result);
@@ -6957,6 +6967,7 @@ nlohmann::json QStackedWidget_AddWidget(GeneratedCall& c) {
   auto* self = static_cast<QStackedWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
+  refuseAdoption(c, a0, "w");
   return nlohmann::json(self->addWidget(a0));
 }
 nlohmann::json QStackedWidget_InsertWidget(GeneratedCall& c) {
@@ -6964,6 +6975,7 @@ nlohmann::json QStackedWidget_InsertWidget(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
   refuseAncestor(a1, self, "w");
+  refuseAdoption(c, a1, "w");
   return nlohmann::json(self->insertWidget(a0, a1));
 }
 nlohmann::json QStackedWidget_RemoveWidget(GeneratedCall& c) {
@@ -7359,6 +7371,7 @@ nlohmann::json QState_AddTransition(GeneratedCall& c) {
   auto* self = static_cast<QState*>(c.self);
   const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
   refuseAncestor(a0, self, "transition");
+  refuseAdoption(c, a0, "transition");
   self->addTransition(a0);
   return nullptr;
 }
@@ -7512,6 +7525,7 @@ nlohmann::json QStatusBar_AddWidget(GeneratedCall& c) {
   auto* self = static_cast<QStatusBar*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   const auto a1 = readInt<int>(c.arg(1), "stretch");
   self->addWidget(a0, a1);
   return nullptr;
@@ -7521,6 +7535,7 @@ nlohmann::json QStatusBar_InsertWidget(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
+  refuseAdoption(c, a1, "widget");
   const auto a2 = readInt<int>(c.arg(2), "stretch");
   return nlohmann::json(self->insertWidget(a0, a1, a2));
 }
@@ -7528,6 +7543,7 @@ nlohmann::json QStatusBar_AddPermanentWidget(GeneratedCall& c) {
   auto* self = static_cast<QStatusBar*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   const auto a1 = readInt<int>(c.arg(1), "stretch");
   self->addPermanentWidget(a0, a1);
   return nullptr;
@@ -7537,6 +7553,7 @@ nlohmann::json QStatusBar_InsertPermanentWidget(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
+  refuseAdoption(c, a1, "widget");
   const auto a2 = readInt<int>(c.arg(2), "stretch");
   return nlohmann::json(self->insertPermanentWidget(a0, a1, a2));
 }

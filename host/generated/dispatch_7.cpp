@@ -7,6 +7,7 @@
 #include "host/generated/tracked_items.h"
 #include "host/operations/event_sources.h"
 #include "host/operations/item_rules.h"
+#include "host/operations/item_transformations.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
@@ -1671,6 +1672,7 @@ nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
   const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum_b3c55716, 2);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
   refuseAncestor(a2, self, "widget");
+  refuseAdoption(c, a2, "widget");
   self->setTabButton(a0, a1, a2);
   return nullptr;
 }
@@ -2161,6 +2163,7 @@ nlohmann::json QTabWidget_AddTab(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   const auto a1 = readText(c.arg(1), "a1");
   return nlohmann::json(self->addTab(a0, a1));
 }
@@ -2168,6 +2171,7 @@ nlohmann::json QTabWidget_AddTab2(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
   const auto a2 = readText(c.arg(2), "label");
   return nlohmann::json(self->addTab(a0, a1, a2));
@@ -2177,6 +2181,7 @@ nlohmann::json QTabWidget_InsertTab(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
+  refuseAdoption(c, a1, "widget");
   const auto a2 = readText(c.arg(2), "a2");
   return nlohmann::json(self->insertTab(a0, a1, a2));
 }
@@ -2185,6 +2190,7 @@ nlohmann::json QTabWidget_InsertTab2(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
+  refuseAdoption(c, a1, "widget");
   const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
   const auto a3 = readText(c.arg(3), "label");
   return nlohmann::json(self->insertTab(a0, a1, a2, a3));
@@ -2350,6 +2356,7 @@ nlohmann::json QTabWidget_SetCornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
+  refuseAdoption(c, a0, "w");
   const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum_92ca0597, 4);
   self->setCornerWidget(a0, a1);
   return nullptr;
@@ -2847,6 +2854,7 @@ nlohmann::json QTableView_SetHorizontalHeader(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
   refuseAncestor(a0, self, "header");
+  refuseAdoption(c, a0, "header");
   self->setHorizontalHeader(a0);
   return nullptr;
 }
@@ -2854,6 +2862,7 @@ nlohmann::json QTableView_SetVerticalHeader(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
   refuseAncestor(a0, self, "header");
+  refuseAdoption(c, a0, "header");
   self->setVerticalHeader(a0);
   return nullptr;
 }
@@ -3586,6 +3595,8 @@ nlohmann::json QTableWidget_SetItem(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "column");
   const auto a2 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(2), c, false, "item");
+  checkIndex(a0, self->rowCount(), "row");
+  checkIndex(a1, self->columnCount(), "column");
   self->setItem(a0, a1, a2);
   return nullptr;
 }
@@ -3605,6 +3616,7 @@ nlohmann::json QTableWidget_SetVerticalHeaderItem(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(1), c, false, "item");
   refuseHeldItem(a1, "item");
+  checkIndex(a0, self->rowCount(), "row");
   self->setVerticalHeaderItem(a0, a1);
   return nullptr;
 }
@@ -3623,6 +3635,7 @@ nlohmann::json QTableWidget_SetHorizontalHeaderItem(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(1), c, false, "item");
   refuseHeldItem(a1, "item");
+  checkIndex(a0, self->columnCount(), "column");
   self->setHorizontalHeaderItem(a0, a1);
   return nullptr;
 }
@@ -3735,6 +3748,7 @@ nlohmann::json QTableWidget_SetCellWidget(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "column");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
   refuseAncestor(a2, self, "widget");
+  refuseAdoption(c, a2, "widget");
   self->setCellWidget(a0, a1, a2);
   return nullptr;
 }
@@ -3826,12 +3840,14 @@ nlohmann::json QTableWidget_InsertColumn(GeneratedCall& c) {
 nlohmann::json QTableWidget_RemoveRow(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
+  checkAtMost(a0, kMaxInt - 1, "row");
   self->removeRow(a0);
   return nullptr;
 }
 nlohmann::json QTableWidget_RemoveColumn(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
+  checkAtMost(a0, kMaxInt - 1, "column");
   self->removeColumn(a0);
   return nullptr;
 }
@@ -6011,6 +6027,7 @@ nlohmann::json QTextDocument_SetDocumentLayout(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   const auto a0 = readObject<QAbstractTextDocumentLayout>(c.arg(0), c, "QAbstractTextDocumentLayout", false, "layout");
   refuseAncestor(a0, self, "layout");
+  refuseAdoption(c, a0, "layout");
   self->setDocumentLayout(a0);
   return nullptr;
 }
@@ -7807,10 +7824,6 @@ extern const GeneratedClass kClass_QTextFormat = {"gui.QTextFormat", kMembers_QT
 // ---- QTextFrame
 void* as_QTextFrame(void* receiver) {
   return static_cast<QTextFrame*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTextFrame(GeneratedCall& c) {
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "doc");
-  return answerNewObject(new QTextFrame(a0), c.table, "gui.QTextFrame");
 }
 nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextFrame*>(c.self);
@@ -10003,6 +10016,7 @@ nlohmann::json QToolBar_AddWidget(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addWidget(a0))), c.table, "widgets.QAction");
 }
 nlohmann::json QToolBar_InsertWidget(GeneratedCall& c) {
@@ -10011,6 +10025,7 @@ nlohmann::json QToolBar_InsertWidget(GeneratedCall& c) {
   refuseAncestor(a0, self, "before");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
+  refuseAdoption(c, a1, "widget");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertWidget(a0, a1))), c.table, "widgets.QAction");
 }
 nlohmann::json QToolBar_ActionGeometry(GeneratedCall& c) {

@@ -7,6 +7,7 @@
 #include "host/generated/tracked_items.h"
 #include "host/operations/event_sources.h"
 #include "host/operations/item_rules.h"
+#include "host/operations/item_transformations.h"
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
@@ -46,6 +47,7 @@ nlohmann::json QToolBox_AddItem(GeneratedCall& c) {
   auto* self = static_cast<QToolBox*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   const auto a1 = readText(c.arg(1), "text");
   return nlohmann::json(self->addItem(a0, a1));
 }
@@ -53,6 +55,7 @@ nlohmann::json QToolBox_AddItem2(GeneratedCall& c) {
   auto* self = static_cast<QToolBox*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
   const auto a2 = readText(c.arg(2), "text");
   return nlohmann::json(self->addItem(a0, a1, a2));
@@ -62,6 +65,7 @@ nlohmann::json QToolBox_InsertItem(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
+  refuseAdoption(c, a1, "widget");
   const auto a2 = readText(c.arg(2), "text");
   return nlohmann::json(self->insertItem(a0, a1, a2));
 }
@@ -70,6 +74,7 @@ nlohmann::json QToolBox_InsertItem2(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
+  refuseAdoption(c, a1, "widget");
   const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
   const auto a3 = readText(c.arg(3), "text");
   return nlohmann::json(self->insertItem(a0, a1, a2, a3));
@@ -1314,6 +1319,7 @@ nlohmann::json QTreeView_SetHeader(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
   refuseAncestor(a0, self, "header");
+  refuseAdoption(c, a0, "header");
   self->setHeader(a0);
   return nullptr;
 }
@@ -2309,6 +2315,7 @@ nlohmann::json QTreeWidget_SetItemWidget(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "column");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
   refuseAncestor(a2, self, "widget");
+  refuseAdoption(c, a2, "widget");
   self->setItemWidget(a0, a1, a2);
   return nullptr;
 }
@@ -5650,6 +5657,7 @@ nlohmann::json QWidget_SetGraphicsEffect(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readObject<QGraphicsEffect>(c.arg(0), c, "QGraphicsEffect", false, "effect");
   refuseAncestor(a0, self, "effect");
+  refuseAdoption(c, a0, "effect");
   self->setGraphicsEffect(a0);
   return nullptr;
 }
@@ -6769,6 +6777,7 @@ nlohmann::json QWidgetAction_SetDefaultWidget(GeneratedCall& c) {
   auto* self = static_cast<QWidgetAction*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
+  refuseAdoption(c, a0, "w");
   self->setDefaultWidget(a0);
   return nullptr;
 }
@@ -7926,6 +7935,7 @@ nlohmann::json QWizard_AddPage(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
   const auto a0 = readObject<QWizardPage>(c.arg(0), c, "QWizardPage", false, "page");
   refuseAncestor(a0, self, "page");
+  refuseAdoption(c, a0, "page");
   return nlohmann::json(self->addPage(a0));
 }
 nlohmann::json QWizard_SetPage(GeneratedCall& c) {
@@ -7933,6 +7943,7 @@ nlohmann::json QWizard_SetPage(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "id");
   const auto a1 = readObject<QWizardPage>(c.arg(1), c, "QWizardPage", false, "page");
   refuseAncestor(a1, self, "page");
+  refuseAdoption(c, a1, "page");
   self->setPage(a0, a1);
   return nullptr;
 }
@@ -8057,6 +8068,7 @@ nlohmann::json QWizard_SetButton(GeneratedCall& c) {
   const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum_0f91de2e, 11);
   const auto a1 = readObject<QAbstractButton>(c.arg(1), c, "QAbstractButton", false, "button");
   refuseAncestor(a1, self, "button");
+  refuseAdoption(c, a1, "button");
   self->setButton(a0, a1);
   return nullptr;
 }
@@ -8101,6 +8113,7 @@ nlohmann::json QWizard_SetSideWidget(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseAdoption(c, a0, "widget");
   self->setSideWidget(a0);
   return nullptr;
 }

@@ -5912,7 +5912,6 @@ nlohmann::json QTextFormat_ClearForeground(GeneratedCall& c);
 nlohmann::json QTextFormat_DestroyQTextFormat(GeneratedCall& c);
 extern const GeneratedClass kClass_QTextFormat;
 void* as_QTextFrame(void* receiver);
-nlohmann::json new_QTextFrame(GeneratedCall& c);
 nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c);
 nlohmann::json QTextFrame_FrameFormat(GeneratedCall& c);
 nlohmann::json QTextFrame_FirstCursorPosition(GeneratedCall& c);

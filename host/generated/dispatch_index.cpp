@@ -496,7 +496,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"gui.NewQTextDocument2", &new_QTextDocument2, nullptr, 2},
     {"gui.NewQTextFormat", &new_QTextFormat, nullptr, 0},
     {"gui.NewQTextFormat2", &new_QTextFormat2, nullptr, 1},
-    {"gui.NewQTextFrame", &new_QTextFrame, nullptr, 1},
     {"gui.NewQTextFrameFormat", &new_QTextFrameFormat, nullptr, 0},
     {"gui.NewQTextLength", &new_QTextLength, nullptr, 0},
     {"gui.NewQTextLength2", &new_QTextLength2, nullptr, 2},
@@ -1022,6 +1021,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QWidget_MouseGrabber", &static_QWidget_MouseGrabber, nullptr, 0},
     {"widgets.QWidget_SetTabOrder", &static_QWidget_SetTabOrder, nullptr, 2},
 };
-const std::size_t kGeneratedStaticCount = 731;
+const std::size_t kGeneratedStaticCount = 730;
 
 }  // namespace vorn::uihost

@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <limits>
 #include <string_view>
 
 namespace vorn::uihost {
@@ -37,6 +38,8 @@ inline constexpr int kMaxTextTableCells = 10000;
 inline constexpr int kMaxSteps = 1 << 20;
 /// Digits after the decimal point of a formatted number.
 inline constexpr int kMaxPrecision = 1000;
+/// The largest int, the bound of a first row and a count that Qt sums in int.
+inline constexpr long long kMaxInt = std::numeric_limits<int>::max();
 
 [[noreturn]] void refuseIndex(long long value, long long size, std::string_view what);
 [[noreturn]] void refuseCount(long long value, long long bound, std::string_view what);

@@ -249,4 +249,13 @@ void checkMeasuredText(const QString& text, std::string_view what) {
     refuseCost(what, "a text of " + std::to_string(text.size()) + " characters", kMaxMeasuredText);
 }
 
+void checkFilledSubpaths(const QPainterPath& path, std::string_view what) {
+  long long subpaths = 0;
+  for (int i = 0; i < path.elementCount(); ++i) {
+    if (path.elementAt(i).isMoveTo()) ++subpaths;
+  }
+  if (subpaths > kMaxFilledSubpaths) [[unlikely]]
+    refuseCost(what, "a path of " + std::to_string(subpaths) + " subpaths", kMaxFilledSubpaths);
+}
+
 }  // namespace vorn::uihost

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QMatrix>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPolygon>
 #include <QPolygonF>
@@ -53,6 +54,10 @@ inline constexpr long long kMaxMaskPixels = 1 << 22;
 inline constexpr long long kMaxShownItemText = 1 << 13;
 /// Characters of a text that Qt lays out whole to measure it.
 inline constexpr long long kMaxMeasuredText = 1 << 16;
+/// Subpaths of a painter path whose fill polygons Qt merges, testing each
+/// subpath's polygon against every other (1024 take about a quarter of a
+/// second).
+inline constexpr long long kMaxFilledSubpaths = 1 << 10;
 
 /// A region of `type` (QRegion::RegionType) over `rect`.
 void checkRegionShape(const QRect& rect, int type, std::string_view what);
@@ -84,5 +89,7 @@ void checkMaskSize(const QSize& size, std::string_view what);
 void checkShownItems(const QStringList& items, std::string_view what);
 /// A text measured whole.
 void checkMeasuredText(const QString& text, std::string_view what);
+/// A painter path made fill polygons.
+void checkFilledSubpaths(const QPainterPath& path, std::string_view what);
 
 }  // namespace vorn::uihost

@@ -9,6 +9,7 @@
 #include "host/operations/call_arguments.h"
 #include "host/operations/generated_call.h"
 #include "host/operations/layout_widgets.h"
+#include "host/operations/object_release.h"
 #include "host/operations/parent_cycles.h"
 
 namespace vorn::uihost {
@@ -22,6 +23,7 @@ int intArg(const nlohmann::json& value, std::string_view what) { return static_c
 nlohmann::json setLayoutChecked(GeneratedCall& c) {
   auto* widget = static_cast<QWidget*>(c.self);
   QLayout* layout = objectArgAs<QLayout>(c.arg(0), c.table, false, "layout");
+  refuseAdoption(c, layout, "layout");
   if (layoutHoldsAncestorOf(layout, widget)) {
     throw CallRefused("the layout holds the widget itself or one of its ancestors");
   }
@@ -32,6 +34,7 @@ nlohmann::json setLayoutChecked(GeneratedCall& c) {
 nlohmann::json setCentralWidgetChecked(GeneratedCall& c) {
   auto* window = static_cast<QMainWindow*>(c.self);
   QWidget* central = objectArgAs<QWidget>(c.arg(0), c.table, false, "widget");
+  refuseAdoption(c, central, "widget");
   if (isSelfOrAncestor(central, window)) {
     throw CallRefused("the widget is the window itself or one of its ancestors");
   }
@@ -45,6 +48,7 @@ nlohmann::json setCentralWidgetChecked(GeneratedCall& c) {
 nlohmann::json addWidgetChecked(GeneratedCall& c) {
   auto* layout = static_cast<QBoxLayout*>(c.self);
   QWidget* added = objectArgAs<QWidget>(c.arg(0), c.table, false, "widget");
+  refuseAdoption(c, added, "widget");
   const int stretch = intArg(c.arg(1), "stretch");
   const int alignment = intArg(c.arg(2), "alignment");
   if (QWidget* host = layout->parentWidget(); host != nullptr && isSelfOrAncestor(added, host)) {
@@ -58,6 +62,7 @@ nlohmann::json addWidgetChecked(GeneratedCall& c) {
 nlohmann::json addLayoutChecked(GeneratedCall& c) {
   auto* layout = static_cast<QBoxLayout*>(c.self);
   QLayout* added = objectArgAs<QLayout>(c.arg(0), c.table, false, "layout");
+  refuseAdoption(c, added, "layout");
   const int stretch = intArg(c.arg(1), "stretch");
   if (isSelfOrAncestor(added, layout)) {
     throw CallRefused("the layout is the receiver itself or one of its ancestors");

@@ -67,6 +67,19 @@ void refuseRelease(const HostObject& entry, const QObject* object) {
   }
 }
 
+void refuseAdoption(const GeneratedCall& call, const QObject* object, std::string_view what) {
+  if (object == nullptr) return;
+  const auto handle = call.table.handleOf(object);
+  const HostObject* entry = handle ? call.table.find(*handle) : nullptr;
+  if (entry == nullptr) throw CallRefused(std::string(what) + ": the object no longer exists");
+  try {
+    refuseRelease(*entry, object);
+  } catch (const CallRefused& refused) {
+    throw CallRefused(std::string(what) + ": only what the program may release may be given to another object "
+                                          "to keep: " + refused.what());
+  }
+}
+
 namespace {
 
 const HostObject& receiverEntry(const GeneratedCall& call) {

@@ -13,6 +13,10 @@
 //   area's viewport or scroll bar, a combo box's line edit or view, a tree
 //   or table view's header, the application's style) are refused too, for
 //   the same reason.
+// - An object the program may not release is not given away either: a
+//   member that takes its argument as the receiver's own (a scroll area's
+//   widget, a scene's style, a layout's widget) would delete it with the
+//   receiver.
 // - A release of something that a call under way still uses (see
 //   pending_uses.h) waits until no call uses it, and is then done; the
 //   release is answered null at once either way.
@@ -21,6 +25,7 @@
 
 #include <QObject>
 #include <functional>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "host/routing/object_table.h"
@@ -32,6 +37,13 @@ struct GeneratedCall;
 /// Throws CallRefused when the program may not release the entry `entry`
 /// (whose QObject, if it is one, is `object`).
 void refuseRelease(const HostObject& entry, const QObject* object);
+
+/// Refuses giving `object` to a member that takes it as the receiver's own
+/// (a child that goes with the receiver, or an object the receiver deletes
+/// when it is replaced) unless the program may release it: what Qt or
+/// another object keeps would go with a receiver that the program releases.
+/// Null passes (Qt takes no object then).
+void refuseAdoption(const GeneratedCall& call, const QObject* object, std::string_view what);
 
 /// "DeleteLater": the object goes at the next turn of the event loop after
 /// no call uses it any more.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <string>
 #include <thread>
@@ -34,6 +35,16 @@ class FuzzFindingsTest : public HostSessionTest {
 
   void expectServing() {
     EXPECT_NE(objectOf(call(staticCall("core.QCoreApplication_Instance")), "core.QCoreApplication"), 0u);
+  }
+
+  /// Waits until the host refuses the QObject `handle` as gone (a release
+  /// is deferred to the host's event loop).
+  void waitUntilGone(std::uint64_t handle, const std::string& className) {
+    for (int tries = 0; tries < 100; ++tries) {
+      if (call(methodCall(handle, className, "ObjectName")).is_null()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << className << " " << handle << " was not released";
   }
 };
 
@@ -912,6 +923,306 @@ TEST_F(FuzzFindingsTest, ItemsCollideOnlyByShapesTheClipperHolds) {
   const json colliding = call(methodCall(small, R, "CollidingItems", {1}));
   ASSERT_TRUE(colliding.is_array()) << colliding.dump();
   EXPECT_EQ(colliding.size(), 1u);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, WhatTheProgramMayNotReleaseIsGivenToNoOtherObjectToKeep) {
+  // The application's style set on a scene became the scene's child, and
+  // went with the layout the scene was made in; the next widget was
+  // polished with the deleted style.
+  const auto style = objectOf(call(staticCall("widgets.QApplication_Style")), "widgets.QStyle");
+  const auto layout = objectOf(call(staticCall("widgets.NewQVBoxLayout")), "widgets.QVBoxLayout");
+  const auto scene = objectOf(call(staticCall("widgets.NewQGraphicsScene3", {494.34, 235.1, 1000000.0, 2.5,
+                                                                            reference(layout, "core.QObject")})),
+                              "widgets.QGraphicsScene");
+  const std::string line = expectRefused(methodCall(scene, "widgets.QGraphicsScene", "SetStyle",
+                                                    {reference(style, "widgets.QStyle")}));
+  EXPECT_NE(line.find("style: only what the program may release may be given to another object to keep"),
+            std::string::npos)
+      << line;
+  ASSERT_EQ(call(methodCall(layout, "widgets.QVBoxLayout", "DeleteLater")), nullptr);
+  waitUntilGone(scene, "widgets.QGraphicsScene");
+  EXPECT_NE(objectOf(call(staticCall("widgets.NewQTextEdit2", {"Clicked: 0", nullptr})), "widgets.QTextEdit"), 0u);
+  expectServing();
+
+  // A part that another widget keeps (a text edit's viewport), given to
+  // each kind of member that takes a widget as its own: generated ones, and
+  // the hand-written layout and window members.
+  const auto edit = objectOf(call(staticCall("widgets.NewQTextEdit", {nullptr})), "widgets.QTextEdit");
+  const auto viewport = objectOf(call(methodCall(edit, "widgets.QTextEdit", "Viewport")), "widgets.QWidget");
+  const json part = reference(viewport, "widgets.QWidget");
+  const auto area = objectOf(call(staticCall("widgets.NewQScrollArea", {nullptr})), "widgets.QScrollArea");
+  const auto tabs = objectOf(call(staticCall("widgets.NewQTabWidget", {nullptr})), "widgets.QTabWidget");
+  const auto box = objectOf(call(staticCall("widgets.NewQVBoxLayout")), "widgets.QVBoxLayout");
+  const auto grid = objectOf(call(staticCall("widgets.NewQGridLayout2")), "widgets.QGridLayout");
+  const auto window = objectOf(call(staticCall("widgets.NewQMainWindow", {nullptr, 0})), "widgets.QMainWindow");
+  struct Case {
+    json message;
+    std::string parameter;
+  };
+  const std::vector<Case> cases = {
+      {methodCall(area, "widgets.QScrollArea", "SetWidget", {part}), "widget"},
+      {methodCall(tabs, "widgets.QTabWidget", "AddTab", {part, "tab"}), "widget"},
+      {methodCall(grid, "widgets.QGridLayout", "AddWidget2", {part, 0, 0, 0}), "a0"},
+      {methodCall(box, "widgets.QVBoxLayout", "AddWidget", {part, 0, 0}), "widget"},
+      {methodCall(window, "widgets.QMainWindow", "SetCentralWidget", {part}), "widget"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.dump());
+    const std::string refused = expectRefused(c.message);
+    EXPECT_NE(refused.find(c.parameter + ": only what the program may release may be given"), std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("made by Qt"), std::string::npos) << refused;
+  }
+  for (const auto& [handle, className] : std::vector<std::pair<std::uint64_t, std::string>>{
+           {area, "widgets.QScrollArea"}, {tabs, "widgets.QTabWidget"}, {window, "widgets.QMainWindow"}}) {
+    ASSERT_EQ(call(methodCall(handle, className, "DeleteLater")), nullptr);
+    waitUntilGone(handle, className);
+  }
+  // The text edit still has its viewport, and shows its text in it.
+  ASSERT_EQ(call(methodCall(edit, "widgets.QTextEdit", "SetPlainText", {"hello"})), nullptr);
+  ASSERT_EQ(call(methodCall(edit, "widgets.QTextEdit", "Show")), nullptr);
+  ASSERT_EQ(call(methodCall(edit, "widgets.QTextEdit", "Repaint")), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(edit, "widgets.QTextEdit", "Viewport")), "widgets.QWidget"), viewport);
+  expectServing();
+
+  // What the program made is taken as before, and goes with its new owner.
+  const auto own = objectOf(call(staticCall("widgets.NewQCommonStyle")), "widgets.QCommonStyle");
+  const auto other = objectOf(call(staticCall("widgets.NewQGraphicsScene", {nullptr})), "widgets.QGraphicsScene");
+  EXPECT_EQ(call(methodCall(other, "widgets.QGraphicsScene", "SetStyle", {reference(own, "widgets.QStyle")})), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(other, "widgets.QGraphicsScene", "Style")), "widgets.QStyle"), own);
+  const auto area2 = objectOf(call(staticCall("widgets.NewQScrollArea", {nullptr})), "widgets.QScrollArea");
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel2", {"x", nullptr, 0})), "widgets.QLabel");
+  EXPECT_EQ(call(methodCall(area2, "widgets.QScrollArea", "SetWidget", {reference(label, "widgets.QWidget")})), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(area2, "widgets.QScrollArea", "Widget")), "widgets.QWidget"), label);
+  ASSERT_EQ(call(methodCall(other, "widgets.QGraphicsScene", "DeleteLater")), nullptr);
+  waitUntilGone(own, "widgets.QCommonStyle");
+  ASSERT_EQ(call(methodCall(area2, "widgets.QScrollArea", "DeleteLater")), nullptr);
+  waitUntilGone(label, "widgets.QLabel");
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AFirstRowAndACountWhoseSumPassesIntAreRefused) {
+  // Qt checked the column against the table's columns by a sum that
+  // wrapped, and removed far past its cells.
+  const auto lcd = objectOf(call(staticCall("widgets.NewQLCDNumber", {nullptr})), "widgets.QLCDNumber");
+  const auto table = objectOf(call(staticCall("widgets.NewQTableWidget", {reference(lcd, "widgets.QLCDNumber")})),
+                              "widgets.QTableWidget");
+  const std::string T = "widgets.QTableWidget";
+  EXPECT_NE(expectRefused(methodCall(table, T, "RemoveColumn", {2147483647}))
+                .find("column: 2147483647 is above the limit of 2147483646"),
+            std::string::npos);
+  EXPECT_NE(expectRefused(methodCall(table, T, "RemoveRow", {2147483647})).find("row: "), std::string::npos);
+  expectServing();
+
+  // Each of Qt's models that the program reaches (a table's, a list's, a
+  // combo box's, a completer's list of texts) the same way.
+  const std::string M = "core.QAbstractItemModel";
+  const auto filled = objectOf(call(staticCall("widgets.NewQTableWidget2", {2, 3, nullptr})), T);
+  const auto list = objectOf(call(staticCall("widgets.NewQListWidget", {nullptr})), "widgets.QListWidget");
+  ASSERT_EQ(call(methodCall(list, "widgets.QListWidget", "AddItems", json::array({json::array({"a", "b"})}))), nullptr);
+  const auto combo = objectOf(call(staticCall("widgets.NewQComboBox", {nullptr})), "widgets.QComboBox");
+  ASSERT_EQ(call(methodCall(combo, "widgets.QComboBox", "AddItems", json::array({json::array({"a", "b"})}))), nullptr);
+  const auto completer = objectOf(call(staticCall("widgets.NewQCompleter3", {json::array({"a", "b"}), nullptr})),
+                                  "widgets.QCompleter");
+  const std::vector<std::uint64_t> models = {
+      objectOf(call(methodCall(filled, T, "Model")), M),
+      objectOf(call(methodCall(list, "widgets.QListWidget", "Model")), M),
+      objectOf(call(methodCall(combo, "widgets.QComboBox", "Model")), M),
+      objectOf(call(methodCall(completer, "widgets.QCompleter", "Model")), M),
+  };
+  const json root = reference(objectOf(call(staticCall("core.NewQModelIndex")), "core.QModelIndex"), "core.QModelIndex");
+  constexpr int kMax = 2147483647;
+  struct Case {
+    std::string member;
+    json args;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"RemoveRows", {kMax, 1, root}, "row: 2147483647 is above the limit of 2147483646"},
+      {"RemoveRows", {1, kMax, root}, "row: 1 is above the limit of 0"},
+      {"RemoveColumns", {1000, kMax - 999, root}, "column: 1000 is above the limit of 999"},
+      {"RemoveRow", {kMax, root}, "row: "},
+      {"MoveRows", {root, 1, kMax, root, 0}, "sourceRow: 1 is above the limit of 0"},
+      {"MoveRow", {root, kMax, root, 1}, "sourceRow: "},
+      {"InsertRows", {0, kMax, root}, "count: 2147483647 is above the limit of"},
+      {"InsertColumns", {0, 100000000, root}, "count: 100000000 is above the limit of"},
+  };
+  for (auto model : models) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(model) + " " + c.member + " " + c.args.dump());
+      EXPECT_NE(expectRefused(methodCall(model, M, c.member, c.args)).find(c.refusal), std::string::npos);
+    }
+    expectServing();
+    // Within int Qt answers as it does: false past the rows, true within.
+    const auto rows = call(methodCall(model, M, "RowCount", {root})).get<int>();
+    const auto before = host->settledErrorLineCount();
+    EXPECT_EQ(call(methodCall(model, M, "RemoveRows", {kMax - 1, 1, root})), false);
+    EXPECT_EQ(call(methodCall(model, M, "RemoveRows", {rows, 1, root})), false);
+    EXPECT_EQ(call(methodCall(model, M, "RemoveRows", {0, 1, root})), true);
+    EXPECT_EQ(call(methodCall(model, M, "RowCount", {root})), rows - 1);
+    EXPECT_EQ(call(methodCall(model, M, "InsertRows", {0, 3, root})), true);
+    EXPECT_EQ(call(methodCall(model, M, "RowCount", {root})), rows + 2);
+    EXPECT_EQ(host->settledErrorLinesFrom(before).size(), 0u);
+  }
+  // A table widget removes a row or column it has, and passes over one it
+  // has not, as before.
+  const auto rows = call(methodCall(filled, T, "RowCount")).get<int>();
+  const auto before = host->settledErrorLineCount();
+  call(methodCall(filled, T, "RemoveColumn", {100}));
+  call(methodCall(filled, T, "RemoveRow", {0}));
+  EXPECT_EQ(call(methodCall(filled, T, "RowCount")), rows - 1);
+  EXPECT_EQ(call(methodCall(filled, T, "ColumnCount")), 3);
+  EXPECT_EQ(host->settledErrorLinesFrom(before).size(), 0u);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AnItemsTransformationsAreListedOnceAndLetGoOfTheItemWhenDropped) {
+  const std::string L = "widgets.QGraphicsLineItem";
+  const std::string R = "widgets.QGraphicsRotation";
+  // Listed twice, a rotation was deleted twice with its item.
+  const auto item = objectOf(call(staticCall("widgets.NewQGraphicsLineItem", {nullptr})), L);
+  const auto rotation = objectOf(call(staticCall("widgets.NewQGraphicsRotation", {nullptr})), R);
+  const json twice = json::array({reference(rotation, R), reference(rotation, R)});
+  EXPECT_NE(expectRefused(methodCall(item, L, "SetTransformations", {twice})).find("listed twice"),
+            std::string::npos);
+  ASSERT_EQ(call(methodCall(item, L, "DestroyQGraphicsLineItem")), nullptr);
+  EXPECT_EQ(call(methodCall(rotation, R, "Angle")), 0.0);  // never the item's
+  expectServing();
+
+  // Dropped from an item's list, a rotation pointed at the item still, and
+  // its next change wrote through that pointer after the item went.
+  struct Case {
+    std::string what;
+    json replacement;
+  };
+  const auto other = objectOf(call(staticCall("widgets.NewQGraphicsRotation", {nullptr})), R);
+  for (const Case& c : {Case{"an empty list", json::array()}, Case{"another rotation", {reference(other, R)}}}) {
+    SCOPED_TRACE(c.what);
+    const auto held = objectOf(call(staticCall("widgets.NewQGraphicsLineItem", {nullptr})), L);
+    const auto dropped = objectOf(call(staticCall("widgets.NewQGraphicsRotation", {nullptr})), R);
+    ASSERT_EQ(call(methodCall(held, L, "SetTransformations", {json::array({reference(dropped, R)})})), nullptr);
+    ASSERT_EQ(call(methodCall(held, L, "SetTransformations", {c.replacement})), nullptr);
+    EXPECT_EQ(call(methodCall(held, L, "Transformations")).size(), c.replacement.size());
+    ASSERT_EQ(call(methodCall(held, L, "DestroyQGraphicsLineItem")), nullptr);
+    EXPECT_EQ(call(methodCall(dropped, R, "SetAngle", {30.0})), nullptr);
+    EXPECT_EQ(call(methodCall(dropped, R, "Angle")), 30.0);
+    ASSERT_EQ(call(methodCall(dropped, R, "DeleteLater")), nullptr);
+    waitUntilGone(dropped, R);
+    expectServing();
+  }
+  // The item the other rotation was listed in deleted it, as Qt's items do
+  // with the transformations they hold.
+  waitUntilGone(other, R);
+
+  // A dropped rotation is taken again, by another item, and rotates it.
+  const auto first = objectOf(call(staticCall("widgets.NewQGraphicsLineItem", {nullptr})), L);
+  const auto second = objectOf(call(staticCall("widgets.NewQGraphicsLineItem", {nullptr})), L);
+  const auto turn = objectOf(call(staticCall("widgets.NewQGraphicsRotation", {nullptr})), R);
+  ASSERT_EQ(call(methodCall(second, L, "SetLine2", {0.0, 0.0, 10.0, 0.0})), nullptr);
+  ASSERT_EQ(call(methodCall(first, L, "SetTransformations", {json::array({reference(turn, R)})})), nullptr);
+  ASSERT_EQ(call(methodCall(first, L, "SetTransformations", {json::array()})), nullptr);
+  ASSERT_EQ(call(methodCall(second, L, "SetTransformations", {json::array({reference(turn, R)})})), nullptr);
+  ASSERT_EQ(call(methodCall(turn, R, "SetAngle", {90.0})), nullptr);
+  const json bounds = call(methodCall(second, L, "SceneBoundingRect"));
+  ASSERT_TRUE(bounds.is_array()) << bounds.dump();
+  EXPECT_LT(bounds[2].get<double>(), 2.0);  // the horizontal line stands upright
+  EXPECT_GT(bounds[3].get<double>(), 9.0);
+  ASSERT_EQ(call(methodCall(first, L, "DestroyQGraphicsLineItem")), nullptr);
+  ASSERT_EQ(call(methodCall(second, L, "DestroyQGraphicsLineItem")), nullptr);
+  waitUntilGone(turn, R);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AFrameIsMadeOnlyInItsDocumentsText) {
+  // A frame made by its constructor is no object of its document: setting
+  // its format wrote the document's object at index -1.
+  const auto document = objectOf(call(staticCall("gui.NewQTextDocument", {nullptr})), "gui.QTextDocument");
+  EXPECT_NE(expectRefused(staticCall("gui.NewQTextFrame", {reference(document, "gui.QTextDocument")}))
+                .find("unknown operation"),
+            std::string::npos);
+  // A cursor inserts one into the text, whose format is set as before.
+  const auto cursor = objectOf(call(staticCall("gui.NewQTextCursor2", {reference(document, "gui.QTextDocument")})),
+                               "gui.QTextCursor");
+  const auto format = objectOf(call(staticCall("gui.NewQTextFrameFormat")), "gui.QTextFrameFormat");
+  ASSERT_EQ(call(methodCall(format, "gui.QTextFrameFormat", "SetBorder", {2.0})), nullptr);
+  const auto frame = objectOf(call(methodCall(cursor, "gui.QTextCursor", "InsertFrame",
+                                              {reference(format, "gui.QTextFrameFormat")})),
+                              "gui.QTextFrame");
+  const auto wider = objectOf(call(staticCall("gui.NewQTextFrameFormat")), "gui.QTextFrameFormat");
+  ASSERT_EQ(call(methodCall(wider, "gui.QTextFrameFormat", "SetBorder", {5.0})), nullptr);
+  EXPECT_EQ(call(methodCall(frame, "gui.QTextFrame", "SetFrameFormat", {reference(wider, "gui.QTextFrameFormat")})),
+            nullptr);
+  const auto now = objectOf(call(methodCall(frame, "gui.QTextFrame", "FrameFormat")), "gui.QTextFrameFormat");
+  EXPECT_EQ(call(methodCall(now, "gui.QTextFrameFormat", "Border")), 5.0);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ATableWidgetTakesAnItemOnlyIntoACellOrSectionItHas) {
+  // Given to a section the table did not have, the item was not taken but
+  // pointed at the table from then on, and read it after the table went.
+  const std::string T = "widgets.QTableWidget";
+  const std::string I = "widgets.QTableWidgetItem";
+  const auto item = objectOf(call(staticCall("widgets.NewQTableWidgetItem2", {"3.5", 0})), I);
+  const auto radio = objectOf(call(staticCall("widgets.NewQRadioButton", {nullptr})), "widgets.QRadioButton");
+  const auto table = objectOf(call(staticCall("widgets.NewQTableWidget2", {26, 0, reference(radio, "widgets.QWidget")})), T);
+  struct Case {
+    json message;
+    std::string refusal;
+  };
+  const json given = reference(item, I);
+  const std::vector<Case> cases = {
+      {methodCall(table, T, "SetHorizontalHeaderItem", {1, given}), "column: 1 is out of range: there is nothing"},
+      {methodCall(table, T, "SetVerticalHeaderItem", {26, given}), "row: 26 is out of range 0..25"},
+      {methodCall(table, T, "SetItem", {0, 0, given}), "column: 0 is out of range: there is nothing"},
+      {methodCall(table, T, "SetItem", {-1, 0, given}), "row: -1 is out of range 0..25"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.dump());
+    EXPECT_NE(expectRefused(c.message).find(c.refusal), std::string::npos);
+  }
+  ASSERT_EQ(call(methodCall(radio, "widgets.QWidget", "DeleteLater")), nullptr);
+  waitUntilGone(table, T);
+  EXPECT_EQ(call(methodCall(item, I, "SetCheckState", {1})), nullptr);
+  EXPECT_EQ(call(methodCall(item, I, "TableWidget")), nullptr);
+  ASSERT_EQ(call(methodCall(item, I, "DestroyQTableWidgetItem")), nullptr);
+  expectServing();
+
+  // Into a cell and a section it has, the table takes the item.
+  const auto cells = objectOf(call(staticCall("widgets.NewQTableWidget2", {2, 3, nullptr})), T);
+  const auto cell = objectOf(call(staticCall("widgets.NewQTableWidgetItem2", {"c", 0})), I);
+  const auto header = objectOf(call(staticCall("widgets.NewQTableWidgetItem2", {"h", 0})), I);
+  EXPECT_EQ(call(methodCall(cells, T, "SetItem", {1, 2, reference(cell, I)})), nullptr);
+  EXPECT_EQ(call(methodCall(cells, T, "SetHorizontalHeaderItem", {2, reference(header, I)})), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(cells, T, "Item", {1, 2})), I), cell);
+  EXPECT_EQ(objectOf(call(methodCall(cells, T, "HorizontalHeaderItem", {2})), I), header);
+  EXPECT_EQ(call(methodCall(cell, I, "SetCheckState", {2})), nullptr);
+  EXPECT_EQ(call(methodCall(cell, I, "CheckState")), 2);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, FillPolygonsAreMadeOfAPathOfAtMost1024Subpaths) {
+  // Qt merges the subpaths' polygons testing each against every other: a
+  // path of thousands of squares held the host for seconds.
+  const std::string P = "gui.QPainterPath";
+  const auto path = objectOf(call(staticCall("gui.NewQPainterPath")), P);
+  ASSERT_EQ(call(methodCall(path, P, "AddRect", {json({0.0, 0.0, 10.0, 10.0})})), nullptr);
+  for (int doubling = 0; doubling < 10; ++doubling) {
+    ASSERT_EQ(call(methodCall(path, P, "AddPath", {reference(path, P)})), nullptr);
+  }
+  const auto matrix = objectOf(call(staticCall("gui.NewQMatrix2")), "gui.QMatrix");
+  const auto transform = objectOf(call(staticCall("gui.NewQTransform2")), "gui.QTransform");
+  const json byMatrix = methodCall(path, P, "ToFillPolygons", {reference(matrix, "gui.QMatrix")});
+  const json byTransform = methodCall(path, P, "ToFillPolygons2", {reference(transform, "gui.QTransform")});
+  // 1024 squares on one another make one polygon.
+  EXPECT_EQ(call(byMatrix).size(), 1u);
+  EXPECT_EQ(call(byTransform).size(), 1u);
+  ASSERT_EQ(call(methodCall(path, P, "AddRect", {json({20.0, 0.0, 10.0, 10.0})})), nullptr);
+  for (const json& message : {byMatrix, byTransform}) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("the receiver: a path of 1025 subpaths (the limit is 1024)"),
+              std::string::npos);
+  }
   expectServing();
 }
 

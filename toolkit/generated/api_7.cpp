@@ -2439,9 +2439,6 @@ void QTextFormat::clearForeground() const {
 }
 void QTextFormat::destroy() const { remoteDestroy("DestroyQTextFormat"); }
 
-QTextFrame QTextFrame::create(const QTextDocument* doc) {
-  return QTextFrame(createObject("gui.NewQTextFrame", {objectArgument(doc)}, qt::QTextFrame::kindIndex));
-}
 void QTextFrame::setFrameFormat(const QTextFrameFormat& format) const {
   remoteSend("SetFrameFormat", {valueArgument(format)});
 }

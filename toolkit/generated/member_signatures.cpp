@@ -646,8 +646,6 @@ const std::vector<MemberSignature>& memberSignatures() {
     {&isMember<void (QTableWidget::*)(const QTableWidgetItem*, QAbstractItemViewEnums::ScrollHint) const, &QTableWidget::scrollToItem>, "QTableWidget", "scrollToItem(const QTableWidgetItem*,QAbstractItemView::ScrollHint)", false},
     {&isMember<void (QTableWidget::*)(int) const, &QTableWidget::insertRow>, "QTableWidget", "insertRow(int)", false},
     {&isMember<void (QTableWidget::*)(int) const, &QTableWidget::insertColumn>, "QTableWidget", "insertColumn(int)", false},
-    {&isMember<void (QTableWidget::*)(int) const, &QTableWidget::removeRow>, "QTableWidget", "removeRow(int)", false},
-    {&isMember<void (QTableWidget::*)(int) const, &QTableWidget::removeColumn>, "QTableWidget", "removeColumn(int)", false},
     {&isMember<void (QTableWidget::*)() const, &QTableWidget::clear>, "QTableWidget", "clear()", false},
     {&isMember<void (QTableWidget::*)() const, &QTableWidget::clearContents>, "QTableWidget", "clearContents()", false},
     {&isMember<void (QTableWidget::*)(const QTableWidgetItem*) const, &QTableWidget::itemPressed>, "QTableWidget", "itemPressed(QTableWidgetItem*)", true},

@@ -85,6 +85,8 @@ def _checked(info, m):
             return "checked arguments"
     if (info.name, name) in policy.MAKES_NEW_OBJECT:
         return "makes objects"
+    if (info.name, name) in policy.ADOPTING_MEMBERS:
+        return "takes objects as its own"
     for p in m.params:
         if p.kind.tag == "string" and policy.text_bound(info.name, name, p.name):
             return "bounded text"

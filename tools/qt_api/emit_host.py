@@ -209,6 +209,7 @@ def function_body(info, m, enums, classes):
                 lines.append(f'  refuseLayoutHoldingAncestor(a{i}, self, "{p.name}");')
         if m.role == "method" and not m.const:
             lines += item_argument_checks(info, m, p, f"a{i}", classes)
+            lines += adoption_checks(info, m, p, f"a{i}")
         lines += owner_checks(info, m, p, f"a{i}", classes)
         args.append(out_params.host_argument(p.kind, f"a{i}") if p.kind.tag == "out" else f"a{i}")
     # The receiver's state first: the bounds of the checks below may read it.
@@ -310,6 +311,25 @@ def item_argument_checks(info, m, p, name, classes):
     return lines
 
 
+def adopts(info, m, p):
+    """True when `m` takes the object argument `p` (or the objects of a list)
+    as the receiver's own (policy.ADOPTING_MEMBERS)."""
+    element = p.kind.element if p.kind.tag == "list" else p.kind
+    return (element is not None and element.tag == "object"
+            and p.name in policy.ADOPTING_MEMBERS.get((info.name, m.cpp_name), ()))
+
+
+def adoption_checks(info, m, p, name):
+    """An object that the receiver takes as its own must be one the program
+    may release; a list of them names each once."""
+    if not adopts(info, m, p):
+        return []
+    if p.kind.tag == "list":
+        return [f'  refuseRepeatedItems({name}, "{p.name}");',
+                f'  for (auto* e : {name}) refuseAdoption(c, e, "{p.name}");']
+    return [f'  refuseAdoption(c, {name}, "{p.name}");']
+
+
 def owner_checks(info, m, p, name, classes):
     """A followed value (or list of them) given to a receiver that has a
     model or document of its own must point into that one; one that Qt
@@ -395,6 +415,12 @@ def check_policy_rules(classes):
                for statement in statements if (*key, statement) not in cost_used]
     if missing:
         raise ValueError(f"policy.COST_BOUNDS rules that apply to no served member: {missing}")
+    adopted = {(info.name, m.cpp_name, p.name) for info in covered(classes) for m in info.members
+               if is_served(m) and m.role == "method" and not hand_written(m) for p in m.params if adopts(info, m, p)}
+    missing = [(cls, member, param) for (cls, member), params in policy.ADOPTING_MEMBERS.items()
+               for param in params if (cls, member, param) not in adopted]
+    if missing:
+        raise ValueError(f"policy.ADOPTING_MEMBERS names parameters of no served member: {missing}")
     missing = [(cls, name) for cls, names in policy.NEEDS_VALID_RECEIVER.items() for name in names
                if cls in classes and not any(is_served(m) and m.cpp_name == name for m in classes[cls].members)]
     if missing:
@@ -607,6 +633,7 @@ def emit(classes):
                 '#include "host/generated/tracked_items.h"',
                 '#include "host/operations/event_sources.h"',
                 '#include "host/operations/item_rules.h"',
+                '#include "host/operations/item_transformations.h"',
                 '#include "host/operations/layout_widgets.h"',
                 '#include "host/operations/parent_cycles.h"',
                 '#include "host/operations/reparenting.h"', "",

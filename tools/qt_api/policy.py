@@ -126,6 +126,11 @@ SUBSTITUTED_MEMBERS = {
     # it again.
     ("QRegExp", "matchedLength", "int () const"): ("self->captureCount();", "self->matchedLength()"),
     ("QRegExp", "pos", "int (int) const"): ("self->captureCount();", "self->pos(a0)"),
+    # An item points each transformation back at itself, and deletes those
+    # it lists when it goes; one it drops from its list kept pointing at it
+    # after it went (host/operations/item_transformations.h).
+    ("QGraphicsItem", "setTransformations", "void (const QList<QGraphicsTransform *> &)"): (
+        "setItemTransformations(self, a0);", None),
     ("QEventTransition", "setEventSource", "void (QObject *)"): (
         "self->setEventSource(a0);\n  followEventSource(self);", None),
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
@@ -200,6 +205,85 @@ META_OBJECT_MEMBERS = {
 # receiver, which would refuse moving a widget up.
 REPARENTING_MEMBERS = {("QWidget", "setParent")}
 
+# Members that take an object argument as the receiver's own: they make it a
+# child of the receiver (or of the receiver's widget) or delete it with the
+# receiver or when it is replaced, so releasing the receiver, or its parent,
+# deletes the argument too. Only what the program may release may be given
+# away so (host/operations/object_release.h): the application's style set on
+# a scene went with the scene, a text edit's viewport set as a scroll area's
+# widget went with the scroll area, and Qt went on using them. (class,
+# member) -> the parameters taken, by name (a0, a1, ... where the header
+# names none), in every overload that has them; a list's objects must also
+# each be listed once, or Qt deletes one twice. The hand-written layout and
+# window members (HAND_WRITTEN_MEMBERS) apply the same rule themselves.
+_WIDGET_TAKERS = {
+    "QAbstractScrollArea": ("setViewport", "setCornerWidget", "addScrollBarWidget"),
+    "QScrollArea": ("setWidget",), "QColumnView": ("setPreviewWidget",),
+    "QGraphicsScene": ("addWidget",), "QGraphicsProxyWidget": ("setWidget",),
+    "QMdiArea": ("addSubWindow",), "QMdiSubWindow": ("setWidget",),
+    "QTabWidget": ("addTab", "insertTab"), "QTabBar": ("setTabButton",),
+    "QToolBar": ("addWidget", "insertWidget"), "QToolBox": ("addItem", "insertItem"),
+    "QSplitter": ("addWidget", "insertWidget", "replaceWidget"),
+    "QStatusBar": ("addWidget", "addPermanentWidget", "insertWidget", "insertPermanentWidget"),
+    "QTreeWidget": ("setItemWidget",), "QListWidget": ("setItemWidget",), "QAbstractItemView": ("setIndexWidget",),
+    "QWizard": ("setSideWidget",), "QDockWidget": ("setWidget", "setTitleBarWidget"),
+    "QBoxLayout": ("insertWidget",),
+}
+ADOPTING_MEMBERS = {
+    **{(cls, member): ("widget",) for cls, members in _WIDGET_TAKERS.items() for member in members},
+    ("QGraphicsScene", "setStyle"): ("style",),
+    ("QAbstractScrollArea", "setHorizontalScrollBar"): ("scrollbar",),
+    ("QAbstractScrollArea", "setVerticalScrollBar"): ("scrollbar",),
+    ("QComboBox", "setLineEdit"): ("edit",),
+    ("QComboBox", "setView"): ("itemView",),
+    ("QComboBox", "setItemDelegate"): ("delegate",),
+    ("QDialogButtonBox", "addButton"): ("button",),
+    ("QMessageBox", "addButton"): ("button",),
+    ("QMessageBox", "setCheckBox"): ("cb",),
+    ("QMainWindow", "setMenuBar"): ("menubar",),
+    ("QMainWindow", "setMenuWidget"): ("menubar",),
+    ("QMainWindow", "setStatusBar"): ("statusbar",),
+    ("QMainWindow", "addToolBar"): ("toolbar",),
+    ("QMainWindow", "insertToolBar"): ("toolbar",),
+    ("QMainWindow", "addDockWidget"): ("dockwidget",),
+    ("QMdiSubWindow", "setSystemMenu"): ("systemMenu",),
+    ("QMenuBar", "setCornerWidget"): ("w",),
+    ("QTabWidget", "setCornerWidget"): ("w",),
+    ("QStackedWidget", "addWidget"): ("w",),
+    ("QStackedWidget", "insertWidget"): ("w",),
+    ("QTableWidget", "setCellWidget"): ("widget",),
+    ("QTreeView", "setHeader"): ("header",),
+    ("QTableView", "setHorizontalHeader"): ("header",),
+    ("QTableView", "setVerticalHeader"): ("header",),
+    ("QProgressDialog", "setBar"): ("bar",),
+    ("QProgressDialog", "setCancelButton"): ("button",),
+    ("QProgressDialog", "setLabel"): ("label",),
+    ("QWizard", "addPage"): ("page",),
+    ("QWizard", "setPage"): ("page",),
+    ("QWizard", "setButton"): ("button",),
+    ("QWidgetAction", "setDefaultWidget"): ("w",),
+    ("QDialog", "setExtension"): ("extension",),
+    ("QWidget", "setGraphicsEffect"): ("effect",),
+    ("QGraphicsItem", "setGraphicsEffect"): ("effect",),
+    ("QGraphicsItem", "setTransformations"): ("transformations",),
+    ("QState", "addTransition"): ("transition",),
+    ("QTextDocument", "setDocumentLayout"): ("layout",),
+    # Layouts make the widgets they are given children of their own widget,
+    # and the layouts children of themselves.
+    ("QLayout", "addWidget"): ("w",),
+    ("QLayout", "replaceWidget"): ("to",),
+    ("QLayout", "setMenuBar"): ("w",),
+    ("QStackedLayout", "addWidget"): ("w",),
+    ("QStackedLayout", "insertWidget"): ("w",),
+    ("QBoxLayout", "insertLayout"): ("layout",),
+    ("QGridLayout", "addWidget"): ("w", "a0"),
+    ("QGridLayout", "addLayout"): ("a0",),
+    ("QFormLayout", "addRow"): ("label", "field", "widget", "layout"),
+    ("QFormLayout", "insertRow"): ("label", "field", "widget", "layout"),
+    ("QFormLayout", "setWidget"): ("widget",),
+    ("QFormLayout", "setLayout"): ("layout",),
+}
+
 # Members refused by name, as (class or "*", member): they write files, load
 # code, run the application's own event loop or a modal loop that the host
 # serves differently, or destroy the host.
@@ -258,6 +342,10 @@ REFUSED_MEMBERS = {
     # outside it has none, and its members read cells that are not there.
     ("QTextTable", "QTextTable"): "a table outside its document's text has no cells; a cursor's insertTable "
                                   "makes one in the text",
+    # So is a frame: one made outside the text is no object of its document,
+    # and setting its format wrote the document's object at index -1.
+    ("QTextFrame", "QTextFrame"): "a frame outside its document's text is no object of the document; a cursor's "
+                                  "insertFrame makes one in the text",
     # A layout makes its own items for the widgets added to it and drops
     # them when a widget goes; a free-standing one would dangle.
     ("QWidgetItem", "QWidgetItem"): "holds a plain pointer to its widget, which Qt reads after the widget goes",
@@ -530,7 +618,35 @@ CHECKED_INTEGERS = {
                                        "rows": ("count", "kMaxCells / std::max(1, {columns})")},
     ("QTableWidget", "setRowCount"): {"rows": ("at most", "kMaxCells / std::max(1, self->columnCount())")},
     ("QTableWidget", "setColumnCount"): {"columns": ("at most", "kMaxCells / std::max(1, self->rowCount())")},
+    # An item given to a cell or header section that the table does not have
+    # is not taken, yet points at the table from then on, and read it (to
+    # tell of a change, or when it went) after the table had gone.
+    ("QTableWidget", "setItem"): {"row": ("index", "self->rowCount()"), "column": ("index", "self->columnCount()")},
+    ("QTableWidget", "setHorizontalHeaderItem"): {"column": ("index", "self->columnCount()")},
+    ("QTableWidget", "setVerticalHeaderItem"): {"row": ("index", "self->rowCount()")},
     ("QTreeWidget", "setColumnCount"): {"columns": ("at most", "kMaxColumns")},
+    # Qt's models check a first row or column and a count against their
+    # size by summing them in int: past int's limit the sum wraps, the check
+    # passes, and the model removes or moves far outside its rows. The sum
+    # must fit, so that Qt's own check answers false for the rest as it
+    # does. A table widget removes through its model, a row or column at a
+    # time.
+    ("QAbstractItemModel", "removeRows"): {"row": ("at most", "kMaxInt - std::max(0, {count})")},
+    ("QAbstractItemModel", "removeColumns"): {"column": ("at most", "kMaxInt - std::max(0, {count})")},
+    ("QAbstractItemModel", "removeRow"): {"row": ("at most", "kMaxInt - 1")},
+    ("QAbstractItemModel", "removeColumn"): {"column": ("at most", "kMaxInt - 1")},
+    ("QAbstractItemModel", "moveRows"): {"sourceRow": ("at most", "kMaxInt - std::max(0, {count})")},
+    ("QAbstractItemModel", "moveColumns"): {"sourceColumn": ("at most", "kMaxInt - std::max(0, {count})")},
+    ("QAbstractItemModel", "moveRow"): {"sourceRow": ("at most", "kMaxInt - 1")},
+    ("QAbstractItemModel", "moveColumn"): {"sourceColumn": ("at most", "kMaxInt - 1")},
+    ("QTableWidget", "removeRow"): {"row": ("at most", "kMaxInt - 1")},
+    ("QTableWidget", "removeColumn"): {"column": ("at most", "kMaxInt - 1")},
+    # Inserting makes (or makes room for) a cell or an item per row and
+    # column asked for: the model as large as a table widget may be made.
+    ("QAbstractItemModel", "insertRows"): {
+        "count": ("at most", "kMaxCells / std::max(1, self->columnCount({parent})) - self->rowCount({parent})")},
+    ("QAbstractItemModel", "insertColumns"): {
+        "count": ("at most", "kMaxCells / std::max(1, self->rowCount({parent})) - self->columnCount({parent})")},
     # A span of 10^8 cells takes seconds to paint, every time.
     ("QTableView", "setSpan"): {"rowSpan": ("at most", "kMaxCells"), "columnSpan": ("at most", "kMaxCells")},
     **{("QTreeWidgetItem", name): {"column": ("at most", "kMaxColumns")}
@@ -601,6 +717,9 @@ COST_BOUNDS = {
     **{("QPainterPath", name, "bool (const QPainterPath &) const"): ['checkClippedPaths(*self, {p}, "p")']
        for name in ("intersects", "contains")},
     ("QPainterPath", "simplified"): ['checkPathCoordinates(*self, "the receiver")'],
+    # Fill polygons are merged from the subpaths' polygons, every one tested
+    # against every other (4096 subpaths took seconds).
+    ("QPainterPath", "toFillPolygons"): ['checkFilledSubpaths(*self, "the receiver")'],
     # Items collide by clipping their shapes, painter paths of whatever
     # coordinates their geometry was given.
     ("QGraphicsItem", "collidesWithItem"): [

@@ -10,7 +10,6 @@
 namespace vorn {
 
 class QTextCursor;
-class QTextDocument;
 class QTextFrameFormat;
 
 class QTextFrame : public QTextObject {
@@ -20,7 +19,6 @@ class QTextFrame : public QTextObject {
   QTextFrame(const Proxy<qt::QTextFrame>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTextFrame> typedProxy() const { return Proxy<qt::QTextFrame>::wrap(remoteProxy()); }
   operator const QTextFrame*() const { return this; }
-  static QTextFrame create(const QTextDocument* doc);
   void setFrameFormat(const QTextFrameFormat& format) const;
   QTextFrameFormat frameFormat() const;
   QTextCursor firstCursorPosition() const;
