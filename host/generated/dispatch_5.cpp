@@ -5981,6 +5981,7 @@ nlohmann::json QPainterPath_AddText2(GeneratedCall& c) {
 nlohmann::json QPainterPath_AddPath(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  refuseUnless(static_cast<long long>(self->elementCount()) + a0.elementCount() <= kMaxElements, "the path would grow past 1048576 elements");
   self->addPath(a0);
   return nullptr;
 }
@@ -6050,6 +6051,7 @@ nlohmann::json QPainterPath_AddRoundRect4(GeneratedCall& c) {
 nlohmann::json QPainterPath_ConnectPath(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  refuseUnless(static_cast<long long>(self->elementCount()) + a0.elementCount() <= kMaxElements, "the path would grow past 1048576 elements");
   self->connectPath(a0);
   return nullptr;
 }

@@ -1226,5 +1226,23 @@ TEST_F(FuzzFindingsTest, FillPolygonsAreMadeOfAPathOfAtMost1024Subpaths) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, APathGrowsToAtMostAMillionElements) {
+  // A path added to itself doubles: thirty calls would be gigabytes.
+  const std::string P = "gui.QPainterPath";
+  const auto path = objectOf(call(staticCall("gui.NewQPainterPath")), P);
+  ASSERT_EQ(call(methodCall(path, P, "AddRect", {json({0.0, 0.0, 10.0, 10.0})})), nullptr);
+  for (int doubling = 0; doubling < 17; ++doubling) {  // 5 elements a square: 655,360
+    ASSERT_EQ(call(methodCall(path, P, "AddPath", {reference(path, P)})), nullptr);
+  }
+  EXPECT_EQ(call(methodCall(path, P, "ElementCount")), 5 << 17);
+  for (const char* member : {"AddPath", "ConnectPath"}) {
+    SCOPED_TRACE(member);
+    EXPECT_NE(expectRefused(methodCall(path, P, member, {reference(path, P)})).find("grow past 1048576 elements"),
+              std::string::npos);
+  }
+  EXPECT_EQ(call(methodCall(path, P, "ElementCount")), 5 << 17);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

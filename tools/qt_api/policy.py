@@ -444,6 +444,11 @@ MEMBER_PRECONDITIONS = {
     ("QWidget", "overrideWindowFlags"): (
         "static_cast<Qt::WindowType>(static_cast<int>(a0 & Qt::WindowType_Mask)) == self->windowType()",
         "overriding the flags keeps the widget's window type (setWindowFlags changes it)"),
+    # A path added to itself doubles: some thirty such calls are gigabytes.
+    # A path holds at most as many elements as a polygon has points.
+    **{("QPainterPath", name): (
+        "static_cast<long long>(self->elementCount()) + a0.elementCount() <= kMaxElements",
+        "the path would grow past 1048576 elements") for name in ("addPath", "connectPath")},
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
     # Qt makes no table of zero rows or columns, but one of a negative
