@@ -278,6 +278,17 @@ TEST(HostRulesTest, TheGateAsksForTheTokenFirstThenForALocalOrigin) {
       {&withoutToken, {"127.0.0.1:8000", std::nullopt, other}, 0},
       {&withoutToken, {"127.0.0.1:8001", std::nullopt, std::nullopt}, 403},
       {&withoutToken, {"127.0.0.1:8000", "null", std::nullopt}, 403},
+      // The Host names this port exactly.
+      {&withoutToken, {"localhost:8000", std::nullopt, std::nullopt}, 0},
+      {&withoutToken, {"127.0.0.1:800", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"127.0.0.1:80000", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"127.0.0.1:08000", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"127.0.0.1", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"127.0.0.1;8000", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"localhost:8000 ", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"LOCALHOST:8000", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"127.0.0.10:8000", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"", std::nullopt, std::nullopt}, 403},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(refusalStatus(*c.gate, c.request), c.status)
