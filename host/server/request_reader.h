@@ -1,10 +1,11 @@
 // A Beast parser for the server's requests that keeps only what the server
 // looks at: the request line, the first of each of the few header fields the
 // gate and the connection read, and the body. Beast's own request parser
-// files every field in a searchable list of its own, which was a fifth of the
-// server's user-space work per call; the server then looked up five fields.
-// Beast still checks the syntax, the header's size, Content-Length and the
-// chunked coding, and keeps the body within its limit, as for any parser.
+// files every field in a searchable list (an allocation and a tree insertion
+// each) for the server to look up five of them; this one keeps those five as
+// they pass. Beast still checks the syntax, the header's size, Content-Length
+// and the chunked coding, and keeps the body within its limit, as for any
+// parser.
 #pragma once
 
 #include <boost/beast/http/basic_parser.hpp>
