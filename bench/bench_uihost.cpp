@@ -6,6 +6,9 @@
 //   BM_SetTextOnHost / BM_SetTextOnNullServer: "SetText" on a label, from 1
 //     and from 8 client threads, each with its own kept-alive connection,
 //     posted by the program's own client (libcurl, one write per request).
+//   BM_SetTextOnEpollFloor: the same requests to epoll_floor_server, a child
+//     process that answers them on one epoll thread and does nothing else:
+//     its server_cpu_us is the least a one-thread server costs per call here.
 //   BM_SetTextWhileCrowded: "SetText" on the program's kept-alive connection
 //     while 2,000 idle connections and 300 that send half a header are open.
 //   BM_StartUpToShow: the program's 28 start-up messages, from
@@ -106,19 +109,45 @@ bool ensureSharedHost() {
   return labelHandle != 0;
 }
 
-/// CPU time the host has used so far, all its threads, in microseconds; -1
-/// when unreadable.
-double hostCpuMicros() {
-  if (!host) return -1;
-  const std::optional<double> seconds = vorn::test::processCpuSeconds(host->pid());
+std::unique_ptr<vorn::test::ChildProcess> floorServer;  ///< the running epoll_floor_server, if any
+int floorServerPort = 0;
+
+/// Starts epoll_floor_server on a listener made here; false on failure.
+bool startFloorServer() {
+  const vorn::test::LoopbackListener listener(0, SOMAXCONN);
+  if (!listener.listening()) return false;
+  vorn::test::ChildSetup setup;
+  setup.program = std::string(VORN_BENCH_DIR) + "/epoll_floor_server";
+  setup.in = vorn::test::ChildStream::descriptor(listener.fd());
+  setup.err = vorn::test::ChildStream::inherit();
+  floorServer = std::make_unique<vorn::test::ChildProcess>(setup);
+  if (!floorServer->started()) return false;
+  floorServerPort = listener.port();  // the child holds its own copy of the socket
+  return true;
+}
+
+/// CPU time the process has used so far, all its threads, in microseconds;
+/// -1 when unreadable.
+double cpuMicros(const vorn::test::ChildProcess* process) {
+  if (process == nullptr) return -1;
+  const std::optional<double> seconds = vorn::test::processCpuSeconds(process->pid());
   return seconds ? *seconds * 1e6 : -1;
 }
 
-void setTextRequests(benchmark::State& state, int port) {
+/// Starts the shared host and its label once, for every benchmark that
+/// needs it (the label's handle is the one every "SetText" names).
+bool sharedHostStarted() {
   static std::once_flag started;
   static bool hostReady = false;
   std::call_once(started, [] { hostReady = ensureSharedHost(); });
-  if (port == kHostPort && !hostReady) {
+  return hostReady;
+}
+
+/// Posts "SetText" to the server on `port`; with one client, counts the CPU
+/// time of `server` (when given) per call as `cpuCounter`.
+void setTextRequests(benchmark::State& state, int port, const vorn::test::ChildProcess* server = nullptr,
+                     const char* cpuCounter = nullptr) {
+  if (port == kHostPort && !sharedHostStarted()) {
     state.SkipWithError("the host did not start");
     return;
   }
@@ -132,10 +161,10 @@ void setTextRequests(benchmark::State& state, int port) {
     state.SkipWithError("the call failed");
     return;
   }
-  // With one client, what the host spends per call (tick-grained: run for
-  // a second or more).
-  const bool countHostCpu = port == kHostPort && state.threads() == 1;
-  const double cpuBefore = countHostCpu ? hostCpuMicros() : -1;
+  // With one client, what the server spends per call (tick-grained: run
+  // for a second or more).
+  const bool countCpu = server != nullptr && state.threads() == 1;
+  const double cpuBefore = countCpu ? cpuMicros(server) : -1;
   for (auto _ : state) {
     if (!vorn::httpPost(url, body, &answer, authorization).ok() || answer.body != "null") {
       state.SkipWithError("the call failed");
@@ -143,15 +172,25 @@ void setTextRequests(benchmark::State& state, int port) {
     }
   }
   state.SetItemsProcessed(state.iterations());
-  if (const double cpuAfter = countHostCpu ? hostCpuMicros() : -1; cpuBefore >= 0 && cpuAfter >= 0) {
-    state.counters["host_cpu_us"] = (cpuAfter - cpuBefore) / static_cast<double>(state.iterations());
+  if (const double cpuAfter = countCpu ? cpuMicros(server) : -1; cpuBefore >= 0 && cpuAfter >= 0) {
+    state.counters[cpuCounter] = (cpuAfter - cpuBefore) / static_cast<double>(state.iterations());
   }
 }
 
-void BM_SetTextOnHost(benchmark::State& state) { setTextRequests(state, kHostPort); }
+void BM_SetTextOnHost(benchmark::State& state) {
+  setTextRequests(state, kHostPort, sharedHostStarted() ? host.get() : nullptr, "host_cpu_us");
+}
 void BM_SetTextOnNullServer(benchmark::State& state) { setTextRequests(state, nullServerPort); }
+void BM_SetTextOnEpollFloor(benchmark::State& state) {
+  if (!floorServer) {
+    state.SkipWithError("epoll_floor_server did not start");
+    return;
+  }
+  setTextRequests(state, floorServerPort, floorServer.get(), "server_cpu_us");
+}
 BENCHMARK(BM_SetTextOnHost)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_SetTextOnNullServer)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_SetTextOnEpollFloor)->Threads(1)->Threads(8)->UseRealTime();
 
 /// A connection to 127.0.0.1:8000 that sends `prefix` and nothing more; -1
 /// when none could be made within two seconds.
@@ -267,10 +306,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const vorn::bench::NullHttpServer nullServer;
   nullServerPort = nullServer.port();
+  if (!startFloorServer()) std::fprintf(stderr, "bench_uihost: cannot start epoll_floor_server\n");
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
   stopHost();
+  floorServer.reset();
   return 0;
 }

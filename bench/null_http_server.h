@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +20,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "bench/http_request_end.h"
 
 namespace vorn::bench {
 
@@ -58,9 +59,6 @@ class NullHttpServer {
   int port() const { return port_; }
 
  private:
-  static constexpr std::string_view kAnswer =
-      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 4\r\n\r\nnull";
-
   void acceptLoop() {
     while (!stopping_) {
       const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -78,35 +76,16 @@ class NullHttpServer {
     std::string pending;
     char chunk[16384];
     for (;;) {
-      const std::size_t headerEnd = pending.find("\r\n\r\n");
-      if (headerEnd != std::string::npos) {
-        const std::size_t bodyStart = headerEnd + 4;
-        const std::size_t total = bodyStart + contentLength(std::string_view(pending).substr(0, headerEnd));
-        if (pending.size() >= total) {
-          pending.erase(0, total);
-          if (::send(fd, kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL) < 0) break;
-          continue;
-        }
+      if (const std::size_t end = requestEnd(pending); end > 0) {
+        pending.erase(0, end);
+        if (::send(fd, kNullAnswer.data(), kNullAnswer.size(), MSG_NOSIGNAL) < 0) break;
+        continue;
       }
       const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
       if (n <= 0) break;
       pending.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
-  }
-
-  static std::size_t contentLength(std::string_view header) {
-    for (std::size_t at = header.find("\r\n"); at != std::string_view::npos; at = header.find("\r\n", at + 2)) {
-      const std::string_view line = header.substr(at + 2, header.find("\r\n", at + 2) - at - 2);
-      constexpr std::string_view kName = "content-length:";
-      if (line.size() < kName.size()) continue;
-      bool same = true;
-      for (std::size_t i = 0; i < kName.size() && same; ++i) {
-        same = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i]))) == kName[i];
-      }
-      if (same) return std::strtoull(std::string(line.substr(kName.size())).c_str(), nullptr, 10);
-    }
-    return 0;
   }
 
   int listener_ = -1;

@@ -66,6 +66,13 @@ class CallUses {
   const PendingUses::CallMark started_;
 };
 
+/// The compact text of an answer. Null, what most calls answer, is written
+/// without a serializer, which costs more than the rest of the answer.
+std::string answerText(const json& answer) {
+  if (answer.is_null()) return "null";
+  return answer.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 }  // namespace
 
 json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& deferred) {
@@ -176,7 +183,7 @@ void CallRouter::serve(const std::string& body, ReplyChannelPtr channel) {
       if (!delivery_.resumeInnermost(call)) throw CallRefused("no call waits for a return message");
       deferred = true;
     } else {
-      answer = runLabelled(message, call, deferred).dump(-1, ' ', false, json::error_handler_t::replace);
+      answer = answerText(runLabelled(message, call, deferred));
     }
   } catch (const CallRefused& refused) {
     reportError(refused.what());

@@ -79,11 +79,11 @@ CallMessage parseCallMessage(const nlohmann::json& body) {
 CallMessage parseCallMessage(nlohmann::json&& body) {
   CallMessage message = parseHeader(body);
   if (message.kind != CallMessage::Kind::Return) {
+    // The body's own array becomes the arguments once its four header
+    // elements (already read) are gone: no array is built or copied.
     auto& elements = body.get_ref<nlohmann::json::array_t&>();
-    message.args = nlohmann::json::array();
-    auto& args = message.args.get_ref<nlohmann::json::array_t&>();
-    args.reserve(elements.size() - 4);
-    for (auto it = elements.begin() + 4; it != elements.end(); ++it) args.push_back(std::move(*it));
+    elements.erase(elements.begin(), elements.begin() + 4);
+    message.args = std::move(body);
   }
   return message;
 }

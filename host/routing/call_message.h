@@ -25,8 +25,9 @@ struct CallMessage {
   /// Method form only: the receiver's handle and the class name it was sent as.
   std::uint64_t handle = 0;
   std::string className;
-  /// Elements 4 and on (Return: empty).
-  nlohmann::json args = nlohmann::json::array();
+  /// Elements 4 and on (Return: empty). Made by type, not from an empty
+  /// initializer list, which costs more than the rest of a call's header.
+  nlohmann::json args = nlohmann::json(nlohmann::json::value_t::array);
   /// Return only: the callable's result text.
   std::string returnText;
 };

@@ -6,6 +6,13 @@ namespace vorn::uihost {
 
 std::string okAnswerHead(unsigned version, bool keepAlive, std::string_view contentType, std::size_t bodyBytes) {
   std::string head;
+  writeOkAnswerHead(head, version, keepAlive, contentType, bodyBytes);
+  return head;
+}
+
+void writeOkAnswerHead(std::string& head, unsigned version, bool keepAlive, std::string_view contentType,
+                       std::size_t bodyBytes) {
+  head.clear();
   head.reserve(96 + contentType.size());
   head += "HTTP/";
   head += static_cast<char>('0' + version / 10 % 10);
@@ -23,7 +30,6 @@ std::string okAnswerHead(unsigned version, bool keepAlive, std::string_view cont
   const auto written = std::to_chars(digits, digits + sizeof digits, bodyBytes);
   head.append(digits, written.ptr);
   head += "\r\n\r\n";
-  return head;
 }
 
 }  // namespace vorn::uihost

@@ -15,5 +15,9 @@ namespace vorn::uihost {
 /// ends it. `version` as Beast counts it (11 for HTTP/1.1); `keepAlive` whether
 /// the connection stays open after this answer.
 std::string okAnswerHead(unsigned version, bool keepAlive, std::string_view contentType, std::size_t bodyBytes);
+/// The same, written over `head`, whose memory is reused: a connection keeps
+/// one for all its answers.
+void writeOkAnswerHead(std::string& head, unsigned version, bool keepAlive, std::string_view contentType,
+                       std::size_t bodyBytes);
 
 }  // namespace vorn::uihost

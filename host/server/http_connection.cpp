@@ -13,10 +13,9 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <tuple>
 
 #include "host/server/answer_head.h"
-#include "host/server/header_arena.h"
+#include "host/server/request_reader.h"
 #include "host/server/serving_scope.h"
 #include "protocol/protocol_constants.h"
 #include "vorn/console.h"
@@ -29,11 +28,6 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-/// A request's header fields live in its connection's HeaderArena.
-using RequestFields = http::basic_fields<HeaderArenaAllocator<char>>;
-using RequestHeader = http::header<true, RequestFields>;
-using RequestParser = http::request_parser<http::string_body, HeaderArenaAllocator<char>>;
 
 // True when `path` is "/" followed by `endpoint`.
 bool isEndpoint(std::string_view path, std::string_view endpoint) {
@@ -48,17 +42,6 @@ constexpr std::size_t kMaxLingerBytes = 2 * kMaxBodyBytes;
 constexpr std::size_t kReadBytes = 16384;
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-
-std::optional<std::string_view> field(const RequestHeader& header, http::field name) {
-  const auto it = header.find(name);
-  if (it == header.end()) return std::nullopt;
-  return std::string_view(it->value().data(), it->value().size());
-}
-
-std::string_view pathOf(const RequestHeader& header) {
-  const std::string_view target(header.target().data(), header.target().size());
-  return target.substr(0, target.find('?'));
-}
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -145,11 +128,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   }
 
   void awaitRequest() {
-    // The last request's fields go before the arena is emptied for this one's.
     parser_.reset();
-    headerArena_.reset();
-    parser_.emplace(std::piecewise_construct, std::make_tuple(),
-                    std::make_tuple(HeaderArenaAllocator<char>(headerArena_)));
+    parser_.emplace(head_);
     // The body's limit is set once the header has passed the gate, so that
     // a request without the token learns nothing but 401.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -202,9 +182,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   /// been written.
   bool passGate() {
     gatePassed_ = true;
-    const RequestHeader& header = parser_->get();
-    const RequestCredentials credentials{field(header, http::field::host), field(header, http::field::origin),
-                                         field(header, http::field::authorization)};
+    const RequestHead& head = parser_->head();
+    const RequestCredentials credentials{head.host.view(), head.origin.view(), head.authorization.view()};
     if (const int status = refusalStatus(shared_.gate, credentials); status != 0) {
       refuse(status, status == 403 ? "forbidden\n" : "");
       return false;
@@ -214,7 +193,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       vouched_ = true;
       shared_.connectionSlots.vouch(*ticket_);
     }
-    const std::string_view path = pathOf(header);
+    const std::string_view path = head.path();
     if (isEndpoint(path, protocol::kCallEndpoint)) {
       target_ = Target::Call;
     } else if (isEndpoint(path, protocol::kBatchEndpoint) && shared_.dispatchBatch) {
@@ -226,7 +205,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       refuse(404);
       return false;
     }
-    if (header.method() != http::verb::post) {
+    if (head.method != http::verb::post) {
       refuse(405);
       return false;
     }
@@ -240,7 +219,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     // The first header's short limit no longer applies: moved once, so that
     // a kept connection is not woken a second after it came.
     if (firstPass) arm(deadline_);
-    const auto expect = field(header, http::field::expect);
+    const auto expect = head.expect.view();
     if (expect && iequals(*expect, "100-continue") && !parser_->is_done() && buffer_.size() == 0) {
       asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -253,9 +232,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   }
 
   void serve() {
-    auto& request = parser_->get();
-    keepAlive_ = request.keep_alive();
-    version_ = request.version();
+    RequestHead& request = parser_->head();
+    keepAlive_ = request.keepAlive();
+    version_ = request.version;
     if (target_ == Target::CallbackResult) {
       // Results of callables asked for by an "async:" line: the host's
       // signals want none, so they are taken and dropped.
@@ -277,11 +256,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
           });
           shared.wakeServer();
         });
-    shared_.received.push_back({target_ == Target::Batch, std::move(request.body()), std::move(channel)});
+    shared_.received.push_back({target_ == Target::Batch, std::move(request.body), std::move(channel)});
   }
 
   void answer(std::string body, std::string_view contentType, bool counted) {
-    answerHead_ = okAnswerHead(version_, keepAlive_, contentType, body.size());
+    writeOkAnswerHead(answerHead_, version_, keepAlive_, contentType, body.size());
     answerBody_ = std::move(body);
     setDeadline(Clock::now() + kTransferLimit);
     const std::array<asio::const_buffer, 2> whole{asio::buffer(answerHead_), asio::buffer(answerBody_)};
@@ -377,8 +356,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, asio::io_context::executor_type> timer_;
   ConnectionShared& shared_;
   beast::flat_buffer buffer_;
-  HeaderArena headerArena_;  // before parser_, which allocates in it
-  std::optional<RequestParser> parser_;
+  RequestHead head_;  // before parser_, which fills it
+  std::optional<RequestReader> parser_;
   std::string answerHead_;  // the answer being written: its status line and header,
   std::string answerBody_;  // and its body
   Clock::time_point deadline_ = Clock::time_point::max();  // when the current wait runs out

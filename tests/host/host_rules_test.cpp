@@ -75,6 +75,16 @@ TEST(HostRulesTest, DecodesTheThreeMessageShapesAndRefusesOthers) {
   CallMessage r = parseCallMessage(json::parse(R"(["___return","{\"a\":1}"])"));
   EXPECT_EQ(r.kind, CallMessage::Kind::Return);
   EXPECT_EQ(r.returnText, "{\"a\":1}");
+  EXPECT_EQ(r.args, json::array());
+
+  // Without arguments, and from a body that is kept (copied) or given up (moved).
+  const json bare = json::parse(R"(["",7,"widgets.QLabel","Show"])");
+  EXPECT_EQ(parseCallMessage(bare).args, json::array());
+  EXPECT_EQ(parseCallMessage(json(bare)).args, json::array());
+  const json nested = json::parse(R"(["",7,"widgets.QLabel","SetText",["a",{"b":[1]}],null])");
+  EXPECT_EQ(parseCallMessage(nested).args, json::parse(R"([["a",{"b":[1]}],null])"));
+  EXPECT_EQ(parseCallMessage(json(nested)).args, json::parse(R"([["a",{"b":[1]}],null])"));
+  EXPECT_EQ(CallMessage().args, json::array());
 
   const char* refused[] = {
       "null", "[]", "{}", R"([1,2,3,4])", R"(["x","","op",""])", R"(["","","op"])",
@@ -268,6 +278,17 @@ TEST(HostRulesTest, TheGateAsksForTheTokenFirstThenForALocalOrigin) {
       {&withoutToken, {"127.0.0.1:8000", std::nullopt, other}, 0},
       {&withoutToken, {"127.0.0.1:8001", std::nullopt, std::nullopt}, 403},
       {&withoutToken, {"127.0.0.1:8000", "null", std::nullopt}, 403},
+      // The Host names this port exactly.
+      {&withoutToken, {"localhost:8000", std::nullopt, std::nullopt}, 0},
+      {&withoutToken, {"127.0.0.1:800", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"127.0.0.1:80000", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"127.0.0.1:08000", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"127.0.0.1", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"127.0.0.1;8000", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"localhost:8000 ", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"LOCALHOST:8000", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"127.0.0.10:8000", std::nullopt, std::nullopt}, 403},
+      {&withoutToken, {"", std::nullopt, std::nullopt}, 403},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(refusalStatus(*c.gate, c.request), c.status)

@@ -46,6 +46,11 @@ TEST(AnswerHead, IsWhatBeastWritesForTheSameResponse) {
                  " " + std::to_string(c.body.size()) + " bytes");
     EXPECT_EQ(okAnswerHead(c.version, c.keepAlive, c.contentType, c.body.size()) + c.body,
               beastWrites(c.version, c.keepAlive, c.contentType, c.body));
+    // Written over a connection's buffer that still holds a longer head.
+    std::string reused = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: keep-alive\r\n"
+                         "Content-Length: 123456789\r\n\r\n";
+    writeOkAnswerHead(reused, c.version, c.keepAlive, c.contentType, c.body.size());
+    EXPECT_EQ(reused + c.body, beastWrites(c.version, c.keepAlive, c.contentType, c.body));
   }
 }
 
