@@ -204,7 +204,11 @@ TEST_F(HostHttpServerTest, AnAnswerLargerThanTheSocketTakesAtOnceArrivesWholeAnd
   std::string large(8u * 1024 * 1024, ' ');
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i % 26);
   serveOnLoop = [&large](std::string body, ReplyChannelPtr channel) {
-    channel->answer(body == "large" ? large : "<" + body + ">");
+    if (body == "large") {
+      channel->answer(large);
+    } else {
+      channel->answer("<" + body + ">");
+    }
   };
   auto c = client();
   for (int round = 0; round < 2; ++round) {
