@@ -117,11 +117,6 @@ std::string HostHttpServer::start() {
 
 void HostHttpServer::serveReady() {
   const ServingScope serving(shared_);
-  struct Depth {
-    int& depth;
-    explicit Depth(int& d) : depth(d) { ++depth; }
-    ~Depth() { --depth; }
-  } depth(servingDepth_);
   // Asio's handlers only read, parse and write. The requests they read are
   // handed on here, after each handler, so that a poll never runs inside a
   // handler however deep the GUI work's loops nest, and a request is served
@@ -148,7 +143,7 @@ bool HostHttpServer::handOnReceived() {
 }
 
 void HostHttpServer::serveQueuedWork() {
-  if (servingDepth_ > 0) serveReady();
+  if (servingOnThisThread(shared_)) serveReady();
 }
 
 void HostHttpServer::acceptNext() {

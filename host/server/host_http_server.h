@@ -101,7 +101,6 @@ class HostHttpServer {
   /// Spaces out retries when accepting fails (no descriptor left, say).
   std::unique_ptr<boost::asio::steady_timer> acceptRetry_;
   bool acceptFailing_ = false;  // a failure has been reported, none since
-  int servingDepth_ = 0;        // serveReady() calls under way on the stack
 };
 
 }  // namespace vorn::uihost
