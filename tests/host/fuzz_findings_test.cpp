@@ -840,8 +840,12 @@ TEST_F(FuzzFindingsTest, AFileDialogsPartsAreNotHandedOut) {
   ASSERT_EQ(dialog.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   EXPECT_NE(expectRefused(staticCall("widgets.QApplication_FocusWidget")).find("part of a QFileDialog"),
             std::string::npos);
-  EXPECT_NE(expectRefused(staticCall("widgets.QApplication_AllWidgets")).find("part of a QFileDialog"),
-            std::string::npos);
+  // All widgets come from an unordered set: the first refused may be the
+  // dialog itself or one of its parts.
+  const std::string allWidgets = expectRefused(staticCall("widgets.QApplication_AllWidgets"));
+  EXPECT_TRUE(allWidgets.find("part of a QFileDialog") != std::string::npos ||
+              allWidgets.find("class QFileDialog are not available") != std::string::npos)
+      << allWidgets;
   // Closed through its window, as a user cancels it, the dialog answers no
   // file (and no selected filter, which the call did not ask for).
   const auto window = objectOf(modal, "gui.QWindow");
