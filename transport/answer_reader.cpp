@@ -67,6 +67,7 @@ AnswerState AnswerReader::parse() {
     if (ec == http::error::need_more) return AnswerState::NeedMore;
     if (ec) {
       tooLarge_ = ec == http::error::body_limit;
+      if (tooLarge_) std::string().swap(parser_->beast.get().body());  // the memory goes back at once
       failure_ = ec.message();
       return AnswerState::Broken;
     }
@@ -130,8 +131,11 @@ bool AnswerReader::connectionReusable() const {
 }
 
 std::string AnswerReader::takeBody() {
-  if (!done_ && headerArrived()) return std::move(parser_->beast.get().body());
-  return std::move(body_);
+  if (tooLarge_) return {};
+  if (done_) return std::move(body_);
+  // Broken within the body: what had arrived of it, as it came.
+  if (parser_->beast.is_header_done()) return std::move(parser_->beast.get().body());
+  return {};
 }
 
 std::string inflateBody(std::string_view encoded, std::size_t maxBytes, bool* tooLarge, bool* complete) {

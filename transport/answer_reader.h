@@ -50,8 +50,9 @@ class AnswerReader {
   /// Why the answer is Broken (the parser's or the decoder's words).
   const std::string& failure() const { return failure_; }
 
-  /// The body, its encoding undone: of a Complete answer, or whatever had
-  /// arrived. Leaves the reader's copy empty.
+  /// The body of a Complete answer, its encoding undone; of one Broken
+  /// within its body, what had arrived of it, as it came; nothing when
+  /// tooLarge(). Leaves the reader's copy empty.
   std::string takeBody();
 
  private:
