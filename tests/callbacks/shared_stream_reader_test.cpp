@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <memory>
 #include <future>
 #include <mutex>
 #include <string>
@@ -145,14 +146,14 @@ TEST_F(SharedStreamReaderTest, AnIdleDeliveryThreadReadsTheLineItself) {
 
 TEST_F(SharedStreamReaderTest, WhileTheDeliveryThreadIsBusyTheReaderThreadReadsAndThenHandsBack) {
   start();
-  Gate gate;
-  ASSERT_TRUE(queue.push([&] { gate.wait(); }).ok());
-  gate.waitUntilReached();
+  auto gate = std::make_shared<Gate>();  // the task may still hold it as the test ends
+  ASSERT_TRUE(queue.push([gate] { gate->wait(); }).ok());
+  gate->waitUntilReached();
   write("during\n");  // read once the delivery thread has been busy kReaderTakeOver
   const auto during = linesOnce(1);
   ASSERT_EQ(during.size(), 1u) << "the stream stalled behind a busy handler";
   EXPECT_FALSE(during[0].onDelivery);
-  gate.release();
+  gate->release();
   std::this_thread::sleep_for(200ms);  // the delivery thread idles and takes the stream back
   write("after\n");
   const auto after = linesOnce(2);
@@ -172,11 +173,17 @@ TEST_F(SharedStreamReaderTest, ANestedWaitLetsTheReaderThreadReadTheLinesThatEnd
     }).ok());
   };
   start();
-  ASSERT_TRUE(queue.push([&] {
+  auto waiting = std::make_shared<Gate>();
+  ASSERT_TRUE(queue.push([&, waiting] {
+    waiting->release();
     queue.waitUntil([&] { return answered.load(); });  // as a dialog's Exec waits
     waitEnded = true;
   }).ok());
-  write("answer\n");
+  {
+    std::unique_lock<std::mutex> lock(waiting->mutex);
+    waiting->changed.wait(lock, [&] { return waiting->open; });
+  }
+  write("answer\n");  // while the delivery thread is busy in the task
   const auto seen = linesOnce(1);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_FALSE(seen[0].onDelivery);
@@ -201,14 +208,14 @@ TEST_F(SharedStreamReaderTest, TheEndSeenByTheDeliveryThreadEndsTheReaderSide) {
 
 TEST_F(SharedStreamReaderTest, TheEndIsSeenWhileAHandlerBlocks) {
   start();
-  Gate gate;
-  ASSERT_TRUE(queue.push([&] { gate.wait(); }).ok());
-  gate.waitUntilReached();
+  auto gate = std::make_shared<Gate>();  // the task may still hold it as the test ends
+  ASSERT_TRUE(queue.push([gate] { gate->wait(); }).ok());
+  gate->waitUntilReached();
   write("x\n");
   closeWriteEnd();
   EXPECT_TRUE(endsWithin(10s)) << "the reader side waited for the handler";
   EXPECT_TRUE(end.ok());
-  gate.release();
+  gate->release();
 }
 
 TEST_F(SharedStreamReaderTest, AnOverlongLineEndsItAsTooLarge) {
