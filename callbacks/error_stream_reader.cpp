@@ -8,6 +8,7 @@
 #include "protocol/protocol_constants.h"
 #include "callbacks/callback_queue.h"
 #include "callbacks/run_callback.h"
+#include "callbacks/shared_stream_reader.h"
 #include "callbacks/task_pool.h"
 
 namespace vorn {
@@ -69,9 +70,8 @@ TaskPool& callbackLineWorkers() {
 
 namespace {
 
-template <class Start>
-void readCallbackLines(int fd, const CallbackResultPoster& post, const Start& start) {
-  const Status end = readLines(fd, [&post, &start](std::string_view line) { handleLine(line, post, start); });
+// How the stream ended: silently at its end, else said in one line.
+void reportEnd(int fd, const Status& end) {
   if (end.ok()) return;  // end of stream
   printErr("reading stderr: " + end.message());
   // After an over-long line, keep the pipe flowing so that the host never
@@ -86,11 +86,20 @@ void runErrorStreamReader(int fd, const CallbackResultPoster& post) {
 }
 
 void runErrorStreamReader(int fd, const CallbackResultPoster& post, CallbackQueue& handlers) {
-  readCallbackLines(fd, post, [&handlers](std::function<void()> task) { return handlers.push(std::move(task)); });
+  const auto start = [&handlers](std::function<void()> task) { return handlers.push(std::move(task)); };
+  // The delivery thread reads the stream itself while it is idle, so that a
+  // line that comes then runs where it was read; this thread reads while
+  // the delivery thread is busy (shared_stream_reader.h).
+  SharedStreamReader reader(fd, [&post, &start](std::string_view line) { handleLine(line, post, start); });
+  const bool shared = reader.valid() && handlers.attachIdleWork(reader.idleWork()).ok();
+  const Status end = reader.runReaderSide(shared);
+  if (shared) handlers.detachIdleWork();
+  reportEnd(fd, end);
 }
 
 void runErrorStreamReader(int fd, const CallbackResultPoster& post, TaskPool& workers) {
-  readCallbackLines(fd, post, [&workers](std::function<void()> task) { return workers.run(std::move(task)); });
+  const auto start = [&workers](std::function<void()> task) { return workers.run(std::move(task)); };
+  reportEnd(fd, readLines(fd, [&post, &start](std::string_view line) { handleLine(line, post, start); }));
 }
 
 }  // namespace vorn

@@ -32,8 +32,11 @@ using CallbackResultPoster = std::function<void(std::string_view endpoint, const
 /// without LF counts, at most 65,536 bytes with the LF). Each callback line
 /// becomes a task of `handlers` that runs runCallback and hands the result to
 /// a copy of `post`: handlers run one at a time in the order of their lines
-/// (the reader does not wait for them; see callback_queue.h for how a handler
-/// waiting in a dialog lets later lines run). Every other line, an empty one
+/// (see callback_queue.h for how a handler waiting in a dialog lets later
+/// lines run). The stream is read by `handlers`' delivery thread while it is
+/// idle and by the calling thread while it is busy (shared_stream_reader.h),
+/// so that a line that comes to an idle queue runs where it was read; the
+/// calling thread never waits for a handler. Every other line, an empty one
 /// included, is printed whole on standard error. End of stream ends it
 /// silently; a read error prints "reading stderr: <reason>"; an over-long
 /// line prints "reading stderr: line longer than 65536 bytes", after which

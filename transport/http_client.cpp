@@ -1,175 +1,154 @@
 #include "transport/http_client.h"
 
-#include <curl/curl.h>
-
-#include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
-#include <new>
+#include <optional>
 #include <vector>
 
-#include "transport/curl_poll_loop.h"
+#include "transport/answer_reader.h"
+#include "transport/kept_connection.h"
 
 namespace vorn {
 namespace {
 
 constexpr const char* kUserAgent = "vorn-qt-example/1.0";
-// Idle handles beyond this many are closed on release instead of kept.
-constexpr std::size_t kMaxIdleHandles = 64;
+// Idle connections beyond this many are closed on release instead of kept.
+constexpr std::size_t kMaxIdleConnections = 64;
+// What one receive takes at most.
+constexpr std::size_t kReceiveChunk = 16384;
 
-void initCurlOnce() {
-  static const bool initialised = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return true;
-  }();
-  (void)initialised;
-}
-
-// The share object holds the DNS cache. Its lock callbacks use one mutex per
-// kind of shared data, as libcurl asks.
-struct Share {
-  CURLSH* handle = nullptr;
-  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+/// The parts of an "http://authority/path" address that a request names.
+struct HttpTarget {
+  std::string authority;  ///< "127.0.0.1:8000"
+  std::string path;       ///< "/syncCallIntoLocal"
 };
 
-void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* user) {
-  static_cast<Share*>(user)->locks[static_cast<std::size_t>(data)].lock();
+std::optional<HttpTarget> splitHttpUrl(const std::string& url) {
+  constexpr std::string_view kScheme = "http://";
+  if (url.compare(0, kScheme.size(), kScheme) != 0) return std::nullopt;
+  const std::size_t slash = url.find('/', kScheme.size());
+  HttpTarget target;
+  target.authority = url.substr(kScheme.size(), slash - kScheme.size());
+  target.path = slash == std::string::npos ? std::string("/") : url.substr(slash);
+  if (target.authority.empty()) return std::nullopt;
+  return target;
 }
 
-void unlockShare(CURL*, curl_lock_data data, void* user) {
-  static_cast<Share*>(user)->locks[static_cast<std::size_t>(data)].unlock();
+// The request's head as libcurl wrote it for a POST of these fields, our
+// headers included: only "Content-Type: text" and the Authorization line.
+std::string requestHead(const HttpTarget& target, const std::string& authorization, std::size_t bodyBytes) {
+  std::string head;
+  head.reserve(200 + target.path.size() + target.authority.size() + authorization.size());
+  head += "POST ";
+  head += target.path;
+  head += " HTTP/1.1\r\nHost: ";
+  head += target.authority;
+  head += "\r\nUser-Agent: ";
+  head += kUserAgent;
+  head += "\r\nAccept: */*\r\nAccept-Encoding: gzip\r\nContent-Type: text\r\n";
+  if (!authorization.empty()) {
+    head += authorization;
+    head += "\r\n";
+  }
+  head += "Content-Length: ";
+  head += std::to_string(bodyBytes);
+  head += "\r\n\r\n";
+  return head;
 }
 
-// Never destroyed: detached callback threads may still post while the
-// process ends.
-Share& share() {
-  static Share* instance = [] {
-    initCurlOnce();
-    auto* s = new Share;
-    s->handle = curl_share_init();
-    curl_share_setopt(s->handle, CURLSHOPT_LOCKFUNC, lockShare);
-    curl_share_setopt(s->handle, CURLSHOPT_UNLOCKFUNC, unlockShare);
-    curl_share_setopt(s->handle, CURLSHOPT_USERDATA, s);
-    curl_share_setopt(s->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    return s;
-  }();
-  return *instance;
-}
-
-// Where the write callback puts an answer's bytes.
-struct AnswerSink {
-  std::string* body;
-  bool tooLarge = false;
-};
-
-size_t appendBody(char* data, size_t size, size_t count, void* user) {
-  const size_t bytes = size * count;
-  auto* sink = static_cast<AnswerSink*>(user);
-  if (bytes > kMaxAnswerBytes - sink->body->size()) {
-    sink->tooLarge = true;
-    return 0;  // ends the transfer; the connection is not reused
-  }
-  try {
-    sink->body->append(data, bytes);
-  } catch (const std::bad_alloc&) {
-    return 0;  // makes libcurl end the transfer with a write error
-  }
-  return bytes;
-}
-
-// Appends `line` to `list`; on failure frees the list and gives nullptr.
-curl_slist* appendOrFree(curl_slist* list, const char* line) {
-  curl_slist* longer = curl_slist_append(list, line);
-  if (longer == nullptr) curl_slist_free_all(list);
-  return longer;
-}
-
-// One easy handle with everything that is the same for every request, and
-// the loop that runs its transfers and keeps its connection.
-struct PooledHandle {
-  CurlPollLoop loop;
-  CURL* easy = nullptr;
-  curl_slist* headers = nullptr;
-  std::string authorization;  // the Authorization line that `headers` holds, if any
-  std::string url;  // the address last set, to skip re-parsing it
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-
-  PooledHandle() {
-    if (!loop.valid()) return;
-    easy = curl_easy_init();
-    if (easy == nullptr) return;
-    setHeaders({});
-    curl_easy_setopt(easy, CURLOPT_SHARE, share().handle);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-  }
-  // Builds the request's own headers, with `authorizationLine` when it is
-  // not empty. Gives false when libcurl could not make the list.
-  bool setHeaders(const std::string& authorizationLine) {
-    curl_slist* list = curl_slist_append(nullptr, "Content-Type: text");
-    // An empty "Expect:" keeps libcurl from waiting for "100 Continue" on
-    // bodies over 1 KiB.
-    if (list != nullptr) list = appendOrFree(list, "Expect:");
-    if (list != nullptr && !authorizationLine.empty()) list = appendOrFree(list, authorizationLine.c_str());
-    if (list == nullptr) return false;
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-    curl_slist_free_all(headers);
-    headers = list;
-    authorization = authorizationLine;
-    return true;
-  }
-  ~PooledHandle() {
-    if (easy != nullptr) curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
-  }
-  PooledHandle(const PooledHandle&) = delete;
-  PooledHandle& operator=(const PooledHandle&) = delete;
-};
-
-struct HandlePool {
+struct ConnectionPool {
   std::mutex mutex;
-  std::vector<std::unique_ptr<PooledHandle>> idle;
+  std::vector<std::unique_ptr<KeptConnection>> idle;
 };
 
-HandlePool& pool() {
-  static HandlePool* instance = new HandlePool;  // never destroyed, see share()
+ConnectionPool& pool() {
+  // Never destroyed: detached callback threads may still post while the
+  // process ends.
+  static ConnectionPool* instance = new ConnectionPool;
   return *instance;
 }
 
-std::unique_ptr<PooledHandle> acquireHandle() {
+std::unique_ptr<KeptConnection> acquireConnection() {
   {
     std::lock_guard<std::mutex> lock(pool().mutex);
     if (!pool().idle.empty()) {
-      std::unique_ptr<PooledHandle> handle = std::move(pool().idle.back());
+      std::unique_ptr<KeptConnection> connection = std::move(pool().idle.back());
       pool().idle.pop_back();
-      return handle;
+      return connection;
     }
   }
-  return std::make_unique<PooledHandle>();
+  return std::make_unique<KeptConnection>();
 }
 
-void releaseHandle(std::unique_ptr<PooledHandle> handle) {
+void releaseConnection(std::unique_ptr<KeptConnection> connection) {
   std::lock_guard<std::mutex> lock(pool().mutex);
-  if (pool().idle.size() < kMaxIdleHandles) pool().idle.push_back(std::move(handle));
-  // else: the handle and its connection close when `handle` goes out of scope
+  if (pool().idle.size() < kMaxIdleConnections) pool().idle.push_back(std::move(connection));
+  // else: it closes when `connection` goes out of scope
 }
 
-std::string errorText(CURLcode code, const char* detail) {
-  std::string text = curl_easy_strerror(code);
-  std::string_view more(detail);
-  while (!more.empty() && (more.back() == '\n' || more.back() == '\r')) more.remove_suffix(1);
-  if (!more.empty()) {
-    text += ": ";
-    text += more;
+/// What one exchange on one connection came to.
+struct Exchange {
+  Status outcome;
+  long status = 0;
+  std::string body;
+  bool nothingArrived = false;  ///< not a byte of an answer: a closed kept connection, say
+  bool keepConnection = false;
+};
+
+std::string systemText(std::string_view what, int error) {
+  return std::string(what) + std::strerror(error);
+}
+
+Exchange exchangeOn(const KeptConnection& connection, const std::string& head, std::string_view body) {
+  Exchange exchange;
+  if (const int error = connection.send(head, body); error != 0) {
+    exchange.nothingArrived = true;
+    exchange.outcome = Status::unavailable(curlErrorText(CURLE_SEND_ERROR, systemText("Send failure: ", error)));
+    return exchange;
   }
-  return text;
+  AnswerReader reader(kMaxAnswerBytes);
+  auto chunk = std::make_unique<char[]>(kReceiveChunk);
+  AnswerState state = AnswerState::NeedMore;
+  int receiveError = 0;
+  while (state == AnswerState::NeedMore) {
+    const ssize_t n = connection.receive(chunk.get(), kReceiveChunk);
+    if (n > 0) {
+      state = reader.feed(std::string_view(chunk.get(), static_cast<std::size_t>(n)));
+    } else if (n == 0) {
+      state = reader.end();
+    } else {
+      receiveError = errno;
+      break;
+    }
+  }
+  if (state == AnswerState::Complete) {
+    exchange.status = reader.status();
+    exchange.body = reader.takeBody();
+    exchange.keepConnection = reader.connectionReusable();
+    return exchange;
+  }
+  if (reader.tooLarge()) {
+    exchange.outcome = Status::tooLarge("the answer is larger than " + std::to_string(kMaxAnswerBytes) + " bytes");
+    return exchange;
+  }
+  if (reader.headerArrived()) {
+    // Broken after its status line: an answer cut short, with what came.
+    exchange.status = reader.status();
+    exchange.body = reader.takeBody();
+    return exchange;
+  }
+  exchange.nothingArrived = !reader.anyBytes();
+  if (receiveError != 0) {
+    exchange.outcome =
+        Status::unavailable(curlErrorText(CURLE_RECV_ERROR, systemText("Recv failure: ", receiveError)));
+  } else if (!reader.anyBytes()) {
+    exchange.outcome = Status::unavailable(curlErrorText(CURLE_GOT_NOTHING, "Empty reply from server"));
+  } else {
+    exchange.outcome = Status::unavailable(curlErrorText(CURLE_WEIRD_SERVER_REPLY, reader.failure()));
+  }
+  return exchange;
 }
 
 }  // namespace
@@ -178,53 +157,44 @@ Status httpPost(const std::string& url, std::string_view body, HttpAnswer* answe
                 const std::string& authorization) {
   answer->status = 0;
   answer->body.clear();
-  std::unique_ptr<PooledHandle> handle = acquireHandle();
-  if (handle->easy == nullptr) return Status::unavailable("cannot create an HTTP handle");
-  if (handle->authorization != authorization && !handle->setHeaders(authorization)) {
-    // Sending without the header would only be refused; say why instead.
-    releaseHandle(std::move(handle));
-    return Status::unavailable("cannot build the request's headers");
-  }
-  CURL* easy = handle->easy;
-  if (handle->url != url) {
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    handle->url = url;
-  }
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
-  AnswerSink sink{&answer->body};
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-  handle->errorBuffer[0] = '\0';
+  const std::optional<HttpTarget> target = splitHttpUrl(url);
+  if (!target) return Status::unavailable("not an http:// address: " + url);
+  const std::string head = requestHead(*target, authorization, body.size());
 
-  const CURLcode code = handle->loop.perform(easy);
-  long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  Status outcome;
-  if (code != CURLE_OK && status <= 0) outcome = Status::unavailable(errorText(code, handle->errorBuffer));
-  if (sink.tooLarge) {
-    std::string().swap(answer->body);  // give the memory back at once
-    outcome = Status::tooLarge("the answer is larger than " + std::to_string(kMaxAnswerBytes) + " bytes");
+  std::unique_ptr<KeptConnection> connection = acquireConnection();
+  Exchange exchange;
+  for (bool firstTry = true;; firstTry = false) {
+    const bool kept = connection->usableFor(target->authority);
+    if (!kept) {
+      if (Status opened = connection->open(target->authority); !opened.ok()) {
+        releaseConnection(std::move(connection));
+        return opened;
+      }
+    }
+    exchange = exchangeOn(*connection, head, body);
+    // A kept connection that the server closed meanwhile took nothing of the
+    // request: it goes once more, on a new connection.
+    if (kept && firstTry && exchange.nothingArrived) {
+      connection->close();
+      continue;
+    }
+    break;
   }
-  // The body pointer must not outlive this call.
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
-  releaseHandle(std::move(handle));
-  if (outcome.ok()) {
-    answer->status = status;
-  } else {
-    answer->body.clear();
-  }
-  return outcome;
+  if (!exchange.keepConnection) connection->close();
+  releaseConnection(std::move(connection));
+  if (!exchange.outcome.ok()) return exchange.outcome;
+  answer->status = exchange.status;
+  answer->body = std::move(exchange.body);
+  return Status();
 }
 
 void closeIdleHttpConnections() {
-  std::vector<std::unique_ptr<PooledHandle>> closing;
+  std::vector<std::unique_ptr<KeptConnection>> closing;
   {
     std::lock_guard<std::mutex> lock(pool().mutex);
     closing.swap(pool().idle);
   }
-  // The handles, and their connections, close here, outside the lock.
+  // The connections close here, outside the lock.
 }
 
 }  // namespace vorn
