@@ -38,8 +38,10 @@ bool isInflatable(std::string_view encoding) {
 struct AnswerReader::Parser {
   explicit Parser(std::size_t maxBodyBytes) {
     beast.header_limit(kMaxHeaderBytes);
+    // Not eager: Beast's eager pass goes on into a body that arrived with
+    // the header and forgets that the announced length was over the limit.
+    // The body is read by the next put() of the same loop instead.
     beast.body_limit(encodedLimit(maxBodyBytes));
-    beast.eager(true);  // the body in the same pass as the header
   }
   http::response_parser<http::string_body> beast;
   long status = 0;

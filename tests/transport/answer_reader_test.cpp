@@ -155,6 +155,8 @@ TEST(AnswerReaderTest, ABodyBeyondTheLimitIsRefusedHoweverItComes) {
   const std::vector<Large> cases = {
       {"by its length", answerWith("", beyond)},
       {"by a length it announces", "HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\n"},
+      {"by a length it announces, the body's first bytes behind the header",
+       "HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\n" + std::string(100, 'x')},
       {"in chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n41\r\n" + beyond + "\r\n0\r\n\r\n"},
       {"as a flood of chunks that never ends",
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + flood + flood + flood},
