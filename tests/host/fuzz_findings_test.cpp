@@ -113,12 +113,15 @@ TEST_F(FuzzFindingsTest, MembersThatCrashQtInSomeStatesAreRefusedInThem) {
 
 TEST_F(FuzzFindingsTest, ARegularExpressionAnswersItsMatchAfterEveryChange) {
   // Each change of the pattern, its syntax or greediness dropped the match
-  // state that matchedLength and pos read.
+  // state that matchedLength and pos (both its const and its non-const
+  // overload, "Pos2") read.
   const auto expression = objectOf(call(staticCall("core.NewQRegExp")), "core.QRegExp");
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "SetPatternSyntax", {3})), nullptr);
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "MatchedLength")), -1);
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "SetMinimal", {true})), nullptr);
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "Pos", {0})), -1);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "SetPattern", {"ab"})), nullptr);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "Pos2", {0})), -1);
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "SetPattern", {"b+"})), nullptr);
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "MatchedLength")), -1);
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "IndexIn", {"abbbc", 0, 0})), 1);

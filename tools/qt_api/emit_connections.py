@@ -78,10 +78,10 @@ def meta_members(info):
 def _checked(info, m):
     """Why the host checks the member's arguments itself, or ""."""
     name = m.cpp_name
-    keyed = [(info.name, name), (info.name, name, m.signature)]
-    for table in (policy.CHECKED_INTEGERS, policy.COST_BOUNDS, policy.MEMBER_PRECONDITIONS,
-                  policy.SUBSTITUTED_MEMBERS):
-        if any(k in table for k in keyed):
+    if (info.name, name) in policy.CHECKED_INTEGERS:
+        return "checked arguments"
+    for table in (policy.COST_BOUNDS, policy.MEMBER_PRECONDITIONS, policy.SUBSTITUTED_MEMBERS):
+        if policy.member_rule(table, info.name, name, m.signature):
             return "checked arguments"
     if (info.name, name) in policy.MAKES_NEW_OBJECT:
         return "makes objects"

@@ -213,15 +213,14 @@ def function_body(info, m, enums, classes):
         lines += owner_checks(info, m, p, f"a{i}", classes)
         args.append(out_params.host_argument(p.kind, f"a{i}") if p.kind.tag == "out" else f"a{i}")
     # The receiver's state first: the bounds of the checks below may read it.
-    precondition = (policy.MEMBER_PRECONDITIONS.get((info.name, m.cpp_name, m.signature))
-                    or policy.MEMBER_PRECONDITIONS.get((info.name, m.cpp_name)))
+    precondition = policy.member_rule(policy.MEMBER_PRECONDITIONS, info.name, m.cpp_name, m.signature)
     if precondition:
         condition, why = precondition
         lines.append(f'  refuseUnless({condition}, "{why}");')
     lines += integer_checks(info, m)
     lines += cost_checks(info, m)
     arglist = ", ".join(args)
-    substitute = policy.SUBSTITUTED_MEMBERS.get((info.name, m.cpp_name, m.signature))
+    substitute = policy.member_rule(policy.SUBSTITUTED_MEMBERS, info.name, m.cpp_name, m.signature, by_name=False)
     if substitute:
         statements, result = substitute
         lines.append("  " + statements)
@@ -379,10 +378,8 @@ def cost_checks(info, m, used=None):
     declaration type wins over one for every overload): each statement
     whose parameters ({name}, or {0} for the first by position) the overload
     has. `used` collects the (class, member, statement) rules applied."""
-    key = (info.name, m.cpp_name, m.signature)
-    if key not in policy.COST_BOUNDS:
-        key = (info.name, m.cpp_name)
-    statements = policy.COST_BOUNDS.get(key)
+    key = policy.member_rule_key(policy.COST_BOUNDS, info.name, m.cpp_name, m.signature)
+    statements = policy.COST_BOUNDS[key] if key else None
     if not statements or m.role not in ("method", "constructor", "static"):
         return []
     local = {p.name: f"a{i}" for i, p in enumerate(m.params) if p.name}

@@ -837,3 +837,22 @@ def text_bound(qt_class, member, parameter):
         if key in TEXT_BOUNDS:
             return TEXT_BOUNDS[key]
     return None
+
+
+def member_rule_key(table, qt_class, member, signature, by_name=True):
+    """The key of `table` whose rule applies to one overload: the one keyed
+    by its declaration type, else by its const or non-const twin (Qt's pairs
+    such as QRegExp::pos() and pos() const do the same work, and a rule
+    written for one must not leave the other unchecked), else, when
+    `by_name`, the rule for every overload of the member; None when none."""
+    twin = signature[:-len(" const")] if signature.endswith(" const") else signature + " const"
+    keys = [(qt_class, member, signature), (qt_class, member, twin)]
+    if by_name:
+        keys.append((qt_class, member))
+    return next((key for key in keys if key in table), None)
+
+
+def member_rule(table, qt_class, member, signature, by_name=True):
+    """The rule of `table` for one overload (see member_rule_key), or None."""
+    key = member_rule_key(table, qt_class, member, signature, by_name)
+    return table[key] if key else None
