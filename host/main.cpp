@@ -3,7 +3,6 @@
 // its program is gone.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QEvent>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <cstdio>
@@ -74,15 +73,6 @@ int main(int argc, char** argv) {
     reportError("cannot start the server: " + failure);
     return 1;
   }
-  // What the calls just performed changed is laid out and painted before
-  // the next request is read: the program's next message (a click's
-  // callback result, say) comes while the host is still answering, and
-  // serving it first would hold back the screen. Layouts first, so that the
-  // paint shows the geometry the calls gave.
-  server.setCatchUp([] {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-  });
   // Nested loops (a modal dialog, a call waiting for its return) activate
   // it too, so connections are served from inside them.
   QSocketNotifier serving(server.readinessDescriptor(), QSocketNotifier::Read);

@@ -123,17 +123,10 @@ void HostHttpServer::serveReady() {
   // as soon as it is read, however busy the sockets are. What the GUI work
   // started meanwhile (an answer's write, the next read) may have completed
   // at once, with no descriptor to announce it: poll again after it.
-  // Once the first requests have been performed, their paint goes before
-  // whatever was read meanwhile (catchUp_).
-  bool caughtUp = !catchUp_;
   for (;;) {
     if (context_->stopped()) context_->restart();  // it ran out of work
     const bool ran = context_->poll_one() > 0;
     const bool handedOn = handOnReceived();
-    if (handedOn && !caughtUp) {
-      caughtUp = true;
-      catchUp_();
-    }
     if (!ran && !handedOn) return;
   }
 }

@@ -32,7 +32,6 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,12 +71,6 @@ class HostHttpServer {
   /// they came. The serving thread only; may be called again from inside a
   /// dispatch (a nested event loop).
   void serveReady();
-  /// `catchUp` runs inside serveReady() once the first requests it hands
-  /// on have been performed and answered, before it reads or hands on any
-  /// more: the host paints there what those calls changed, so that a
-  /// request that came meanwhile (a callback's result, the next call) does
-  /// not hold back the screen. Once per serveReady(); the serving thread.
-  void setCatchUp(std::function<void()> catchUp) { catchUp_ = std::move(catchUp); }
   /// Runs what is already queued when called from inside serveReady() (a
   /// dispatch that runs a nested event loop), and nothing otherwise: call it
   /// each time the serving thread's event loop is about to sleep. A read
@@ -108,7 +101,6 @@ class HostHttpServer {
   /// Spaces out retries when accepting fails (no descriptor left, say).
   std::unique_ptr<boost::asio::steady_timer> acceptRetry_;
   bool acceptFailing_ = false;  // a failure has been reported, none since
-  std::function<void()> catchUp_;
 };
 
 }  // namespace vorn::uihost
