@@ -18,12 +18,12 @@ void CallbackDelivery::leave(ServedCall& call) {
 void CallbackDelivery::request(const std::string& payload) {
   ServedCall* current = executing_.empty() ? nullptr : executing_.back();
   if (current == nullptr || current->waitingForReturn || !current->channel) {
-    trace_.recordEvent("callback", {{"path", "async"}, {"payload", payload}});
+    if (trace_.enabled()) trace_.recordEvent("callback", {{"path", "async"}, {"payload", payload}});
     emitAsyncCallback(payload);
     return;
   }
   const std::string block = nlohmann::json::array({protocol::kBlockTag, payload}).dump();
-  trace_.recordEvent("callback", {{"path", "nested"}, {"payload", payload}});
+  if (trace_.enabled()) trace_.recordEvent("callback", {{"path", "nested"}, {"payload", payload}});
   current->channel->answer(block);
   current->channel.reset();
   current->waitingForReturn = true;

@@ -32,7 +32,8 @@ class CallTrace {
   /// written as a JSON string. Nothing of the parsed tree is copied, so the
   /// cost is one pass over the body. GUI thread.
   void recordCall(std::string_view body, bool bodyIsJson, std::string_view answer);
-  /// Appends {"event": kind, ...detail} as one line. GUI thread.
+  /// Appends {"event": kind, ...detail} as one line. GUI thread. Callers on
+  /// a hot path test enabled() first, so that no detail is built for nothing.
   void recordEvent(std::string_view kind, nlohmann::json detail);
 
  private:
