@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,15 @@ std::string whole(double value) {
 void checkRegionShape(const QRect& rect, int type, std::string_view what) {
   // A rectangle is one rectangle whatever its size; an ellipse is a polygon
   // of points along its outline, and a rectangle or two per scan line.
+  if (type != QRegion::Ellipse || rect.isEmpty()) return;  // Qt makes an empty region of an empty one
   const long long side = std::max<long long>(rect.width(), rect.height());
-  if (type == QRegion::Ellipse && side > kMaxRegionLines) [[unlikely]]
+  if (side > kMaxRegionLines) [[unlikely]]
     refuseCost(what, "an ellipse of " + std::to_string(side) + " pixels a side", kMaxRegionLines);
+  // The outline runs to one past the rectangle's right and bottom edges, and
+  // its points are rounded to int: at the int range's end they wrapped to
+  // its other end, and the region was made over every scan line between.
+  if (rect.right() == std::numeric_limits<int>::max() || rect.bottom() == std::numeric_limits<int>::max()) [[unlikely]]
+    throw CallRefused(std::string(what) + ": an ellipse reaching the end of the int range");
 }
 
 namespace {

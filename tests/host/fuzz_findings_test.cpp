@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <limits>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1248,6 +1249,24 @@ TEST_F(FuzzFindingsTest, APathGrowsToAtMostAMillionElements) {
               std::string::npos);
   }
   EXPECT_EQ(call(methodCall(path, P, "ElementCount")), 5 << 17);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AnEllipseRegionEndsBeforeTheEndOfTheIntRange) {
+  // The outline of an ellipse at the int range's end was rounded past it and
+  // wrapped to its other end: the region was made over every scan line.
+  constexpr int kMax = std::numeric_limits<int>::max();
+  for (const auto& message : {staticCall("gui.NewQRegion2", {1000, kMax, 10, 1, 1}),
+                              staticCall("gui.NewQRegion2", {kMax, 0, 1, 10, 1}),
+                              staticCall("gui.NewQRegion3", {json({0, kMax - 4, 5, 5}), 1})}) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("an ellipse reaching the end of the int range"), std::string::npos);
+  }
+  // One pixel short of it, and as a rectangle at it, the region is made.
+  const auto inside = objectOf(call(staticCall("gui.NewQRegion2", {1000, kMax - 1, 10, 1, 1})), "gui.QRegion");
+  EXPECT_EQ(call(methodCall(inside, "gui.QRegion", "IsEmpty")), false);
+  const auto rectangle = objectOf(call(staticCall("gui.NewQRegion2", {1000, kMax, 10, 1, 0})), "gui.QRegion");
+  EXPECT_EQ(call(methodCall(rectangle, "gui.QRegion", "BoundingRect")), json({1000, kMax, 10, 1}));
   expectServing();
 }
 
