@@ -6559,6 +6559,7 @@ nlohmann::json QGraphicsScene_BspTreeDepth(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetBspTreeDepth(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "depth");
+  checkAtMost(a0, kMaxBspTreeDepth, "depth");
   self->setBspTreeDepth(a0);
   return nullptr;
 }

@@ -1248,5 +1248,43 @@ TEST_F(FuzzFindingsTest, APathGrowsToAtMostAMillionElements) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ASceneIndexTreeIsAtMostSixteenLevelsDeep) {
+  // Each level doubles the tree's nodes, which Qt allocated when the index
+  // was next used (by itemAt, or by a view painting under a dialog's modal
+  // loop) and, past the host's memory ceiling, wrote through the failed
+  // allocation.
+  const std::string S = "widgets.QGraphicsScene";
+  const auto scene = objectOf(call(staticCall("widgets.NewQGraphicsScene", {nullptr})), S);
+  const auto view = objectOf(call(staticCall("widgets.NewQGraphicsView2", {reference(scene, S), nullptr})),
+                             "widgets.QGraphicsView");
+  ASSERT_EQ(call(methodCall(view, "widgets.QGraphicsView", "Show")), nullptr);
+  const auto item = objectOf(call(staticCall("widgets.NewQGraphicsRectItem2", {json({0, 0, 10, 10}), nullptr})),
+                             "widgets.QGraphicsRectItem");
+  ASSERT_EQ(call(methodCall(scene, S, "AddItem", {reference(item, "widgets.QGraphicsItem")})), nullptr);
+  const auto transform = objectOf(call(staticCall("gui.NewQTransform2")), "gui.QTransform");
+  const json itemAt = methodCall(scene, S, "ItemAt", {json({5, 5}), reference(transform, "gui.QTransform")});
+  ASSERT_EQ(objectOf(call(itemAt), "widgets.QGraphicsItem"), item);
+  const json chosenByQt = call(methodCall(scene, S, "BspTreeDepth"));
+  for (int depth : {17, 24, 255}) {
+    SCOPED_TRACE(depth);
+    EXPECT_NE(expectRefused(methodCall(scene, S, "SetBspTreeDepth", {depth})).find("above the limit of 16"),
+              std::string::npos);
+    EXPECT_EQ(call(methodCall(scene, S, "BspTreeDepth")), chosenByQt);
+    EXPECT_EQ(objectOf(call(itemAt), "widgets.QGraphicsItem"), item);
+  }
+  // Up to the bound the depth is the program's, and a negative one Qt
+  // ignores with its own warning.
+  EXPECT_EQ(call(methodCall(scene, S, "SetBspTreeDepth", {16})), nullptr);
+  EXPECT_EQ(call(methodCall(scene, S, "BspTreeDepth")), 16);
+  EXPECT_EQ(objectOf(call(itemAt), "widgets.QGraphicsItem"), item);
+  const auto before = host->settledErrorLineCount();
+  EXPECT_EQ(call(methodCall(scene, S, "SetBspTreeDepth", {-1})), nullptr);
+  const auto warnings = host->settledErrorLinesFrom(before);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("uihost: qt: QGraphicsScene::setBspTreeDepth"), std::string::npos) << warnings[0];
+  EXPECT_EQ(call(methodCall(scene, S, "BspTreeDepth")), 16);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

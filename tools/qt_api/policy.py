@@ -615,6 +615,12 @@ CHECKED_INTEGERS = {
        for name in ("setColumnSpacing", "setColumnStretchFactor", "setColumnMinimumWidth",
                     "setColumnPreferredWidth", "setColumnMaximumWidth", "setColumnFixedWidth",
                     "setColumnAlignment")},
+    # Each level of a scene's index tree doubles its nodes, which Qt
+    # allocates when the index is next used (a view painting, an itemAt):
+    # 16 levels took 5 MB, 20 took 88 MB, and 23 took the host past its
+    # memory ceiling, where Qt went on with the allocation that had failed.
+    # A negative depth Qt ignores itself, with a warning.
+    ("QGraphicsScene", "setBspTreeDepth"): {"depth": ("at most", "kMaxBspTreeDepth")},
     # A section's mode is written at its visual index, which is -1 for a
     # section the header does not have (one without a model has none).
     ("QHeaderView", "setSectionResizeMode"): {"logicalIndex": ("index", "self->count()")},
