@@ -5647,7 +5647,7 @@ nlohmann::json QWidget_Grab(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "rectangle");
   refuseUnless(isGrabbable(self, a0), "the rectangle to grab must lie within 4096 pixels of the widget");
-  return answerValue<QPixmap>(self->grab(a0), c.table, "gui.QPixmap");
+  return answerValue<QPixmap>(grabsNoPixels(self, a0) ? QPixmap() : self->grab(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QWidget_GraphicsEffect(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);

@@ -1286,5 +1286,32 @@ TEST_F(FuzzFindingsTest, ASceneIndexTreeIsAtMostSixteenLevelsDeep) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AGrabOfNoPixelsAnswersANullPixmapWithoutPainting) {
+  // Qt painted the widgets under a rectangle of no width or no height into
+  // its null pixmap, through an inactive painter, and the style's frame of a
+  // group box read a pixmap that was not there (first found in a font
+  // dialog, whose group boxes lie under such a rectangle).
+  const std::string B = "widgets.QGroupBox";
+  const auto box = objectOf(call(staticCall("widgets.NewQGroupBox", {nullptr})), B);
+  ASSERT_EQ(call(methodCall(box, B, "Resize", {100, 30})), nullptr);
+  const json target = reference(box, "core.QObject");
+  for (const json& empty : {json({10, 5, 0, 20}), json({10, 5, 20, 0})}) {
+    for (const auto& message : {methodCall(box, B, "Grab", {empty}), staticCall("gui.QPixmap_GrabWidget", {target, empty}),
+                                staticCall("gui.QPixmap_GrabWidget2", {target, empty[0], empty[1], empty[2], empty[3]})}) {
+      SCOPED_TRACE(message.dump());
+      const auto before = host->settledErrorLineCount();
+      const auto pixmap = objectOf(call(message), "gui.QPixmap");
+      EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "IsNull")), true);
+      EXPECT_EQ(host->settledErrorLinesFrom(before).size(), 0u);
+      expectServing();
+    }
+  }
+  // A rectangle with pixels there is grabbed.
+  const auto part = objectOf(call(methodCall(box, B, "Grab", {json({10, 5, 20, 10})})), "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(part, "gui.QPixmap", "Width")), 20);
+  EXPECT_EQ(call(methodCall(part, "gui.QPixmap", "Height")), 10);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -224,7 +224,8 @@ def function_body(info, m, enums, classes):
     substitute = policy.SUBSTITUTED_MEMBERS.get((info.name, m.cpp_name, m.signature))
     if substitute:
         statements, result = substitute
-        lines.append("  " + statements)
+        if statements:
+            lines.append("  " + statements)
         lines.append(f"  return {answer_expr(m.result, result)};" if result else "  return nullptr;")
         lines.append("}")
         return _mark_unused(lines)

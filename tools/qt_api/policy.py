@@ -131,6 +131,14 @@ SUBSTITUTED_MEMBERS = {
     # after it went (host/operations/item_transformations.h).
     ("QGraphicsItem", "setTransformations", "void (const QList<QGraphicsTransform *> &)"): (
         "setItemTransformations(self, a0);", None),
+    # A grab of no pixels answers Qt's null pixmap without painting into it
+    # (host/operations/generated_call.h, grabsNoPixels).
+    ("QWidget", "grab", "QPixmap (const QRect &)"): (
+        "", "grabsNoPixels(self, a0) ? QPixmap() : self->grab(a0)"),
+    ("QPixmap", "grabWidget", "QPixmap (QObject *, const QRect &)"): (
+        "", "grabsNoPixels(a0, a1) ? QPixmap() : QPixmap::grabWidget(a0, a1)"),
+    ("QPixmap", "grabWidget", "QPixmap (QObject *, int, int, int, int)"): (
+        "", "grabsNoPixels(a0, QRect(a1, a2, a3, a4)) ? QPixmap() : QPixmap::grabWidget(a0, a1, a2, a3, a4)"),
     ("QEventTransition", "setEventSource", "void (QObject *)"): (
         "self->setEventSource(a0);\n  followEventSource(self);", None),
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
