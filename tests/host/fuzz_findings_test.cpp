@@ -1313,5 +1313,33 @@ TEST_F(FuzzFindingsTest, AGrabOfNoPixelsAnswersANullPixmapWithoutPainting) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ATextEditLaysItsTextOutForTheViewportItWasGiven) {
+  // Qt deleted the replaced viewport but left the document's layout
+  // measuring text on it, and the next resize or text read the deleted
+  // widget.
+  for (const std::string edit : {"widgets.QTextEdit", "widgets.QPlainTextEdit"}) {
+    SCOPED_TRACE(edit);
+    const auto documentSize = [&](bool replaceViewport) {
+      const auto area = objectOf(call(staticCall("widgets.New" + edit.substr(8), {nullptr})), edit);
+      EXPECT_EQ(call(methodCall(area, edit, "Show")), nullptr);
+      if (replaceViewport) {
+        const auto viewport = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+        EXPECT_EQ(call(methodCall(area, edit, "SetViewport", {reference(viewport, "widgets.QWidget")})), nullptr);
+        EXPECT_EQ(objectOf(call(methodCall(area, edit, "Viewport")), "widgets.QWidget"), viewport);
+      }
+      EXPECT_EQ(call(methodCall(area, edit, "Resize", {300, 200})), nullptr);
+      EXPECT_EQ(call(methodCall(area, edit, "SetPlainText", {"a text laid out for the viewport"})), nullptr);
+      const auto document = objectOf(call(methodCall(area, edit, "Document")), "gui.QTextDocument");
+      return call(methodCall(document, "gui.QTextDocument", "Size"));
+    };
+    const json kept = documentSize(false);
+    ASSERT_TRUE(kept.is_array()) << kept;
+    // The same text in an edit of the same size is laid out the same on the
+    // viewport that replaced the first.
+    EXPECT_EQ(documentSize(true), kept);
+    expectServing();
+  }
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -637,7 +637,8 @@ def emit(classes):
                 '#include "host/operations/item_transformations.h"',
                 '#include "host/operations/layout_widgets.h"',
                 '#include "host/operations/parent_cycles.h"',
-                '#include "host/operations/reparenting.h"', "",
+                '#include "host/operations/reparenting.h"',
+                '#include "host/operations/scroll_area_viewports.h"', "",
                 "namespace vorn::uihost::generated {", "",
                 "namespace {"] + enums.definitions() + ["}  // namespace", ""] + body + \
                ["}  // namespace vorn::uihost::generated", ""]
