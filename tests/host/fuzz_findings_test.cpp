@@ -1341,5 +1341,30 @@ TEST_F(FuzzFindingsTest, ATextEditLaysItsTextOutForTheViewportItWasGiven) {
   }
 }
 
+TEST_F(FuzzFindingsTest, AColourDialogSqueezedPastItsLayoutKeepsItsColourField) {
+  // Fixed narrower than its layout needs, the dialog left its hue and
+  // saturation field narrower than the field's frame, and Qt drew the field
+  // into an image that could not be made, through null.
+  const std::string D = "widgets.QColorDialog";
+  const auto dialog = objectOf(call(staticCall("widgets.NewQColorDialog", {nullptr})), D);
+  ASSERT_EQ(call(methodCall(dialog, D, "Show")), nullptr);
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{{5, 400}, {0, 255}, {2, 1000}, {3, 3}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    EXPECT_EQ(call(methodCall(dialog, D, "SetFixedSize2", {width, height})), nullptr);
+    EXPECT_EQ(call(methodCall(dialog, D, "Size")), json({width, height}));
+    expectServing();
+  }
+  // With room again the dialog is laid out and drawn whole.
+  ASSERT_EQ(call(methodCall(dialog, D, "SetFixedSize2", {500, 450})), nullptr);
+  const auto picture = objectOf(call(methodCall(dialog, D, "Grab", {json({0, 0, -1, -1})})), "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(picture, "gui.QPixmap", "Width")), 500);
+  // Choosing a colour moves the field's cross.
+  const auto red = objectOf(call(staticCall("gui.NewQColor3", {255, 0, 0, 255})), "gui.QColor");
+  EXPECT_EQ(call(methodCall(dialog, D, "SetCurrentColor", {reference(red, "gui.QColor")})), nullptr);
+  const auto current = objectOf(call(methodCall(dialog, D, "CurrentColor")), "gui.QColor");
+  EXPECT_EQ(call(methodCall(current, "gui.QColor", "Red")), 255);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test
