@@ -5,7 +5,6 @@
 
 #include "host/generated/dispatch_functions.h"
 #include "host/generated/tracked_items.h"
-#include "host/operations/colour_pickers.h"
 #include "host/operations/event_sources.h"
 #include "host/operations/item_rules.h"
 #include "host/operations/item_transformations.h"
@@ -7825,16 +7824,12 @@ void* as_QColorDialog(void* receiver) {
 }
 nlohmann::json new_QColorDialog(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  auto* object = new QColorDialog(a0);
-  guardColourField(object);
-  return answerNewObject(object, c.table, "widgets.QColorDialog");
+  return answerNewObject(new QColorDialog(a0), c.table, "widgets.QColorDialog");
 }
 nlohmann::json new_QColorDialog2(GeneratedCall& c) {
   const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  auto* object = new QColorDialog(a0, a1);
-  guardColourField(object);
-  return answerNewObject(object, c.table, "widgets.QColorDialog");
+  return answerNewObject(new QColorDialog(a0, a1), c.table, "widgets.QColorDialog");
 }
 nlohmann::json QColorDialog_SetCurrentColor(GeneratedCall& c) {
   auto* self = static_cast<QColorDialog*>(c.self);

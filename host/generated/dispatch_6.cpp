@@ -5,7 +5,6 @@
 
 #include "host/generated/dispatch_functions.h"
 #include "host/generated/tracked_items.h"
-#include "host/operations/colour_pickers.h"
 #include "host/operations/event_sources.h"
 #include "host/operations/item_rules.h"
 #include "host/operations/item_transformations.h"

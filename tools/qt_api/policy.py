@@ -156,9 +156,6 @@ SUBSTITUTED_MEMBERS = {
 AFTER_CONSTRUCTION = {
     "QTreeWidget": "object->setHeaderItem(new TrackedQTreeWidgetItem(*object->headerItem()));",
     "QTableWidget": "object->setItemPrototype(new TrackedQTableWidgetItem());",
-    # A colour dialog's hue and saturation field is drawn unchecked into an
-    # image of its size (host/operations/colour_pickers.h).
-    "QColorDialog": "guardColourField(object);",
     # A transition's event source is a plain pointer; the host clears it
     # when the source goes.
     **{transition: "followEventSource(object);"
