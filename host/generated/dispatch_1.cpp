@@ -2655,7 +2655,7 @@ nlohmann::json QAbstractScrollArea_SetViewport(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
   refuseAdoption(c, a0, "widget");
-  setViewportKeepingTextLayout(self, a0);
+  replaceViewport(self, a0);
   return nullptr;
 }
 nlohmann::json QAbstractScrollArea_MaximumViewportSize(GeneratedCall& c) {

@@ -1,10 +1,13 @@
 #include "host/operations/scroll_area_viewports.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QVector>
 
 namespace vorn::uihost {
 namespace {
@@ -17,18 +20,44 @@ QAbstractTextDocumentLayout* textLayoutOf(QAbstractScrollArea* area) {
   return document != nullptr ? document->documentLayout() : nullptr;
 }
 
+/// True when `widget` is `inner` or holds it, across windows too.
+bool holds(const QWidget* widget, const QWidget* inner) {
+  for (const QWidget* w = inner; w != nullptr; w = w->parentWidget()) {
+    if (w == widget) return true;
+  }
+  return false;
+}
+
+/// Moves the widgets in `from` into `to`, each shown or hidden as it was.
+void moveChildWidgets(QWidget* from, QWidget* to) {
+  QVector<QPointer<QWidget>> moving;
+  for (QObject* child : from->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget != nullptr && !holds(widget, to)) moving.append(widget);
+  }
+  for (const QPointer<QWidget>& widget : moving) {
+    if (widget.isNull() || widget->parent() != from) continue;  // moved away meanwhile
+    const bool shown = !widget->isHidden();
+    widget->setParent(to, widget->windowFlags());  // setParent alone would drop a window's type
+    if (shown) widget->show();
+  }
+}
+
 }  // namespace
 
-void setViewportKeepingTextLayout(QAbstractScrollArea* area, QWidget* viewport) {
+void replaceViewport(QAbstractScrollArea* area, QWidget* viewport) {
   QWidget* old = area->viewport();
+  if (viewport == nullptr || viewport == old) {
+    area->setViewport(viewport);  // Qt makes a viewport of its own, or changes nothing
+    return;
+  }
   QAbstractTextDocumentLayout* layout = textLayoutOf(area);
   const bool measuresOnViewport = layout != nullptr && old != nullptr && layout->paintDevice() == old;
-  // Before the call too: setViewport lays the new viewport out while the
-  // old one still lives, and the layout measures on the new one from then on.
-  if (measuresOnViewport && viewport != nullptr) layout->setPaintDevice(viewport);
+  // Before the call: setViewport lays the new viewport out while the old
+  // one still lives, and deletes the old one before it returns.
+  if (measuresOnViewport) layout->setPaintDevice(viewport);
+  if (old != nullptr && qobject_cast<QAbstractItemView*>(area) != nullptr) moveChildWidgets(old, viewport);
   area->setViewport(viewport);
-  // A null viewport is replaced by one Qt makes.
-  if (measuresOnViewport) layout->setPaintDevice(area->viewport());
 }
 
 }  // namespace vorn::uihost

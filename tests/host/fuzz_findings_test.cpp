@@ -1366,5 +1366,27 @@ TEST_F(FuzzFindingsTest, AColourDialogSqueezedPastItsLayoutKeepsItsColourField) 
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AnItemViewKeepsItsIndexWidgetsInTheViewportThatReplacedItsFirst) {
+  // Qt deleted a cell's widget with the replaced viewport, and the table
+  // laid the widget it had lost out again at its next resize.
+  const std::string T = "widgets.QTableWidget";
+  const auto table = objectOf(call(staticCall("widgets.NewQTableWidget2", {3, 3, nullptr})), T);
+  ASSERT_EQ(call(methodCall(table, T, "Show")), nullptr);
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel", {nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(table, T, "SetCellWidget", {1, 1, reference(label, "widgets.QWidget")})), nullptr);
+  const auto viewport = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  ASSERT_EQ(call(methodCall(table, T, "SetViewport", {reference(viewport, "widgets.QWidget")})), nullptr);
+  EXPECT_EQ(call(methodCall(table, T, "Resize", {300, 300})), nullptr);
+  // The cell keeps its widget, shown in the new viewport.
+  EXPECT_EQ(objectOf(call(methodCall(table, T, "CellWidget", {1, 1})), "widgets.QWidget"), label);
+  EXPECT_EQ(objectOf(call(methodCall(label, "widgets.QLabel", "ParentWidget")), "widgets.QWidget"), viewport);
+  EXPECT_EQ(call(methodCall(label, "widgets.QLabel", "IsVisible")), true);
+  // Fewer rows take it away as Qt does.
+  EXPECT_EQ(call(methodCall(table, T, "SetRowCount", {1})), nullptr);
+  waitUntilGone(label, "widgets.QLabel");
+  EXPECT_EQ(call(methodCall(table, T, "Resize", {200, 100})), nullptr);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -139,10 +139,10 @@ SUBSTITUTED_MEMBERS = {
         "", "grabsNoPixels(a0, a1) ? QPixmap() : QPixmap::grabWidget(a0, a1)"),
     ("QPixmap", "grabWidget", "QPixmap (QObject *, int, int, int, int)"): (
         "", "grabsNoPixels(a0, QRect(a1, a2, a3, a4)) ? QPixmap() : QPixmap::grabWidget(a0, a1, a2, a3, a4)"),
-    # Qt's text edits lay their document out for the viewport they were
-    # made with, and went on measuring on it after it was replaced and
-    # deleted (host/operations/scroll_area_viewports.h).
-    ("QAbstractScrollArea", "setViewport", "void (QWidget *)"): ("setViewportKeepingTextLayout(self, a0);", None),
+    # Qt deletes a replaced viewport with the widgets it had placed in it,
+    # and item views and text edits went on using what it deleted
+    # (host/operations/scroll_area_viewports.h).
+    ("QAbstractScrollArea", "setViewport", "void (QWidget *)"): ("replaceViewport(self, a0);", None),
     ("QEventTransition", "setEventSource", "void (QObject *)"): (
         "self->setEventSource(a0);\n  followEventSource(self);", None),
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
