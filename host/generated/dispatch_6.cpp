@@ -2164,6 +2164,7 @@ nlohmann::json QRegExp_Pos(GeneratedCall& c) {
 nlohmann::json QRegExp_Pos2(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "nth");
+  self->captureCount();
   return nlohmann::json(self->pos(a0));
 }
 nlohmann::json QRegExp_ErrorString(GeneratedCall& c) {

@@ -124,6 +124,14 @@ TEST_F(FuzzFindingsTest, ARegularExpressionAnswersItsMatchAfterEveryChange) {
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "IndexIn", {"abbbc", 0, 0})), 1);
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "MatchedLength")), 1);  // minimal: one "b"
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "Pos", {0})), 1);
+  // QRegExp's other pos, the one of a non-const expression, read the same
+  // dropped state.
+  const auto other = objectOf(call(staticCall("core.NewQRegExp")), "core.QRegExp");
+  EXPECT_EQ(call(methodCall(other, "core.QRegExp", "SetPatternSyntax", {3})), nullptr);
+  EXPECT_EQ(call(methodCall(other, "core.QRegExp", "Pos2", {0})), -1);
+  EXPECT_EQ(call(methodCall(other, "core.QRegExp", "SetPattern", {"c"})), nullptr);
+  EXPECT_EQ(call(methodCall(other, "core.QRegExp", "IndexIn", {"abc", 0, 0})), 2);
+  EXPECT_EQ(call(methodCall(other, "core.QRegExp", "Pos2", {0})), 2);
   expectServing();
 }
 

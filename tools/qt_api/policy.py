@@ -122,10 +122,12 @@ SUBSTITUTED_MEMBERS = {
     ("QGraphicsScene", "addPixmap", "QGraphicsPixmapItem *(const QPixmap &)"): (
         "auto* item = new TrackedQGraphicsPixmapItem(a0);\n  self->addItem(item);", "item"),
     # Changing the pattern, its syntax, case or greediness drops the match
-    # state, which matchedLength and pos read unchecked; captureCount makes
-    # it again.
+    # state, which matchedLength and both overloads of pos read unchecked;
+    # captureCount makes it again (cap and capturedTexts make it
+    # themselves).
     ("QRegExp", "matchedLength", "int () const"): ("self->captureCount();", "self->matchedLength()"),
     ("QRegExp", "pos", "int (int) const"): ("self->captureCount();", "self->pos(a0)"),
+    ("QRegExp", "pos", "int (int)"): ("self->captureCount();", "self->pos(a0)"),
     # An item points each transformation back at itself, and deletes those
     # it lists when it goes; one it drops from its list kept pointing at it
     # after it went (host/operations/item_transformations.h).
