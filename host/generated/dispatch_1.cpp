@@ -11,6 +11,7 @@
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
+#include "host/operations/scroll_area_viewports.h"
 
 namespace vorn::uihost::generated {
 
@@ -2654,7 +2655,7 @@ nlohmann::json QAbstractScrollArea_SetViewport(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
   refuseAdoption(c, a0, "widget");
-  self->setViewport(a0);
+  replaceViewport(self, a0);
   return nullptr;
 }
 nlohmann::json QAbstractScrollArea_MaximumViewportSize(GeneratedCall& c) {

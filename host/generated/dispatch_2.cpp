@@ -11,6 +11,7 @@
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
+#include "host/operations/scroll_area_viewports.h"
 
 namespace vorn::uihost::generated {
 

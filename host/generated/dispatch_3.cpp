@@ -11,6 +11,7 @@
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
+#include "host/operations/scroll_area_viewports.h"
 
 namespace vorn::uihost::generated {
 
@@ -6559,6 +6560,7 @@ nlohmann::json QGraphicsScene_BspTreeDepth(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetBspTreeDepth(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "depth");
+  checkAtMost(a0, kMaxBspTreeDepth, "depth");
   self->setBspTreeDepth(a0);
   return nullptr;
 }

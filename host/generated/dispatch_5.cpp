@@ -11,6 +11,7 @@
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
+#include "host/operations/scroll_area_viewports.h"
 
 namespace vorn::uihost::generated {
 
@@ -7127,7 +7128,7 @@ nlohmann::json static_QPixmap_GrabWidget(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "widget");
   const auto a1 = readPlain<QRect>(c.arg(1), "rect");
   refuseUnless(isGrabbable(a0, a1), "the rectangle to grab must lie within 4096 pixels of the widget");
-  return answerValue<QPixmap>(QPixmap::grabWidget(a0, a1), c.table, "gui.QPixmap");
+  return answerValue<QPixmap>(grabsNoPixels(a0, a1) ? QPixmap() : QPixmap::grabWidget(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json static_QPixmap_GrabWidget2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "widget");
@@ -7136,7 +7137,7 @@ nlohmann::json static_QPixmap_GrabWidget2(GeneratedCall& c) {
   const auto a3 = readPixelSide(c.arg(3), "w");
   const auto a4 = readPixelSide(c.arg(4), "h");
   refuseUnless(isGrabbable(a0, QRect(a1, a2, a3, a4)), "the rectangle to grab must lie within 4096 pixels of the widget");
-  return answerValue<QPixmap>(QPixmap::grabWidget(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
+  return answerValue<QPixmap>(grabsNoPixels(a0, QRect(a1, a2, a3, a4)) ? QPixmap() : QPixmap::grabWidget(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_Scaled(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);

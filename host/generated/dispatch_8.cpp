@@ -11,6 +11,7 @@
 #include "host/operations/layout_widgets.h"
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
+#include "host/operations/scroll_area_viewports.h"
 
 namespace vorn::uihost::generated {
 
@@ -5647,7 +5648,7 @@ nlohmann::json QWidget_Grab(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "rectangle");
   refuseUnless(isGrabbable(self, a0), "the rectangle to grab must lie within 4096 pixels of the widget");
-  return answerValue<QPixmap>(self->grab(a0), c.table, "gui.QPixmap");
+  return answerValue<QPixmap>(grabsNoPixels(self, a0) ? QPixmap() : self->grab(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QWidget_GraphicsEffect(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);

@@ -28,6 +28,9 @@ inline constexpr int kMaxLayoutLines = 10000;
 /// Rows or columns of a graphics grid layout, which keeps a cell per row
 /// and column.
 inline constexpr int kMaxGraphicsGridLines = 1000;
+/// Levels of a graphics scene's index tree, whose nodes double per level
+/// (65,536 leaves).
+inline constexpr int kMaxBspTreeDepth = 16;
 /// Cells of a table widget (rows times columns).
 inline constexpr int kMaxCells = 1 << 20;
 /// Columns of a tree widget and its items.

@@ -139,6 +139,19 @@ inline bool isGrabbable(const QObject* target, const QRect& rect) {
   return width >= 0 && width <= bound && height >= 0 && height <= bound;
 }
 
+/// True when a grab of `rect` of the widget `target` (a rectangle that
+/// isGrabbable) has no pixels once its negative sides are read as Qt reads
+/// them. Qt answers a null pixmap for it, but paints the widgets under the
+/// rectangle into it first through an inactive painter, on which a style's
+/// frame (a group box's, in Fusion) reads a pixmap that is not there.
+inline bool grabsNoPixels(const QObject* target, const QRect& rect) {
+  const auto* widget = qobject_cast<const QWidget*>(target);
+  if (widget == nullptr) return false;  // Qt's own answer for a non-widget
+  const int width = rect.width() < 0 ? widget->width() - rect.x() : rect.width();
+  const int height = rect.height() < 0 ? widget->height() - rect.y() : rect.height();
+  return width == 0 || height == 0;
+}
+
 /// True when `to` is `from` or one of its parents, across windows too: the
 /// chain that QWidget::mapTo and mapFrom walk without checking its end.
 template <class W>

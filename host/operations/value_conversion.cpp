@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "host/operations/call_arguments.h"
+#include "host/operations/colour_pickers.h"
 #include "host/operations/plain_values.h"
 #include "host/routing/call_message.h"
 #include "host/routing/wire_class.h"
@@ -38,6 +39,7 @@ nlohmann::json answerObject(QObject* object, ObjectTable& table, const std::stri
                       " is not available");
   }
   const std::string& answered = wireClass.empty() ? ownClass : wireClass;
+  guardColourField(object);  // whoever made it, the program may resize it from now on
   auto handle = table.add(object, ownClass);
   if (!handle) throw CallRefused("no handles left");
   return objectReference(*handle, answered);

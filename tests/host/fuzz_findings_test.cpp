@@ -128,6 +128,14 @@ TEST_F(FuzzFindingsTest, ARegularExpressionAnswersItsMatchAfterEveryChange) {
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "IndexIn", {"abbbc", 0, 0})), 1);
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "MatchedLength")), 1);  // minimal: one "b"
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "Pos", {0})), 1);
+  // QRegExp's other pos, the one of a non-const expression, read the same
+  // dropped state.
+  const auto other = objectOf(call(staticCall("core.NewQRegExp")), "core.QRegExp");
+  EXPECT_EQ(call(methodCall(other, "core.QRegExp", "SetPatternSyntax", {3})), nullptr);
+  EXPECT_EQ(call(methodCall(other, "core.QRegExp", "Pos2", {0})), -1);
+  EXPECT_EQ(call(methodCall(other, "core.QRegExp", "SetPattern", {"c"})), nullptr);
+  EXPECT_EQ(call(methodCall(other, "core.QRegExp", "IndexIn", {"abc", 0, 0})), 2);
+  EXPECT_EQ(call(methodCall(other, "core.QRegExp", "Pos2", {0})), 2);
   expectServing();
 }
 
@@ -1267,6 +1275,146 @@ TEST_F(FuzzFindingsTest, AnEllipseRegionEndsBeforeTheEndOfTheIntRange) {
   EXPECT_EQ(call(methodCall(inside, "gui.QRegion", "IsEmpty")), false);
   const auto rectangle = objectOf(call(staticCall("gui.NewQRegion2", {1000, kMax, 10, 1, 0})), "gui.QRegion");
   EXPECT_EQ(call(methodCall(rectangle, "gui.QRegion", "BoundingRect")), json({1000, kMax, 10, 1}));
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ASceneIndexTreeIsAtMostSixteenLevelsDeep) {
+  // Each level doubles the tree's nodes, which Qt allocated when the index
+  // was next used (by itemAt, or by a view painting under a dialog's modal
+  // loop) and, past the host's memory ceiling, wrote through the failed
+  // allocation.
+  const std::string S = "widgets.QGraphicsScene";
+  const auto scene = objectOf(call(staticCall("widgets.NewQGraphicsScene", {nullptr})), S);
+  const auto view = objectOf(call(staticCall("widgets.NewQGraphicsView2", {reference(scene, S), nullptr})),
+                             "widgets.QGraphicsView");
+  ASSERT_EQ(call(methodCall(view, "widgets.QGraphicsView", "Show")), nullptr);
+  const auto item = objectOf(call(staticCall("widgets.NewQGraphicsRectItem2", {json({0, 0, 10, 10}), nullptr})),
+                             "widgets.QGraphicsRectItem");
+  ASSERT_EQ(call(methodCall(scene, S, "AddItem", {reference(item, "widgets.QGraphicsItem")})), nullptr);
+  const auto transform = objectOf(call(staticCall("gui.NewQTransform2")), "gui.QTransform");
+  const json itemAt = methodCall(scene, S, "ItemAt", {json({5, 5}), reference(transform, "gui.QTransform")});
+  ASSERT_EQ(objectOf(call(itemAt), "widgets.QGraphicsItem"), item);
+  const json chosenByQt = call(methodCall(scene, S, "BspTreeDepth"));
+  for (int depth : {17, 24, 255}) {
+    SCOPED_TRACE(depth);
+    EXPECT_NE(expectRefused(methodCall(scene, S, "SetBspTreeDepth", {depth})).find("above the limit of 16"),
+              std::string::npos);
+    EXPECT_EQ(call(methodCall(scene, S, "BspTreeDepth")), chosenByQt);
+    EXPECT_EQ(objectOf(call(itemAt), "widgets.QGraphicsItem"), item);
+  }
+  // Up to the bound the depth is the program's, and a negative one Qt
+  // ignores with its own warning.
+  EXPECT_EQ(call(methodCall(scene, S, "SetBspTreeDepth", {16})), nullptr);
+  EXPECT_EQ(call(methodCall(scene, S, "BspTreeDepth")), 16);
+  EXPECT_EQ(objectOf(call(itemAt), "widgets.QGraphicsItem"), item);
+  const auto before = host->settledErrorLineCount();
+  EXPECT_EQ(call(methodCall(scene, S, "SetBspTreeDepth", {-1})), nullptr);
+  const auto warnings = host->settledErrorLinesFrom(before);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("uihost: qt: QGraphicsScene::setBspTreeDepth"), std::string::npos) << warnings[0];
+  EXPECT_EQ(call(methodCall(scene, S, "BspTreeDepth")), 16);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AGrabOfNoPixelsAnswersANullPixmapWithoutPainting) {
+  // Qt painted the widgets under a rectangle of no width or no height into
+  // its null pixmap, through an inactive painter, and the style's frame of a
+  // group box read a pixmap that was not there (first found in a font
+  // dialog, whose group boxes lie under such a rectangle).
+  const std::string B = "widgets.QGroupBox";
+  const auto box = objectOf(call(staticCall("widgets.NewQGroupBox", {nullptr})), B);
+  ASSERT_EQ(call(methodCall(box, B, "Resize", {100, 30})), nullptr);
+  const json target = reference(box, "core.QObject");
+  for (const json& empty : {json({10, 5, 0, 20}), json({10, 5, 20, 0})}) {
+    for (const auto& message : {methodCall(box, B, "Grab", {empty}), staticCall("gui.QPixmap_GrabWidget", {target, empty}),
+                                staticCall("gui.QPixmap_GrabWidget2", {target, empty[0], empty[1], empty[2], empty[3]})}) {
+      SCOPED_TRACE(message.dump());
+      const auto before = host->settledErrorLineCount();
+      const auto pixmap = objectOf(call(message), "gui.QPixmap");
+      EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "IsNull")), true);
+      EXPECT_EQ(host->settledErrorLinesFrom(before).size(), 0u);
+      expectServing();
+    }
+  }
+  // A rectangle with pixels there is grabbed.
+  const auto part = objectOf(call(methodCall(box, B, "Grab", {json({10, 5, 20, 10})})), "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(part, "gui.QPixmap", "Width")), 20);
+  EXPECT_EQ(call(methodCall(part, "gui.QPixmap", "Height")), 10);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ATextEditLaysItsTextOutForTheViewportItWasGiven) {
+  // Qt deleted the replaced viewport but left the document's layout
+  // measuring text on it, and the next resize or text read the deleted
+  // widget.
+  for (const std::string edit : {"widgets.QTextEdit", "widgets.QPlainTextEdit"}) {
+    SCOPED_TRACE(edit);
+    const auto documentSize = [&](bool replaceViewport) {
+      const auto area = objectOf(call(staticCall("widgets.New" + edit.substr(8), {nullptr})), edit);
+      EXPECT_EQ(call(methodCall(area, edit, "Show")), nullptr);
+      if (replaceViewport) {
+        const auto viewport = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+        EXPECT_EQ(call(methodCall(area, edit, "SetViewport", {reference(viewport, "widgets.QWidget")})), nullptr);
+        EXPECT_EQ(objectOf(call(methodCall(area, edit, "Viewport")), "widgets.QWidget"), viewport);
+      }
+      EXPECT_EQ(call(methodCall(area, edit, "Resize", {300, 200})), nullptr);
+      EXPECT_EQ(call(methodCall(area, edit, "SetPlainText", {"a text laid out for the viewport"})), nullptr);
+      const auto document = objectOf(call(methodCall(area, edit, "Document")), "gui.QTextDocument");
+      return call(methodCall(document, "gui.QTextDocument", "Size"));
+    };
+    const json kept = documentSize(false);
+    ASSERT_TRUE(kept.is_array()) << kept;
+    // The same text in an edit of the same size is laid out the same on the
+    // viewport that replaced the first.
+    EXPECT_EQ(documentSize(true), kept);
+    expectServing();
+  }
+}
+
+TEST_F(FuzzFindingsTest, AColourDialogSqueezedPastItsLayoutKeepsItsColourField) {
+  // Fixed narrower than its layout needs, the dialog left its hue and
+  // saturation field narrower than the field's frame, and Qt drew the field
+  // into an image that could not be made, through null.
+  const std::string D = "widgets.QColorDialog";
+  const auto dialog = objectOf(call(staticCall("widgets.NewQColorDialog", {nullptr})), D);
+  ASSERT_EQ(call(methodCall(dialog, D, "Show")), nullptr);
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{{5, 400}, {0, 255}, {2, 1000}, {3, 3}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    EXPECT_EQ(call(methodCall(dialog, D, "SetFixedSize2", {width, height})), nullptr);
+    EXPECT_EQ(call(methodCall(dialog, D, "Size")), json({width, height}));
+    expectServing();
+  }
+  // With room again the dialog is laid out and drawn whole.
+  ASSERT_EQ(call(methodCall(dialog, D, "SetFixedSize2", {500, 450})), nullptr);
+  const auto picture = objectOf(call(methodCall(dialog, D, "Grab", {json({0, 0, -1, -1})})), "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(picture, "gui.QPixmap", "Width")), 500);
+  // Choosing a colour moves the field's cross.
+  const auto red = objectOf(call(staticCall("gui.NewQColor3", {255, 0, 0, 255})), "gui.QColor");
+  EXPECT_EQ(call(methodCall(dialog, D, "SetCurrentColor", {reference(red, "gui.QColor")})), nullptr);
+  const auto current = objectOf(call(methodCall(dialog, D, "CurrentColor")), "gui.QColor");
+  EXPECT_EQ(call(methodCall(current, "gui.QColor", "Red")), 255);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AnItemViewKeepsItsIndexWidgetsInTheViewportThatReplacedItsFirst) {
+  // Qt deleted a cell's widget with the replaced viewport, and the table
+  // laid the widget it had lost out again at its next resize.
+  const std::string T = "widgets.QTableWidget";
+  const auto table = objectOf(call(staticCall("widgets.NewQTableWidget2", {3, 3, nullptr})), T);
+  ASSERT_EQ(call(methodCall(table, T, "Show")), nullptr);
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel", {nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(table, T, "SetCellWidget", {1, 1, reference(label, "widgets.QWidget")})), nullptr);
+  const auto viewport = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  ASSERT_EQ(call(methodCall(table, T, "SetViewport", {reference(viewport, "widgets.QWidget")})), nullptr);
+  EXPECT_EQ(call(methodCall(table, T, "Resize", {300, 300})), nullptr);
+  // The cell keeps its widget, shown in the new viewport.
+  EXPECT_EQ(objectOf(call(methodCall(table, T, "CellWidget", {1, 1})), "widgets.QWidget"), label);
+  EXPECT_EQ(objectOf(call(methodCall(label, "widgets.QLabel", "ParentWidget")), "widgets.QWidget"), viewport);
+  EXPECT_EQ(call(methodCall(label, "widgets.QLabel", "IsVisible")), true);
+  // Fewer rows take it away as Qt does.
+  EXPECT_EQ(call(methodCall(table, T, "SetRowCount", {1})), nullptr);
+  waitUntilGone(label, "widgets.QLabel");
+  EXPECT_EQ(call(methodCall(table, T, "Resize", {200, 100})), nullptr);
   expectServing();
 }
 

@@ -223,7 +223,8 @@ def function_body(info, m, enums, classes):
     substitute = policy.member_rule(policy.SUBSTITUTED_MEMBERS, info.name, m.cpp_name, m.signature, by_name=False)
     if substitute:
         statements, result = substitute
-        lines.append("  " + statements)
+        if statements:
+            lines.append("  " + statements)
         lines.append(f"  return {answer_expr(m.result, result)};" if result else "  return nullptr;")
         lines.append("}")
         return _mark_unused(lines)
@@ -633,7 +634,8 @@ def emit(classes):
                 '#include "host/operations/item_transformations.h"',
                 '#include "host/operations/layout_widgets.h"',
                 '#include "host/operations/parent_cycles.h"',
-                '#include "host/operations/reparenting.h"', "",
+                '#include "host/operations/reparenting.h"',
+                '#include "host/operations/scroll_area_viewports.h"', "",
                 "namespace vorn::uihost::generated {", "",
                 "namespace {"] + enums.definitions() + ["}  // namespace", ""] + body + \
                ["}  // namespace vorn::uihost::generated", ""]

@@ -122,15 +122,29 @@ SUBSTITUTED_MEMBERS = {
     ("QGraphicsScene", "addPixmap", "QGraphicsPixmapItem *(const QPixmap &)"): (
         "auto* item = new TrackedQGraphicsPixmapItem(a0);\n  self->addItem(item);", "item"),
     # Changing the pattern, its syntax, case or greediness drops the match
-    # state, which matchedLength and pos read unchecked; captureCount makes
-    # it again.
+    # state, which matchedLength and both overloads of pos read unchecked;
+    # captureCount makes it again (cap and capturedTexts make it
+    # themselves).
     ("QRegExp", "matchedLength", "int () const"): ("self->captureCount();", "self->matchedLength()"),
     ("QRegExp", "pos", "int (int) const"): ("self->captureCount();", "self->pos(a0)"),
+    ("QRegExp", "pos", "int (int)"): ("self->captureCount();", "self->pos(a0)"),
     # An item points each transformation back at itself, and deletes those
     # it lists when it goes; one it drops from its list kept pointing at it
     # after it went (host/operations/item_transformations.h).
     ("QGraphicsItem", "setTransformations", "void (const QList<QGraphicsTransform *> &)"): (
         "setItemTransformations(self, a0);", None),
+    # A grab of no pixels answers Qt's null pixmap without painting into it
+    # (host/operations/generated_call.h, grabsNoPixels).
+    ("QWidget", "grab", "QPixmap (const QRect &)"): (
+        "", "grabsNoPixels(self, a0) ? QPixmap() : self->grab(a0)"),
+    ("QPixmap", "grabWidget", "QPixmap (QObject *, const QRect &)"): (
+        "", "grabsNoPixels(a0, a1) ? QPixmap() : QPixmap::grabWidget(a0, a1)"),
+    ("QPixmap", "grabWidget", "QPixmap (QObject *, int, int, int, int)"): (
+        "", "grabsNoPixels(a0, QRect(a1, a2, a3, a4)) ? QPixmap() : QPixmap::grabWidget(a0, a1, a2, a3, a4)"),
+    # Qt deletes a replaced viewport with the widgets it had placed in it,
+    # and item views and text edits went on using what it deleted
+    # (host/operations/scroll_area_viewports.h).
+    ("QAbstractScrollArea", "setViewport", "void (QWidget *)"): ("replaceViewport(self, a0);", None),
     ("QEventTransition", "setEventSource", "void (QObject *)"): (
         "self->setEventSource(a0);\n  followEventSource(self);", None),
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
@@ -615,6 +629,12 @@ CHECKED_INTEGERS = {
        for name in ("setColumnSpacing", "setColumnStretchFactor", "setColumnMinimumWidth",
                     "setColumnPreferredWidth", "setColumnMaximumWidth", "setColumnFixedWidth",
                     "setColumnAlignment")},
+    # Each level of a scene's index tree doubles its nodes, which Qt
+    # allocates when the index is next used (a view painting, an itemAt):
+    # 16 levels took 5 MB, 20 took 88 MB, and 23 took the host past its
+    # memory ceiling, where Qt went on with the allocation that had failed.
+    # A negative depth Qt ignores itself, with a warning.
+    ("QGraphicsScene", "setBspTreeDepth"): {"depth": ("at most", "kMaxBspTreeDepth")},
     # A section's mode is written at its visual index, which is -1 for a
     # section the header does not have (one without a model has none).
     ("QHeaderView", "setSectionResizeMode"): {"logicalIndex": ("index", "self->count()")},
