@@ -3724,14 +3724,6 @@ nlohmann::json QDialog_Orientation(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
   return answerEnum(self->orientation());
 }
-nlohmann::json QDialog_SetExtension(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "extension");
-  refuseAncestor(a0, self, "extension");
-  refuseAdoption(c, a0, "extension");
-  self->setExtension(a0);
-  return nullptr;
-}
 nlohmann::json QDialog_Extension(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->extension())), c.table, "widgets.QWidget");
@@ -4004,7 +3996,6 @@ const GeneratedMember kMembers_QDialog[] = {
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -4118,7 +4109,7 @@ const GeneratedMember kMembers_QDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 290, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 289, ReceiverKind::Object};
 
 // ---- QDialogButtonBox
 void* as_QDialogButtonBox(void* receiver) {
@@ -5677,7 +5668,6 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -5793,7 +5783,7 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 291, ReceiverKind::Object};
+extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 290, ReceiverKind::Object};
 
 // ---- QEvent
 nlohmann::json new_QEvent(GeneratedCall& c) {
@@ -6613,7 +6603,6 @@ const GeneratedMember kMembers_QFileDialog[] = {
     {"SetDirectoryUrl", &QFileDialog_SetDirectoryUrl, as_QFileDialog, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFileMode", &QFileDialog_SetFileMode, as_QFileDialog, 1},
     {"SetFilter", &QFileDialog_SetFilter, as_QFileDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
@@ -6748,7 +6737,7 @@ const GeneratedMember kMembers_QFileDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFileDialog = {"widgets.QFileDialog", kMembers_QFileDialog, 358, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFileDialog = {"widgets.QFileDialog", kMembers_QFileDialog, 357, ReceiverKind::Object};
 
 // ---- QFileIconProvider
 extern const GeneratedClass kClass_QFileIconProvider = {"widgets.QFileIconProvider", nullptr, 0, ReceiverKind::Object};
@@ -8166,7 +8155,6 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -8283,7 +8271,7 @@ const GeneratedMember kMembers_QFontDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 300, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 299, ReceiverKind::Object};
 
 // ---- QFontInfo
 nlohmann::json new_QFontInfo(GeneratedCall& c) {

@@ -4214,7 +4214,6 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"SetDoubleStep", &QInputDialog_SetDoubleStep, as_QInputDialog, 1},
     {"SetDoubleValue", &QInputDialog_SetDoubleValue, as_QInputDialog, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -4343,7 +4342,7 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 342, ReceiverKind::Object};
+extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 341, ReceiverKind::Object};
 
 // ---- QInputMethod
 void* as_QInputMethod(void* receiver) {

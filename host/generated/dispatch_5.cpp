@@ -4586,7 +4586,6 @@ const GeneratedMember kMembers_QMessageBox[] = {
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetEscapeButton", &QMessageBox_SetEscapeButton, as_QMessageBox, 1},
     {"SetEscapeButton2", &QMessageBox_SetEscapeButton2, as_QMessageBox, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -4712,7 +4711,7 @@ const GeneratedMember kMembers_QMessageBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMessageBox = {"widgets.QMessageBox", kMembers_QMessageBox, 327, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMessageBox = {"widgets.QMessageBox", kMembers_QMessageBox, 326, ReceiverKind::Object};
 
 // ---- QMimeData
 void* as_QMimeData(void* receiver) {

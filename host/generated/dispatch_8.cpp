@@ -8406,7 +8406,6 @@ const GeneratedMember kMembers_QWizard[] = {
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetField", &QWizard_SetField, as_QWizard, 2},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -8539,7 +8538,7 @@ const GeneratedMember kMembers_QWizard[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QWizard = {"widgets.QWizard", kMembers_QWizard, 337, ReceiverKind::Object};
+extern const GeneratedClass kClass_QWizard = {"widgets.QWizard", kMembers_QWizard, 336, ReceiverKind::Object};
 
 // ---- QWizardPage
 void* as_QWizardPage(void* receiver) {

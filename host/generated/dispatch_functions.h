@@ -1290,7 +1290,6 @@ nlohmann::json QDialog_Result(GeneratedCall& c);
 nlohmann::json QDialog_SetVisible(GeneratedCall& c);
 nlohmann::json QDialog_SetOrientation(GeneratedCall& c);
 nlohmann::json QDialog_Orientation(GeneratedCall& c);
-nlohmann::json QDialog_SetExtension(GeneratedCall& c);
 nlohmann::json QDialog_Extension(GeneratedCall& c);
 nlohmann::json QDialog_SizeHint(GeneratedCall& c);
 nlohmann::json QDialog_MinimumSizeHint(GeneratedCall& c);

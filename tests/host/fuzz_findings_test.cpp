@@ -1418,5 +1418,19 @@ TEST_F(FuzzFindingsTest, AnItemViewKeepsItsIndexWidgetsInTheViewportThatReplaced
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ADialogTakesNoExtension) {
+  // A dialog keeps its extension by a plain pointer: the program released
+  // the widget and the dialog's size hint called through what was left.
+  const auto dialog = objectOf(call(staticCall("widgets.NewQColorDialog", {nullptr})), "widgets.QColorDialog");
+  const auto edit = objectOf(call(staticCall("widgets.NewQTextEdit", {nullptr})), "widgets.QTextEdit");
+  EXPECT_NE(expectRefused(methodCall(dialog, "widgets.QColorDialog", "SetExtension",
+                                     {reference(edit, "widgets.QTextEdit")}))
+                .find("unknown method"),
+            std::string::npos);
+  ASSERT_EQ(call(methodCall(edit, "widgets.QTextEdit", "DeleteLater")), nullptr);
+  EXPECT_TRUE(call(methodCall(dialog, "widgets.QColorDialog", "SizeHint")).is_array());
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -879,9 +879,6 @@ void QDialog::setOrientation(Qt::Orientation orientation) const {
 Qt::Orientation QDialog::orientation() const {
   return static_cast<Qt::Orientation>(answerInteger("Orientation", remoteCall("Orientation", {})));
 }
-void QDialog::setExtension(const QWidget* extension) const {
-  remoteSend("SetExtension", {objectArgument(extension)});
-}
 QWidget QDialog::extension() const {
   return QWidget(answerObject("Extension", remoteCall("Extension", {}), qt::QWidget::kindIndex));
 }

@@ -276,7 +276,6 @@ ADOPTING_MEMBERS = {
     ("QWizard", "setPage"): ("page",),
     ("QWizard", "setButton"): ("button",),
     ("QWidgetAction", "setDefaultWidget"): ("w",),
-    ("QDialog", "setExtension"): ("extension",),
     ("QWidget", "setGraphicsEffect"): ("effect",),
     ("QGraphicsItem", "setGraphicsEffect"): ("effect",),
     ("QGraphicsItem", "setTransformations"): ("transformations",),
@@ -372,6 +371,9 @@ REFUSED_MEMBERS = {
     ("QGraphicsLayoutItem", "setParentLayoutItem"): "a plain pointer that the parent's end leaves dangling; "
                                                      "Qt sets it when a layout or widget takes the item",
     ("QGraphicsSceneDragDropEvent", "setMimeData"): "holds a plain pointer to the data, which Qt reads after the data goes",
+    # Obsolete since Qt 4; the dialog's size hint and showExtension read the
+    # extension through a plain pointer after the program released it.
+    ("QDialog", "setExtension"): "holds a plain pointer to the extension, which the dialog reads after the widget goes",
 }
 
 # Members that Qt serves only in some states of their receiver or values of

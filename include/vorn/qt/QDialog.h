@@ -25,7 +25,6 @@ class QDialog : public QWidget, public QDialogEnums {
   void setVisible(bool visible) const;
   [[deprecated("deprecated in Qt 5")]] void setOrientation(Qt::Orientation orientation) const;
   [[deprecated("deprecated in Qt 5")]] Qt::Orientation orientation() const;
-  [[deprecated("deprecated in Qt 5")]] void setExtension(const QWidget* extension) const;
   [[deprecated("deprecated in Qt 5")]] QWidget extension() const;
   QSize sizeHint() const;
   QSize minimumSizeHint() const;
