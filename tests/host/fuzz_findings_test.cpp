@@ -1396,5 +1396,24 @@ TEST_F(FuzzFindingsTest, AnItemViewKeepsItsIndexWidgetsInTheViewportThatReplaced
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ADelegateDestroysOnlyAnEditorTheProgramMayRelease) {
+  // destroyEditor deletes the widget it is given: given the desktop widget,
+  // Qt deleted it and read it again for the application's font metrics.
+  const std::string D = "widgets.QStyledItemDelegate";
+  const auto delegate = objectOf(call(staticCall("widgets.NewQStyledItemDelegate", {nullptr})), D);
+  const auto index = objectOf(call(staticCall("core.NewQModelIndex")), "core.QModelIndex");
+  const json anyIndex = reference(index, "core.QModelIndex");
+  const auto desktop = objectOf(call(staticCall("widgets.QApplication_Desktop")), "widgets.QDesktopWidget");
+  EXPECT_NE(expectRefused(methodCall(delegate, D, "DestroyEditor", {reference(desktop, "widgets.QWidget"), anyIndex}))
+                .find("editor: only what the program may release may be deleted"),
+            std::string::npos);
+  EXPECT_TRUE(call(staticCall("widgets.QApplication_FontMetrics")).is_object());
+  // An editor of the program's goes, as its own release would.
+  const auto editor = objectOf(call(staticCall("widgets.NewQLineEdit", {nullptr})), "widgets.QLineEdit");
+  EXPECT_EQ(call(methodCall(delegate, D, "DestroyEditor", {reference(editor, "widgets.QWidget"), anyIndex})), nullptr);
+  waitUntilGone(editor, "widgets.QLineEdit");
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

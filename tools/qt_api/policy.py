@@ -298,6 +298,15 @@ ADOPTING_MEMBERS = {
     ("QFormLayout", "setLayout"): ("layout",),
 }
 
+# Members that delete an object argument (const members among them): only
+# what the program may release may be given to them
+# (host/operations/object_release.h, refuseDeletion). An item delegate's
+# destroyEditor deleted the desktop widget, which Qt went on using.
+# (class, member) -> the parameters deleted, by name.
+DELETING_MEMBERS = {
+    ("QAbstractItemDelegate", "destroyEditor"): ("editor",),
+}
+
 # Members refused by name, as (class or "*", member): they write files, load
 # code, run the application's own event loop or a modal loop that the host
 # serves differently, or destroy the host.
