@@ -1415,5 +1415,26 @@ TEST_F(FuzzFindingsTest, ADelegateDestroysOnlyAnEditorTheProgramMayRelease) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, OnlyTheDesktopWidgetHasTheDesktopWindowType) {
+  // An input dialog made with the desktop's window type read the desktop it
+  // was taken for, through null.
+  const auto window = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  ASSERT_EQ(call(methodCall(window, "widgets.QWidget", "Show")), nullptr);
+  const json parent = reference(window, "widgets.QWidget");
+  const int desktopType = 0x11;
+  for (const auto& message : {staticCall("widgets.QInputDialog_GetText", {parent, "x", "y", 0, "", nullptr, desktopType, 0}),
+                              staticCall("widgets.NewQWidget", {nullptr, desktopType}),
+                              methodCall(window, "widgets.QWidget", "SetWindowFlags", {desktopType | 0x0a49a000})}) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("the desktop window type"), std::string::npos);
+    expectServing();
+  }
+  // The other window types are taken as before.
+  EXPECT_EQ(call(methodCall(window, "widgets.QWidget", "SetWindowFlags", {0x0b})), nullptr);  // Tool
+  EXPECT_EQ(call(methodCall(window, "widgets.QWidget", "WindowType")), 0x0b);
+  EXPECT_TRUE(call(staticCall("widgets.QApplication_Desktop")).is_object());
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test
