@@ -1436,5 +1436,19 @@ TEST_F(FuzzFindingsTest, OnlyTheDesktopWidgetHasTheDesktopWindowType) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AnOpenGLContextLetsGoOfTheContextItSharesWithWhenThatGoes) {
+  // The context kept the one to share with as a plain pointer, and
+  // ShareContext answered it after it was deleted.
+  const std::string G = "gui.QOpenGLContext";
+  const auto context = objectOf(call(staticCall("gui.NewQOpenGLContext", {nullptr})), G);
+  const auto shared = objectOf(call(staticCall("gui.NewQOpenGLContext", {nullptr})), G);
+  ASSERT_EQ(call(methodCall(context, G, "SetShareContext", {reference(shared, G)})), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(context, G, "ShareContext")), G), shared);
+  ASSERT_EQ(call(methodCall(shared, G, "DeleteLater")), nullptr);
+  waitUntilGone(shared, G);
+  EXPECT_EQ(call(methodCall(context, G, "ShareContext")), nullptr);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

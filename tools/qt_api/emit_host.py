@@ -641,7 +641,8 @@ def emit(classes):
                 '#include "host/operations/layout_widgets.h"',
                 '#include "host/operations/parent_cycles.h"',
                 '#include "host/operations/reparenting.h"',
-                '#include "host/operations/scroll_area_viewports.h"', "",
+                '#include "host/operations/scroll_area_viewports.h"',
+                '#include "host/operations/share_contexts.h"', "",
                 "namespace vorn::uihost::generated {", "",
                 "namespace {"] + enums.definitions() + ["}  // namespace", ""] + body + \
                ["}  // namespace vorn::uihost::generated", ""]

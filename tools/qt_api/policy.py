@@ -145,6 +145,10 @@ SUBSTITUTED_MEMBERS = {
     # and item views and text edits went on using what it deleted
     # (host/operations/scroll_area_viewports.h).
     ("QAbstractScrollArea", "setViewport", "void (QWidget *)"): ("replaceViewport(self, a0);", None),
+    # So is the context an OpenGL context shares with
+    # (host/operations/share_contexts.h).
+    ("QOpenGLContext", "setShareContext", "void (QOpenGLContext *)"): (
+        "self->setShareContext(a0);\n  followShareContext(self);", None),
     ("QEventTransition", "setEventSource", "void (QObject *)"): (
         "self->setEventSource(a0);\n  followEventSource(self);", None),
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
