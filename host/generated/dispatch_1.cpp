@@ -12,6 +12,7 @@
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
 #include "host/operations/scroll_area_viewports.h"
+#include "host/operations/share_contexts.h"
 
 namespace vorn::uihost::generated {
 
@@ -765,6 +766,7 @@ nlohmann::json QAbstractItemDelegate_CreateEditor(GeneratedCall& c) {
 nlohmann::json QAbstractItemDelegate_DestroyEditor(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  refuseDeletion(c, a0, "editor");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
   self->destroyEditor(a0, a1);
   return nullptr;

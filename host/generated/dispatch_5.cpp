@@ -12,6 +12,7 @@
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
 #include "host/operations/scroll_area_viewports.h"
+#include "host/operations/share_contexts.h"
 
 namespace vorn::uihost::generated {
 
@@ -5176,6 +5177,7 @@ nlohmann::json QOpenGLContext_SetShareContext(GeneratedCall& c) {
   const auto a0 = readObject<QOpenGLContext>(c.arg(0), c, "QOpenGLContext", false, "shareContext");
   refuseAncestor(a0, self, "shareContext");
   self->setShareContext(a0);
+  followShareContext(self);
   return nullptr;
 }
 nlohmann::json QOpenGLContext_SetScreen(GeneratedCall& c) {

@@ -12,6 +12,7 @@
 #include "host/operations/parent_cycles.h"
 #include "host/operations/reparenting.h"
 #include "host/operations/scroll_area_viewports.h"
+#include "host/operations/share_contexts.h"
 
 namespace vorn::uihost::generated {
 

@@ -45,9 +45,13 @@ Qt::WindowFlags readWindowFlags(const json& value, std::string_view what) {
   const Qt::WindowFlags flags(static_cast<int>(integerArg(value, what)));
   switch (static_cast<Qt::WindowType>(static_cast<int>(flags & Qt::WindowType_Mask))) {
     case Qt::Widget: case Qt::Window: case Qt::Dialog: case Qt::Sheet: case Qt::Drawer:
-    case Qt::Popup: case Qt::Tool: case Qt::ToolTip: case Qt::SplashScreen: case Qt::Desktop:
+    case Qt::Popup: case Qt::Tool: case Qt::ToolTip: case Qt::SplashScreen:
     case Qt::SubWindow: case Qt::ForeignWindow: case Qt::CoverWindow:
       return flags;
+    case Qt::Desktop:
+      // The desktop widget's own type: an input dialog made with it read
+      // the desktop it was taken for, through null.
+      refuse(what, "the desktop window type is the desktop widget's alone");
     default:
       refuse(what, std::to_string(static_cast<int>(flags & Qt::WindowType_Mask)) + " is not a window type");
   }

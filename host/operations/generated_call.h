@@ -186,7 +186,8 @@ F readFlags(const nlohmann::json& value, std::string_view what, long long mask) 
 }
 
 /// Window flags whose type part is one of Qt's window types: another type
-/// makes Qt treat a widget without parent as a child and crash.
+/// makes Qt treat a widget without parent as a child and crash. The
+/// desktop's type is refused too: it is the desktop widget's alone.
 Qt::WindowFlags readWindowFlags(const nlohmann::json& value, std::string_view what);
 
 QString readText(const nlohmann::json& value, std::string_view what);

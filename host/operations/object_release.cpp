@@ -80,6 +80,18 @@ void refuseAdoption(const GeneratedCall& call, const QObject* object, std::strin
   }
 }
 
+void refuseDeletion(const GeneratedCall& call, const QObject* object, std::string_view what) {
+  if (object == nullptr) return;
+  const auto handle = call.table.handleOf(object);
+  const HostObject* entry = handle ? call.table.find(*handle) : nullptr;
+  if (entry == nullptr) throw CallRefused(std::string(what) + ": the object no longer exists");
+  try {
+    refuseRelease(*entry, object);
+  } catch (const CallRefused& refused) {
+    throw CallRefused(std::string(what) + ": only what the program may release may be deleted: " + refused.what());
+  }
+}
+
 namespace {
 
 const HostObject& receiverEntry(const GeneratedCall& call) {

@@ -17,6 +17,8 @@
 //   member that takes its argument as the receiver's own (a scroll area's
 //   widget, a scene's style, a layout's widget) would delete it with the
 //   receiver.
+// - Nor is it given to a member that deletes its argument (an item
+//   delegate's destroyEditor).
 // - A release of something that a call under way still uses (see
 //   pending_uses.h) waits until no call uses it, and is then done; the
 //   release is answered null at once either way.
@@ -44,6 +46,13 @@ void refuseRelease(const HostObject& entry, const QObject* object);
 /// another object keeps would go with a receiver that the program releases.
 /// Null passes (Qt takes no object then).
 void refuseAdoption(const GeneratedCall& call, const QObject* object, std::string_view what);
+
+/// Refuses giving `object` to a member that deletes it (an item delegate's
+/// destroyEditor) unless the program may release it, as its own
+/// "DeleteLater" would be: the deletion goes through Qt's deferred delete,
+/// and so waits, as a release does, for the calls that use the object.
+/// Null passes.
+void refuseDeletion(const GeneratedCall& call, const QObject* object, std::string_view what);
 
 /// "DeleteLater": the object goes at the next turn of the event loop after
 /// no call uses it any more.

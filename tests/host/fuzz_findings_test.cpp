@@ -1432,5 +1432,59 @@ TEST_F(FuzzFindingsTest, ADialogTakesNoExtension) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ADelegateDestroysOnlyAnEditorTheProgramMayRelease) {
+  // destroyEditor deletes the widget it is given: given the desktop widget,
+  // Qt deleted it and read it again for the application's font metrics.
+  const std::string D = "widgets.QStyledItemDelegate";
+  const auto delegate = objectOf(call(staticCall("widgets.NewQStyledItemDelegate", {nullptr})), D);
+  const auto index = objectOf(call(staticCall("core.NewQModelIndex")), "core.QModelIndex");
+  const json anyIndex = reference(index, "core.QModelIndex");
+  const auto desktop = objectOf(call(staticCall("widgets.QApplication_Desktop")), "widgets.QDesktopWidget");
+  EXPECT_NE(expectRefused(methodCall(delegate, D, "DestroyEditor", {reference(desktop, "widgets.QWidget"), anyIndex}))
+                .find("editor: only what the program may release may be deleted"),
+            std::string::npos);
+  EXPECT_TRUE(call(staticCall("widgets.QApplication_FontMetrics")).is_object());
+  // An editor of the program's goes, as its own release would.
+  const auto editor = objectOf(call(staticCall("widgets.NewQLineEdit", {nullptr})), "widgets.QLineEdit");
+  EXPECT_EQ(call(methodCall(delegate, D, "DestroyEditor", {reference(editor, "widgets.QWidget"), anyIndex})), nullptr);
+  waitUntilGone(editor, "widgets.QLineEdit");
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, OnlyTheDesktopWidgetHasTheDesktopWindowType) {
+  // An input dialog made with the desktop's window type read the desktop it
+  // was taken for, through null.
+  const auto window = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  ASSERT_EQ(call(methodCall(window, "widgets.QWidget", "Show")), nullptr);
+  const json parent = reference(window, "widgets.QWidget");
+  const int desktopType = 0x11;
+  for (const auto& message : {staticCall("widgets.QInputDialog_GetText", {parent, "x", "y", 0, "", nullptr, desktopType, 0}),
+                              staticCall("widgets.NewQWidget", {nullptr, desktopType}),
+                              methodCall(window, "widgets.QWidget", "SetWindowFlags", {desktopType | 0x0a49a000})}) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("the desktop window type"), std::string::npos);
+    expectServing();
+  }
+  // The other window types are taken as before.
+  EXPECT_EQ(call(methodCall(window, "widgets.QWidget", "SetWindowFlags", {0x0b})), nullptr);  // Tool
+  EXPECT_EQ(call(methodCall(window, "widgets.QWidget", "WindowType")), 0x0b);
+  EXPECT_TRUE(call(staticCall("widgets.QApplication_Desktop")).is_object());
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AnOpenGLContextLetsGoOfTheContextItSharesWithWhenThatGoes) {
+  // The context kept the one to share with as a plain pointer, and
+  // ShareContext answered it after it was deleted.
+  const std::string G = "gui.QOpenGLContext";
+  const auto context = objectOf(call(staticCall("gui.NewQOpenGLContext", {nullptr})), G);
+  const auto shared = objectOf(call(staticCall("gui.NewQOpenGLContext", {nullptr})), G);
+  ASSERT_EQ(call(methodCall(context, G, "SetShareContext", {reference(shared, G)})), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(context, G, "ShareContext")), G), shared);
+  ASSERT_EQ(call(methodCall(shared, G, "DeleteLater")), nullptr);
+  waitUntilGone(shared, G);
+  EXPECT_EQ(call(methodCall(context, G, "ShareContext")), nullptr);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -210,6 +210,9 @@ def function_body(info, m, enums, classes):
         if m.role == "method" and not m.const:
             lines += item_argument_checks(info, m, p, f"a{i}", classes)
             lines += adoption_checks(info, m, p, f"a{i}")
+        if m.role == "method" and p.kind.tag == "object" \
+                and p.name in policy.DELETING_MEMBERS.get((info.name, m.cpp_name), ()):
+            lines.append(f'  refuseDeletion(c, a{i}, "{p.name}");')
         lines += owner_checks(info, m, p, f"a{i}", classes)
         args.append(out_params.host_argument(p.kind, f"a{i}") if p.kind.tag == "out" else f"a{i}")
     # The receiver's state first: the bounds of the checks below may read it.
@@ -635,7 +638,8 @@ def emit(classes):
                 '#include "host/operations/layout_widgets.h"',
                 '#include "host/operations/parent_cycles.h"',
                 '#include "host/operations/reparenting.h"',
-                '#include "host/operations/scroll_area_viewports.h"', "",
+                '#include "host/operations/scroll_area_viewports.h"',
+                '#include "host/operations/share_contexts.h"', "",
                 "namespace vorn::uihost::generated {", "",
                 "namespace {"] + enums.definitions() + ["}  // namespace", ""] + body + \
                ["}  // namespace vorn::uihost::generated", ""]

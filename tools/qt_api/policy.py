@@ -145,6 +145,10 @@ SUBSTITUTED_MEMBERS = {
     # and item views and text edits went on using what it deleted
     # (host/operations/scroll_area_viewports.h).
     ("QAbstractScrollArea", "setViewport", "void (QWidget *)"): ("replaceViewport(self, a0);", None),
+    # So is the context an OpenGL context shares with
+    # (host/operations/share_contexts.h).
+    ("QOpenGLContext", "setShareContext", "void (QOpenGLContext *)"): (
+        "self->setShareContext(a0);\n  followShareContext(self);", None),
     ("QEventTransition", "setEventSource", "void (QObject *)"): (
         "self->setEventSource(a0);\n  followEventSource(self);", None),
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
@@ -295,6 +299,15 @@ ADOPTING_MEMBERS = {
     ("QFormLayout", "insertRow"): ("label", "field", "widget", "layout"),
     ("QFormLayout", "setWidget"): ("widget",),
     ("QFormLayout", "setLayout"): ("layout",),
+}
+
+# Members that delete an object argument (const members among them): only
+# what the program may release may be given to them
+# (host/operations/object_release.h, refuseDeletion). An item delegate's
+# destroyEditor deleted the desktop widget, which Qt went on using.
+# (class, member) -> the parameters deleted, by name.
+DELETING_MEMBERS = {
+    ("QAbstractItemDelegate", "destroyEditor"): ("editor",),
 }
 
 # Members refused by name, as (class or "*", member): they write files, load
