@@ -2133,6 +2133,7 @@ nlohmann::json QGraphicsItem_SetGraphicsEffect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readObject<QGraphicsEffect>(c.arg(0), c, "QGraphicsEffect", false, "effect");
   refuseAdoption(c, a0, "effect");
+  refuseAncestor(a0, self->scene(), "effect");
   self->setGraphicsEffect(a0);
   return nullptr;
 }
@@ -5615,6 +5616,7 @@ nlohmann::json QGraphicsProxyWidget_SetWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
   refuseAdoption(c, a0, "widget");
+  refuseAncestor(a0, self->scene(), "widget");
   self->setWidget(a0);
   return nullptr;
 }

@@ -1486,5 +1486,29 @@ TEST_F(FuzzFindingsTest, AnOpenGLContextLetsGoOfTheContextItSharesWithWhenThatGo
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AnItemAdoptsNoObjectThatOwnsItsScene) {
+  // The scene deletes its items and an item the effect it was given: an
+  // effect that is the scene's parent was deleted twice when the scene went.
+  const auto effect = objectOf(call(staticCall("widgets.NewQGraphicsDropShadowEffect", {nullptr})),
+                               "widgets.QGraphicsDropShadowEffect");
+  const json effectRef = reference(effect, "widgets.QGraphicsDropShadowEffect");
+  const auto scene = objectOf(call(staticCall("widgets.NewQGraphicsScene3", {0.0, 0.0, 100.0, 100.0, effectRef})),
+                              "widgets.QGraphicsScene");
+  const auto font = objectOf(call(staticCall("gui.NewQFont")), "gui.QFont");
+  const auto item = objectOf(call(methodCall(scene, "widgets.QGraphicsScene", "AddSimpleText",
+                                             {"%1 %2", reference(font, "gui.QFont")})),
+                             "widgets.QGraphicsSimpleTextItem");
+  EXPECT_NE(expectRefused(methodCall(item, "widgets.QGraphicsSimpleTextItem", "SetGraphicsEffect", {effectRef}))
+                .find("ancestors"),
+            std::string::npos);
+  // Another effect, which the scene does not descend from, is taken.
+  const auto other = objectOf(call(staticCall("widgets.NewQGraphicsBlurEffect", {nullptr})), "widgets.QGraphicsBlurEffect");
+  EXPECT_EQ(call(methodCall(item, "widgets.QGraphicsSimpleTextItem", "SetGraphicsEffect",
+                            {reference(other, "widgets.QGraphicsBlurEffect")})),
+            nullptr);
+  ASSERT_EQ(call(methodCall(scene, "widgets.QGraphicsScene", "DeleteLater")), nullptr);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

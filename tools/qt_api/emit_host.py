@@ -210,6 +210,11 @@ def function_body(info, m, enums, classes):
         if m.role == "method" and not m.const:
             lines += item_argument_checks(info, m, p, f"a{i}", classes)
             lines += adoption_checks(info, m, p, f"a{i}")
+            # An item's scene deletes the item, and the item what it adopted:
+            # an object that owns the scene would be deleted twice.
+            if (adopts(info, m, p) and p.kind.tag == "object" and classes[p.kind.qt_class].is_qobject
+                    and derives_from(info, "QGraphicsItem", classes)):
+                lines.append(f'  refuseAncestor(a{i}, self->scene(), "{p.name}");')
         if m.role == "method" and p.kind.tag == "object" \
                 and p.name in policy.DELETING_MEMBERS.get((info.name, m.cpp_name), ()):
             lines.append(f'  refuseDeletion(c, a{i}, "{p.name}");')
