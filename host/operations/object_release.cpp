@@ -67,7 +67,12 @@ void refuseRelease(const HostObject& entry, const QObject* object) {
   }
 }
 
-void refuseAdoption(const GeneratedCall& call, const QObject* object, std::string_view what) {
+namespace {
+
+/// Refuses `object` unless the program may release it; `purpose` says what
+/// the call would do with it ("given to another object to keep", "deleted").
+void refuseUnlessReleasable(const GeneratedCall& call, const QObject* object, std::string_view what,
+                            std::string_view purpose) {
   if (object == nullptr) return;
   const auto handle = call.table.handleOf(object);
   const HostObject* entry = handle ? call.table.find(*handle) : nullptr;
@@ -75,21 +80,19 @@ void refuseAdoption(const GeneratedCall& call, const QObject* object, std::strin
   try {
     refuseRelease(*entry, object);
   } catch (const CallRefused& refused) {
-    throw CallRefused(std::string(what) + ": only what the program may release may be given to another object "
-                                          "to keep: " + refused.what());
+    throw CallRefused(std::string(what) + ": only what the program may release may be " + std::string(purpose) +
+                      ": " + refused.what());
   }
 }
 
+}  // namespace
+
+void refuseAdoption(const GeneratedCall& call, const QObject* object, std::string_view what) {
+  refuseUnlessReleasable(call, object, what, "given to another object to keep");
+}
+
 void refuseDeletion(const GeneratedCall& call, const QObject* object, std::string_view what) {
-  if (object == nullptr) return;
-  const auto handle = call.table.handleOf(object);
-  const HostObject* entry = handle ? call.table.find(*handle) : nullptr;
-  if (entry == nullptr) throw CallRefused(std::string(what) + ": the object no longer exists");
-  try {
-    refuseRelease(*entry, object);
-  } catch (const CallRefused& refused) {
-    throw CallRefused(std::string(what) + ": only what the program may release may be deleted: " + refused.what());
-  }
+  refuseUnlessReleasable(call, object, what, "deleted");
 }
 
 namespace {
