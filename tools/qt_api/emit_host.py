@@ -209,12 +209,7 @@ def function_body(info, m, enums, classes):
                 lines.append(f'  refuseLayoutHoldingAncestor(a{i}, self, "{p.name}");')
         if m.role == "method" and not m.const:
             lines += item_argument_checks(info, m, p, f"a{i}", classes)
-            lines += adoption_checks(info, m, p, f"a{i}")
-            # An item's scene deletes the item, and the item what it adopted:
-            # an object that owns the scene would be deleted twice.
-            if (adopts(info, m, p) and p.kind.tag == "object" and classes[p.kind.qt_class].is_qobject
-                    and derives_from(info, "QGraphicsItem", classes)):
-                lines.append(f'  refuseAncestor(a{i}, self->scene(), "{p.name}");')
+            lines += adoption_checks(info, m, p, f"a{i}", classes)
         if m.role == "method" and p.kind.tag == "object" \
                 and p.name in policy.DELETING_MEMBERS.get((info.name, m.cpp_name), ()):
             lines.append(f'  refuseDeletion(c, a{i}, "{p.name}");')
@@ -327,15 +322,20 @@ def adopts(info, m, p):
             and p.name in policy.ADOPTING_MEMBERS.get((info.name, m.cpp_name), ()))
 
 
-def adoption_checks(info, m, p, name):
+def adoption_checks(info, m, p, name, classes):
     """An object that the receiver takes as its own must be one the program
-    may release; a list of them names each once."""
+    may release; a list of them names each once. An item's scene deletes the
+    item, and the item what it adopted: an object that owns the scene would
+    be deleted twice."""
     if not adopts(info, m, p):
         return []
     if p.kind.tag == "list":
         return [f'  refuseRepeatedItems({name}, "{p.name}");',
                 f'  for (auto* e : {name}) refuseAdoption(c, e, "{p.name}");']
-    return [f'  refuseAdoption(c, {name}, "{p.name}");']
+    lines = [f'  refuseAdoption(c, {name}, "{p.name}");']
+    if classes[p.kind.qt_class].is_qobject and derives_from(info, "QGraphicsItem", classes):
+        lines.append(f'  refuseAncestor({name}, self->scene(), "{p.name}");')
+    return lines
 
 
 def owner_checks(info, m, p, name, classes):
