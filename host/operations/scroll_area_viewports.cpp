@@ -9,6 +9,8 @@
 #include <QTextEdit>
 #include <QVector>
 
+#include "host/operations/generated_call.h"
+
 namespace vorn::uihost {
 namespace {
 
@@ -20,20 +22,13 @@ QAbstractTextDocumentLayout* textLayoutOf(QAbstractScrollArea* area) {
   return document != nullptr ? document->documentLayout() : nullptr;
 }
 
-/// True when `widget` is `inner` or holds it, across windows too.
-bool holds(const QWidget* widget, const QWidget* inner) {
-  for (const QWidget* w = inner; w != nullptr; w = w->parentWidget()) {
-    if (w == widget) return true;
-  }
-  return false;
-}
-
 /// Moves the widgets in `from` into `to`, each shown or hidden as it was.
 void moveChildWidgets(QWidget* from, QWidget* to) {
   QVector<QPointer<QWidget>> moving;
   for (QObject* child : from->children()) {
     auto* widget = qobject_cast<QWidget*>(child);
-    if (widget != nullptr && !holds(widget, to)) moving.append(widget);
+    // Not one that holds the new viewport: it would become its own child.
+    if (widget != nullptr && !isOnParentChain<QWidget>(to, widget)) moving.append(widget);
   }
   for (const QPointer<QWidget>& widget : moving) {
     if (widget.isNull() || widget->parent() != from) continue;  // moved away meanwhile
