@@ -7077,8 +7077,8 @@ nlohmann::json QWindow_Parent2(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetParent(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "parent");
-  refuseAncestor(a0, self, "parent");
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", true, "parent");
+  refuseReparent(c, self, a0, "parent");
   self->setParent(a0);
   return nullptr;
 }

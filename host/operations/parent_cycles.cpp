@@ -16,6 +16,8 @@ bool isSelfOrAncestor(const QObject* candidate, const QObject* node) {
 }
 
 bool layoutHoldsAncestorOf(const QLayout* layout, const QWidget* host) {
+  // Installing a layout moves its menu bar under the new widget as well.
+  if (const QWidget* bar = layout->menuBar(); bar != nullptr && isSelfOrAncestor(bar, host)) return true;
   for (int i = 0; i < layout->count(); ++i) {
     QLayoutItem* item = layout->itemAt(i);
     if (item == nullptr) continue;

@@ -15,8 +15,9 @@ namespace vorn::uihost {
 /// `candidate` a child of `node` would close a cycle.
 bool isSelfOrAncestor(const QObject* candidate, const QObject* node);
 
-/// True when a widget held (at any depth) by `layout` is `host` or an
-/// ancestor of it, so installing the layout on `host` would close a cycle.
+/// True when a widget held (at any depth, its menu bar included) by `layout`
+/// is `host` or an ancestor of it, so installing the layout on `host` would
+/// close a cycle.
 bool layoutHoldsAncestorOf(const QLayout* layout, const QWidget* host);
 
 /// Refuses adding `added` to `receiver` when the receiver already sits on a

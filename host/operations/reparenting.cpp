@@ -1,6 +1,6 @@
 #include "host/operations/reparenting.h"
 
-#include <QWidget>
+#include <QObject>
 #include <string>
 
 #include "host/operations/generated_call.h"
@@ -9,16 +9,16 @@
 
 namespace vorn::uihost {
 
-void refuseReparent(const GeneratedCall& call, const QWidget* widget, const QWidget* parent, std::string_view what) {
+void refuseReparent(const GeneratedCall& call, const QObject* object, const QObject* parent, std::string_view what) {
   const HostObject* entry = call.table.find(call.message.handle);
   if (entry == nullptr) throw CallRefused("the object no longer exists");
   try {
-    refuseRelease(*entry, widget);
+    refuseRelease(*entry, object);
   } catch (const CallRefused& refused) {
     throw CallRefused(std::string("only what the program may release may move: ") + refused.what());
   }
-  if (parent != nullptr && isSelfOrAncestor(widget, parent)) {
-    throw CallRefused(std::string(what) + ": the widget is the receiver itself or one of its descendants, "
+  if (parent != nullptr && isSelfOrAncestor(object, parent)) {
+    throw CallRefused(std::string(what) + ": the object is the receiver itself or one of its descendants, "
                                           "which would close a cycle of parents");
   }
 }

@@ -1510,5 +1510,64 @@ TEST_F(FuzzFindingsTest, AnItemAdoptsNoObjectThatOwnsItsScene) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AWidgetsWindowMovesUnderNoOtherWindow) {
+  // A shown widget's window is the widget's: moved under another widget's
+  // window, it was deleted with that widget and again with its own. A third
+  // window stays open, or closing the last would end the host.
+  const auto keeper = objectOf(call(staticCall("widgets.NewQLabel2", {"open", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(keeper, "widgets.QLabel", "Show")), nullptr);
+  const auto first = objectOf(call(staticCall("widgets.NewQTextEdit", {nullptr})), "widgets.QTextEdit");
+  const auto second = objectOf(call(staticCall("widgets.NewQTextEdit", {nullptr})), "widgets.QTextEdit");
+  std::vector<std::uint64_t> windows;
+  for (const auto edit : {first, second}) {
+    ASSERT_EQ(call(methodCall(edit, "widgets.QTextEdit", "Show")), nullptr);
+    windows.push_back(objectOf(call(methodCall(edit, "widgets.QTextEdit", "WindowHandle")), "gui.QWindow"));
+  }
+  const std::string line =
+      expectRefused(methodCall(windows[0], "gui.QWindow", "SetParent", {reference(windows[1], "gui.QWindow")}));
+  EXPECT_NE(line.find("only what the program may release may move"), std::string::npos) << line;
+  for (const auto edit : {second, first}) {
+    ASSERT_EQ(call(methodCall(edit, "widgets.QTextEdit", "DeleteLater")), nullptr);
+    waitUntilGone(edit, "widgets.QTextEdit");
+  }
+  expectServing();
+
+  // Windows the program made move under each other and back, but not under
+  // themselves or their own children.
+  const auto outer = objectOf(call(staticCall("gui.NewQWindow", {nullptr})), "gui.QWindow");
+  const auto inner = objectOf(call(staticCall("gui.NewQWindow", {nullptr})), "gui.QWindow");
+  EXPECT_EQ(call(methodCall(inner, "gui.QWindow", "SetParent", {reference(outer, "gui.QWindow")})), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(inner, "gui.QWindow", "Parent2")), "gui.QWindow"), outer);
+  EXPECT_NE(expectRefused(methodCall(outer, "gui.QWindow", "SetParent", {reference(inner, "gui.QWindow")}))
+                .find("cycle of parents"),
+            std::string::npos);
+  EXPECT_EQ(call(methodCall(inner, "gui.QWindow", "SetParent", {nullptr})), nullptr);
+  EXPECT_TRUE(call(methodCall(inner, "gui.QWindow", "Parent2")).is_null());
+  ASSERT_EQ(call(methodCall(outer, "gui.QWindow", "DeleteLater")), nullptr);
+  waitUntilGone(outer, "gui.QWindow");
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ALayoutIsInstalledOnNoWidgetBelowItsMenuBar) {
+  // Installing a layout moves its menu bar under the widget: a menu bar that
+  // is the widget's own parent became its child, and Qt looped for ever.
+  const auto outer = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const json outerRef = reference(outer, "widgets.QWidget");
+  const auto page = objectOf(call(staticCall("widgets.NewQWizardPage", {outerRef})), "widgets.QWizardPage");
+  const auto layout = objectOf(call(staticCall("widgets.NewQVBoxLayout")), "widgets.QVBoxLayout");
+  ASSERT_EQ(call(methodCall(layout, "widgets.QVBoxLayout", "SetMenuBar", {outerRef})), nullptr);
+  EXPECT_NE(expectRefused(methodCall(page, "widgets.QWizardPage", "SetLayout", {reference(layout, "widgets.QLayout")}))
+                .find("the layout holds the widget itself or one of its ancestors"),
+            std::string::npos);
+  // The same layout with a menu bar from elsewhere is installed.
+  const auto bar = objectOf(call(staticCall("widgets.NewQMenuBar", {nullptr})), "widgets.QMenuBar");
+  ASSERT_EQ(call(methodCall(layout, "widgets.QVBoxLayout", "SetMenuBar", {reference(bar, "widgets.QWidget")})), nullptr);
+  EXPECT_EQ(call(methodCall(page, "widgets.QWizardPage", "SetLayout", {reference(layout, "widgets.QLayout")})), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(bar, "widgets.QMenuBar", "ParentWidget")), "widgets.QWidget"), page);
+  ASSERT_EQ(call(methodCall(outer, "widgets.QWidget", "DeleteLater")), nullptr);
+  waitUntilGone(outer, "widgets.QWidget");
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

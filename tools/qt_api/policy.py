@@ -220,8 +220,10 @@ META_OBJECT_MEMBERS = {
 # member): the host refuses a new parent that would close a cycle, and a
 # receiver that the program may not release (host/operations/reparenting.h),
 # instead of the check that an object argument is no ancestor of the
-# receiver, which would refuse moving a widget up.
-REPARENTING_MEMBERS = {("QWidget", "setParent")}
+# receiver, which would refuse moving a widget up. A widget's own window is
+# Qt's: moved under another window, it was deleted with that window and again
+# with its widget.
+REPARENTING_MEMBERS = {("QWidget", "setParent"), ("QWindow", "setParent")}
 
 # Members that take an object argument as the receiver's own: they make it a
 # child of the receiver (or of the receiver's widget) or delete it with the
