@@ -3330,6 +3330,7 @@ nlohmann::json QImage_AlphaChannel(GeneratedCall& c) {
 nlohmann::json QImage_CreateAlphaMask(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(0), "flags", 1023LL);
+  refuseUnless(self->depth() <= 32 || (a0 & Qt::AlphaDither_Mask) != Qt::DiffuseAlphaDither, "an image of 64-bit pixels has no diffused alpha mask");
   return answerValue<QImage>(self->createAlphaMask(a0), c.table, "gui.QImage");
 }
 nlohmann::json QImage_CreateHeuristicMask(GeneratedCall& c) {

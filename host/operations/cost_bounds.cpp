@@ -68,8 +68,12 @@ void checkRegionPolygon(const QPolygon& polygon, std::string_view what) {
 
 void checkMappedRegion(const QRegion& region, const QTransform& transform, std::string_view what) {
   if (region.isEmpty() || transform.type() == QTransform::TxNone) return;
-  // Qt rounds the mapped coordinates to int, whatever they are.
-  const QRectF mapped = transform.mapRect(QRectF(region.boundingRect()));
+  // Qt rounds the mapped coordinates to int, whatever they are. The bounds
+  // go to floating point by their corners: a region may span more than an
+  // int's range, which QRectF(QRect) would take as a width that overflows.
+  const QRect bounds = region.boundingRect();
+  const QRectF mapped = transform.mapRect(QRectF(QPointF(bounds.left(), bounds.top()),
+                                                 QPointF(bounds.right() + 1.0, bounds.bottom() + 1.0)));
   const double reach = std::max({std::fabs(mapped.left()), std::fabs(mapped.right()), std::fabs(mapped.top()),
                                  std::fabs(mapped.bottom())});
   if (!(reach <= static_cast<double>(kMaxMappedRegionReach))) [[unlikely]]

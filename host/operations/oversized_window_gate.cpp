@@ -26,18 +26,29 @@ OversizedWindowGate::~OversizedWindowGate() {
 
 namespace {
 
+/// The size Qt keeps for a widget of geometry `rect`: the corners'
+/// difference taken modulo 2^32, as Qt's own arithmetic takes it, so that a
+/// window placed at the end of the int range, whose far corner wrapped, is
+/// measured without overflowing.
+QSize storedSize(const QRect& rect) {
+  const auto side = [](int first, int last) {
+    return static_cast<int>(static_cast<unsigned>(last) - static_cast<unsigned>(first) + 1u);
+  };
+  return {side(rect.left(), rect.right()), side(rect.top(), rect.bottom())};
+}
+
 /// The device size of the window that `watched` paints, when it is a window
 /// (a top-level widget, or a QWindow); an invalid size otherwise.
 QSize paintedWindowSize(QObject* watched, QEvent::Type type) {
   if (!watched->isWidgetType()) {
     if (!watched->isWindowType()) return {};
     auto* window = static_cast<QWindow*>(watched);
-    return window->size() * window->devicePixelRatio();
+    return storedSize(window->geometry()) * window->devicePixelRatio();
   }
   if (type != QEvent::UpdateRequest) return {};
   auto* widget = static_cast<QWidget*>(watched);
   if (!widget->isWindow()) return {};
-  return widget->size() * widget->devicePixelRatioF();
+  return storedSize(widget->geometry()) * widget->devicePixelRatioF();
 }
 
 }  // namespace

@@ -1569,5 +1569,58 @@ TEST_F(FuzzFindingsTest, ALayoutIsInstalledOnNoWidgetBelowItsMenuBar) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AnImageOf64BitPixelsHasNoDiffusedAlphaMask) {
+  // Qt diffuses the error of 64-bit pixels through lines sized for 32-bit
+  // ones, and wrote past their end.
+  constexpr int kDiffuseAlphaDither = 0x8, kOrderedDither = 0x10;
+  constexpr int kRgbx64 = 25, kRgba64Premultiplied = 27, kArgb32 = 5;
+  struct Case {
+    int format;
+    int flags;
+    bool refused;
+  };
+  for (const Case& c : {Case{kRgbx64, kDiffuseAlphaDither, true},
+                        Case{kRgba64Premultiplied, kDiffuseAlphaDither | kOrderedDither, true},
+                        Case{kRgbx64, 0, false}, Case{kArgb32, kDiffuseAlphaDither, false}}) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << ", flags " << c.flags);
+    const auto image = objectOf(call(staticCall("gui.NewQImage2", {json::array({256, 16}), c.format})), "gui.QImage");
+    const json mask = methodCall(image, "gui.QImage", "CreateAlphaMask", {c.flags});
+    if (c.refused) {
+      EXPECT_NE(expectRefused(mask).find("no diffused alpha mask"), std::string::npos);
+    } else {
+      EXPECT_NE(objectOf(call(mask), "gui.QImage"), 0u);
+    }
+  }
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, GeometryAtTheEndOfTheIntRangeIsMeasuredWithoutOverflow) {
+  // The host's own measures (the painted window's size, a mapped region's
+  // reach) took the int difference of corners that wrapped; the sanitizers
+  // report it. A dialog centred over a widget at the range's start, and a
+  // region as wide as the whole range, mapped.
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  const auto keeper = objectOf(call(staticCall("widgets.NewQLabel2", {"open", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(keeper, "widgets.QLabel", "Show")), nullptr);
+  const auto button = objectOf(call(staticCall("widgets.NewQPushButton", {nullptr})), "widgets.QPushButton");
+  ASSERT_EQ(call(methodCall(button, "widgets.QPushButton", "Move", {kMin, 22})), nullptr);
+  const auto dialog = objectOf(call(staticCall("widgets.NewQDialog", {reference(button, "widgets.QWidget"), 0})),
+                               "widgets.QDialog");
+  ASSERT_EQ(call(methodCall(dialog, "widgets.QDialog", "Show")), nullptr);
+  ASSERT_EQ(call(methodCall(dialog, "widgets.QDialog", "Repaint")), nullptr);
+  expectServing();
+
+  const auto left = objectOf(call(staticCall("gui.NewQRegion2", {kMin, 0, 100, 10, 0})), "gui.QRegion");
+  const auto right = objectOf(call(staticCall("gui.NewQRegion2", {kMax - 200, 0, 100, 10, 0})), "gui.QRegion");
+  const auto region = objectOf(call(methodCall(left, "gui.QRegion", "United", {reference(right, "gui.QRegion")})),
+                               "gui.QRegion");
+  const auto shear = objectOf(call(staticCall("gui.QTransform_FromScale", {161.17, 452.31})), "gui.QTransform");
+  ASSERT_FALSE(call(methodCall(shear, "gui.QTransform", "Shear", {113.13, 261.15})).is_null());
+  EXPECT_NE(expectRefused(methodCall(shear, "gui.QTransform", "Map7", {reference(region, "gui.QRegion")}))
+                .find("a region mapped to"),
+            std::string::npos);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

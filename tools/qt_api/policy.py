@@ -417,6 +417,11 @@ MEMBER_PRECONDITIONS = {
     # made inside one, a new layout was deleted before its constructor returned.
     ("QStackedLayout", "QStackedLayout", "void (QLayout *)"): (
         "qobject_cast<const QStackedLayout*>(a0) == nullptr", "a stacked layout holds only widgets"),
+    # Diffusing the alpha of an image of 64-bit pixels writes past the end
+    # of the error lines Qt sizes for 32-bit ones.
+    ("QImage", "createAlphaMask"): (
+        "self->depth() <= 32 || (a0 & Qt::AlphaDither_Mask) != Qt::DiffuseAlphaDither",
+        "an image of 64-bit pixels has no diffused alpha mask"),
     # A completer pops its list up beside its widget, which it reads
     # unchecked; and its own completion model as its source model recursed.
     ("QCompleter", "complete"): (
