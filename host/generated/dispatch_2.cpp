@@ -6755,6 +6755,7 @@ nlohmann::json QFocusFrame_SetWidget(GeneratedCall& c) {
   auto* self = static_cast<QFocusFrame*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
+  refuseUnless(a0 == nullptr || !isOnParentChain<QWidget>(a0, self), "the widget is the focus frame itself or one of its descendants");
   self->setWidget(a0);
   return nullptr;
 }

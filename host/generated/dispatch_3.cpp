@@ -3102,12 +3102,6 @@ nlohmann::json QGraphicsItemAnimation_Item(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
   return answerItem<QGraphicsItem>(self->item(), c.table, "widgets.QGraphicsItem");
 }
-nlohmann::json QGraphicsItemAnimation_SetItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->setItem(a0);
-  return nullptr;
-}
 nlohmann::json QGraphicsItemAnimation_TimeLine(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->timeLine())), c.table, "core.QTimeLine");
@@ -3246,7 +3240,6 @@ const GeneratedMember kMembers_QGraphicsItemAnimation[] = {
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"Reset", &QGraphicsItemAnimation_Reset, as_QGraphicsItemAnimation, 0},
     {"RotationAt", &QGraphicsItemAnimation_RotationAt, as_QGraphicsItemAnimation, 1},
-    {"SetItem", &QGraphicsItemAnimation_SetItem, as_QGraphicsItemAnimation, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPosAt", &QGraphicsItemAnimation_SetPosAt, as_QGraphicsItemAnimation, 2},
     {"SetRotationAt", &QGraphicsItemAnimation_SetRotationAt, as_QGraphicsItemAnimation, 2},
@@ -3264,7 +3257,7 @@ const GeneratedMember kMembers_QGraphicsItemAnimation[] = {
     {"XTranslationAt", &QGraphicsItemAnimation_XTranslationAt, as_QGraphicsItemAnimation, 1},
     {"YTranslationAt", &QGraphicsItemAnimation_YTranslationAt, as_QGraphicsItemAnimation, 1},
 };
-extern const GeneratedClass kClass_QGraphicsItemAnimation = {"widgets.QGraphicsItemAnimation", kMembers_QGraphicsItemAnimation, 39, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsItemAnimation = {"widgets.QGraphicsItemAnimation", kMembers_QGraphicsItemAnimation, 38, ReceiverKind::Object};
 
 // ---- QGraphicsItemGroup
 nlohmann::json new_QGraphicsItemGroup(GeneratedCall& c) {

@@ -2060,7 +2060,6 @@ extern const GeneratedClass kClass_QGraphicsItem;
 void* as_QGraphicsItemAnimation(void* receiver);
 nlohmann::json new_QGraphicsItemAnimation(GeneratedCall& c);
 nlohmann::json QGraphicsItemAnimation_Item(GeneratedCall& c);
-nlohmann::json QGraphicsItemAnimation_SetItem(GeneratedCall& c);
 nlohmann::json QGraphicsItemAnimation_TimeLine(GeneratedCall& c);
 nlohmann::json QGraphicsItemAnimation_SetTimeLine(GeneratedCall& c);
 nlohmann::json QGraphicsItemAnimation_PosAt(GeneratedCall& c);

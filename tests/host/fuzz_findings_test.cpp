@@ -1622,5 +1622,38 @@ TEST_F(FuzzFindingsTest, GeometryAtTheEndOfTheIntRangeIsMeasuredWithoutOverflow)
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AFocusFrameFollowsNoWidgetBelowItself) {
+  // The frame becomes a child of its widget's parent: following a widget
+  // made inside the frame, it became its own ancestor, and Qt looped.
+  const std::string F = "widgets.QFocusFrame";
+  const auto frame = objectOf(call(staticCall("widgets.NewQFocusFrame", {nullptr})), F);
+  const auto inside = objectOf(call(staticCall("widgets.NewQListWidget", {reference(frame, F)})), "widgets.QListWidget");
+  EXPECT_NE(expectRefused(methodCall(frame, F, "SetWidget", {reference(inside, "widgets.QWidget")}))
+                .find("the widget is the focus frame itself or one of its descendants"),
+            std::string::npos);
+  expectRefused(methodCall(frame, F, "SetWidget", {reference(frame, "widgets.QWidget")}));
+  // A widget elsewhere is followed: the frame moves beside it.
+  const auto window = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const auto edit = objectOf(call(staticCall("widgets.NewQLineEdit", {reference(window, "widgets.QWidget")})),
+                             "widgets.QLineEdit");
+  EXPECT_EQ(call(methodCall(frame, F, "SetWidget", {reference(edit, "widgets.QWidget")})), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(frame, F, "ParentWidget")), "widgets.QWidget"), window);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AnItemAnimationIsGivenNoItem) {
+  // The animation kept a plain pointer to its item, and answered and moved
+  // the item after it went.
+  const auto animation = objectOf(call(staticCall("widgets.NewQGraphicsItemAnimation", {nullptr})),
+                                  "widgets.QGraphicsItemAnimation");
+  const auto item = objectOf(call(staticCall("widgets.NewQGraphicsRectItem2", {json::array({0, 0, 10, 10}), nullptr})),
+                             "widgets.QGraphicsRectItem");
+  expectRefused(methodCall(animation, "widgets.QGraphicsItemAnimation", "SetItem",
+                           {reference(item, "widgets.QGraphicsItem")}));
+  ASSERT_EQ(call(methodCall(item, "widgets.QGraphicsRectItem", "DestroyQGraphicsRectItem")), nullptr);
+  EXPECT_TRUE(call(methodCall(animation, "widgets.QGraphicsItemAnimation", "Item")).is_null());
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

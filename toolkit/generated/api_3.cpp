@@ -835,9 +835,6 @@ QGraphicsItemAnimation QGraphicsItemAnimation::create(const QObject* parent) {
 QGraphicsItem QGraphicsItemAnimation::item() const {
   return QGraphicsItem(answerObject("Item", remoteCall("Item", {}), qt::QGraphicsItem::kindIndex));
 }
-void QGraphicsItemAnimation::setItem(const QGraphicsItem* item) const {
-  remoteSend("SetItem", {objectArgument(item)});
-}
 QTimeLine QGraphicsItemAnimation::timeLine() const {
   return QTimeLine(answerObject("TimeLine", remoteCall("TimeLine", {}), qt::QTimeLine::kindIndex));
 }

@@ -389,6 +389,10 @@ REFUSED_MEMBERS = {
     # Obsolete since Qt 4; the dialog's size hint and showExtension read the
     # extension through a plain pointer after the program released it.
     ("QDialog", "setExtension"): "holds a plain pointer to the extension, which the dialog reads after the widget goes",
+    # Obsolete too (QPropertyAnimation animates items that are objects); the
+    # animation moved its item, and answered it, after the item went.
+    ("QGraphicsItemAnimation", "setItem"): "holds a plain pointer to the item, which the animation uses after the "
+                                           "item goes",
 }
 
 # Members that Qt serves only in some states of their receiver or values of
@@ -422,6 +426,11 @@ MEMBER_PRECONDITIONS = {
     ("QImage", "createAlphaMask"): (
         "self->depth() <= 32 || (a0 & Qt::AlphaDither_Mask) != Qt::DiffuseAlphaDither",
         "an image of 64-bit pixels has no diffused alpha mask"),
+    # A focus frame becomes a child of its widget's parent: given a widget
+    # that descends from the frame, it became its own ancestor.
+    ("QFocusFrame", "setWidget"): (
+        "a0 == nullptr || !isOnParentChain<QWidget>(a0, self)",
+        "the widget is the focus frame itself or one of its descendants"),
     # A completer pops its list up beside its widget, which it reads
     # unchecked; and its own completion model as its source model recursed.
     ("QCompleter", "complete"): (

@@ -24,7 +24,6 @@ class QGraphicsItemAnimation : public QObject {
   operator const QGraphicsItemAnimation*() const { return this; }
   static QGraphicsItemAnimation create(const QObject* parent = nullptr);
   QGraphicsItem item() const;
-  void setItem(const QGraphicsItem* item) const;
   QTimeLine timeLine() const;
   void setTimeLine(const QTimeLine* timeLine) const;
   QPointF posAt(double step) const;
