@@ -5,6 +5,7 @@
 
 #include "host/generated/dispatch_functions.h"
 #include "host/generated/tracked_items.h"
+#include "host/operations/corner_widgets.h"
 #include "host/operations/event_sources.h"
 #include "host/operations/item_rules.h"
 #include "host/operations/item_transformations.h"

@@ -5,6 +5,7 @@
 
 #include "host/generated/dispatch_functions.h"
 #include "host/generated/tracked_items.h"
+#include "host/operations/corner_widgets.h"
 #include "host/operations/event_sources.h"
 #include "host/operations/item_rules.h"
 #include "host/operations/item_transformations.h"
@@ -2360,7 +2361,7 @@ nlohmann::json QTabWidget_SetCornerWidget(GeneratedCall& c) {
   refuseAncestor(a0, self, "w");
   refuseAdoption(c, a0, "w");
   const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum_92ca0597, 4);
-  self->setCornerWidget(a0, a1);
+  setFollowedCornerWidget(self, a0, a1);
   return nullptr;
 }
 nlohmann::json QTabWidget_CornerWidget(GeneratedCall& c) {

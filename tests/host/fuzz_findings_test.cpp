@@ -1655,5 +1655,34 @@ TEST_F(FuzzFindingsTest, AnItemAnimationIsGivenNoItem) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ATabWidgetLetsGoOfACornerWidgetThatGoes) {
+  // The tab widget kept its corner widget by a plain pointer: released by
+  // the program, it was laid out again when the next child came.
+  const std::string T = "widgets.QTabWidget";
+  const auto keeper = objectOf(call(staticCall("widgets.NewQLabel2", {"open", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(keeper, "widgets.QLabel", "Show")), nullptr);
+  constexpr int kTopLeft = 0, kBottomRight = 3;
+  for (const int corner : {kTopLeft, kBottomRight}) {
+    SCOPED_TRACE(corner);
+    const auto tabs = objectOf(call(staticCall("widgets.NewQTabWidget", {nullptr})), T);
+    ASSERT_EQ(call(methodCall(tabs, T, "Show")), nullptr);
+    const auto box = objectOf(call(staticCall("widgets.NewQDialogButtonBox", {nullptr})), "widgets.QDialogButtonBox");
+    ASSERT_EQ(call(methodCall(tabs, T, "SetCornerWidget", {reference(box, "widgets.QWidget"), corner})), nullptr);
+    EXPECT_EQ(objectOf(call(methodCall(tabs, T, "CornerWidget", {corner})), "widgets.QWidget"), box);
+    ASSERT_EQ(call(methodCall(box, "widgets.QDialogButtonBox", "DeleteLater")), nullptr);
+    waitUntilGone(box, "widgets.QDialogButtonBox");
+    EXPECT_TRUE(call(methodCall(tabs, T, "CornerWidget", {corner})).is_null());
+    EXPECT_NE(objectOf(call(staticCall("widgets.NewQSlider2", {1, reference(tabs, T)})), "widgets.QSlider"), 0u);
+    ASSERT_EQ(call(methodCall(tabs, T, "Repaint")), nullptr);
+    // A tab widget released with its corner widget takes the corner widget
+    // with it.
+    const auto corner2 = objectOf(call(staticCall("widgets.NewQLabel2", {"c", nullptr, 0})), "widgets.QLabel");
+    ASSERT_EQ(call(methodCall(tabs, T, "SetCornerWidget", {reference(corner2, "widgets.QWidget"), corner})), nullptr);
+    ASSERT_EQ(call(methodCall(tabs, T, "DeleteLater")), nullptr);
+    waitUntilGone(corner2, "widgets.QLabel");
+  }
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -149,6 +149,9 @@ SUBSTITUTED_MEMBERS = {
     # (host/operations/share_contexts.h).
     ("QOpenGLContext", "setShareContext", "void (QOpenGLContext *)"): (
         "self->setShareContext(a0);\n  followShareContext(self);", None),
+    # So are a tab widget's corner widgets (host/operations/corner_widgets.h).
+    ("QTabWidget", "setCornerWidget", "void (QWidget *, Qt::Corner)"): (
+        "setFollowedCornerWidget(self, a0, a1);", None),
     ("QEventTransition", "setEventSource", "void (QObject *)"): (
         "self->setEventSource(a0);\n  followEventSource(self);", None),
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
