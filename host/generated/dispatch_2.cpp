@@ -8916,6 +8916,7 @@ nlohmann::json QFormLayout_TakeAt(GeneratedCall& c) {
 nlohmann::json QFormLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "rect");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }

@@ -947,6 +947,7 @@ nlohmann::json QGridLayout_Count(GeneratedCall& c) {
 nlohmann::json QGridLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -6515,6 +6516,7 @@ nlohmann::json QLayout_MaximumSize(GeneratedCall& c) {
 nlohmann::json QLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -6691,6 +6693,7 @@ nlohmann::json QLayoutItem_ExpandingDirections(GeneratedCall& c) {
 nlohmann::json QLayoutItem_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QLayoutItem*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }

@@ -3108,6 +3108,7 @@ nlohmann::json QMenu_Popup(GeneratedCall& c) {
   const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", true, "at");
   refuseAncestor(a1, self, "at");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->popup(a0, a1);
   return nullptr;
 }

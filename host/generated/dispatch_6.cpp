@@ -2535,6 +2535,7 @@ nlohmann::json QRubberBand_Shape(GeneratedCall& c) {
 nlohmann::json QRubberBand_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QRubberBand*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "r");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -2544,6 +2545,7 @@ nlohmann::json QRubberBand_SetGeometry2(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
+  refuseUnless(isWindowCoordinate(a0, a1, a2, a3), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0, a1, a2, a3);
   return nullptr;
 }
@@ -2551,12 +2553,14 @@ nlohmann::json QRubberBand_Move(GeneratedCall& c) {
   auto* self = static_cast<QRubberBand*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "x");
   const auto a1 = readInt<int>(c.arg(1), "y");
+  refuseUnless(isWindowCoordinate(a0, a1), "positions and sizes must be within 16777215 pixels either way");
   self->move(a0, a1);
   return nullptr;
 }
 nlohmann::json QRubberBand_Move2(GeneratedCall& c) {
   auto* self = static_cast<QRubberBand*>(c.self);
   const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->move(a0);
   return nullptr;
 }
@@ -2564,12 +2568,14 @@ nlohmann::json QRubberBand_Resize(GeneratedCall& c) {
   auto* self = static_cast<QRubberBand*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "w");
   const auto a1 = readInt<int>(c.arg(1), "h");
+  refuseUnless(isWindowCoordinate(a0, a1), "positions and sizes must be within 16777215 pixels either way");
   self->resize(a0, a1);
   return nullptr;
 }
 nlohmann::json QRubberBand_Resize2(GeneratedCall& c) {
   auto* self = static_cast<QRubberBand*>(c.self);
   const auto a0 = readPlain<QSize>(c.arg(0), "s");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->resize(a0);
   return nullptr;
 }
@@ -5085,6 +5091,7 @@ nlohmann::json QSpacerItem_IsEmpty(GeneratedCall& c) {
 nlohmann::json QSpacerItem_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QSpacerItem*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -6824,6 +6831,7 @@ nlohmann::json QStackedLayout_TakeAt(GeneratedCall& c) {
 nlohmann::json QStackedLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "rect");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }

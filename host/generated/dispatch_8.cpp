@@ -914,6 +914,7 @@ nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
   const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   QToolTip::showText(a0, a1, a2);
   return nullptr;
 }
@@ -922,6 +923,7 @@ nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
   const auto a3 = readPlain<QRect>(c.arg(3), "rect");
+  refuseUnless(isWindowCoordinate(a0, a3), "positions and sizes must be within 16777215 pixels either way");
   QToolTip::showText(a0, a1, a2, a3);
   return nullptr;
 }
@@ -931,6 +933,7 @@ nlohmann::json static_QToolTip_ShowText3(GeneratedCall& c) {
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
   const auto a3 = readPlain<QRect>(c.arg(3), "rect");
   const auto a4 = readInt<int>(c.arg(4), "msecShowTime");
+  refuseUnless(isWindowCoordinate(a0, a3), "positions and sizes must be within 16777215 pixels either way");
   QToolTip::showText(a0, a1, a2, a3, a4);
   return nullptr;
 }
@@ -5200,7 +5203,7 @@ nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
   const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  refuseUnless(a2 == nullptr || a2->windowType() != Qt::Popup, "the widget is a popup, which showing the text may close");
+  refuseUnless(isWindowCoordinate(a0) && (a2 == nullptr || a2->windowType() != Qt::Popup), "the position must be within 16777215 pixels either way, and the widget no popup, which showing the text may close");
   QWhatsThis::showText(a0, a1, a2);
   return nullptr;
 }
@@ -6089,12 +6092,14 @@ nlohmann::json QWidget_Move(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "x");
   const auto a1 = readInt<int>(c.arg(1), "y");
+  refuseUnless(isWindowCoordinate(a0, a1), "positions and sizes must be within 16777215 pixels either way");
   self->move(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_Move2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->move(a0);
   return nullptr;
 }
@@ -6102,12 +6107,14 @@ nlohmann::json QWidget_Resize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "w");
   const auto a1 = readInt<int>(c.arg(1), "h");
+  refuseUnless(isWindowCoordinate(a0, a1), "positions and sizes must be within 16777215 pixels either way");
   self->resize(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_Resize2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readPlain<QSize>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->resize(a0);
   return nullptr;
 }
@@ -6117,12 +6124,14 @@ nlohmann::json QWidget_SetGeometry(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
+  refuseUnless(isWindowCoordinate(a0, a1, a2, a3), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0, a1, a2, a3);
   return nullptr;
 }
 nlohmann::json QWidget_SetGeometry2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -6279,6 +6288,7 @@ nlohmann::json QWidget_Scroll(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "dx");
   const auto a1 = readInt<int>(c.arg(1), "dy");
+  refuseUnless(scrollsWithinWindowCoordinates(*self, a0, a1), "the widget's children would be scrolled past 16777215 pixels");
   self->scroll(a0, a1);
   return nullptr;
 }
@@ -6287,6 +6297,7 @@ nlohmann::json QWidget_Scroll2(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "dx");
   const auto a1 = readInt<int>(c.arg(1), "dy");
   const auto a2 = readPlain<QRect>(c.arg(2), "a2");
+  refuseUnless(isWindowCoordinate(a0, a1, a2), "positions and sizes must be within 16777215 pixels either way");
   self->scroll(a0, a1, a2);
   return nullptr;
 }
@@ -6922,6 +6933,7 @@ nlohmann::json QWidgetItem_IsEmpty(GeneratedCall& c) {
 nlohmann::json QWidgetItem_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -7293,6 +7305,7 @@ nlohmann::json QWindow_FramePosition(GeneratedCall& c) {
 nlohmann::json QWindow_SetFramePosition(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readPlain<QPoint>(c.arg(0), "point");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setFramePosition(a0);
   return nullptr;
 }
@@ -7323,6 +7336,7 @@ nlohmann::json QWindow_Position(GeneratedCall& c) {
 nlohmann::json QWindow_SetPosition(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setPosition(a0);
   return nullptr;
 }
@@ -7330,12 +7344,14 @@ nlohmann::json QWindow_SetPosition2(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "posx");
   const auto a1 = readInt<int>(c.arg(1), "posy");
+  refuseUnless(isWindowCoordinate(a0, a1), "positions and sizes must be within 16777215 pixels either way");
   self->setPosition(a0, a1);
   return nullptr;
 }
 nlohmann::json QWindow_Resize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readPlain<QSize>(c.arg(0), "newSize");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->resize(a0);
   return nullptr;
 }
@@ -7343,6 +7359,7 @@ nlohmann::json QWindow_Resize2(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "w");
   const auto a1 = readInt<int>(c.arg(1), "h");
+  refuseUnless(isWindowCoordinate(a0, a1), "positions and sizes must be within 16777215 pixels either way");
   self->resize(a0, a1);
   return nullptr;
 }
@@ -7494,24 +7511,28 @@ nlohmann::json QWindow_SetTitle(GeneratedCall& c) {
 nlohmann::json QWindow_SetX(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "arg");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setX(a0);
   return nullptr;
 }
 nlohmann::json QWindow_SetY(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "arg");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setY(a0);
   return nullptr;
 }
 nlohmann::json QWindow_SetWidth(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "arg");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setWidth(a0);
   return nullptr;
 }
 nlohmann::json QWindow_SetHeight(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "arg");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setHeight(a0);
   return nullptr;
 }
@@ -7521,12 +7542,14 @@ nlohmann::json QWindow_SetGeometry(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "posy");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
+  refuseUnless(isWindowCoordinate(a0, a1, a2, a3), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0, a1, a2, a3);
   return nullptr;
 }
 nlohmann::json QWindow_SetGeometry2(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "rect");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }

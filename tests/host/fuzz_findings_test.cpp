@@ -1569,5 +1569,72 @@ TEST_F(FuzzFindingsTest, ALayoutIsInstalledOnNoWidgetBelowItsMenuBar) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, WidgetsAndWindowsTakeCoordinatesWithinQtsBoundOnAWidgetsSize) {
+  // A colour dialog opened over a menu moved to x = -2^31 was centred at
+  // x = 2^31 - 292, where its right edge wrapped: laid out to a negative
+  // width, its colour field was drawn through null. Every position and size
+  // the program gives a widget, window, layout, popup or tool tip stays
+  // within 2^24 - 1 either way, so that Qt's sums over them fit in int.
+  const auto keeper = objectOf(call(staticCall("widgets.NewQLabel2", {"open", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(keeper, "widgets.QLabel", "Show")), nullptr);
+  const auto menu = objectOf(call(staticCall("widgets.NewQMenu2", {"menu", nullptr})), "widgets.QMenu");
+  ASSERT_EQ(call(methodCall(menu, "widgets.QMenu", "Show")), nullptr);
+  const auto window = objectOf(call(staticCall("gui.NewQWindow", {nullptr})), "gui.QWindow");
+  const auto layout = objectOf(call(staticCall("widgets.NewQVBoxLayout")), "widgets.QVBoxLayout");
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const std::string W = "widgets.QWidget";
+  for (const json& message : {
+           methodCall(menu, W, "Move", {kMin, 0}),
+           methodCall(menu, W, "Move2", {json({0, kMax})}),
+           methodCall(menu, W, "Resize", {kMax, 10}),
+           methodCall(menu, W, "SetGeometry", {10, 10, kMax, 10}),
+           methodCall(menu, W, "SetGeometry2", {json({16777216, 0, 10, 10})}),
+           methodCall(menu, "widgets.QMenu", "Popup", {json({kMax, 0}), nullptr}),
+           methodCall(window, "gui.QWindow", "SetX", {kMin}),
+           methodCall(window, "gui.QWindow", "Resize", {json({1, kMax})}),
+           methodCall(window, "gui.QWindow", "SetGeometry2", {json({0, 0, kMax, 10})}),
+           methodCall(layout, "widgets.QBoxLayout", "SetGeometry", {json({kMin, 0, 10, 10})}),
+           staticCall("widgets.QToolTip_ShowText", {json({kMax, 0}), "tip", nullptr}),
+       }) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("within 16777215 pixels"), std::string::npos);
+  }
+  EXPECT_NE(call(methodCall(menu, W, "X")), kMin);
+  EXPECT_NE(call(methodCall(window, "gui.QWindow", "X")), kMin);
+
+  // A colour dialog over the menu opens and is closed as a user closes it.
+  auto dialog = std::async(std::launch::async, [menu] {
+    return call(staticCall("widgets.QColorDialog_GetRgba", {0xff102030u, false, reference(menu, "widgets.QWidget")}));
+  });
+  json modal;
+  for (int i = 0; i < 300 && !modal.is_object(); ++i) {
+    modal = call(staticCall("widgets.QApplication_ActiveModalWidget"));
+    if (!modal.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(modal.is_object()) << "no colour dialog appeared";
+  ASSERT_EQ(call(methodCall(objectOf(modal, W), W, "Hide")), nullptr);
+  ASSERT_EQ(dialog.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(dialog.get(), json::array({0xff102030u, false}));  // cancelled: the initial colour, not ok
+
+  // At the bound itself they are taken as Qt takes them.
+  EXPECT_EQ(call(methodCall(menu, W, "Move", {-16777215, 5})), nullptr);
+  EXPECT_EQ(call(methodCall(menu, W, "Pos")), json({-16777215, 5}));
+  EXPECT_EQ(call(methodCall(window, "gui.QWindow", "SetGeometry2", {json({16777215, 0, 300, 200})})), nullptr);
+  EXPECT_EQ(call(methodCall(window, "gui.QWindow", "Width")), 300);
+  EXPECT_EQ(call(methodCall(layout, "widgets.QBoxLayout", "SetGeometry", {json({1, 2, 30, 40})})), nullptr);
+
+  // Scrolling moves a widget's children, so it is bounded by where they go.
+  const auto area = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), W);
+  const auto child = objectOf(call(staticCall("widgets.NewQLabel2", {"x", reference(area, W), 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(child, W, "Move", {16777000, 0})), nullptr);
+  ASSERT_EQ(call(methodCall(area, W, "Show")), nullptr);  // Qt scrolls only a shown widget
+  EXPECT_NE(expectRefused(methodCall(area, W, "Scroll", {1000, 0})).find("children would be scrolled"),
+            std::string::npos);
+  EXPECT_EQ(call(methodCall(area, W, "Scroll", {-1000, 3})), nullptr);
+  EXPECT_EQ(call(methodCall(child, W, "Pos")), json({16776000, 3}));
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -396,6 +396,45 @@ REFUSED_MEMBERS = {
 # member, declaration type) for one overload -> (the C++
 # condition under which the call goes to Qt, the refusal's text). The
 # condition sees the receiver as `self` and the arguments as a0, a1, ...
+_WINDOW_COORDINATE_WHY = "positions and sizes must be within 16777215 pixels either way"
+_WINDOW_COORDINATE_RULES = {
+    key: (f"isWindowCoordinate({', '.join(parameters)})", _WINDOW_COORDINATE_WHY)
+    for key, parameters in {
+        ("QWidget", "move", "void (int, int)"): ("a0", "a1"),
+        ("QWidget", "move", "void (const QPoint &)"): ("a0",),
+        ("QWidget", "resize", "void (int, int)"): ("a0", "a1"),
+        ("QWidget", "resize", "void (const QSize &)"): ("a0",),
+        ("QWidget", "setGeometry", "void (int, int, int, int)"): ("a0", "a1", "a2", "a3"),
+        ("QWidget", "setGeometry", "void (const QRect &)"): ("a0",),
+        ("QWidget", "scroll", "void (int, int, const QRect &)"): ("a0", "a1", "a2"),
+        ("QRubberBand", "move", "void (int, int)"): ("a0", "a1"),
+        ("QRubberBand", "move", "void (const QPoint &)"): ("a0",),
+        ("QRubberBand", "resize", "void (int, int)"): ("a0", "a1"),
+        ("QRubberBand", "resize", "void (const QSize &)"): ("a0",),
+        ("QRubberBand", "setGeometry", "void (int, int, int, int)"): ("a0", "a1", "a2", "a3"),
+        ("QRubberBand", "setGeometry", "void (const QRect &)"): ("a0",),
+        ("QWindow", "setPosition", "void (int, int)"): ("a0", "a1"),
+        ("QWindow", "setPosition", "void (const QPoint &)"): ("a0",),
+        ("QWindow", "resize", "void (int, int)"): ("a0", "a1"),
+        ("QWindow", "resize", "void (const QSize &)"): ("a0",),
+        ("QWindow", "setGeometry", "void (int, int, int, int)"): ("a0", "a1", "a2", "a3"),
+        ("QWindow", "setGeometry", "void (const QRect &)"): ("a0",),
+        **{("QWindow", name): ("a0",) for name in ("setFramePosition", "setX", "setY", "setWidth", "setHeight")},
+        # A layout places its widgets within the rectangle it is given.
+        **{(layout, "setGeometry"): ("a0",)
+           for layout in ("QLayoutItem", "QLayout", "QBoxLayout", "QFormLayout", "QGridLayout", "QStackedLayout",
+                          "QSpacerItem", "QWidgetItem")},
+        ("QMenu", "popup"): ("a0",),
+        ("QToolTip", "showText", "void (const QPoint &, const QString &, QWidget *)"): ("a0",),
+        ("QToolTip", "showText", "void (const QPoint &, const QString &, QWidget *, const QRect &)"): ("a0", "a3"),
+        ("QToolTip", "showText", "void (const QPoint &, const QString &, QWidget *, const QRect &, int)"): (
+            "a0", "a3"),
+    }.items()
+}
+# Scrolling a widget moves its children by as much, again on each scroll.
+_WINDOW_COORDINATE_RULES[("QWidget", "scroll", "void (int, int)")] = (
+    "scrollsWithinWindowCoordinates(*self, a0, a1)", "the widget's children would be scrolled past 16777215 pixels")
+
 MEMBER_PRECONDITIONS = {
     # QIcon::setIsMask dereferences the private part that detach() has just
     # dropped when the icon's engine is null (a theme icon that was not found).
@@ -467,8 +506,15 @@ MEMBER_PRECONDITIONS = {
        for name in ("sliderPositionFromValue", "sliderValueFromPosition")},
     # Showing a what's-this text first deletes the popup that shows the last
     # one, which a popup given as the text's widget then was.
-    ("QWhatsThis", "showText"): ("a2 == nullptr || a2->windowType() != Qt::Popup",
-                                 "the widget is a popup, which showing the text may close"),
+    ("QWhatsThis", "showText"): ("isWindowCoordinate(a0) && (a2 == nullptr || a2->windowType() != Qt::Popup)",
+                                 "the position must be within 16777215 pixels either way, and the widget no "
+                                 "popup, which showing the text may close"),
+    # Positions and sizes of widgets, windows, layouts, popups and tool tips
+    # stay within Qt's bound on a widget's size (host/operations/
+    # window_coordinates.h): Qt sums them in int, and a sum that wrapped
+    # (a dialog centred over a window at x = -2^31) laid a dialog out to
+    # nothing, which Qt drew through null.
+    **_WINDOW_COORDINATE_RULES,
     # Overriding the flags tells neither the widget nor the window system:
     # a window overridden to a child type (or a child to a window type) is
     # then made and shown as the other, and Qt reads the parent it lacks.
