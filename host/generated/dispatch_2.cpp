@@ -8505,6 +8505,7 @@ nlohmann::json QFontMetrics_BoundingRect4(GeneratedCall& c) {
   const auto a5 = readText(c.arg(5), "text");
   const auto a6 = readInt<int>(c.arg(6), "tabstops");
   const auto a7 = readAbsent<int *>(c.arg(7), "tabarray");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   return answerPlain(self->boundingRect(a0, a1, a2, a3, a4, a5, a6, a7));
 }
 nlohmann::json QFontMetrics_Size(GeneratedCall& c) {

@@ -3097,6 +3097,7 @@ nlohmann::json QImage_Copy2(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readPixelSide(c.arg(2), "w");
   const auto a3 = readPixelSide(c.arg(3), "h");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   return answerValue<QImage>(self->copy(a0, a1, a2, a3), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Format(GeneratedCall& c) {

@@ -7124,6 +7124,7 @@ nlohmann::json static_QPixmap_GrabWindow(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "y");
   const auto a3 = readPixelSide(c.arg(3), "w");
   const auto a4 = readPixelSide(c.arg(4), "h");
+  checkRectangleFits(a1, a2, a3, a4, "x");
   return answerValue<QPixmap>(QPixmap::grabWindow(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
 }
 nlohmann::json static_QPixmap_GrabWidget(GeneratedCall& c) {
@@ -7139,6 +7140,7 @@ nlohmann::json static_QPixmap_GrabWidget2(GeneratedCall& c) {
   const auto a3 = readPixelSide(c.arg(3), "w");
   const auto a4 = readPixelSide(c.arg(4), "h");
   refuseUnless(isGrabbable(a0, QRect(a1, a2, a3, a4)), "the rectangle to grab must lie within 4096 pixels of the widget");
+  checkRectangleFits(a1, a2, a3, a4, "x");
   return answerValue<QPixmap>(grabsNoPixels(a0, QRect(a1, a2, a3, a4)) ? QPixmap() : QPixmap::grabWidget(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_Scaled(GeneratedCall& c) {
@@ -7237,6 +7239,7 @@ nlohmann::json QPixmap_Copy(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readPixelSide(c.arg(2), "width");
   const auto a3 = readPixelSide(c.arg(3), "height");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   return answerValue<QPixmap>(self->copy(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_Copy2(GeneratedCall& c) {
@@ -7254,6 +7257,7 @@ nlohmann::json QPixmap_Scroll(GeneratedCall& c) {
   const auto a4 = readPixelSide(c.arg(4), "width");
   const auto a5 = readPixelSide(c.arg(5), "height");
   const auto a6 = readAbsent<QRegion *>(c.arg(6), "exposed");
+  checkRectangleFits(a2, a3, a4, a5, "x");
   self->scroll(a0, a1, a2, a3, a4, a5, a6);
   return nullptr;
 }

@@ -2220,6 +2220,7 @@ nlohmann::json new_QRegion2(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
   const auto a4 = readEnum<QRegion::RegionType>(c.arg(4), "t", kEnum_b3c55716, 2);
+  checkRectangleFits(a0, a1, a2, a3, "x");
   checkRegionShape(QRect(a0, a1, a2, a3), a4, "t");
   return answerValue<QRegion>(QRegion(a0, a1, a2, a3, a4), c.table, "gui.QRegion");
 }
@@ -2546,6 +2547,7 @@ nlohmann::json QRubberBand_SetGeometry2(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
   refuseUnless(isWindowCoordinate(a0, a1, a2, a3), "positions and sizes must be within 16777215 pixels either way");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   self->setGeometry(a0, a1, a2, a3);
   return nullptr;
 }
@@ -3012,6 +3014,7 @@ nlohmann::json QScreen_GrabWindow(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "y");
   const auto a3 = readInt<int>(c.arg(3), "w");
   const auto a4 = readInt<int>(c.arg(4), "h");
+  checkRectangleFits(a1, a2, a3, a4, "x");
   return answerValue<QPixmap>(self->grabWindow(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
 }
 nlohmann::json QScreen_RefreshRate(GeneratedCall& c) {

@@ -5989,6 +5989,7 @@ nlohmann::json QWidget_Update2(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   self->update(a0, a1, a2, a3);
   return nullptr;
 }
@@ -6010,6 +6011,7 @@ nlohmann::json QWidget_Repaint2(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   self->repaint(a0, a1, a2, a3);
   return nullptr;
 }
@@ -6125,6 +6127,7 @@ nlohmann::json QWidget_SetGeometry(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
   refuseUnless(isWindowCoordinate(a0, a1, a2, a3), "positions and sizes must be within 16777215 pixels either way");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   self->setGeometry(a0, a1, a2, a3);
   return nullptr;
 }
@@ -6411,6 +6414,7 @@ nlohmann::json QWidget_SetAttribute(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum_2834006b, 112);
   const auto a1 = readBool(c.arg(1), "on");
+  refuseUnless(a0 != Qt::WA_NoChildEventsForParent || !a1, "a widget may not stop telling its parent of its coming and going: a layout or another keeper of it would not hear it go");
   self->setAttribute(a0, a1);
   return nullptr;
 }
@@ -7543,6 +7547,7 @@ nlohmann::json QWindow_SetGeometry(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
   refuseUnless(isWindowCoordinate(a0, a1, a2, a3), "positions and sizes must be within 16777215 pixels either way");
+  checkRectangleFits(a0, a1, a2, a3, "posx");
   self->setGeometry(a0, a1, a2, a3);
   return nullptr;
 }

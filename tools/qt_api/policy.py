@@ -526,6 +526,13 @@ MEMBER_PRECONDITIONS = {
     **{("QPainterPath", name): (
         "static_cast<long long>(self->elementCount()) + a0.elementCount() <= kMaxElements",
         "the path would grow past 1048576 elements") for name in ("addPath", "connectPath")},
+    # A widget that tells its parent nothing of its going is refused by the
+    # members that keep one (host/operations/object_release.h): one that
+    # turned the attribute on while kept stayed in its keeper's list after
+    # it was deleted.
+    ("QWidget", "setAttribute"): ("a0 != Qt::WA_NoChildEventsForParent || !a1",
+                                  "a widget may not stop telling its parent of its coming and going: "
+                                  "a layout or another keeper of it would not hear it go"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
     # Qt makes no table of zero rows or columns, but one of a negative
@@ -772,6 +779,14 @@ CHECKED_INTEGERS = {
     ("QFontMetrics", "width"): {"len": ("at most", "{a0}.size()")},
     ("QFontMetrics", "horizontalAdvance"): {"len": ("at most", "{a0}.size()")},
 }
+
+
+# Runs of int parameters that a member makes a QRect of (x, y, width,
+# height), by their names in Qt's headers: their far edges must fit in int,
+# as a QRect argument's must (host/operations/plain_values.h). Past it
+# QRect's x + width - 1 wraps, and a region made of such a rectangle was an
+# ellipse over every scan line between int's ends.
+RECTANGLE_PARAMETERS = [("x", "y", "w", "h"), ("x", "y", "width", "height"), ("posx", "posy", "w", "h")]
 
 
 # Members whose time or memory grows with their receiver and arguments past
