@@ -1636,5 +1636,81 @@ TEST_F(FuzzFindingsTest, WidgetsAndWindowsTakeCoordinatesWithinQtsBoundOnAWidget
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ARectangleGivenAsFourIntsKeepsItsFarEdgesWithinInt) {
+  // QRect keeps x + width - 1 as its far edge: an ellipse region at
+  // y = -2^31 with a negative height wrapped to an ellipse over every scan
+  // line of int. A rectangle given as four numbers is refused as one given
+  // as an array is.
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const auto widget = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const auto image = objectOf(call(staticCall("gui.NewQImage3", {8, 8, 4})), "gui.QImage");
+  for (const json& message : {
+           staticCall("gui.NewQRegion2", {16, kMin, 10, -3, 1}),
+           staticCall("gui.NewQRegion3", {json({16, kMin, 10, -3}), 1}),
+           staticCall("gui.NewQRegion2", {kMax, 0, 2, 2, 0}),
+           methodCall(widget, "widgets.QWidget", "Update2", {10, 0, kMax, 10}),
+           methodCall(image, "gui.QImage", "Copy2", {0, kMin, 4, -1}),
+       }) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("the rectangle reaches beyond int"), std::string::npos);
+  }
+  // Rectangles that fit are made as Qt makes them: an ellipse at int's
+  // lower end, an empty one of negative height, a copy of part of an image.
+  const auto ellipse = objectOf(call(staticCall("gui.NewQRegion2", {16, kMin, 10, 6, 1})), "gui.QRegion");
+  EXPECT_EQ(call(methodCall(ellipse, "gui.QRegion", "IsEmpty")), false);
+  const json bounds = call(methodCall(ellipse, "gui.QRegion", "BoundingRect"));
+  ASSERT_TRUE(bounds.is_array() && bounds.size() == 4u) << bounds;
+  EXPECT_LE(bounds[3].get<int>(), 6) << bounds;  // within the rectangle's six lines, not int's range
+  const auto empty = objectOf(call(staticCall("gui.NewQRegion2", {16, 0, 10, -3, 1})), "gui.QRegion");
+  EXPECT_EQ(call(methodCall(empty, "gui.QRegion", "IsEmpty")), true);
+  EXPECT_EQ(call(methodCall(widget, "widgets.QWidget", "Update2", {0, 0, 10, 10})), nullptr);
+  const auto part = objectOf(call(methodCall(image, "gui.QImage", "Copy2", {2, 2, 4, 3})), "gui.QImage");
+  EXPECT_EQ(call(methodCall(part, "gui.QImage", "Width")), 4);
+  EXPECT_EQ(call(methodCall(part, "gui.QImage", "Height")), 3);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AWidgetThatTellsItsParentNothingIsKeptByNoLayoutOrBar) {
+  // A focus frame tells its parent nothing of its coming and going: added
+  // to a status bar and then deleted, it stayed in the bar's list, and the
+  // bar's next layout read it.
+  const std::string W = "widgets.QWidget";
+  const auto bar = objectOf(call(staticCall("widgets.NewQStatusBar", {nullptr})), "widgets.QStatusBar");
+  ASSERT_EQ(call(methodCall(bar, "widgets.QStatusBar", "Show")), nullptr);
+  const auto frame = objectOf(call(staticCall("widgets.NewQFocusFrame", {nullptr})), "widgets.QFocusFrame");
+  const json frameRef = reference(frame, W);
+  const auto box = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), W);
+  const auto layout = objectOf(call(staticCall("widgets.NewQVBoxLayout2", {reference(box, W)})), "widgets.QVBoxLayout");
+  for (const json& message : {methodCall(bar, "widgets.QStatusBar", "AddPermanentWidget", {frameRef, 5}),
+                              methodCall(bar, "widgets.QStatusBar", "AddWidget", {frameRef, 0}),
+                              methodCall(layout, "widgets.QLayout", "AddWidget", {frameRef})}) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("tells its parent nothing of its going"), std::string::npos);
+  }
+  ASSERT_EQ(call(methodCall(frame, "widgets.QFocusFrame", "DeleteLater")), nullptr);
+  waitUntilGone(frame, "widgets.QFocusFrame");
+  // The bar lays out its children again when one is added.
+  const auto band = objectOf(call(staticCall("widgets.NewQRubberBand", {0, reference(bar, W)})), "widgets.QRubberBand");
+  expectServing();
+
+  // Nor may a widget stop telling, once it may be kept.
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel2", {"kept", nullptr, 0})), "widgets.QLabel");
+  EXPECT_NE(expectRefused(methodCall(label, W, "SetAttribute", {58 /* WA_NoChildEventsForParent */, true}))
+                .find("may not stop telling its parent"),
+            std::string::npos);
+  EXPECT_EQ(call(methodCall(label, W, "SetAttribute", {58, false})), nullptr);
+  // Other widgets are kept, and dropped when they go.
+  ASSERT_EQ(call(methodCall(bar, "widgets.QStatusBar", "AddPermanentWidget", {reference(label, W), 1})), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(label, W, "ParentWidget")), W), bar);
+  ASSERT_EQ(call(methodCall(label, "widgets.QLabel", "DeleteLater")), nullptr);
+  waitUntilGone(label, "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(band, "widgets.QRubberBand", "DeleteLater")), nullptr);
+  waitUntilGone(band, "widgets.QRubberBand");
+  EXPECT_EQ(call(methodCall(bar, "widgets.QStatusBar", "ShowMessage", {"shown", 0})), nullptr);
+  EXPECT_EQ(call(methodCall(bar, "widgets.QStatusBar", "CurrentMessage")), "shown");
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test
