@@ -26,7 +26,6 @@ const long long kEnum_1736f77c[] = {0LL, 1LL, 2LL, 3LL, 4LL};
 const long long kEnum_c08759c7[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
 const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
 const long long kEnum_2b0e6c9b[] = {1LL, 2LL};
-const long long kEnum_f4dbdf21[] = {0LL};
 const long long kEnum_83dcefb7[] = {1LL};
 const long long kEnum_e042d1c9[] = {1LL, 2LL, 4LL, 8LL};
 const long long kEnum_2695850d[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
@@ -1813,10 +1812,6 @@ extern const GeneratedClass kClass_QMargins = {"core.QMargins", nullptr, 0, Rece
 extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", nullptr, 0, ReceiverKind::Object};
 
 // ---- QMatrix
-nlohmann::json new_QMatrix(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
-  return answerValue<QMatrix>(QMatrix(a0), c.table, "gui.QMatrix");
-}
 nlohmann::json new_QMatrix2(GeneratedCall& c) {
   return answerValue<QMatrix>(QMatrix(), c.table, "gui.QMatrix");
 }

@@ -19,7 +19,6 @@ namespace vorn::uihost::generated {
 namespace {
 const long long kEnum_1736f77c[] = {0LL, 1LL, 2LL, 3LL, 4LL};
 const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
-const long long kEnum_f4dbdf21[] = {0LL};
 const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
 const long long kEnum_b3c55716[] = {0LL, 1LL};
 const long long kEnum_0fe9422c[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
@@ -972,10 +971,6 @@ const GeneratedMember kMembers_QToolTip[] = {
 extern const GeneratedClass kClass_QToolTip = {"widgets.QToolTip", kMembers_QToolTip, 1, ReceiverKind::Value};
 
 // ---- QTransform
-nlohmann::json new_QTransform(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
-  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
-}
 nlohmann::json new_QTransform2(GeneratedCall& c) {
   return answerValue<QTransform>(QTransform(), c.table, "gui.QTransform");
 }
@@ -5000,10 +4995,6 @@ extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QVal
 // ---- QVector3D
 nlohmann::json new_QVector3D(GeneratedCall& c) {
   return answerValue<QVector3D>(QVector3D(), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
 }
 nlohmann::json new_QVector3D3(GeneratedCall& c) {
   const auto a0 = static_cast<float>(readFloat(c.arg(0), "xpos"));

@@ -1712,5 +1712,24 @@ TEST_F(FuzzFindingsTest, AWidgetThatTellsItsParentNothingIsKeptByNoLayoutOrBar) 
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, NoValueIsMadeUninitialised) {
+  // QTransform(Qt::Uninitialized) left its numbers as the memory held them:
+  // M31 answered 6.95e-310, a pointer's bits, and the transform's type flags
+  // were as arbitrary. The three such constructors are not served.
+  for (const char* operation : {"gui.NewQTransform", "gui.NewQMatrix", "gui.NewQVector3D2"}) {
+    SCOPED_TRACE(operation);
+    EXPECT_NE(expectRefused(staticCall(operation, {0})).find("unknown operation"), std::string::npos);
+  }
+  // The other constructors make the values Qt's defaults make.
+  const auto transform = objectOf(call(staticCall("gui.NewQTransform2")), "gui.QTransform");
+  EXPECT_EQ(call(methodCall(transform, "gui.QTransform", "IsIdentity")), true);
+  EXPECT_EQ(call(methodCall(transform, "gui.QTransform", "M31")), 0.0);
+  const auto matrix = objectOf(call(staticCall("gui.NewQMatrix2")), "gui.QMatrix");
+  EXPECT_EQ(call(methodCall(matrix, "gui.QMatrix", "IsIdentity")), true);
+  const auto vector = objectOf(call(staticCall("gui.NewQVector3D")), "gui.QVector3D");
+  EXPECT_EQ(call(methodCall(vector, "gui.QVector3D", "IsNull")), true);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test
