@@ -5194,7 +5194,8 @@ nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
   const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  refuseUnless(isWindowCoordinate(a0) && (a2 == nullptr || a2->windowType() != Qt::Popup), "the position must be within 16777215 pixels either way, and the widget no popup, which showing the text may close");
+  refuseUnless(a2 == nullptr || a2->windowType() != Qt::Popup, "the widget is a popup, which showing the text may close");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   QWhatsThis::showText(a0, a1, a2);
   return nullptr;
 }

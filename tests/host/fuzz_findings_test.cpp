@@ -1596,6 +1596,9 @@ TEST_F(FuzzFindingsTest, WidgetsAndWindowsTakeCoordinatesWithinQtsBoundOnAWidget
            methodCall(window, "gui.QWindow", "SetGeometry2", {json({0, 0, kMax, 10})}),
            methodCall(layout, "widgets.QBoxLayout", "SetGeometry", {json({kMin, 0, 10, 10})}),
            staticCall("widgets.QToolTip_ShowText", {json({kMax, 0}), "tip", nullptr}),
+           // A what's-this popup at x = -2^31 was as bad a parent's window
+           // for a colour dialog as the menu.
+           staticCall("widgets.QWhatsThis_ShowText", {json({kMin, 1}), "what", nullptr}),
        }) {
     SCOPED_TRACE(message.dump());
     EXPECT_NE(expectRefused(message).find("within 16777215 pixels"), std::string::npos);

@@ -220,6 +220,10 @@ def function_body(info, m, enums, classes):
     if precondition:
         condition, why = precondition
         lines.append(f'  refuseUnless({condition}, "{why}");')
+    coordinates = policy.member_rule(policy.WINDOW_COORDINATES, info.name, m.cpp_name, m.signature)
+    if coordinates:
+        condition, why = coordinates
+        lines.append(f'  refuseUnless({condition}, "{why}");')
     lines += integer_checks(info, m)
     lines += rectangle_checks(m)
     lines += cost_checks(info, m)

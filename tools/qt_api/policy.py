@@ -391,13 +391,15 @@ REFUSED_MEMBERS = {
     ("QDialog", "setExtension"): "holds a plain pointer to the extension, which the dialog reads after the widget goes",
 }
 
-# Members that Qt serves only in some states of their receiver or values of
-# their arguments, and crashes in the others: (class, member) or (class,
-# member, declaration type) for one overload -> (the C++
-# condition under which the call goes to Qt, the refusal's text). The
-# condition sees the receiver as `self` and the arguments as a0, a1, ...
+# Positions and sizes of widgets, windows, layouts, popups and tool tips
+# stay within Qt's bound on a widget's size (host/operations/
+# window_coordinates.h): Qt sums them in int, and a sum that wrapped (a
+# dialog centred over a window at x = -2^31) laid a dialog out to nothing,
+# which Qt drew through null. (class, member) or (class, member, declaration
+# type) -> (the C++ condition over the arguments a0, a1, ..., the refusal's
+# text), checked after the member's precondition.
 _WINDOW_COORDINATE_WHY = "positions and sizes must be within 16777215 pixels either way"
-_WINDOW_COORDINATE_RULES = {
+WINDOW_COORDINATES = {
     key: (f"isWindowCoordinate({', '.join(parameters)})", _WINDOW_COORDINATE_WHY)
     for key, parameters in {
         ("QWidget", "move", "void (int, int)"): ("a0", "a1"),
@@ -429,12 +431,18 @@ _WINDOW_COORDINATE_RULES = {
         ("QToolTip", "showText", "void (const QPoint &, const QString &, QWidget *, const QRect &)"): ("a0", "a3"),
         ("QToolTip", "showText", "void (const QPoint &, const QString &, QWidget *, const QRect &, int)"): (
             "a0", "a3"),
+        ("QWhatsThis", "showText"): ("a0",),
     }.items()
 }
 # Scrolling a widget moves its children by as much, again on each scroll.
-_WINDOW_COORDINATE_RULES[("QWidget", "scroll", "void (int, int)")] = (
+WINDOW_COORDINATES[("QWidget", "scroll", "void (int, int)")] = (
     "scrollsWithinWindowCoordinates(*self, a0, a1)", "the widget's children would be scrolled past 16777215 pixels")
 
+# Members that Qt serves only in some states of their receiver or values of
+# their arguments, and crashes in the others: (class, member) or (class,
+# member, declaration type) for one overload -> (the C++
+# condition under which the call goes to Qt, the refusal's text). The
+# condition sees the receiver as `self` and the arguments as a0, a1, ...
 MEMBER_PRECONDITIONS = {
     # QIcon::setIsMask dereferences the private part that detach() has just
     # dropped when the icon's engine is null (a theme icon that was not found).
@@ -506,15 +514,8 @@ MEMBER_PRECONDITIONS = {
        for name in ("sliderPositionFromValue", "sliderValueFromPosition")},
     # Showing a what's-this text first deletes the popup that shows the last
     # one, which a popup given as the text's widget then was.
-    ("QWhatsThis", "showText"): ("isWindowCoordinate(a0) && (a2 == nullptr || a2->windowType() != Qt::Popup)",
-                                 "the position must be within 16777215 pixels either way, and the widget no "
-                                 "popup, which showing the text may close"),
-    # Positions and sizes of widgets, windows, layouts, popups and tool tips
-    # stay within Qt's bound on a widget's size (host/operations/
-    # window_coordinates.h): Qt sums them in int, and a sum that wrapped
-    # (a dialog centred over a window at x = -2^31) laid a dialog out to
-    # nothing, which Qt drew through null.
-    **_WINDOW_COORDINATE_RULES,
+    ("QWhatsThis", "showText"): ("a2 == nullptr || a2->windowType() != Qt::Popup",
+                                 "the widget is a popup, which showing the text may close"),
     # Overriding the flags tells neither the widget nor the window system:
     # a window overridden to a child type (or a child to a window type) is
     # then made and shown as the other, and Qt reads the parent it lacks.
