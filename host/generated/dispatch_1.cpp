@@ -5541,6 +5541,7 @@ nlohmann::json QBoxLayout_Count(GeneratedCall& c) {
 nlohmann::json QBoxLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QBoxLayout*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }

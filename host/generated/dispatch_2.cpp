@@ -8507,6 +8507,7 @@ nlohmann::json QFontMetrics_BoundingRect4(GeneratedCall& c) {
   const auto a5 = readText(c.arg(5), "text");
   const auto a6 = readInt<int>(c.arg(6), "tabstops");
   const auto a7 = readAbsent<int *>(c.arg(7), "tabarray");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   return answerPlain(self->boundingRect(a0, a1, a2, a3, a4, a5, a6, a7));
 }
 nlohmann::json QFontMetrics_Size(GeneratedCall& c) {
@@ -8918,6 +8919,7 @@ nlohmann::json QFormLayout_TakeAt(GeneratedCall& c) {
 nlohmann::json QFormLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "rect");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }

@@ -9069,6 +9069,7 @@ nlohmann::json QGraphicsView_Items5(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
   const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum_92ca0597, 4);
+  checkRectangleFits(a0, a1, a2, a3, "x");
   return answerList(self->items(a0, a1, a2, a3, a4), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items6(GeneratedCall& c) {
@@ -9146,6 +9147,7 @@ nlohmann::json QGraphicsView_MapToScene6(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   return answerValue<QPolygonF>(self->mapToScene(a0, a1, a2, a3), c.table, "gui.QPolygonF");
 }
 nlohmann::json QGraphicsView_MapFromScene5(GeneratedCall& c) {

@@ -948,6 +948,7 @@ nlohmann::json QGridLayout_Count(GeneratedCall& c) {
 nlohmann::json QGridLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -3097,6 +3098,7 @@ nlohmann::json QImage_Copy2(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readPixelSide(c.arg(2), "w");
   const auto a3 = readPixelSide(c.arg(3), "h");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   return answerValue<QImage>(self->copy(a0, a1, a2, a3), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Format(GeneratedCall& c) {
@@ -6517,6 +6519,7 @@ nlohmann::json QLayout_MaximumSize(GeneratedCall& c) {
 nlohmann::json QLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -6693,6 +6696,7 @@ nlohmann::json QLayoutItem_ExpandingDirections(GeneratedCall& c) {
 nlohmann::json QLayoutItem_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QLayoutItem*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }

@@ -27,7 +27,6 @@ const long long kEnum_1736f77c[] = {0LL, 1LL, 2LL, 3LL, 4LL};
 const long long kEnum_c08759c7[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
 const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
 const long long kEnum_2b0e6c9b[] = {1LL, 2LL};
-const long long kEnum_f4dbdf21[] = {0LL};
 const long long kEnum_83dcefb7[] = {1LL};
 const long long kEnum_e042d1c9[] = {1LL, 2LL, 4LL, 8LL};
 const long long kEnum_2695850d[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
@@ -1814,10 +1813,6 @@ extern const GeneratedClass kClass_QMargins = {"core.QMargins", nullptr, 0, Rece
 extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", nullptr, 0, ReceiverKind::Object};
 
 // ---- QMatrix
-nlohmann::json new_QMatrix(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
-  return answerValue<QMatrix>(QMatrix(a0), c.table, "gui.QMatrix");
-}
 nlohmann::json new_QMatrix2(GeneratedCall& c) {
   return answerValue<QMatrix>(QMatrix(), c.table, "gui.QMatrix");
 }
@@ -3109,6 +3104,7 @@ nlohmann::json QMenu_Popup(GeneratedCall& c) {
   const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", true, "at");
   refuseAncestor(a1, self, "at");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->popup(a0, a1);
   return nullptr;
 }
@@ -7124,6 +7120,7 @@ nlohmann::json static_QPixmap_GrabWindow(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "y");
   const auto a3 = readPixelSide(c.arg(3), "w");
   const auto a4 = readPixelSide(c.arg(4), "h");
+  checkRectangleFits(a1, a2, a3, a4, "x");
   return answerValue<QPixmap>(QPixmap::grabWindow(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
 }
 nlohmann::json static_QPixmap_GrabWidget(GeneratedCall& c) {
@@ -7139,6 +7136,7 @@ nlohmann::json static_QPixmap_GrabWidget2(GeneratedCall& c) {
   const auto a3 = readPixelSide(c.arg(3), "w");
   const auto a4 = readPixelSide(c.arg(4), "h");
   refuseUnless(isGrabbable(a0, QRect(a1, a2, a3, a4)), "the rectangle to grab must lie within 4096 pixels of the widget");
+  checkRectangleFits(a1, a2, a3, a4, "x");
   return answerValue<QPixmap>(grabsNoPixels(a0, QRect(a1, a2, a3, a4)) ? QPixmap() : QPixmap::grabWidget(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_Scaled(GeneratedCall& c) {
@@ -7237,6 +7235,7 @@ nlohmann::json QPixmap_Copy(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readPixelSide(c.arg(2), "width");
   const auto a3 = readPixelSide(c.arg(3), "height");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   return answerValue<QPixmap>(self->copy(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_Copy2(GeneratedCall& c) {
@@ -7254,6 +7253,7 @@ nlohmann::json QPixmap_Scroll(GeneratedCall& c) {
   const auto a4 = readPixelSide(c.arg(4), "width");
   const auto a5 = readPixelSide(c.arg(5), "height");
   const auto a6 = readAbsent<QRegion *>(c.arg(6), "exposed");
+  checkRectangleFits(a2, a3, a4, a5, "x");
   self->scroll(a0, a1, a2, a3, a4, a5, a6);
   return nullptr;
 }

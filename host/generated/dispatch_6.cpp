@@ -2221,6 +2221,7 @@ nlohmann::json new_QRegion2(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
   const auto a4 = readEnum<QRegion::RegionType>(c.arg(4), "t", kEnum_b3c55716, 2);
+  checkRectangleFits(a0, a1, a2, a3, "x");
   checkRegionShape(QRect(a0, a1, a2, a3), a4, "t");
   return answerValue<QRegion>(QRegion(a0, a1, a2, a3, a4), c.table, "gui.QRegion");
 }
@@ -2536,6 +2537,7 @@ nlohmann::json QRubberBand_Shape(GeneratedCall& c) {
 nlohmann::json QRubberBand_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QRubberBand*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "r");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -2545,6 +2547,8 @@ nlohmann::json QRubberBand_SetGeometry2(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
+  refuseUnless(isWindowCoordinate(a0, a1, a2, a3), "positions and sizes must be within 16777215 pixels either way");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   self->setGeometry(a0, a1, a2, a3);
   return nullptr;
 }
@@ -2552,12 +2556,14 @@ nlohmann::json QRubberBand_Move(GeneratedCall& c) {
   auto* self = static_cast<QRubberBand*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "x");
   const auto a1 = readInt<int>(c.arg(1), "y");
+  refuseUnless(isWindowCoordinate(a0, a1), "positions and sizes must be within 16777215 pixels either way");
   self->move(a0, a1);
   return nullptr;
 }
 nlohmann::json QRubberBand_Move2(GeneratedCall& c) {
   auto* self = static_cast<QRubberBand*>(c.self);
   const auto a0 = readPlain<QPoint>(c.arg(0), "p");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->move(a0);
   return nullptr;
 }
@@ -2565,12 +2571,14 @@ nlohmann::json QRubberBand_Resize(GeneratedCall& c) {
   auto* self = static_cast<QRubberBand*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "w");
   const auto a1 = readInt<int>(c.arg(1), "h");
+  refuseUnless(isWindowCoordinate(a0, a1), "positions and sizes must be within 16777215 pixels either way");
   self->resize(a0, a1);
   return nullptr;
 }
 nlohmann::json QRubberBand_Resize2(GeneratedCall& c) {
   auto* self = static_cast<QRubberBand*>(c.self);
   const auto a0 = readPlain<QSize>(c.arg(0), "s");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->resize(a0);
   return nullptr;
 }
@@ -3007,6 +3015,7 @@ nlohmann::json QScreen_GrabWindow(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "y");
   const auto a3 = readInt<int>(c.arg(3), "w");
   const auto a4 = readInt<int>(c.arg(4), "h");
+  checkRectangleFits(a1, a2, a3, a4, "x");
   return answerValue<QPixmap>(self->grabWindow(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
 }
 nlohmann::json QScreen_RefreshRate(GeneratedCall& c) {
@@ -5086,6 +5095,7 @@ nlohmann::json QSpacerItem_IsEmpty(GeneratedCall& c) {
 nlohmann::json QSpacerItem_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QSpacerItem*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -6825,6 +6835,7 @@ nlohmann::json QStackedLayout_TakeAt(GeneratedCall& c) {
 nlohmann::json QStackedLayout_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "rect");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }

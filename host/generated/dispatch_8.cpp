@@ -20,7 +20,6 @@ namespace vorn::uihost::generated {
 namespace {
 const long long kEnum_1736f77c[] = {0LL, 1LL, 2LL, 3LL, 4LL};
 const long long kEnum_59a8ea94[] = {0LL, 1LL, 2LL};
-const long long kEnum_f4dbdf21[] = {0LL};
 const long long kEnum_92ca0597[] = {0LL, 1LL, 2LL, 3LL};
 const long long kEnum_b3c55716[] = {0LL, 1LL};
 const long long kEnum_0fe9422c[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
@@ -915,6 +914,7 @@ nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
   const auto a0 = readPlain<QPoint>(c.arg(0), "pos");
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   QToolTip::showText(a0, a1, a2);
   return nullptr;
 }
@@ -923,6 +923,7 @@ nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
   const auto a3 = readPlain<QRect>(c.arg(3), "rect");
+  refuseUnless(isWindowCoordinate(a0, a3), "positions and sizes must be within 16777215 pixels either way");
   QToolTip::showText(a0, a1, a2, a3);
   return nullptr;
 }
@@ -932,6 +933,7 @@ nlohmann::json static_QToolTip_ShowText3(GeneratedCall& c) {
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
   const auto a3 = readPlain<QRect>(c.arg(3), "rect");
   const auto a4 = readInt<int>(c.arg(4), "msecShowTime");
+  refuseUnless(isWindowCoordinate(a0, a3), "positions and sizes must be within 16777215 pixels either way");
   QToolTip::showText(a0, a1, a2, a3, a4);
   return nullptr;
 }
@@ -970,10 +972,6 @@ const GeneratedMember kMembers_QToolTip[] = {
 extern const GeneratedClass kClass_QToolTip = {"widgets.QToolTip", kMembers_QToolTip, 1, ReceiverKind::Value};
 
 // ---- QTransform
-nlohmann::json new_QTransform(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
-  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
-}
 nlohmann::json new_QTransform2(GeneratedCall& c) {
   return answerValue<QTransform>(QTransform(), c.table, "gui.QTransform");
 }
@@ -4999,10 +4997,6 @@ extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QVal
 nlohmann::json new_QVector3D(GeneratedCall& c) {
   return answerValue<QVector3D>(QVector3D(), c.table, "gui.QVector3D");
 }
-nlohmann::json new_QVector3D2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum_f4dbdf21, 1);
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
 nlohmann::json new_QVector3D3(GeneratedCall& c) {
   const auto a0 = static_cast<float>(readFloat(c.arg(0), "xpos"));
   const auto a1 = static_cast<float>(readFloat(c.arg(1), "ypos"));
@@ -5202,6 +5196,7 @@ nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
   const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
   refuseUnless(a2 == nullptr || a2->windowType() != Qt::Popup, "the widget is a popup, which showing the text may close");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   QWhatsThis::showText(a0, a1, a2);
   return nullptr;
 }
@@ -5987,6 +5982,7 @@ nlohmann::json QWidget_Update2(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   self->update(a0, a1, a2, a3);
   return nullptr;
 }
@@ -6008,6 +6004,7 @@ nlohmann::json QWidget_Repaint2(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   self->repaint(a0, a1, a2, a3);
   return nullptr;
 }
@@ -6090,12 +6087,14 @@ nlohmann::json QWidget_Move(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "x");
   const auto a1 = readInt<int>(c.arg(1), "y");
+  refuseUnless(isWindowCoordinate(a0, a1), "positions and sizes must be within 16777215 pixels either way");
   self->move(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_Move2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readPlain<QPoint>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->move(a0);
   return nullptr;
 }
@@ -6103,12 +6102,14 @@ nlohmann::json QWidget_Resize(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "w");
   const auto a1 = readInt<int>(c.arg(1), "h");
+  refuseUnless(isWindowCoordinate(a0, a1), "positions and sizes must be within 16777215 pixels either way");
   self->resize(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_Resize2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readPlain<QSize>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->resize(a0);
   return nullptr;
 }
@@ -6118,12 +6119,15 @@ nlohmann::json QWidget_SetGeometry(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
+  refuseUnless(isWindowCoordinate(a0, a1, a2, a3), "positions and sizes must be within 16777215 pixels either way");
+  checkRectangleFits(a0, a1, a2, a3, "x");
   self->setGeometry(a0, a1, a2, a3);
   return nullptr;
 }
 nlohmann::json QWidget_SetGeometry2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -6280,6 +6284,7 @@ nlohmann::json QWidget_Scroll(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "dx");
   const auto a1 = readInt<int>(c.arg(1), "dy");
+  refuseUnless(scrollsWithinWindowCoordinates(*self, a0, a1), "the widget's children would be scrolled past 16777215 pixels");
   self->scroll(a0, a1);
   return nullptr;
 }
@@ -6288,6 +6293,7 @@ nlohmann::json QWidget_Scroll2(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "dx");
   const auto a1 = readInt<int>(c.arg(1), "dy");
   const auto a2 = readPlain<QRect>(c.arg(2), "a2");
+  refuseUnless(isWindowCoordinate(a0, a1, a2), "positions and sizes must be within 16777215 pixels either way");
   self->scroll(a0, a1, a2);
   return nullptr;
 }
@@ -6401,6 +6407,7 @@ nlohmann::json QWidget_SetAttribute(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum_2834006b, 112);
   const auto a1 = readBool(c.arg(1), "on");
+  refuseUnless(a0 != Qt::WA_NoChildEventsForParent || !a1, "a widget may not stop telling its parent of its coming and going: a layout or another keeper of it would not hear it go");
   self->setAttribute(a0, a1);
   return nullptr;
 }
@@ -6923,6 +6930,7 @@ nlohmann::json QWidgetItem_IsEmpty(GeneratedCall& c) {
 nlohmann::json QWidgetItem_SetGeometry(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "a0");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }
@@ -7294,6 +7302,7 @@ nlohmann::json QWindow_FramePosition(GeneratedCall& c) {
 nlohmann::json QWindow_SetFramePosition(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readPlain<QPoint>(c.arg(0), "point");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setFramePosition(a0);
   return nullptr;
 }
@@ -7324,6 +7333,7 @@ nlohmann::json QWindow_Position(GeneratedCall& c) {
 nlohmann::json QWindow_SetPosition(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readPlain<QPoint>(c.arg(0), "pt");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setPosition(a0);
   return nullptr;
 }
@@ -7331,12 +7341,14 @@ nlohmann::json QWindow_SetPosition2(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "posx");
   const auto a1 = readInt<int>(c.arg(1), "posy");
+  refuseUnless(isWindowCoordinate(a0, a1), "positions and sizes must be within 16777215 pixels either way");
   self->setPosition(a0, a1);
   return nullptr;
 }
 nlohmann::json QWindow_Resize(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readPlain<QSize>(c.arg(0), "newSize");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->resize(a0);
   return nullptr;
 }
@@ -7344,6 +7356,7 @@ nlohmann::json QWindow_Resize2(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "w");
   const auto a1 = readInt<int>(c.arg(1), "h");
+  refuseUnless(isWindowCoordinate(a0, a1), "positions and sizes must be within 16777215 pixels either way");
   self->resize(a0, a1);
   return nullptr;
 }
@@ -7495,24 +7508,28 @@ nlohmann::json QWindow_SetTitle(GeneratedCall& c) {
 nlohmann::json QWindow_SetX(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "arg");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setX(a0);
   return nullptr;
 }
 nlohmann::json QWindow_SetY(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "arg");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setY(a0);
   return nullptr;
 }
 nlohmann::json QWindow_SetWidth(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "arg");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setWidth(a0);
   return nullptr;
 }
 nlohmann::json QWindow_SetHeight(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "arg");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setHeight(a0);
   return nullptr;
 }
@@ -7522,12 +7539,15 @@ nlohmann::json QWindow_SetGeometry(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "posy");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
+  refuseUnless(isWindowCoordinate(a0, a1, a2, a3), "positions and sizes must be within 16777215 pixels either way");
+  checkRectangleFits(a0, a1, a2, a3, "posx");
   self->setGeometry(a0, a1, a2, a3);
   return nullptr;
 }
 nlohmann::json QWindow_SetGeometry2(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readPlain<QRect>(c.arg(0), "rect");
+  refuseUnless(isWindowCoordinate(a0), "positions and sizes must be within 16777215 pixels either way");
   self->setGeometry(a0);
   return nullptr;
 }

@@ -450,7 +450,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"gui.NewQKeySequence2", &new_QKeySequence2, nullptr, 2},
     {"gui.NewQKeySequence3", &new_QKeySequence3, nullptr, 4},
     {"gui.NewQKeySequence5", &new_QKeySequence5, nullptr, 1},
-    {"gui.NewQMatrix", &new_QMatrix, nullptr, 1},
     {"gui.NewQMatrix2", &new_QMatrix2, nullptr, 0},
     {"gui.NewQMatrix3", &new_QMatrix3, nullptr, 6},
     {"gui.NewQOpenGLContext", &new_QOpenGLContext, nullptr, 1},
@@ -502,13 +501,11 @@ const GeneratedMember kGeneratedStatics[] = {
     {"gui.NewQTextTableCell", &new_QTextTableCell, nullptr, 0},
     {"gui.NewQTextTableCellFormat", &new_QTextTableCellFormat, nullptr, 0},
     {"gui.NewQTextTableFormat", &new_QTextTableFormat, nullptr, 0},
-    {"gui.NewQTransform", &new_QTransform, nullptr, 1},
     {"gui.NewQTransform2", &new_QTransform2, nullptr, 0},
     {"gui.NewQTransform3", &new_QTransform3, nullptr, 9},
     {"gui.NewQTransform4", &new_QTransform4, nullptr, 6},
     {"gui.NewQTransform5", &new_QTransform5, nullptr, 1},
     {"gui.NewQVector3D", &new_QVector3D, nullptr, 0},
-    {"gui.NewQVector3D2", &new_QVector3D2, nullptr, 1},
     {"gui.NewQVector3D3", &new_QVector3D3, nullptr, 3},
     {"gui.NewQVector3D4", &new_QVector3D4, nullptr, 1},
     {"gui.NewQVector3D5", &new_QVector3D5, nullptr, 1},
@@ -1021,6 +1018,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QWidget_MouseGrabber", &static_QWidget_MouseGrabber, nullptr, 0},
     {"widgets.QWidget_SetTabOrder", &static_QWidget_SetTabOrder, nullptr, 2},
 };
-const std::size_t kGeneratedStaticCount = 730;
+const std::size_t kGeneratedStaticCount = 727;
 
 }  // namespace vorn::uihost

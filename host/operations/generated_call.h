@@ -41,6 +41,7 @@
 #include "host/routing/object_table.h"
 #include "host/callbacks/signal_connections.h"
 #include "host/operations/value_conversion.h"
+#include "host/operations/window_coordinates.h"
 
 namespace vorn::uihost {
 

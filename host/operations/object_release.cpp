@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTreeView>
+#include <QWidget>
 #include <string>
 #include <utility>
 
@@ -89,6 +90,14 @@ void refuseUnlessReleasable(const GeneratedCall& call, const QObject* object, st
 
 void refuseAdoption(const GeneratedCall& call, const QObject* object, std::string_view what) {
   refuseUnlessReleasable(call, object, what, "given to another object to keep");
+  // Layouts, status bars and splitters drop a widget they hold when its
+  // parent hears that the child went; one that tells its parent nothing (a
+  // focus frame) stayed in their lists after it was deleted.
+  if (object != nullptr && object->isWidgetType() &&
+      static_cast<const QWidget*>(object)->testAttribute(Qt::WA_NoChildEventsForParent)) {
+    throw CallRefused(std::string(what) + ": the widget tells its parent nothing of its going (as a focus frame), "
+                                          "so the receiver would keep it after it went");
+  }
 }
 
 void refuseDeletion(const GeneratedCall& call, const QObject* object, std::string_view what) {

@@ -44,7 +44,9 @@ void refuseRelease(const HostObject& entry, const QObject* object);
 /// (a child that goes with the receiver, or an object the receiver deletes
 /// when it is replaced) unless the program may release it: what Qt or
 /// another object keeps would go with a receiver that the program releases.
-/// Null passes (Qt takes no object then).
+/// Null passes (Qt takes no object then). A widget that tells its parent
+/// nothing of its coming and going (Qt::WA_NoChildEventsForParent, as a
+/// focus frame) is refused too: its keeper would not hear it go.
 void refuseAdoption(const GeneratedCall& call, const QObject* object, std::string_view what);
 
 /// Refuses giving `object` to a member that deletes it (an item delegate's

@@ -47,6 +47,11 @@ int farEdge(int start, int length, std::string_view what) {
 
 }  // namespace
 
+void checkRectangleFits(int x, int y, int width, int height, std::string_view what) {
+  farEdge(x, width, what);
+  farEdge(y, height, what);
+}
+
 template <>
 QSize readPlain<QSize>(const json& value, std::string_view what) {
   const auto n = integers<2>(value, what);

@@ -38,6 +38,12 @@ template <> QMarginsF readPlain<QMarginsF>(const nlohmann::json& value, std::str
 template <> QLine readPlain<QLine>(const nlohmann::json& value, std::string_view what);
 template <> QLineF readPlain<QLineF>(const nlohmann::json& value, std::string_view what);
 
+/// Refuses, naming `what`, a rectangle given as its corner and size whose
+/// far edge (x + width - 1, y + height - 1, as QRect keeps it) lies beyond
+/// int: the same rule as a QRect argument's, for members that take the four
+/// numbers one by one and make the QRect themselves.
+void checkRectangleFits(int x, int y, int width, int height, std::string_view what);
+
 /// The array a value is answered as.
 nlohmann::json answerPlain(const QSize& size);
 nlohmann::json answerPlain(const QSizeF& size);

@@ -1684,5 +1684,170 @@ TEST_F(FuzzFindingsTest, ATabWidgetLetsGoOfACornerWidgetThatGoes) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, WidgetsAndWindowsTakeCoordinatesWithinQtsBoundOnAWidgetsSize) {
+  // A colour dialog opened over a menu moved to x = -2^31 was centred at
+  // x = 2^31 - 292, where its right edge wrapped: laid out to a negative
+  // width, its colour field was drawn through null. Every position and size
+  // the program gives a widget, window, layout, popup or tool tip stays
+  // within 2^24 - 1 either way, so that Qt's sums over them fit in int.
+  const auto keeper = objectOf(call(staticCall("widgets.NewQLabel2", {"open", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(keeper, "widgets.QLabel", "Show")), nullptr);
+  const auto menu = objectOf(call(staticCall("widgets.NewQMenu2", {"menu", nullptr})), "widgets.QMenu");
+  ASSERT_EQ(call(methodCall(menu, "widgets.QMenu", "Show")), nullptr);
+  const auto window = objectOf(call(staticCall("gui.NewQWindow", {nullptr})), "gui.QWindow");
+  const auto layout = objectOf(call(staticCall("widgets.NewQVBoxLayout")), "widgets.QVBoxLayout");
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const std::string W = "widgets.QWidget";
+  for (const json& message : {
+           methodCall(menu, W, "Move", {kMin, 0}),
+           methodCall(menu, W, "Move2", {json({0, kMax})}),
+           methodCall(menu, W, "Resize", {kMax, 10}),
+           methodCall(menu, W, "SetGeometry", {10, 10, kMax, 10}),
+           methodCall(menu, W, "SetGeometry2", {json({16777216, 0, 10, 10})}),
+           methodCall(menu, "widgets.QMenu", "Popup", {json({kMax, 0}), nullptr}),
+           methodCall(window, "gui.QWindow", "SetX", {kMin}),
+           methodCall(window, "gui.QWindow", "Resize", {json({1, kMax})}),
+           methodCall(window, "gui.QWindow", "SetGeometry2", {json({0, 0, kMax, 10})}),
+           methodCall(layout, "widgets.QBoxLayout", "SetGeometry", {json({kMin, 0, 10, 10})}),
+           staticCall("widgets.QToolTip_ShowText", {json({kMax, 0}), "tip", nullptr}),
+           // A what's-this popup at x = -2^31 was as bad a parent's window
+           // for a colour dialog as the menu.
+           staticCall("widgets.QWhatsThis_ShowText", {json({kMin, 1}), "what", nullptr}),
+       }) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("within 16777215 pixels"), std::string::npos);
+  }
+  EXPECT_NE(call(methodCall(menu, W, "X")), kMin);
+  EXPECT_NE(call(methodCall(window, "gui.QWindow", "X")), kMin);
+
+  // A colour dialog over the menu opens and is closed as a user closes it.
+  auto dialog = std::async(std::launch::async, [menu] {
+    return call(staticCall("widgets.QColorDialog_GetRgba", {0xff102030u, false, reference(menu, "widgets.QWidget")}));
+  });
+  json modal;
+  for (int i = 0; i < 300 && !modal.is_object(); ++i) {
+    modal = call(staticCall("widgets.QApplication_ActiveModalWidget"));
+    if (!modal.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(modal.is_object()) << "no colour dialog appeared";
+  ASSERT_EQ(call(methodCall(objectOf(modal, W), W, "Hide")), nullptr);
+  ASSERT_EQ(dialog.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(dialog.get(), json::array({0xff102030u, false}));  // cancelled: the initial colour, not ok
+
+  // At the bound itself they are taken as Qt takes them.
+  EXPECT_EQ(call(methodCall(menu, W, "Move", {-16777215, 5})), nullptr);
+  EXPECT_EQ(call(methodCall(menu, W, "Pos")), json({-16777215, 5}));
+  EXPECT_EQ(call(methodCall(window, "gui.QWindow", "SetGeometry2", {json({16777215, 0, 300, 200})})), nullptr);
+  EXPECT_EQ(call(methodCall(window, "gui.QWindow", "Width")), 300);
+  EXPECT_EQ(call(methodCall(layout, "widgets.QBoxLayout", "SetGeometry", {json({1, 2, 30, 40})})), nullptr);
+
+  // Scrolling moves a widget's children, so it is bounded by where they go.
+  const auto area = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), W);
+  const auto child = objectOf(call(staticCall("widgets.NewQLabel2", {"x", reference(area, W), 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(child, W, "Move", {16777000, 0})), nullptr);
+  ASSERT_EQ(call(methodCall(area, W, "Show")), nullptr);  // Qt scrolls only a shown widget
+  EXPECT_NE(expectRefused(methodCall(area, W, "Scroll", {1000, 0})).find("children would be scrolled"),
+            std::string::npos);
+  EXPECT_EQ(call(methodCall(area, W, "Scroll", {-1000, 3})), nullptr);
+  EXPECT_EQ(call(methodCall(child, W, "Pos")), json({16776000, 3}));
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ARectangleGivenAsFourIntsKeepsItsFarEdgesWithinInt) {
+  // QRect keeps x + width - 1 as its far edge: an ellipse region at
+  // y = -2^31 with a negative height wrapped to an ellipse over every scan
+  // line of int. A rectangle given as four numbers is refused as one given
+  // as an array is.
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const auto widget = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const auto image = objectOf(call(staticCall("gui.NewQImage3", {8, 8, 4})), "gui.QImage");
+  for (const json& message : {
+           staticCall("gui.NewQRegion2", {16, kMin, 10, -3, 1}),
+           staticCall("gui.NewQRegion3", {json({16, kMin, 10, -3}), 1}),
+           staticCall("gui.NewQRegion2", {kMax, 0, 2, 2, 0}),
+           methodCall(widget, "widgets.QWidget", "Update2", {10, 0, kMax, 10}),
+           methodCall(image, "gui.QImage", "Copy2", {0, kMin, 4, -1}),
+       }) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("the rectangle reaches beyond int"), std::string::npos);
+  }
+  // Rectangles that fit are made as Qt makes them: an ellipse at int's
+  // lower end, an empty one of negative height, a copy of part of an image.
+  const auto ellipse = objectOf(call(staticCall("gui.NewQRegion2", {16, kMin, 10, 6, 1})), "gui.QRegion");
+  EXPECT_EQ(call(methodCall(ellipse, "gui.QRegion", "IsEmpty")), false);
+  const json bounds = call(methodCall(ellipse, "gui.QRegion", "BoundingRect"));
+  ASSERT_TRUE(bounds.is_array() && bounds.size() == 4u) << bounds;
+  EXPECT_LE(bounds[3].get<int>(), 6) << bounds;  // within the rectangle's six lines, not int's range
+  const auto empty = objectOf(call(staticCall("gui.NewQRegion2", {16, 0, 10, -3, 1})), "gui.QRegion");
+  EXPECT_EQ(call(methodCall(empty, "gui.QRegion", "IsEmpty")), true);
+  EXPECT_EQ(call(methodCall(widget, "widgets.QWidget", "Update2", {0, 0, 10, 10})), nullptr);
+  const auto part = objectOf(call(methodCall(image, "gui.QImage", "Copy2", {2, 2, 4, 3})), "gui.QImage");
+  EXPECT_EQ(call(methodCall(part, "gui.QImage", "Width")), 4);
+  EXPECT_EQ(call(methodCall(part, "gui.QImage", "Height")), 3);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AWidgetThatTellsItsParentNothingIsKeptByNoLayoutOrBar) {
+  // A focus frame tells its parent nothing of its coming and going: added
+  // to a status bar and then deleted, it stayed in the bar's list, and the
+  // bar's next layout read it.
+  const std::string W = "widgets.QWidget";
+  const auto bar = objectOf(call(staticCall("widgets.NewQStatusBar", {nullptr})), "widgets.QStatusBar");
+  ASSERT_EQ(call(methodCall(bar, "widgets.QStatusBar", "Show")), nullptr);
+  const auto frame = objectOf(call(staticCall("widgets.NewQFocusFrame", {nullptr})), "widgets.QFocusFrame");
+  const json frameRef = reference(frame, W);
+  const auto box = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), W);
+  const auto layout = objectOf(call(staticCall("widgets.NewQVBoxLayout2", {reference(box, W)})), "widgets.QVBoxLayout");
+  for (const json& message : {methodCall(bar, "widgets.QStatusBar", "AddPermanentWidget", {frameRef, 5}),
+                              methodCall(bar, "widgets.QStatusBar", "AddWidget", {frameRef, 0}),
+                              methodCall(layout, "widgets.QLayout", "AddWidget", {frameRef})}) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("tells its parent nothing of its going"), std::string::npos);
+  }
+  ASSERT_EQ(call(methodCall(frame, "widgets.QFocusFrame", "DeleteLater")), nullptr);
+  waitUntilGone(frame, "widgets.QFocusFrame");
+  // The bar lays out its children again when one is added.
+  const auto band = objectOf(call(staticCall("widgets.NewQRubberBand", {0, reference(bar, W)})), "widgets.QRubberBand");
+  expectServing();
+
+  // Nor may a widget stop telling, once it may be kept.
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel2", {"kept", nullptr, 0})), "widgets.QLabel");
+  EXPECT_NE(expectRefused(methodCall(label, W, "SetAttribute", {58 /* WA_NoChildEventsForParent */, true}))
+                .find("may not stop telling its parent"),
+            std::string::npos);
+  EXPECT_EQ(call(methodCall(label, W, "SetAttribute", {58, false})), nullptr);
+  // Other widgets are kept, and dropped when they go.
+  ASSERT_EQ(call(methodCall(bar, "widgets.QStatusBar", "AddPermanentWidget", {reference(label, W), 1})), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(label, W, "ParentWidget")), W), bar);
+  ASSERT_EQ(call(methodCall(label, "widgets.QLabel", "DeleteLater")), nullptr);
+  waitUntilGone(label, "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(band, "widgets.QRubberBand", "DeleteLater")), nullptr);
+  waitUntilGone(band, "widgets.QRubberBand");
+  EXPECT_EQ(call(methodCall(bar, "widgets.QStatusBar", "ShowMessage", {"shown", 0})), nullptr);
+  EXPECT_EQ(call(methodCall(bar, "widgets.QStatusBar", "CurrentMessage")), "shown");
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, NoValueIsMadeUninitialised) {
+  // QTransform(Qt::Uninitialized) left its numbers as the memory held them:
+  // M31 answered 6.95e-310, a pointer's bits, and the transform's type flags
+  // were as arbitrary. The three such constructors are not served.
+  for (const char* operation : {"gui.NewQTransform", "gui.NewQMatrix", "gui.NewQVector3D2"}) {
+    SCOPED_TRACE(operation);
+    EXPECT_NE(expectRefused(staticCall(operation, {0})).find("unknown operation"), std::string::npos);
+  }
+  // The other constructors make the values Qt's defaults make.
+  const auto transform = objectOf(call(staticCall("gui.NewQTransform2")), "gui.QTransform");
+  EXPECT_EQ(call(methodCall(transform, "gui.QTransform", "IsIdentity")), true);
+  EXPECT_EQ(call(methodCall(transform, "gui.QTransform", "M31")), 0.0);
+  const auto matrix = objectOf(call(staticCall("gui.NewQMatrix2")), "gui.QMatrix");
+  EXPECT_EQ(call(methodCall(matrix, "gui.QMatrix", "IsIdentity")), true);
+  const auto vector = objectOf(call(staticCall("gui.NewQVector3D")), "gui.QVector3D");
+  EXPECT_EQ(call(methodCall(vector, "gui.QVector3D", "IsNull")), true);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

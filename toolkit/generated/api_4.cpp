@@ -3078,9 +3078,6 @@ void QMainWindow::connectTabifiedDockWidgetActivated(std::function<void(Proxy<qt
 void QMainWindow::disconnectTabifiedDockWidgetActivated() const { remoteSend("DisconnectTabifiedDockWidgetActivated", {}); }
 void QMainWindow::tabifiedDockWidgetActivated(const QDockWidget*) const { refuseSignalCall("QMainWindow", "tabifiedDockWidgetActivated"); }
 
-QMatrix QMatrix::create(Qt::Initialization a0) {
-  return sharedInProgram(QMatrix(createObject("gui.NewQMatrix", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QMatrix::kindIndex)));
-}
 QMatrix QMatrix::create() {
   return sharedInProgram(QMatrix(createObject("gui.NewQMatrix2", {}, qt::QMatrix::kindIndex)));
 }

@@ -506,9 +506,6 @@ void QToolTip::setFont(const QFont& a0) {
 }
 void QToolTip::destroy() const { remoteDestroy("DestroyQToolTip"); }
 
-QTransform QTransform::create(Qt::Initialization a0) {
-  return sharedInProgram(QTransform(createObject("gui.NewQTransform", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QTransform::kindIndex)));
-}
 QTransform QTransform::create() {
   return sharedInProgram(QTransform(createObject("gui.NewQTransform2", {}, qt::QTransform::kindIndex)));
 }
@@ -1723,9 +1720,6 @@ void QValidator::changed() const { refuseSignalCall("QValidator", "changed"); }
 
 QVector3D QVector3D::create() {
   return sharedInProgram(QVector3D(createObject("gui.NewQVector3D", {}, qt::QVector3D::kindIndex)));
-}
-QVector3D QVector3D::create(Qt::Initialization a0) {
-  return sharedInProgram(QVector3D(createObject("gui.NewQVector3D2", {Value(Enum{static_cast<std::int64_t>(a0)})}, qt::QVector3D::kindIndex)));
 }
 QVector3D QVector3D::create(float xpos, float ypos, float zpos) {
   return sharedInProgram(QVector3D(createObject("gui.NewQVector3D3", {Value(static_cast<double>(xpos)), Value(static_cast<double>(ypos)), Value(static_cast<double>(zpos))}, qt::QVector3D::kindIndex)));

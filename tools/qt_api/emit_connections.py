@@ -80,7 +80,8 @@ def _checked(info, m):
     name = m.cpp_name
     if (info.name, name) in policy.CHECKED_INTEGERS:
         return "checked arguments"
-    for table in (policy.COST_BOUNDS, policy.MEMBER_PRECONDITIONS, policy.SUBSTITUTED_MEMBERS):
+    for table in (policy.COST_BOUNDS, policy.MEMBER_PRECONDITIONS, policy.WINDOW_COORDINATES,
+                  policy.SUBSTITUTED_MEMBERS):
         if policy.member_rule(table, info.name, name, m.signature):
             return "checked arguments"
     if (info.name, name) in policy.MAKES_NEW_OBJECT:

@@ -220,7 +220,12 @@ def function_body(info, m, enums, classes):
     if precondition:
         condition, why = precondition
         lines.append(f'  refuseUnless({condition}, "{why}");')
+    coordinates = policy.member_rule(policy.WINDOW_COORDINATES, info.name, m.cpp_name, m.signature)
+    if coordinates:
+        condition, why = coordinates
+        lines.append(f'  refuseUnless({condition}, "{why}");')
     lines += integer_checks(info, m)
+    lines += rectangle_checks(m)
     lines += cost_checks(info, m)
     arglist = ", ".join(args)
     substitute = policy.member_rule(policy.SUBSTITUTED_MEMBERS, info.name, m.cpp_name, m.signature, by_name=False)
@@ -379,6 +384,20 @@ def integer_checks(info, m, used=None):
         lines.append(f'  {CHECK_FUNCTIONS[kind]}({local[param]}, {expr}, "{param}");')
         if used is not None:
             used.add((info.name, m.cpp_name, param))
+    return lines
+
+
+def rectangle_checks(m):
+    """A rectangle that the overload takes as four int parameters named as in
+    policy.RECTANGLE_PARAMETERS must have its far edges within int."""
+    names = [p.name for p in m.params]
+    lines = []
+    for pattern in policy.RECTANGLE_PARAMETERS:
+        for i in range(len(names) - len(pattern) + 1):
+            run = m.params[i:i + len(pattern)]
+            if tuple(names[i:i + len(pattern)]) == pattern and all(p.kind.tag == "int" for p in run):
+                args = ", ".join(f"a{i + k}" for k in range(len(pattern)))
+                lines.append(f'  checkRectangleFits({args}, "{pattern[0]}");')
     return lines
 
 

@@ -372,6 +372,11 @@ def _skip_reason(info, cursor, member, reader):
             return "constructs an object whose lifetime the host cannot follow"
         if cursor.is_copy_constructor() or cursor.is_move_constructor():
             return "copy or move constructor"
+        # QTransform(Qt::Uninitialized) and the like leave the numbers as the
+        # memory held them: the program would read the host's memory, and a
+        # transform its own uninitialised type flags.
+        if any(a.type.get_canonical().spelling == "Qt::Initialization" for a in cursor.get_arguments()):
+            return "leaves the value uninitialised (Qt::Uninitialized)"
     served_through_derived = info.name in policy.RECEIVER_BASES
     if member.role in ("method", "signal") and not (info.is_qobject or info.is_value or info.is_item
                                                     or served_through_derived):

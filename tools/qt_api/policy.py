@@ -398,6 +398,53 @@ REFUSED_MEMBERS = {
                                            "item goes",
 }
 
+# Positions and sizes of widgets, windows, layouts, popups and tool tips
+# stay within Qt's bound on a widget's size (host/operations/
+# window_coordinates.h): Qt sums them in int, and a sum that wrapped (a
+# dialog centred over a window at x = -2^31) laid a dialog out to nothing,
+# which Qt drew through null. (class, member) or (class, member, declaration
+# type) -> (the C++ condition over the arguments a0, a1, ..., the refusal's
+# text), checked after the member's precondition.
+_WINDOW_COORDINATE_WHY = "positions and sizes must be within 16777215 pixels either way"
+WINDOW_COORDINATES = {
+    key: (f"isWindowCoordinate({', '.join(parameters)})", _WINDOW_COORDINATE_WHY)
+    for key, parameters in {
+        ("QWidget", "move", "void (int, int)"): ("a0", "a1"),
+        ("QWidget", "move", "void (const QPoint &)"): ("a0",),
+        ("QWidget", "resize", "void (int, int)"): ("a0", "a1"),
+        ("QWidget", "resize", "void (const QSize &)"): ("a0",),
+        ("QWidget", "setGeometry", "void (int, int, int, int)"): ("a0", "a1", "a2", "a3"),
+        ("QWidget", "setGeometry", "void (const QRect &)"): ("a0",),
+        ("QWidget", "scroll", "void (int, int, const QRect &)"): ("a0", "a1", "a2"),
+        ("QRubberBand", "move", "void (int, int)"): ("a0", "a1"),
+        ("QRubberBand", "move", "void (const QPoint &)"): ("a0",),
+        ("QRubberBand", "resize", "void (int, int)"): ("a0", "a1"),
+        ("QRubberBand", "resize", "void (const QSize &)"): ("a0",),
+        ("QRubberBand", "setGeometry", "void (int, int, int, int)"): ("a0", "a1", "a2", "a3"),
+        ("QRubberBand", "setGeometry", "void (const QRect &)"): ("a0",),
+        ("QWindow", "setPosition", "void (int, int)"): ("a0", "a1"),
+        ("QWindow", "setPosition", "void (const QPoint &)"): ("a0",),
+        ("QWindow", "resize", "void (int, int)"): ("a0", "a1"),
+        ("QWindow", "resize", "void (const QSize &)"): ("a0",),
+        ("QWindow", "setGeometry", "void (int, int, int, int)"): ("a0", "a1", "a2", "a3"),
+        ("QWindow", "setGeometry", "void (const QRect &)"): ("a0",),
+        **{("QWindow", name): ("a0",) for name in ("setFramePosition", "setX", "setY", "setWidth", "setHeight")},
+        # A layout places its widgets within the rectangle it is given.
+        **{(layout, "setGeometry"): ("a0",)
+           for layout in ("QLayoutItem", "QLayout", "QBoxLayout", "QFormLayout", "QGridLayout", "QStackedLayout",
+                          "QSpacerItem", "QWidgetItem")},
+        ("QMenu", "popup"): ("a0",),
+        ("QToolTip", "showText", "void (const QPoint &, const QString &, QWidget *)"): ("a0",),
+        ("QToolTip", "showText", "void (const QPoint &, const QString &, QWidget *, const QRect &)"): ("a0", "a3"),
+        ("QToolTip", "showText", "void (const QPoint &, const QString &, QWidget *, const QRect &, int)"): (
+            "a0", "a3"),
+        ("QWhatsThis", "showText"): ("a0",),
+    }.items()
+}
+# Scrolling a widget moves its children by as much, again on each scroll.
+WINDOW_COORDINATES[("QWidget", "scroll", "void (int, int)")] = (
+    "scrollsWithinWindowCoordinates(*self, a0, a1)", "the widget's children would be scrolled past 16777215 pixels")
+
 # Members that Qt serves only in some states of their receiver or values of
 # their arguments, and crashes in the others: (class, member) or (class,
 # member, declaration type) for one overload -> (the C++
@@ -497,6 +544,13 @@ MEMBER_PRECONDITIONS = {
     **{("QPainterPath", name): (
         "static_cast<long long>(self->elementCount()) + a0.elementCount() <= kMaxElements",
         "the path would grow past 1048576 elements") for name in ("addPath", "connectPath")},
+    # A widget that tells its parent nothing of its going is refused by the
+    # members that keep one (host/operations/object_release.h): one that
+    # turned the attribute on while kept stayed in its keeper's list after
+    # it was deleted.
+    ("QWidget", "setAttribute"): ("a0 != Qt::WA_NoChildEventsForParent || !a1",
+                                  "a widget may not stop telling its parent of its coming and going: "
+                                  "a layout or another keeper of it would not hear it go"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
     # Qt makes no table of zero rows or columns, but one of a negative
@@ -743,6 +797,14 @@ CHECKED_INTEGERS = {
     ("QFontMetrics", "width"): {"len": ("at most", "{a0}.size()")},
     ("QFontMetrics", "horizontalAdvance"): {"len": ("at most", "{a0}.size()")},
 }
+
+
+# Runs of int parameters that a member makes a QRect of (x, y, width,
+# height), by their names in Qt's headers: their far edges must fit in int,
+# as a QRect argument's must (host/operations/plain_values.h). Past it
+# QRect's x + width - 1 wraps, and a region made of such a rectangle was an
+# ellipse over every scan line between int's ends.
+RECTANGLE_PARAMETERS = [("x", "y", "w", "h"), ("x", "y", "width", "height"), ("posx", "posy", "w", "h")]
 
 
 # Members whose time or memory grows with their receiver and arguments past

@@ -10,7 +10,6 @@
 #include "vorn/qt/QPointF.h"
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QRectF.h"
-#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -25,7 +24,6 @@ class QMatrix : public virtual RemoteObject {
   explicit QMatrix(const ObjectProxy& object) : RemoteObject(object) {}
   QMatrix(const Proxy<qt::QMatrix>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QMatrix> typedProxy() const { return Proxy<qt::QMatrix>::wrap(remoteProxy()); }
-  static QMatrix create(Qt::Initialization a0);
   static QMatrix create();
   static QMatrix create(double m11, double m12, double m21, double m22, double dx, double dy);
   void setMatrix(double m11, double m12, double m21, double m22, double dx, double dy) const;

@@ -27,7 +27,6 @@ class QTransform : public virtual RemoteObject, public QTransformEnums {
   explicit QTransform(const ObjectProxy& object) : RemoteObject(object) {}
   QTransform(const Proxy<qt::QTransform>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTransform> typedProxy() const { return Proxy<qt::QTransform>::wrap(remoteProxy()); }
-  static QTransform create(Qt::Initialization a0);
   static QTransform create();
   static QTransform create(double h11, double h12, double h13, double h21, double h22, double h23, double h31, double h32, double h33 = 1.0);
   static QTransform create(double h11, double h12, double h21, double h22, double dx, double dy);

@@ -7,7 +7,6 @@
 #include "vorn/qt/remote_object.h"
 #include "vorn/qt/QPoint.h"
 #include "vorn/qt/QPointF.h"
-#include "vorn/qt/Qt.h"
 
 namespace vorn {
 
@@ -19,7 +18,6 @@ class QVector3D : public virtual RemoteObject {
   QVector3D(const Proxy<qt::QVector3D>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QVector3D> typedProxy() const { return Proxy<qt::QVector3D>::wrap(remoteProxy()); }
   static QVector3D create();
-  static QVector3D create(Qt::Initialization a0);
   static QVector3D create(float xpos, float ypos, float zpos);
   static QVector3D create(QPoint point);
   static QVector3D create(QPointF point);
