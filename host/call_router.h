@@ -13,6 +13,7 @@
 #include "host/operations/host_connections.h"
 #include "host/operations/dialog_runs.h"
 #include "host/operations/oversized_window_gate.h"
+#include "host/operations/shown_documents.h"
 #include "host/routing/deferred_delete_gate.h"
 #include "host/routing/object_table.h"
 #include "host/server/reply_channel.h"
@@ -57,6 +58,7 @@ class CallRouter {
   ObjectTable table_;
   DeferredDeleteGate deferredDeletes_{table_};
   OversizedWindowGate oversizedWindows_;
+  ShownDocumentRelease shownDocuments_;
   CallbackDelivery delivery_;
   SignalConnections signalConnections_;
   HostConnections hostConnections_;

@@ -1849,5 +1849,41 @@ TEST_F(FuzzFindingsTest, NoValueIsMadeUninitialised) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AnEditorLetsGoOfADocumentThatGoes) {
+  // An editor shows a document it was given by a plain pointer: released
+  // by the program (or with its parent), the document was still edited.
+  struct Case {
+    std::string editorClass;
+    std::string constructor;
+    bool releaseParent;
+  };
+  for (const Case& c : {Case{"widgets.QTextEdit", "widgets.NewQTextEdit", false},
+                        Case{"widgets.QPlainTextEdit", "widgets.NewQPlainTextEdit", true}}) {
+    SCOPED_TRACE(c.editorClass);
+    const auto owner = objectOf(call(staticCall("widgets.NewQCompleter", {nullptr})), "widgets.QCompleter");
+    const auto document = objectOf(call(staticCall("gui.NewQTextDocument2", {"shown", reference(owner, "core.QObject")})),
+                                   "gui.QTextDocument");
+    if (c.editorClass == "widgets.QPlainTextEdit") {  // it shows only documents of its own layout
+      const auto layout = objectOf(call(staticCall("widgets.NewQPlainTextDocumentLayout",
+                                                   {reference(document, "gui.QTextDocument")})),
+                                   "widgets.QPlainTextDocumentLayout");
+      ASSERT_EQ(call(methodCall(document, "gui.QTextDocument", "SetDocumentLayout",
+                                {reference(layout, "gui.QAbstractTextDocumentLayout")})),
+                nullptr);
+    }
+    const auto editor = objectOf(call(staticCall(c.constructor, {nullptr})), c.editorClass);
+    ASSERT_EQ(call(methodCall(editor, c.editorClass, "SetDocument", {reference(document, "gui.QTextDocument")})), nullptr);
+    EXPECT_EQ(objectOf(call(methodCall(editor, c.editorClass, "Document")), "gui.QTextDocument"), document);
+    const auto released = c.releaseParent ? owner : document;
+    ASSERT_EQ(call(methodCall(released, c.releaseParent ? "widgets.QCompleter" : "gui.QTextDocument", "DeleteLater")),
+              nullptr);
+    waitUntilGone(document, "gui.QTextDocument");
+    ASSERT_EQ(call(methodCall(editor, c.editorClass, "SetPlainText", {"Hello"})), nullptr);
+    EXPECT_EQ(call(methodCall(editor, c.editorClass, "ToPlainText")), "Hello");
+    EXPECT_NE(objectOf(call(methodCall(editor, c.editorClass, "Document")), "gui.QTextDocument"), document);
+  }
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test
