@@ -30,6 +30,7 @@
 #include "host/operations/dialog_runs.h"
 #include "host/operations/cost_bounds.h"
 #include "host/operations/image_bounds.h"
+#include "host/operations/indexed_images.h"
 #include "host/operations/call_arguments.h"
 #include "host/routing/call_message.h"
 #include "host/routing/host_value.h"

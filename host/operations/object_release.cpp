@@ -95,6 +95,13 @@ void refuseDeletion(const GeneratedCall& call, const QObject* object, std::strin
   refuseUnlessReleasable(call, object, what, "deleted");
 }
 
+void refuseReplacedObject(const QObject* object, const QObject* replaced, std::string_view what) {
+  if (object != nullptr && object == replaced) {
+    throw CallRefused(std::string(what) +
+                      ": the object is the one the call replaces, which Qt deletes before it takes the new one");
+  }
+}
+
 namespace {
 
 const HostObject& receiverEntry(const GeneratedCall& call) {

@@ -19,6 +19,8 @@
 //   receiver.
 // - Nor is it given to a member that deletes its argument (an item
 //   delegate's destroyEditor).
+// - A setter that deletes the object it replaces is not given that object
+//   again (a completer's own model, a combo box's item delegate).
 // - A release of something that a call under way still uses (see
 //   pending_uses.h) waits until no call uses it, and is then done; the
 //   release is answered null at once either way.
@@ -53,6 +55,20 @@ void refuseAdoption(const GeneratedCall& call, const QObject* object, std::strin
 /// and so waits, as a release does, for the calls that use the object.
 /// Null passes.
 void refuseDeletion(const GeneratedCall& call, const QObject* object, std::string_view what);
+
+/// Refuses giving a member that deletes the object it replaces (a
+/// completer's own model, a combo box's item delegate) that very object:
+/// Qt deletes it before it takes the new one, and then uses what it
+/// deleted. `replaced` is what the member would delete (null when Qt keeps
+/// the object it replaces). Null passes.
+void refuseReplacedObject(const QObject* object, const QObject* replaced, std::string_view what);
+
+/// `object` when it is a child of `owner`, else null: the object that a
+/// setter deletes when it replaces it only if it owns it.
+template <class T>
+T* childOf(T* object, const QObject* owner) {
+  return object != nullptr && object->parent() == owner ? object : nullptr;
+}
 
 /// "DeleteLater": the object goes at the next turn of the event loop after
 /// no call uses it any more.

@@ -1569,5 +1569,139 @@ TEST_F(FuzzFindingsTest, ALayoutIsInstalledOnNoWidgetBelowItsMenuBar) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ASetterIsNotGivenTheObjectItReplacesAndDeletes) {
+  // A completer deletes its model when it is replaced, if the model is its
+  // own, and a combo box its item delegate, whoever owns it; neither asks
+  // whether the new one is another. Given the one it held, each deleted it
+  // and went on with it.
+  const std::string C = "widgets.QCompleter";
+  const std::string M = "core.QAbstractItemModel";
+  const auto completer = objectOf(call(staticCall("widgets.NewQCompleter3", {json::array({"ab", "ac"}), nullptr})), C);
+  const auto own = objectOf(call(methodCall(completer, C, "Model")), M);
+  EXPECT_NE(expectRefused(methodCall(completer, C, "SetModel", {reference(own, M)}))
+                .find("c: the object is the one the call replaces"),
+            std::string::npos);
+  const auto root = objectOf(call(staticCall("core.NewQModelIndex")), "core.QModelIndex");
+  EXPECT_EQ(call(methodCall(own, M, "RowCount", {reference(root, "core.QModelIndex")})), 2);
+  EXPECT_EQ(objectOf(call(methodCall(completer, C, "Model")), M), own);
+  expectServing();
+
+  // A model the completer does not own it keeps when given it again, and
+  // its own model goes as Qt replaces it.
+  const auto list = objectOf(call(staticCall("widgets.NewQListWidget", {nullptr})), "widgets.QListWidget");
+  ASSERT_EQ(call(methodCall(list, "widgets.QListWidget", "AddItems", {json::array({"x", "y", "z"})})), nullptr);
+  const auto shared = objectOf(call(methodCall(list, "widgets.QListWidget", "Model")), M);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(call(methodCall(completer, C, "SetModel", {reference(shared, M)})), nullptr);
+    EXPECT_EQ(objectOf(call(methodCall(completer, C, "Model")), M), shared);
+  }
+  waitUntilGone(own, M);
+  EXPECT_EQ(call(methodCall(list, "widgets.QListWidget", "Count")), 3);
+
+  const std::string B = "widgets.QComboBox";
+  const std::string D = "widgets.QStyledItemDelegate";
+  const auto combo = objectOf(call(staticCall("widgets.NewQComboBox", {nullptr})), B);
+  const auto first = objectOf(call(staticCall("widgets.NewQStyledItemDelegate", {nullptr})), D);
+  ASSERT_EQ(call(methodCall(combo, B, "SetItemDelegate", {reference(first, D)})), nullptr);
+  EXPECT_NE(expectRefused(methodCall(combo, B, "SetItemDelegate", {reference(first, D)}))
+                .find("delegate: the object is the one the call replaces"),
+            std::string::npos);
+  EXPECT_EQ(objectOf(call(methodCall(combo, B, "ItemDelegate")), "widgets.QAbstractItemDelegate"), first);
+  // Another delegate replaces it, and the one replaced goes, as in Qt.
+  const auto second = objectOf(call(staticCall("widgets.NewQStyledItemDelegate", {nullptr})), D);
+  ASSERT_EQ(call(methodCall(combo, B, "SetItemDelegate", {reference(second, D)})), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(combo, B, "ItemDelegate")), "widgets.QAbstractItemDelegate"), second);
+  waitUntilGone(first, D);
+  ASSERT_EQ(call(methodCall(combo, B, "AddItem", {"one", nullptr})), nullptr);
+  EXPECT_EQ(call(methodCall(combo, B, "Count")), 1);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ImagesThatIndexColoursTransformThroughARotation) {
+  // Qt transforms an image of Mono, MonoLSB or Indexed8 pixels through a
+  // painter, which reads each pixel's colour from the colour table: when the
+  // image's device pixel ratio was not 1, from a copy of its pixels made
+  // without the table (a bitmap of ratio -12.01 and one of ratio 2 both
+  // crashed the host), and from no table in an image without colours (a
+  // new Indexed8 image). Each transforms as the same pixels at ratio 1 do,
+  // read as Qt reads them, and keeps its ratio.
+  const std::string I = "gui.QImage";
+  const std::string Q = "gui.QMatrix";
+  auto matrix = [&](double dx, double degrees) {
+    const auto m = objectOf(call(staticCall("gui.NewQMatrix2")), Q);
+    EXPECT_TRUE(call(methodCall(m, Q, "Translate", {dx, 0.0})).is_object());
+    EXPECT_TRUE(call(methodCall(m, Q, "Rotate", {degrees})).is_object());
+    return reference(m, Q);
+  };
+  struct Case {
+    std::string what;
+    json make;  // an image or a bitmap of 7 x 2 pixels
+    std::string className;
+    std::vector<json> setUp;  // members and their arguments
+    double ratio;
+    json matrix;
+  };
+  const int mono = 1, indexed8 = 3;
+  const json bitmap = staticCall("gui.NewQBitmap4", {json::array({7, 2})});
+  const std::vector<Case> cases = {
+      {"the finding: a bitmap of a negative ratio", bitmap, "gui.QBitmap", {}, -12.01, matrix(33.98, 181.13)},
+      {"a bitmap of ratio 2", bitmap, "gui.QBitmap", {}, 2.0, matrix(0, 30)},
+      {"a mono image of ratio 2", staticCall("gui.NewQImage3", {7, 2, mono}), I, {json::array({"Fill", 1})}, 2.0,
+       matrix(0, 30)},
+      {"an indexed image of two colours and ratio 0.5", staticCall("gui.NewQImage3", {7, 2, indexed8}), I,
+       {json::array({"Fill", 1}), json::array({"SetColorTable", json::array({0xff102030u, 0xffa0b0c0u})})}, 0.5,
+       matrix(0, 90)},
+      {"a new indexed image, without colours", staticCall("gui.NewQImage3", {7, 2, indexed8}), I,
+       {json::array({"Fill", 0})}, 1.0, matrix(0, 90)},
+      {"a mono image whose colours the program removed", staticCall("gui.NewQImage3", {7, 2, mono}), I,
+       {json::array({"Fill", 1}), json::array({"SetColorCount", 0})}, 1.0, matrix(0, 30)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool isBitmap = c.className == "gui.QBitmap";
+    const auto source = objectOf(call(c.make), c.className);
+    for (json args : c.setUp) {
+      const std::string member = args[0];
+      args.erase(args.begin());
+      ASSERT_EQ(call(methodCall(source, c.className, member, args)), nullptr);
+    }
+    json args = json::array({c.matrix});
+    if (!isBitmap) args.push_back(0);  // Qt::FastTransformation
+    // What Qt makes of the same pixels at ratio 1, read as its conversion
+    // to 32 bits a pixel reads them.
+    const auto same = isBitmap ? source
+                               : objectOf(call(methodCall(source, I, "ConvertToFormat", {4 /* RGB32 */, 0})), I);
+    const auto expected = objectOf(call(methodCall(same, c.className, "Transformed", args)), c.className);
+    if (c.ratio != 1.0) {
+      ASSERT_EQ(call(methodCall(source, c.className, "SetDevicePixelRatio", {c.ratio})), nullptr);
+    }
+    const auto result = objectOf(call(methodCall(source, c.className, "Transformed", args)), c.className);
+    EXPECT_EQ(call(methodCall(result, c.className, "DevicePixelRatio")), c.ratio);
+    const json size = call(methodCall(expected, c.className, "Size"));
+    ASSERT_TRUE(size.is_array());
+    EXPECT_EQ(call(methodCall(result, c.className, "Size")), size);
+    if (!isBitmap) {
+      const json centre = {size[0].get<int>() / 2, size[1].get<int>() / 2};
+      EXPECT_EQ(call(methodCall(result, I, "Pixel2", {centre})), call(methodCall(expected, I, "Pixel2", {centre})));
+    }
+    expectServing();
+  }
+}
+
+TEST_F(FuzzFindingsTest, ABitmapIsTransformedOnlyToABoundedSize) {
+  // Bitmaps had no bound of their own on the size of their transformed
+  // result, as images and pixmaps have.
+  const std::string B = "gui.QBitmap";
+  const auto bitmap = objectOf(call(staticCall("gui.NewQBitmap4", {json::array({100, 100})})), B);
+  const auto scale = objectOf(call(staticCall("gui.NewQMatrix3", {50.0, 0.0, 0.0, 50.0, 0.0, 0.0})), "gui.QMatrix");
+  EXPECT_NE(expectRefused(methodCall(bitmap, B, "Transformed", {reference(scale, "gui.QMatrix")}))
+                .find("a transformed image of 5000 x 5000 pixels"),
+            std::string::npos);
+  const auto fit = objectOf(call(staticCall("gui.NewQMatrix3", {4.0, 0.0, 0.0, 4.0, 0.0, 0.0})), "gui.QMatrix");
+  const auto bigger = objectOf(call(methodCall(bitmap, B, "Transformed", {reference(fit, "gui.QMatrix")})), B);
+  EXPECT_EQ(call(methodCall(bigger, B, "Size")), json::array({400, 400}));
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -151,6 +151,18 @@ SUBSTITUTED_MEMBERS = {
         "self->setShareContext(a0);\n  followShareContext(self);", None),
     ("QEventTransition", "setEventSource", "void (QObject *)"): (
         "self->setEventSource(a0);\n  followEventSource(self);", None),
+    # An image whose pixels index a colour table is transformed through
+    # Qt's painter from a copy of its pixels without that table when its
+    # device pixel ratio is not 1, and Qt reads the table it did not copy;
+    # an image without colours (a new Indexed8 image, or one whose table
+    # the program emptied) is read the same way (host/operations/indexed_images.h).
+    **{("QImage", "transformed", f"QImage (const {matrix} &, Qt::TransformationMode) const"): (
+        "", "transformedImage(*self, QTransform(a0), a1)") for matrix in ("QMatrix", "QTransform")},
+    **{("QPixmap", "transformed", f"QPixmap (const {matrix} &, Qt::TransformationMode) const"): (
+        "", "transformedPixmap(*self, QTransform(a0), a1)") for matrix in ("QMatrix", "QTransform")},
+    **{("QBitmap", "transformed", f"QBitmap (const {matrix} &) const"): (
+        "", "QBitmap(transformedPixmap(*self, QTransform(a0), Qt::FastTransformation))")
+       for matrix in ("QMatrix", "QTransform")},
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
         "auto* item = new TrackedQGraphicsSimpleTextItem(a0);\n  item->setFont(a1);\n  self->addItem(item);",
         "item"),
@@ -310,6 +322,21 @@ ADOPTING_MEMBERS = {
 # (class, member) -> the parameters deleted, by name.
 DELETING_MEMBERS = {
     ("QAbstractItemDelegate", "destroyEditor"): ("editor",),
+}
+
+# Setters that delete the object they replace without first asking whether
+# the new one is another: given the object they hold, Qt deletes it and goes
+# on with what it deleted (a completer made from a list of texts, given its
+# own model again, read the model it had just deleted). The host refuses
+# that one object with one line (host/operations/object_release.h,
+# refuseReplacedObject); Qt's other setters return early for it themselves.
+# (class, member) -> (the parameter, the object the member deletes when it
+# replaces it, as a C++ expression over `self`; null where Qt keeps it).
+REPLACING_MEMBERS = {
+    # The old model goes only when it is the completer's own child.
+    ("QCompleter", "setModel"): ("c", "childOf(self->model(), self)"),
+    # The old delegate goes whoever it belongs to.
+    ("QComboBox", "setItemDelegate"): ("delegate", "self->itemDelegate()"),
 }
 
 # Members refused by name, as (class or "*", member): they write files, load
@@ -775,7 +802,8 @@ COST_BOUNDS = {
     **{("QPainterPath", name): ['checkPathCoordinates(*self, "the receiver")']
        for name in ("length", "percentAtLength", "pointAtPercent", "angleAtPercent", "slopeAtPercent")},
     # Images and pixmaps whose result is larger than any side given says.
-    **{(cls, "transformed"): ['checkTransformedSize(self->size(), {0}, "matrix")'] for cls in ("QImage", "QPixmap")},
+    **{(cls, "transformed"): ['checkTransformedSize(self->size(), {0}, "matrix")']
+       for cls in ("QImage", "QPixmap", "QBitmap")},
     **{(cls, "scaled"): ['checkScaledSize(self->size(), QSize({w}, {h}), {aspectMode}, "aspectMode")',
                          'checkScaledSize(self->size(), {s}, {aspectMode}, "aspectMode")']
        for cls in ("QImage", "QPixmap")},
