@@ -6400,6 +6400,7 @@ nlohmann::json QWidget_SetAttribute(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum_2834006b, 112);
   const auto a1 = readBool(c.arg(1), "on");
+  refuseUnless(isSettableWidgetAttribute(a0), "the attribute is Qt's own record of the widget's state, or asks for a paint engine of the widget's own");
   self->setAttribute(a0, a1);
   return nullptr;
 }

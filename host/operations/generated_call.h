@@ -153,6 +153,33 @@ inline bool grabsNoPixels(const QObject* target, const QRect& rect) {
   return width == 0 || height == 0;
 }
 
+/// True for the widget attributes that a program may set: not Qt's own
+/// record of the widget's state in the window system (the WA_WState_
+/// attributes, which Qt's documentation leaves out as internal: a widget
+/// marked visible that was never shown was closed through a window it did
+/// not have), and not WA_PaintOnScreen, which has Qt paint through the
+/// widget's own paint engine, which no widget that the host makes has.
+inline bool isSettableWidgetAttribute(Qt::WidgetAttribute attribute) {
+  switch (attribute) {
+    case Qt::WA_PaintOnScreen:
+    case Qt::WA_WState_Visible:
+    case Qt::WA_WState_Hidden:
+    case Qt::WA_WState_Created:
+    case Qt::WA_WState_CompressKeys:
+    case Qt::WA_WState_InPaintEvent:
+    case Qt::WA_WState_Reparented:
+    case Qt::WA_WState_ConfigPending:
+    case Qt::WA_WState_Polished:
+    case Qt::WA_WState_OwnSizePolicy:
+    case Qt::WA_WState_ExplicitShowHide:
+    case Qt::WA_WState_WindowOpacitySet:
+    case Qt::WA_WState_AcceptedTouchBeginEvent:
+      return false;
+    default:
+      return true;
+  }
+}
+
 /// True when `to` is `from` or one of its parents, across windows too: the
 /// chain that QWidget::mapTo and mapFrom walk without checking its end.
 template <class W>

@@ -1,5 +1,6 @@
 #include "host/operations/oversized_window_gate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -26,18 +27,47 @@ OversizedWindowGate::~OversizedWindowGate() {
 
 namespace {
 
-/// The device size of the window that `watched` paints, when it is a window
-/// (a top-level widget, or a QWindow); an invalid size otherwise.
-QSize paintedWindowSize(QObject* watched, QEvent::Type type) {
+/// The window whose backing store painting `watched` fills: its size in
+/// device pixels and the object it is reported as.
+struct PaintedWindow {
+  QSize size;  ///< invalid when `watched` paints no window of its own
+  QObject* window = nullptr;
+};
+
+/// The widget whose window `window` is, or null (a window of the program's).
+const QWidget* widgetOfWindow(const QWindow* window) {
+  for (const QWidget* widget : QApplication::allWidgets()) {
+    if (widget->windowHandle() == window) return widget;
+  }
+  return nullptr;
+}
+
+PaintedWindow paintedWindow(const QWidget* widget) {
+  const QWidget* top = widget->window();
+  QObject* reported = top->windowHandle();
+  return {top->size() * top->devicePixelRatioF(), reported ? reported : const_cast<QWidget*>(top)};
+}
+
+/// The window that painting `watched` (a top-level widget, or a QWindow)
+/// fills. A native child window (every widget's, once the application asks
+/// for native windows) has no backing store of its own: exposing it paints
+/// its top-level widget's, of the top level's size, and Qt exposes it as it
+/// creates it, before it is a child of that window. Expose events are few,
+/// so looking its widget up is cheap enough.
+PaintedWindow paintedWindow(QObject* watched, QEvent::Type type) {
   if (!watched->isWidgetType()) {
     if (!watched->isWindowType()) return {};
     auto* window = static_cast<QWindow*>(watched);
-    return window->size() * window->devicePixelRatio();
+    if (type == QEvent::Expose) {
+      if (const QWidget* widget = widgetOfWindow(window)) return paintedWindow(widget);
+    }
+    while (QWindow* parent = window->parent()) window = parent;
+    return {window->size() * window->devicePixelRatio(), window};
   }
   if (type != QEvent::UpdateRequest) return {};
   auto* widget = static_cast<QWidget*>(watched);
   if (!widget->isWindow()) return {};
-  return widget->size() * widget->devicePixelRatioF();
+  return paintedWindow(widget);
 }
 
 }  // namespace
@@ -46,21 +76,20 @@ bool OversizedWindowGate::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::UpdateRequest && type != QEvent::Expose) [[likely]]
     return false;
-  const QSize size = paintedWindowSize(watched, type);
-  if (!size.isValid() || isPaintableWindowSize(size)) {
+  const PaintedWindow painted = paintedWindow(watched, type);
+  if (!painted.size.isValid() || isPaintableWindowSize(painted.size)) {
     if (!reported_.empty()) {
       reported_.erase(std::remove_if(reported_.begin(), reported_.end(),
-                                     [watched](const QPointer<QObject>& w) { return w.isNull() || w == watched; }),
+                                     [&painted](const QPointer<QObject>& w) {
+                                       return w.isNull() || w == painted.window;
+                                     }),
                       reported_.end());
     }
     return false;
   }
-  // A top-level widget and its QWindow are one window, reported once.
-  QObject* window = watched;
-  if (watched->isWidgetType()) {
-    if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle()) window = handle;
-  }
-  reportOnce(window, size);
+  // A top-level widget, its QWindow and its native children are one
+  // window, reported once.
+  reportOnce(painted.window, painted.size);
   return true;  // not painted: its backing store would be as large as the window
 }
 

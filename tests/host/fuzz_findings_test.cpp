@@ -1703,5 +1703,73 @@ TEST_F(FuzzFindingsTest, ABitmapIsTransformedOnlyToABoundedSize) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AWidgetTakesNoAttributeThatQtKeepsForItself) {
+  // A group box marked visible, never shown, was closed by closeAllWindows
+  // through a window it did not have; a widget painted on screen was
+  // painted through a paint engine it does not have.
+  const std::string W = "widgets.QWidget";
+  struct Case {
+    int attribute;
+    std::string what;
+  };
+  const std::vector<Case> cases = {{15, "WA_WState_Visible"}, {16, "WA_WState_Hidden"}, {60, "WA_WState_Created"},
+                                   {69, "WA_WState_ExplicitShowHide"}, {8, "WA_PaintOnScreen"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto box = objectOf(call(staticCall("widgets.NewQGroupBox", {nullptr})), "widgets.QGroupBox");
+    const json before = call(methodCall(box, W, "TestAttribute", {c.attribute}));
+    ASSERT_TRUE(before.is_boolean());
+    for (const bool on : {true, false}) {
+      EXPECT_NE(expectRefused(methodCall(box, W, "SetAttribute", {c.attribute, on})).find("Qt's own record"),
+                std::string::npos);
+    }
+    EXPECT_EQ(call(methodCall(box, W, "TestAttribute", {c.attribute})), before);
+    // Nothing is shown, so closing every window closes none.
+    EXPECT_EQ(call(staticCall("widgets.QApplication_CloseAllWindows")), nullptr);
+    EXPECT_EQ(call(methodCall(box, W, "IsVisible")), false);
+    expectServing();
+    ASSERT_EQ(call(methodCall(box, W, "DeleteLater")), nullptr);
+  }
+  // The attributes that are the program's to set are taken, and painting
+  // goes on as before.
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel2", {"shown", nullptr, 0})), "widgets.QLabel");
+  for (const int attribute : {55 /* WA_DeleteOnClose */, 51 /* WA_TransparentForMouseEvents */, 100 /* WA_NativeWindow */}) {
+    EXPECT_EQ(call(methodCall(label, W, "SetAttribute", {attribute, true})), nullptr);
+    EXPECT_EQ(call(methodCall(label, W, "TestAttribute", {attribute})), true);
+  }
+  ASSERT_EQ(call(methodCall(label, W, "Show")), nullptr);
+  EXPECT_EQ(call(methodCall(label, W, "Repaint")), nullptr);
+  EXPECT_TRUE(call(methodCall(label, W, "Grab", {json::array({0, 0, -1, -1})})).is_object());
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ANativeChildWindowPaintsNoTopLevelPastTheBound) {
+  // With native windows, a child's window was exposed within the bound,
+  // and Qt painted its top-level window's backing store, 16777215 pixels
+  // wide, for it: 40 GB.
+  const auto when = objectOf(call(staticCall("core.NewQDateTime")), "core.QDateTime");
+  const std::string E = "widgets.QDateTimeEdit";
+  const auto edit = objectOf(call(staticCall("widgets.NewQDateTimeEdit2", {reference(when, "core.QDateTime"), nullptr})), E);
+  ASSERT_EQ(call(methodCall(edit, E, "SetFixedWidth", {2147483647})), nullptr);
+  const auto before = host->settledErrorLineCount();
+  ASSERT_EQ(call(methodCall(edit, E, "ShowMaximized")), nullptr);
+  // The top-level window is reported as not painted.
+  EXPECT_TRUE(host->waitForErrorLine(before, [](const std::string& l) {
+    return l.find("is not painted") != std::string::npos;
+  }));
+  ASSERT_TRUE(call(staticCall("widgets.NewQGridLayout", {reference(edit, E)})).is_object());
+  const auto line = objectOf(call(staticCall("widgets.NewQLineEdit2", {"1", reference(edit, "widgets.QWidget")})),
+                             "widgets.QLineEdit");
+  ASSERT_EQ(call(staticCall("core.QCoreApplication_SetAttribute", {3 /* AA_NativeWindows */, true})), nullptr);
+  ASSERT_EQ(call(methodCall(line, "widgets.QLineEdit", "ShowFullScreen")), nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the exposes that follow
+  expectServing();
+  EXPECT_EQ(call(methodCall(line, "widgets.QLineEdit", "Text")), "1");
+  // Back within the bound, the window paints again.
+  ASSERT_EQ(call(methodCall(edit, E, "SetFixedWidth", {400})), nullptr);
+  EXPECT_TRUE(call(methodCall(edit, "widgets.QWidget", "Grab", {json::array({0, 0, -1, -1})})).is_object());
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

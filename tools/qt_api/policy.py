@@ -507,6 +507,14 @@ MEMBER_PRECONDITIONS = {
     **{("QPainterPath", name): (
         "static_cast<long long>(self->elementCount()) + a0.elementCount() <= kMaxElements",
         "the path would grow past 1048576 elements") for name in ("addPath", "connectPath")},
+    # Attributes that Qt sets itself, as its record of the widget's state in
+    # the window system: a group box marked visible, never shown, was closed
+    # by closeAllWindows through a window it did not have. A widget painted
+    # on screen is painted through a paint engine of its own, which no
+    # widget of the host's has.
+    ("QWidget", "setAttribute"): (
+        "isSettableWidgetAttribute(a0)",
+        "the attribute is Qt's own record of the widget's state, or asks for a paint engine of the widget's own"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
     # Qt makes no table of zero rows or columns, but one of a negative
