@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QRect>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -34,6 +35,17 @@ struct PaintedWindow {
   QObject* window = nullptr;
 };
 
+/// The size of `geometry`, read as Qt means it. A widget or window moved
+/// to near int's limit keeps its far edge wrapped past it, where
+/// QRect::width() and height() overflow int; the sides, taken modulo 2^32,
+/// are still the ones it was given.
+QSize sizeOf(const QRect& geometry) {
+  const auto side = [](int first, int last) {
+    return static_cast<int>(static_cast<unsigned>(last) - static_cast<unsigned>(first) + 1U);
+  };
+  return {side(geometry.left(), geometry.right()), side(geometry.top(), geometry.bottom())};
+}
+
 /// The widget whose window `window` is, or null (a window of the program's).
 const QWidget* widgetOfWindow(const QWindow* window) {
   for (const QWidget* widget : QApplication::allWidgets()) {
@@ -45,7 +57,7 @@ const QWidget* widgetOfWindow(const QWindow* window) {
 PaintedWindow paintedWindow(const QWidget* widget) {
   const QWidget* top = widget->window();
   QObject* reported = top->windowHandle();
-  return {top->size() * top->devicePixelRatioF(), reported ? reported : const_cast<QWidget*>(top)};
+  return {sizeOf(top->geometry()) * top->devicePixelRatioF(), reported ? reported : const_cast<QWidget*>(top)};
 }
 
 /// The window that painting `watched` (a top-level widget, or a QWindow)
@@ -62,7 +74,7 @@ PaintedWindow paintedWindow(QObject* watched, QEvent::Type type) {
       if (const QWidget* widget = widgetOfWindow(window)) return paintedWindow(widget);
     }
     while (QWindow* parent = window->parent()) window = parent;
-    return {window->size() * window->devicePixelRatio(), window};
+    return {sizeOf(window->geometry()) * window->devicePixelRatio(), window};
   }
   if (type != QEvent::UpdateRequest) return {};
   auto* widget = static_cast<QWidget*>(watched);

@@ -1771,5 +1771,25 @@ TEST_F(FuzzFindingsTest, ANativeChildWindowPaintsNoTopLevelPastTheBound) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AWindowMovedToTheEdgeOfIntIsMeasuredWithoutOverflow) {
+  // Qt keeps a window's far edge wrapped past int's limit when it is moved
+  // there; the host's measure of the window to paint read its width through
+  // QRect::width(), which overflowed int there (UBSan stopped the host).
+  const std::string W = "widgets.QWidget";
+  const auto keeper = objectOf(call(staticCall("widgets.NewQLabel2", {"open", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(keeper, W, "Show")), nullptr);
+  const auto window = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), W);
+  ASSERT_EQ(call(methodCall(window, W, "Resize", {276, 30})), nullptr);
+  ASSERT_EQ(call(methodCall(window, W, "Move", {2147483512, 2147483600})), nullptr);
+  ASSERT_EQ(call(methodCall(window, W, "Show")), nullptr);
+  EXPECT_EQ(call(methodCall(window, W, "Repaint")), nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its paint requests
+  expectServing();
+  EXPECT_EQ(call(methodCall(window, W, "IsVisible")), true);
+  ASSERT_EQ(call(methodCall(window, W, "DeleteLater")), nullptr);
+  waitUntilGone(window, W);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test
