@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QColumnView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -40,6 +41,11 @@ const char* partOfAncestor(const QObject* object) {
     if (auto* table = qobject_cast<const QTableView*>(ancestor);
         table && (object == table->horizontalHeader() || object == table->verticalHeader())) {
       return "a header of a table view";
+    }
+    // The column that shows a column view's preview widget keeps it by a
+    // plain pointer, which it reads when it is shown or resized.
+    if (auto* columns = qobject_cast<const QColumnView*>(ancestor); columns && object == columns->previewWidget()) {
+      return "the preview widget of a column view";
     }
     if (auto* combo = qobject_cast<const QComboBox*>(ancestor)) {
       if (object == combo->lineEdit()) return "the line edit of a combo box";

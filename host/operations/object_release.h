@@ -11,8 +11,8 @@
 //   and would use them after they went.
 // - Objects of the program's that Qt took as a part of another (a scroll
 //   area's viewport or scroll bar, a combo box's line edit or view, a tree
-//   or table view's header, the application's style) are refused too, for
-//   the same reason.
+//   or table view's header, a column view's preview widget, the
+//   application's style) are refused too, for the same reason.
 // - An object the program may not release is not given away either: a
 //   member that takes its argument as the receiver's own (a scroll area's
 //   widget, a scene's style, a layout's widget) would delete it with the

@@ -1791,5 +1791,27 @@ TEST_F(FuzzFindingsTest, AWindowMovedToTheEdgeOfIntIsMeasuredWithoutOverflow) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AColumnViewsPreviewWidgetIsQtsToDelete) {
+  // The column that shows a column view's preview widget keeps it by a
+  // plain pointer: released by the program, the widget went, and showing
+  // the column read it.
+  const std::string V = "widgets.QColumnView";
+  const std::string B = "widgets.QPushButton";
+  const auto view = objectOf(call(staticCall("widgets.NewQColumnView", {nullptr})), V);
+  const auto preview = objectOf(call(staticCall("widgets.NewQPushButton2", {"preview", nullptr})), B);
+  ASSERT_EQ(call(methodCall(view, V, "SetPreviewWidget", {reference(preview, "widgets.QWidget")})), nullptr);
+  EXPECT_NE(expectRefused(methodCall(preview, B, "DeleteLater")).find("the preview widget of a column view"),
+            std::string::npos);
+  ASSERT_EQ(call(methodCall(view, V, "Show")), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(view, V, "PreviewWidget")), "widgets.QWidget"), preview);
+  EXPECT_EQ(call(methodCall(preview, B, "Text")), "preview");
+  // A new preview widget replaces it, and Qt deletes the old one itself.
+  const auto next = objectOf(call(staticCall("widgets.NewQPushButton2", {"next", nullptr})), B);
+  ASSERT_EQ(call(methodCall(view, V, "SetPreviewWidget", {reference(next, "widgets.QWidget")})), nullptr);
+  waitUntilGone(preview, B);
+  EXPECT_EQ(objectOf(call(methodCall(view, V, "PreviewWidget")), "widgets.QWidget"), next);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test
