@@ -1813,5 +1813,31 @@ TEST_F(FuzzFindingsTest, AColumnViewsPreviewWidgetIsQtsToDelete) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, PainterPathsAreClippedWithinThePolygonsBound) {
+  // Qt clips painter paths as the polygons they flatten to: 65535 points at
+  // one place, rotated and subtracted from themselves, took the host past
+  // any answer. Paths are bounded as polygons are.
+  const std::string P = "gui.QPainterPath";
+  const auto many = objectOf(call(staticCall("gui.NewQPainterPath")), P);
+  const auto points = objectOf(call(staticCall("gui.NewQPolygonF2", {65535})), "gui.QPolygonF");
+  ASSERT_EQ(call(methodCall(many, P, "AddPolygon", {reference(points, "gui.QPolygonF")})), nullptr);
+  const auto turn = objectOf(call(staticCall("gui.NewQMatrix2")), "gui.QMatrix");
+  ASSERT_TRUE(call(methodCall(turn, "gui.QMatrix", "Rotate", {1.0})).is_object());
+  const auto turned = objectOf(call(methodCall(turn, "gui.QMatrix", "Map10", {reference(many, P)})), P);
+  for (const std::string member : {"SubtractedInverted", "United", "Intersected", "Subtracted"}) {
+    SCOPED_TRACE(member);
+    EXPECT_NE(expectRefused(methodCall(turned, P, member, {reference(many, P)})).find("points"), std::string::npos);
+    expectServing();
+  }
+  // Paths of a few shapes are clipped as before.
+  const auto a = objectOf(call(staticCall("gui.NewQPainterPath")), P);
+  const auto b = objectOf(call(staticCall("gui.NewQPainterPath")), P);
+  ASSERT_EQ(call(methodCall(a, P, "AddEllipse", {json::array({0, 0, 100, 100})})), nullptr);
+  ASSERT_EQ(call(methodCall(b, P, "AddRect", {json::array({50, 50, 100, 100})})), nullptr);
+  const auto both = objectOf(call(methodCall(a, P, "United", {reference(b, P)})), P);
+  EXPECT_EQ(call(methodCall(both, P, "BoundingRect")), json::array({0.0, 0.0, 150.0, 150.0}));
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test
