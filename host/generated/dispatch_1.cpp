@@ -5279,12 +5279,14 @@ nlohmann::json static_QBitmap_FromImage(GeneratedCall& c) {
 nlohmann::json QBitmap_Transformed(GeneratedCall& c) {
   auto* self = static_cast<QBitmap*>(c.self);
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
-  return answerValue<QBitmap>(self->transformed(a0), c.table, "gui.QBitmap");
+  checkTransformedSize(self->size(), a0, "matrix");
+  return answerValue<QBitmap>(QBitmap(transformedPixmap(*self, QTransform(a0), Qt::FastTransformation)), c.table, "gui.QBitmap");
 }
 nlohmann::json QBitmap_Transformed2(GeneratedCall& c) {
   auto* self = static_cast<QBitmap*>(c.self);
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  return answerValue<QBitmap>(self->transformed(a0), c.table, "gui.QBitmap");
+  checkTransformedSize(self->size(), a0, "matrix");
+  return answerValue<QBitmap>(QBitmap(transformedPixmap(*self, QTransform(a0), Qt::FastTransformation)), c.table, "gui.QBitmap");
 }
 nlohmann::json QBitmap_DestroyQBitmap(GeneratedCall& c) {
   return destroyValue(c);
@@ -8971,6 +8973,7 @@ nlohmann::json QComboBox_SetItemDelegate(GeneratedCall& c) {
   const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
   refuseAncestor(a0, self, "delegate");
   refuseAdoption(c, a0, "delegate");
+  refuseReplacedObject(a0, self->itemDelegate(), "delegate");
   self->setItemDelegate(a0);
   return nullptr;
 }

@@ -531,6 +531,7 @@ nlohmann::json QCompleter_SetModel(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "c");
   refuseAncestor(a0, self, "c");
+  refuseReplacedObject(a0, childOf(self->model(), self), "c");
   refuseUnless(a0 == nullptr || a0 != self->completionModel(), "a completer's own completion model is no source for it");
   self->setModel(a0);
   return nullptr;

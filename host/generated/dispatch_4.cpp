@@ -3385,7 +3385,7 @@ nlohmann::json QImage_Transformed(GeneratedCall& c) {
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   checkTransformedSize(self->size(), a0, "matrix");
-  return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
+  return answerValue<QImage>(transformedImage(*self, QTransform(a0), a1), c.table, "gui.QImage");
 }
 nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
@@ -3398,7 +3398,7 @@ nlohmann::json QImage_Transformed2(GeneratedCall& c) {
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   checkTransformedSize(self->size(), a0, "matrix");
-  return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
+  return answerValue<QImage>(transformedImage(*self, QTransform(a0), a1), c.table, "gui.QImage");
 }
 nlohmann::json static_QImage_TrueMatrix2(GeneratedCall& c) {
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");

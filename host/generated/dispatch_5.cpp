@@ -7176,7 +7176,7 @@ nlohmann::json QPixmap_Transformed(GeneratedCall& c) {
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   checkTransformedSize(self->size(), a0, "matrix");
-  return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
+  return answerValue<QPixmap>(transformedPixmap(*self, QTransform(a0), a1), c.table, "gui.QPixmap");
 }
 nlohmann::json static_QPixmap_TrueMatrix(GeneratedCall& c) {
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "m");
@@ -7189,7 +7189,7 @@ nlohmann::json QPixmap_Transformed2(GeneratedCall& c) {
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum_b3c55716, 2);
   checkTransformedSize(self->size(), a0, "matrix");
-  return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
+  return answerValue<QPixmap>(transformedPixmap(*self, QTransform(a0), a1), c.table, "gui.QPixmap");
 }
 nlohmann::json static_QPixmap_TrueMatrix2(GeneratedCall& c) {
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "m");

@@ -6407,7 +6407,7 @@ nlohmann::json QWidget_SetAttribute(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum_2834006b, 112);
   const auto a1 = readBool(c.arg(1), "on");
-  refuseUnless(a0 != Qt::WA_NoChildEventsForParent || !a1, "a widget may not stop telling its parent of its coming and going: a layout or another keeper of it would not hear it go");
+  refuseUnless(isSettableWidgetAttribute(a0) && (a0 != Qt::WA_NoChildEventsForParent || !a1), "the attribute is Qt's own record of the widget's state, or asks for a paint engine of the widget's own, or would stop the widget telling its parent of its coming and going, which a layout or another keeper of it must hear");
   self->setAttribute(a0, a1);
   return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/operations/cost_bounds.h"
 #include "host/routing/call_message.h"
 
 namespace vorn::uihost {
@@ -42,6 +43,10 @@ void checkPathCoordinates(const QPolygonF& polygon, std::string_view what) {
 void checkClippedPaths(const QPainterPath& self, const QPainterPath& other, std::string_view what) {
   checkPathCoordinates(self, "the receiver");
   checkPathCoordinates(other, what);
+  // Qt clips the paths as the polygons their curves flatten to, as it clips
+  // polygons, and at the same cost: 65535 points at one place, clipped
+  // against themselves, took the host past any answer.
+  checkClippedPolygons(self.toFillPolygon(), other.toFillPolygon(), what);
 }
 
 void checkCollidingShapes(const QGraphicsItem& item) {

@@ -33,7 +33,8 @@ inline constexpr double kMaxPathCoordinate = 1e9;
 void checkPathCoordinates(const QPainterPath& path, std::string_view what);
 /// Every point of `polygon` finite and within kMaxPathCoordinate.
 void checkPathCoordinates(const QPolygonF& polygon, std::string_view what);
-/// Both operands of a set operation of painter paths.
+/// Both operands of a set operation of painter paths: their coordinates,
+/// and the polygons they flatten to, as checkClippedPolygons bounds them.
 void checkClippedPaths(const QPainterPath& self, const QPainterPath& other, std::string_view what);
 /// The shapes that a graphics item's collisions clip: its own and those of
 /// the other items of its scene.

@@ -30,6 +30,7 @@
 #include "host/operations/dialog_runs.h"
 #include "host/operations/cost_bounds.h"
 #include "host/operations/image_bounds.h"
+#include "host/operations/indexed_images.h"
 #include "host/operations/call_arguments.h"
 #include "host/routing/call_message.h"
 #include "host/routing/host_value.h"
@@ -151,6 +152,33 @@ inline bool grabsNoPixels(const QObject* target, const QRect& rect) {
   const int width = rect.width() < 0 ? widget->width() - rect.x() : rect.width();
   const int height = rect.height() < 0 ? widget->height() - rect.y() : rect.height();
   return width == 0 || height == 0;
+}
+
+/// True for the widget attributes that a program may set: not Qt's own
+/// record of the widget's state in the window system (the WA_WState_
+/// attributes, which Qt's documentation leaves out as internal: a widget
+/// marked visible that was never shown was closed through a window it did
+/// not have), and not WA_PaintOnScreen, which has Qt paint through the
+/// widget's own paint engine, which no widget that the host makes has.
+inline bool isSettableWidgetAttribute(Qt::WidgetAttribute attribute) {
+  switch (attribute) {
+    case Qt::WA_PaintOnScreen:
+    case Qt::WA_WState_Visible:
+    case Qt::WA_WState_Hidden:
+    case Qt::WA_WState_Created:
+    case Qt::WA_WState_CompressKeys:
+    case Qt::WA_WState_InPaintEvent:
+    case Qt::WA_WState_Reparented:
+    case Qt::WA_WState_ConfigPending:
+    case Qt::WA_WState_Polished:
+    case Qt::WA_WState_OwnSizePolicy:
+    case Qt::WA_WState_ExplicitShowHide:
+    case Qt::WA_WState_WindowOpacitySet:
+    case Qt::WA_WState_AcceptedTouchBeginEvent:
+      return false;
+    default:
+      return true;
+  }
 }
 
 /// True when `to` is `from` or one of its parents, across windows too: the

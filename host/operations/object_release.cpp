@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QColumnView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -41,6 +42,11 @@ const char* partOfAncestor(const QObject* object) {
     if (auto* table = qobject_cast<const QTableView*>(ancestor);
         table && (object == table->horizontalHeader() || object == table->verticalHeader())) {
       return "a header of a table view";
+    }
+    // The column that shows a column view's preview widget keeps it by a
+    // plain pointer, which it reads when it is shown or resized.
+    if (auto* columns = qobject_cast<const QColumnView*>(ancestor); columns && object == columns->previewWidget()) {
+      return "the preview widget of a column view";
     }
     if (auto* combo = qobject_cast<const QComboBox*>(ancestor)) {
       if (object == combo->lineEdit()) return "the line edit of a combo box";
@@ -102,6 +108,13 @@ void refuseAdoption(const GeneratedCall& call, const QObject* object, std::strin
 
 void refuseDeletion(const GeneratedCall& call, const QObject* object, std::string_view what) {
   refuseUnlessReleasable(call, object, what, "deleted");
+}
+
+void refuseReplacedObject(const QObject* object, const QObject* replaced, std::string_view what) {
+  if (object != nullptr && object == replaced) {
+    throw CallRefused(std::string(what) +
+                      ": the object is the one the call replaces, which Qt deletes before it takes the new one");
+  }
 }
 
 namespace {

@@ -11,14 +11,16 @@
 //   and would use them after they went.
 // - Objects of the program's that Qt took as a part of another (a scroll
 //   area's viewport or scroll bar, a combo box's line edit or view, a tree
-//   or table view's header, the application's style) are refused too, for
-//   the same reason.
+//   or table view's header, a column view's preview widget, the
+//   application's style) are refused too, for the same reason.
 // - An object the program may not release is not given away either: a
 //   member that takes its argument as the receiver's own (a scroll area's
 //   widget, a scene's style, a layout's widget) would delete it with the
 //   receiver.
 // - Nor is it given to a member that deletes its argument (an item
 //   delegate's destroyEditor).
+// - A setter that deletes the object it replaces is not given that object
+//   again (a completer's own model, a combo box's item delegate).
 // - A release of something that a call under way still uses (see
 //   pending_uses.h) waits until no call uses it, and is then done; the
 //   release is answered null at once either way.
@@ -55,6 +57,20 @@ void refuseAdoption(const GeneratedCall& call, const QObject* object, std::strin
 /// and so waits, as a release does, for the calls that use the object.
 /// Null passes.
 void refuseDeletion(const GeneratedCall& call, const QObject* object, std::string_view what);
+
+/// Refuses giving a member that deletes the object it replaces (a
+/// completer's own model, a combo box's item delegate) that very object:
+/// Qt deletes it before it takes the new one, and then uses what it
+/// deleted. `replaced` is what the member would delete (null when Qt keeps
+/// the object it replaces). Null passes.
+void refuseReplacedObject(const QObject* object, const QObject* replaced, std::string_view what);
+
+/// `object` when it is a child of `owner`, else null: the object that a
+/// setter deletes when it replaces it only if it owns it.
+template <class T>
+T* childOf(T* object, const QObject* owner) {
+  return object != nullptr && object->parent() == owner ? object : nullptr;
+}
 
 /// "DeleteLater": the object goes at the next turn of the event loop after
 /// no call uses it any more.

@@ -1,7 +1,9 @@
 #include "host/operations/oversized_window_gate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QRect>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -26,29 +28,58 @@ OversizedWindowGate::~OversizedWindowGate() {
 
 namespace {
 
-/// The size Qt keeps for a widget of geometry `rect`: the corners'
-/// difference taken modulo 2^32, as Qt's own arithmetic takes it, so that a
-/// window placed at the end of the int range, whose far corner wrapped, is
-/// measured without overflowing.
-QSize storedSize(const QRect& rect) {
+/// The window whose backing store painting `watched` fills: its size in
+/// device pixels and the object it is reported as.
+struct PaintedWindow {
+  QSize size;  ///< invalid when `watched` paints no window of its own
+  QObject* window = nullptr;
+};
+
+/// The size of `geometry`, read as Qt means it. A widget or window moved
+/// to near int's limit keeps its far edge wrapped past it, where
+/// QRect::width() and height() overflow int; the sides, taken modulo 2^32,
+/// are still the ones it was given.
+QSize sizeOf(const QRect& geometry) {
   const auto side = [](int first, int last) {
-    return static_cast<int>(static_cast<unsigned>(last) - static_cast<unsigned>(first) + 1u);
+    return static_cast<int>(static_cast<unsigned>(last) - static_cast<unsigned>(first) + 1U);
   };
-  return {side(rect.left(), rect.right()), side(rect.top(), rect.bottom())};
+  return {side(geometry.left(), geometry.right()), side(geometry.top(), geometry.bottom())};
 }
 
-/// The device size of the window that `watched` paints, when it is a window
-/// (a top-level widget, or a QWindow); an invalid size otherwise.
-QSize paintedWindowSize(QObject* watched, QEvent::Type type) {
+/// The widget whose window `window` is, or null (a window of the program's).
+const QWidget* widgetOfWindow(const QWindow* window) {
+  for (const QWidget* widget : QApplication::allWidgets()) {
+    if (widget->windowHandle() == window) return widget;
+  }
+  return nullptr;
+}
+
+PaintedWindow paintedWindow(const QWidget* widget) {
+  const QWidget* top = widget->window();
+  QObject* reported = top->windowHandle();
+  return {sizeOf(top->geometry()) * top->devicePixelRatioF(), reported ? reported : const_cast<QWidget*>(top)};
+}
+
+/// The window that painting `watched` (a top-level widget, or a QWindow)
+/// fills. A native child window (every widget's, once the application asks
+/// for native windows) has no backing store of its own: exposing it paints
+/// its top-level widget's, of the top level's size, and Qt exposes it as it
+/// creates it, before it is a child of that window. Expose events are few,
+/// so looking its widget up is cheap enough.
+PaintedWindow paintedWindow(QObject* watched, QEvent::Type type) {
   if (!watched->isWidgetType()) {
     if (!watched->isWindowType()) return {};
     auto* window = static_cast<QWindow*>(watched);
-    return storedSize(window->geometry()) * window->devicePixelRatio();
+    if (type == QEvent::Expose) {
+      if (const QWidget* widget = widgetOfWindow(window)) return paintedWindow(widget);
+    }
+    while (QWindow* parent = window->parent()) window = parent;
+    return {sizeOf(window->geometry()) * window->devicePixelRatio(), window};
   }
   if (type != QEvent::UpdateRequest) return {};
   auto* widget = static_cast<QWidget*>(watched);
   if (!widget->isWindow()) return {};
-  return storedSize(widget->geometry()) * widget->devicePixelRatioF();
+  return paintedWindow(widget);
 }
 
 }  // namespace
@@ -57,21 +88,20 @@ bool OversizedWindowGate::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::UpdateRequest && type != QEvent::Expose) [[likely]]
     return false;
-  const QSize size = paintedWindowSize(watched, type);
-  if (!size.isValid() || isPaintableWindowSize(size)) {
+  const PaintedWindow painted = paintedWindow(watched, type);
+  if (!painted.size.isValid() || isPaintableWindowSize(painted.size)) {
     if (!reported_.empty()) {
       reported_.erase(std::remove_if(reported_.begin(), reported_.end(),
-                                     [watched](const QPointer<QObject>& w) { return w.isNull() || w == watched; }),
+                                     [&painted](const QPointer<QObject>& w) {
+                                       return w.isNull() || w == painted.window;
+                                     }),
                       reported_.end());
     }
     return false;
   }
-  // A top-level widget and its QWindow are one window, reported once.
-  QObject* window = watched;
-  if (watched->isWidgetType()) {
-    if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle()) window = handle;
-  }
-  reportOnce(window, size);
+  // A top-level widget, its QWindow and its native children are one
+  // window, reported once.
+  reportOnce(painted.window, painted.size);
   return true;  // not painted: its backing store would be as large as the window
 }
 

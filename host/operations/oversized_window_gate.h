@@ -7,7 +7,8 @@
 // which crashes. The gate takes the paint requests (Expose and
 // UpdateRequest) of such a window off, with one line per window as it
 // first goes past the bound; the window paints again once it is back
-// within it. GUI thread only; installed on the application for as long as
+// within it. A native child window paints into its top-level window's
+// backing store, and is measured by that window. GUI thread only; installed on the application for as long as
 // it lives.
 #pragma once
 

@@ -1815,7 +1815,7 @@ TEST_F(FuzzFindingsTest, AWidgetThatTellsItsParentNothingIsKeptByNoLayoutOrBar) 
   // Nor may a widget stop telling, once it may be kept.
   const auto label = objectOf(call(staticCall("widgets.NewQLabel2", {"kept", nullptr, 0})), "widgets.QLabel");
   EXPECT_NE(expectRefused(methodCall(label, W, "SetAttribute", {58 /* WA_NoChildEventsForParent */, true}))
-                .find("may not stop telling its parent"),
+                .find("would stop the widget telling its parent"),
             std::string::npos);
   EXPECT_EQ(call(methodCall(label, W, "SetAttribute", {58, false})), nullptr);
   // Other widgets are kept, and dropped when they go.
@@ -1882,6 +1882,276 @@ TEST_F(FuzzFindingsTest, AnEditorLetsGoOfADocumentThatGoes) {
     EXPECT_EQ(call(methodCall(editor, c.editorClass, "ToPlainText")), "Hello");
     EXPECT_NE(objectOf(call(methodCall(editor, c.editorClass, "Document")), "gui.QTextDocument"), document);
   }
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ASetterIsNotGivenTheObjectItReplacesAndDeletes) {
+  // A completer deletes its model when it is replaced, if the model is its
+  // own, and a combo box its item delegate, whoever owns it; neither asks
+  // whether the new one is another. Given the one it held, each deleted it
+  // and went on with it.
+  const std::string C = "widgets.QCompleter";
+  const std::string M = "core.QAbstractItemModel";
+  const auto completer = objectOf(call(staticCall("widgets.NewQCompleter3", {json::array({"ab", "ac"}), nullptr})), C);
+  const auto own = objectOf(call(methodCall(completer, C, "Model")), M);
+  EXPECT_NE(expectRefused(methodCall(completer, C, "SetModel", {reference(own, M)}))
+                .find("c: the object is the one the call replaces"),
+            std::string::npos);
+  const auto root = objectOf(call(staticCall("core.NewQModelIndex")), "core.QModelIndex");
+  EXPECT_EQ(call(methodCall(own, M, "RowCount", {reference(root, "core.QModelIndex")})), 2);
+  EXPECT_EQ(objectOf(call(methodCall(completer, C, "Model")), M), own);
+  expectServing();
+
+  // A model the completer does not own it keeps when given it again, and
+  // its own model goes as Qt replaces it.
+  const auto list = objectOf(call(staticCall("widgets.NewQListWidget", {nullptr})), "widgets.QListWidget");
+  ASSERT_EQ(call(methodCall(list, "widgets.QListWidget", "AddItems", {json::array({"x", "y", "z"})})), nullptr);
+  const auto shared = objectOf(call(methodCall(list, "widgets.QListWidget", "Model")), M);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(call(methodCall(completer, C, "SetModel", {reference(shared, M)})), nullptr);
+    EXPECT_EQ(objectOf(call(methodCall(completer, C, "Model")), M), shared);
+  }
+  waitUntilGone(own, M);
+  EXPECT_EQ(call(methodCall(list, "widgets.QListWidget", "Count")), 3);
+
+  const std::string B = "widgets.QComboBox";
+  const std::string D = "widgets.QStyledItemDelegate";
+  const auto combo = objectOf(call(staticCall("widgets.NewQComboBox", {nullptr})), B);
+  const auto first = objectOf(call(staticCall("widgets.NewQStyledItemDelegate", {nullptr})), D);
+  ASSERT_EQ(call(methodCall(combo, B, "SetItemDelegate", {reference(first, D)})), nullptr);
+  EXPECT_NE(expectRefused(methodCall(combo, B, "SetItemDelegate", {reference(first, D)}))
+                .find("delegate: the object is the one the call replaces"),
+            std::string::npos);
+  EXPECT_EQ(objectOf(call(methodCall(combo, B, "ItemDelegate")), "widgets.QAbstractItemDelegate"), first);
+  // Another delegate replaces it, and the one replaced goes, as in Qt.
+  const auto second = objectOf(call(staticCall("widgets.NewQStyledItemDelegate", {nullptr})), D);
+  ASSERT_EQ(call(methodCall(combo, B, "SetItemDelegate", {reference(second, D)})), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(combo, B, "ItemDelegate")), "widgets.QAbstractItemDelegate"), second);
+  waitUntilGone(first, D);
+  ASSERT_EQ(call(methodCall(combo, B, "AddItem", {"one", nullptr})), nullptr);
+  EXPECT_EQ(call(methodCall(combo, B, "Count")), 1);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ImagesThatIndexColoursTransformThroughARotation) {
+  // Qt transforms an image of Mono, MonoLSB or Indexed8 pixels through a
+  // painter, which reads each pixel's colour from the colour table: when the
+  // image's device pixel ratio was not 1, from a copy of its pixels made
+  // without the table (a bitmap of ratio -12.01 and one of ratio 2 both
+  // crashed the host), and from no table in an image without colours (a
+  // new Indexed8 image). Each transforms as the same pixels at ratio 1 do,
+  // read as Qt reads them, and keeps its ratio.
+  const std::string I = "gui.QImage";
+  const std::string Q = "gui.QMatrix";
+  auto matrix = [&](double dx, double degrees) {
+    const auto m = objectOf(call(staticCall("gui.NewQMatrix2")), Q);
+    EXPECT_TRUE(call(methodCall(m, Q, "Translate", {dx, 0.0})).is_object());
+    EXPECT_TRUE(call(methodCall(m, Q, "Rotate", {degrees})).is_object());
+    return reference(m, Q);
+  };
+  struct Case {
+    std::string what;
+    json make;  // an image or a bitmap of 7 x 2 pixels
+    std::string className;
+    std::vector<json> setUp;  // members and their arguments
+    double ratio;
+    json matrix;
+  };
+  const int mono = 1, indexed8 = 3;
+  const json bitmap = staticCall("gui.NewQBitmap4", {json::array({7, 2})});
+  const std::vector<Case> cases = {
+      {"the finding: a bitmap of a negative ratio", bitmap, "gui.QBitmap", {}, -12.01, matrix(33.98, 181.13)},
+      {"a bitmap of ratio 2", bitmap, "gui.QBitmap", {}, 2.0, matrix(0, 30)},
+      {"a mono image of ratio 2", staticCall("gui.NewQImage3", {7, 2, mono}), I, {json::array({"Fill", 1})}, 2.0,
+       matrix(0, 30)},
+      {"an indexed image of two colours and ratio 0.5", staticCall("gui.NewQImage3", {7, 2, indexed8}), I,
+       {json::array({"Fill", 1}), json::array({"SetColorTable", json::array({0xff102030u, 0xffa0b0c0u})})}, 0.5,
+       matrix(0, 90)},
+      {"a new indexed image, without colours", staticCall("gui.NewQImage3", {7, 2, indexed8}), I,
+       {json::array({"Fill", 0})}, 1.0, matrix(0, 90)},
+      {"a mono image whose colours the program removed", staticCall("gui.NewQImage3", {7, 2, mono}), I,
+       {json::array({"Fill", 1}), json::array({"SetColorCount", 0})}, 1.0, matrix(0, 30)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool isBitmap = c.className == "gui.QBitmap";
+    const auto source = objectOf(call(c.make), c.className);
+    for (json args : c.setUp) {
+      const std::string member = args[0];
+      args.erase(args.begin());
+      ASSERT_EQ(call(methodCall(source, c.className, member, args)), nullptr);
+    }
+    json args = json::array({c.matrix});
+    if (!isBitmap) args.push_back(0);  // Qt::FastTransformation
+    // What Qt makes of the same pixels at ratio 1, read as its conversion
+    // to 32 bits a pixel reads them.
+    const auto same = isBitmap ? source
+                               : objectOf(call(methodCall(source, I, "ConvertToFormat", {4 /* RGB32 */, 0})), I);
+    const auto expected = objectOf(call(methodCall(same, c.className, "Transformed", args)), c.className);
+    if (c.ratio != 1.0) {
+      ASSERT_EQ(call(methodCall(source, c.className, "SetDevicePixelRatio", {c.ratio})), nullptr);
+    }
+    const auto result = objectOf(call(methodCall(source, c.className, "Transformed", args)), c.className);
+    EXPECT_EQ(call(methodCall(result, c.className, "DevicePixelRatio")), c.ratio);
+    const json size = call(methodCall(expected, c.className, "Size"));
+    ASSERT_TRUE(size.is_array());
+    EXPECT_EQ(call(methodCall(result, c.className, "Size")), size);
+    if (!isBitmap) {
+      const json centre = {size[0].get<int>() / 2, size[1].get<int>() / 2};
+      EXPECT_EQ(call(methodCall(result, I, "Pixel2", {centre})), call(methodCall(expected, I, "Pixel2", {centre})));
+    }
+    expectServing();
+  }
+}
+
+TEST_F(FuzzFindingsTest, ABitmapIsTransformedOnlyToABoundedSize) {
+  // Bitmaps had no bound of their own on the size of their transformed
+  // result, as images and pixmaps have.
+  const std::string B = "gui.QBitmap";
+  const auto bitmap = objectOf(call(staticCall("gui.NewQBitmap4", {json::array({100, 100})})), B);
+  const auto scale = objectOf(call(staticCall("gui.NewQMatrix3", {50.0, 0.0, 0.0, 50.0, 0.0, 0.0})), "gui.QMatrix");
+  EXPECT_NE(expectRefused(methodCall(bitmap, B, "Transformed", {reference(scale, "gui.QMatrix")}))
+                .find("a transformed image of 5000 x 5000 pixels"),
+            std::string::npos);
+  const auto fit = objectOf(call(staticCall("gui.NewQMatrix3", {4.0, 0.0, 0.0, 4.0, 0.0, 0.0})), "gui.QMatrix");
+  const auto bigger = objectOf(call(methodCall(bitmap, B, "Transformed", {reference(fit, "gui.QMatrix")})), B);
+  EXPECT_EQ(call(methodCall(bigger, B, "Size")), json::array({400, 400}));
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AWidgetTakesNoAttributeThatQtKeepsForItself) {
+  // A group box marked visible, never shown, was closed by closeAllWindows
+  // through a window it did not have; a widget painted on screen was
+  // painted through a paint engine it does not have.
+  const std::string W = "widgets.QWidget";
+  struct Case {
+    int attribute;
+    std::string what;
+  };
+  const std::vector<Case> cases = {{15, "WA_WState_Visible"}, {16, "WA_WState_Hidden"}, {60, "WA_WState_Created"},
+                                   {69, "WA_WState_ExplicitShowHide"}, {8, "WA_PaintOnScreen"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto box = objectOf(call(staticCall("widgets.NewQGroupBox", {nullptr})), "widgets.QGroupBox");
+    const json before = call(methodCall(box, W, "TestAttribute", {c.attribute}));
+    ASSERT_TRUE(before.is_boolean());
+    for (const bool on : {true, false}) {
+      EXPECT_NE(expectRefused(methodCall(box, W, "SetAttribute", {c.attribute, on})).find("Qt's own record"),
+                std::string::npos);
+    }
+    EXPECT_EQ(call(methodCall(box, W, "TestAttribute", {c.attribute})), before);
+    // Nothing is shown, so closing every window closes none.
+    EXPECT_EQ(call(staticCall("widgets.QApplication_CloseAllWindows")), nullptr);
+    EXPECT_EQ(call(methodCall(box, W, "IsVisible")), false);
+    expectServing();
+    ASSERT_EQ(call(methodCall(box, W, "DeleteLater")), nullptr);
+  }
+  // The attributes that are the program's to set are taken, and painting
+  // goes on as before.
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel2", {"shown", nullptr, 0})), "widgets.QLabel");
+  for (const int attribute : {55 /* WA_DeleteOnClose */, 51 /* WA_TransparentForMouseEvents */, 100 /* WA_NativeWindow */}) {
+    EXPECT_EQ(call(methodCall(label, W, "SetAttribute", {attribute, true})), nullptr);
+    EXPECT_EQ(call(methodCall(label, W, "TestAttribute", {attribute})), true);
+  }
+  ASSERT_EQ(call(methodCall(label, W, "Show")), nullptr);
+  EXPECT_EQ(call(methodCall(label, W, "Repaint")), nullptr);
+  EXPECT_TRUE(call(methodCall(label, W, "Grab", {json::array({0, 0, -1, -1})})).is_object());
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ANativeChildWindowPaintsNoTopLevelPastTheBound) {
+  // With native windows, a child's window was exposed within the bound,
+  // and Qt painted its top-level window's backing store, 16777215 pixels
+  // wide, for it: 40 GB.
+  const auto when = objectOf(call(staticCall("core.NewQDateTime")), "core.QDateTime");
+  const std::string E = "widgets.QDateTimeEdit";
+  const auto edit = objectOf(call(staticCall("widgets.NewQDateTimeEdit2", {reference(when, "core.QDateTime"), nullptr})), E);
+  ASSERT_EQ(call(methodCall(edit, E, "SetFixedWidth", {2147483647})), nullptr);
+  const auto before = host->settledErrorLineCount();
+  ASSERT_EQ(call(methodCall(edit, E, "ShowMaximized")), nullptr);
+  // The top-level window is reported as not painted.
+  EXPECT_TRUE(host->waitForErrorLine(before, [](const std::string& l) {
+    return l.find("is not painted") != std::string::npos;
+  }));
+  ASSERT_TRUE(call(staticCall("widgets.NewQGridLayout", {reference(edit, E)})).is_object());
+  const auto line = objectOf(call(staticCall("widgets.NewQLineEdit2", {"1", reference(edit, "widgets.QWidget")})),
+                             "widgets.QLineEdit");
+  ASSERT_EQ(call(staticCall("core.QCoreApplication_SetAttribute", {3 /* AA_NativeWindows */, true})), nullptr);
+  ASSERT_EQ(call(methodCall(line, "widgets.QLineEdit", "ShowFullScreen")), nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the exposes that follow
+  expectServing();
+  EXPECT_EQ(call(methodCall(line, "widgets.QLineEdit", "Text")), "1");
+  // Back within the bound, the window paints again.
+  ASSERT_EQ(call(methodCall(edit, E, "SetFixedWidth", {400})), nullptr);
+  EXPECT_TRUE(call(methodCall(edit, "widgets.QWidget", "Grab", {json::array({0, 0, -1, -1})})).is_object());
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AWindowMovedToTheEdgeOfIntIsMeasuredWithoutOverflow) {
+  // Qt keeps a window's far edge wrapped past int's limit when it is moved
+  // there; the host's measure of the window to paint read its width through
+  // QRect::width(), which overflowed int there (UBSan stopped the host).
+  const std::string W = "widgets.QWidget";
+  const auto keeper = objectOf(call(staticCall("widgets.NewQLabel2", {"open", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(keeper, W, "Show")), nullptr);
+  const auto window = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), W);
+  ASSERT_EQ(call(methodCall(window, W, "Resize", {276, 30})), nullptr);
+  ASSERT_EQ(call(methodCall(window, W, "Move", {2147483512, 2147483600})), nullptr);
+  ASSERT_EQ(call(methodCall(window, W, "Show")), nullptr);
+  EXPECT_EQ(call(methodCall(window, W, "Repaint")), nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its paint requests
+  expectServing();
+  EXPECT_EQ(call(methodCall(window, W, "IsVisible")), true);
+  ASSERT_EQ(call(methodCall(window, W, "DeleteLater")), nullptr);
+  waitUntilGone(window, W);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AColumnViewsPreviewWidgetIsQtsToDelete) {
+  // The column that shows a column view's preview widget keeps it by a
+  // plain pointer: released by the program, the widget went, and showing
+  // the column read it.
+  const std::string V = "widgets.QColumnView";
+  const std::string B = "widgets.QPushButton";
+  const auto view = objectOf(call(staticCall("widgets.NewQColumnView", {nullptr})), V);
+  const auto preview = objectOf(call(staticCall("widgets.NewQPushButton2", {"preview", nullptr})), B);
+  ASSERT_EQ(call(methodCall(view, V, "SetPreviewWidget", {reference(preview, "widgets.QWidget")})), nullptr);
+  EXPECT_NE(expectRefused(methodCall(preview, B, "DeleteLater")).find("the preview widget of a column view"),
+            std::string::npos);
+  ASSERT_EQ(call(methodCall(view, V, "Show")), nullptr);
+  EXPECT_EQ(objectOf(call(methodCall(view, V, "PreviewWidget")), "widgets.QWidget"), preview);
+  EXPECT_EQ(call(methodCall(preview, B, "Text")), "preview");
+  // A new preview widget replaces it, and Qt deletes the old one itself.
+  const auto next = objectOf(call(staticCall("widgets.NewQPushButton2", {"next", nullptr})), B);
+  ASSERT_EQ(call(methodCall(view, V, "SetPreviewWidget", {reference(next, "widgets.QWidget")})), nullptr);
+  waitUntilGone(preview, B);
+  EXPECT_EQ(objectOf(call(methodCall(view, V, "PreviewWidget")), "widgets.QWidget"), next);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, PainterPathsAreClippedWithinThePolygonsBound) {
+  // Qt clips painter paths as the polygons they flatten to: 65535 points at
+  // one place, rotated and subtracted from themselves, took the host past
+  // any answer. Paths are bounded as polygons are.
+  const std::string P = "gui.QPainterPath";
+  const auto many = objectOf(call(staticCall("gui.NewQPainterPath")), P);
+  const auto points = objectOf(call(staticCall("gui.NewQPolygonF2", {65535})), "gui.QPolygonF");
+  ASSERT_EQ(call(methodCall(many, P, "AddPolygon", {reference(points, "gui.QPolygonF")})), nullptr);
+  const auto turn = objectOf(call(staticCall("gui.NewQMatrix2")), "gui.QMatrix");
+  ASSERT_TRUE(call(methodCall(turn, "gui.QMatrix", "Rotate", {1.0})).is_object());
+  const auto turned = objectOf(call(methodCall(turn, "gui.QMatrix", "Map10", {reference(many, P)})), P);
+  for (const std::string member : {"SubtractedInverted", "United", "Intersected", "Subtracted"}) {
+    SCOPED_TRACE(member);
+    EXPECT_NE(expectRefused(methodCall(turned, P, member, {reference(many, P)})).find("points"), std::string::npos);
+    expectServing();
+  }
+  // Paths of a few shapes are clipped as before.
+  const auto a = objectOf(call(staticCall("gui.NewQPainterPath")), P);
+  const auto b = objectOf(call(staticCall("gui.NewQPainterPath")), P);
+  ASSERT_EQ(call(methodCall(a, P, "AddEllipse", {json::array({0, 0, 100, 100})})), nullptr);
+  ASSERT_EQ(call(methodCall(b, P, "AddRect", {json::array({50, 50, 100, 100})})), nullptr);
+  const auto both = objectOf(call(methodCall(a, P, "United", {reference(b, P)})), P);
+  EXPECT_EQ(call(methodCall(both, P, "BoundingRect")), json::array({0.0, 0.0, 150.0, 150.0}));
   expectServing();
 }
 

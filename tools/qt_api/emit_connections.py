@@ -88,7 +88,7 @@ def _checked(info, m):
         return "makes objects"
     if (info.name, name) in policy.ADOPTING_MEMBERS:
         return "takes objects as its own"
-    if (info.name, name) in policy.DELETING_MEMBERS:
+    if (info.name, name) in policy.DELETING_MEMBERS or (info.name, name) in policy.REPLACING_MEMBERS:
         return "deletes objects"
     for p in m.params:
         if p.kind.tag == "string" and policy.text_bound(info.name, name, p.name):

@@ -213,6 +213,9 @@ def function_body(info, m, enums, classes):
         if m.role == "method" and p.kind.tag == "object" \
                 and p.name in policy.DELETING_MEMBERS.get((info.name, m.cpp_name), ()):
             lines.append(f'  refuseDeletion(c, a{i}, "{p.name}");')
+        replacing = policy.REPLACING_MEMBERS.get((info.name, m.cpp_name))
+        if m.role == "method" and p.kind.tag == "object" and replacing and replacing[0] == p.name:
+            lines.append(f'  refuseReplacedObject(a{i}, {replacing[1]}, "{p.name}");')
         lines += owner_checks(info, m, p, f"a{i}", classes)
         args.append(out_params.host_argument(p.kind, f"a{i}") if p.kind.tag == "out" else f"a{i}")
     # The receiver's state first: the bounds of the checks below may read it.
@@ -446,6 +449,13 @@ def check_policy_rules(classes):
                for param in params if (cls, member, param) not in adopted]
     if missing:
         raise ValueError(f"policy.ADOPTING_MEMBERS names parameters of no served member: {missing}")
+    replacing = {(info.name, m.cpp_name, p.name) for info in covered(classes) for m in info.members
+                 if is_served(m) and m.role == "method" and not hand_written(m) for p in m.params
+                 if p.kind.tag == "object"}
+    missing = [(cls, member, param) for (cls, member), (param, _) in policy.REPLACING_MEMBERS.items()
+               if (cls, member, param) not in replacing]
+    if missing:
+        raise ValueError(f"policy.REPLACING_MEMBERS names parameters of no served member: {missing}")
     missing = [(cls, name) for cls, names in policy.NEEDS_VALID_RECEIVER.items() for name in names
                if cls in classes and not any(is_served(m) and m.cpp_name == name for m in classes[cls].members)]
     if missing:

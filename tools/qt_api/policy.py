@@ -154,6 +154,18 @@ SUBSTITUTED_MEMBERS = {
         "setFollowedCornerWidget(self, a0, a1);", None),
     ("QEventTransition", "setEventSource", "void (QObject *)"): (
         "self->setEventSource(a0);\n  followEventSource(self);", None),
+    # An image whose pixels index a colour table is transformed through
+    # Qt's painter from a copy of its pixels without that table when its
+    # device pixel ratio is not 1, and Qt reads the table it did not copy;
+    # an image without colours (a new Indexed8 image, or one whose table
+    # the program emptied) is read the same way (host/operations/indexed_images.h).
+    **{("QImage", "transformed", f"QImage (const {matrix} &, Qt::TransformationMode) const"): (
+        "", "transformedImage(*self, QTransform(a0), a1)") for matrix in ("QMatrix", "QTransform")},
+    **{("QPixmap", "transformed", f"QPixmap (const {matrix} &, Qt::TransformationMode) const"): (
+        "", "transformedPixmap(*self, QTransform(a0), a1)") for matrix in ("QMatrix", "QTransform")},
+    **{("QBitmap", "transformed", f"QBitmap (const {matrix} &) const"): (
+        "", "QBitmap(transformedPixmap(*self, QTransform(a0), Qt::FastTransformation))")
+       for matrix in ("QMatrix", "QTransform")},
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
         "auto* item = new TrackedQGraphicsSimpleTextItem(a0);\n  item->setFont(a1);\n  self->addItem(item);",
         "item"),
@@ -313,6 +325,21 @@ ADOPTING_MEMBERS = {
 # (class, member) -> the parameters deleted, by name.
 DELETING_MEMBERS = {
     ("QAbstractItemDelegate", "destroyEditor"): ("editor",),
+}
+
+# Setters that delete the object they replace without first asking whether
+# the new one is another: given the object they hold, Qt deletes it and goes
+# on with what it deleted (a completer made from a list of texts, given its
+# own model again, read the model it had just deleted). The host refuses
+# that one object with one line (host/operations/object_release.h,
+# refuseReplacedObject); Qt's other setters return early for it themselves.
+# (class, member) -> (the parameter, the object the member deletes when it
+# replaces it, as a C++ expression over `self`; null where Qt keeps it).
+REPLACING_MEMBERS = {
+    # The old model goes only when it is the completer's own child.
+    ("QCompleter", "setModel"): ("c", "childOf(self->model(), self)"),
+    # The old delegate goes whoever it belongs to.
+    ("QComboBox", "setItemDelegate"): ("delegate", "self->itemDelegate()"),
 }
 
 # Members refused by name, as (class or "*", member): they write files, load
@@ -544,13 +571,19 @@ MEMBER_PRECONDITIONS = {
     **{("QPainterPath", name): (
         "static_cast<long long>(self->elementCount()) + a0.elementCount() <= kMaxElements",
         "the path would grow past 1048576 elements") for name in ("addPath", "connectPath")},
-    # A widget that tells its parent nothing of its going is refused by the
-    # members that keep one (host/operations/object_release.h): one that
-    # turned the attribute on while kept stayed in its keeper's list after
-    # it was deleted.
-    ("QWidget", "setAttribute"): ("a0 != Qt::WA_NoChildEventsForParent || !a1",
-                                  "a widget may not stop telling its parent of its coming and going: "
-                                  "a layout or another keeper of it would not hear it go"),
+    # Attributes that Qt sets itself, as its record of the widget's state in
+    # the window system: a group box marked visible, never shown, was closed
+    # by closeAllWindows through a window it did not have. A widget painted
+    # on screen is painted through a paint engine of its own, which no
+    # widget of the host's has. And a widget that tells its parent nothing
+    # of its going is refused by the members that keep one
+    # (host/operations/object_release.h): one that turned that attribute on
+    # while kept stayed in its keeper's list after it was deleted.
+    ("QWidget", "setAttribute"): (
+        "isSettableWidgetAttribute(a0) && (a0 != Qt::WA_NoChildEventsForParent || !a1)",
+        "the attribute is Qt's own record of the widget's state, or asks for a paint engine of the widget's own, "
+        "or would stop the widget telling its parent of its coming and going, which a layout or another keeper "
+        "of it must hear"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
     # Qt makes no table of zero rows or columns, but one of a negative
@@ -854,7 +887,8 @@ COST_BOUNDS = {
     **{("QPainterPath", name): ['checkPathCoordinates(*self, "the receiver")']
        for name in ("length", "percentAtLength", "pointAtPercent", "angleAtPercent", "slopeAtPercent")},
     # Images and pixmaps whose result is larger than any side given says.
-    **{(cls, "transformed"): ['checkTransformedSize(self->size(), {0}, "matrix")'] for cls in ("QImage", "QPixmap")},
+    **{(cls, "transformed"): ['checkTransformedSize(self->size(), {0}, "matrix")']
+       for cls in ("QImage", "QPixmap", "QBitmap")},
     **{(cls, "scaled"): ['checkScaledSize(self->size(), QSize({w}, {h}), {aspectMode}, "aspectMode")',
                          'checkScaledSize(self->size(), {s}, {aspectMode}, "aspectMode")']
        for cls in ("QImage", "QPixmap")},
