@@ -6493,6 +6493,7 @@ nlohmann::json new_QGraphicsScene(GeneratedCall& c) {
 nlohmann::json new_QGraphicsScene2(GeneratedCall& c) {
   const auto a0 = readPlain<QRectF>(c.arg(0), "sceneRect");
   const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  refuseUnless(isSceneRectangle(a0), "a scene rectangle must be finite and within 1e9 either way");
   return answerNewObject(new QGraphicsScene(a0, a1), c.table, "widgets.QGraphicsScene");
 }
 nlohmann::json new_QGraphicsScene3(GeneratedCall& c) {
@@ -6501,6 +6502,7 @@ nlohmann::json new_QGraphicsScene3(GeneratedCall& c) {
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "width"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "height"));
   const auto a4 = readObject<QObject>(c.arg(4), c, "QObject", true, "parent");
+  refuseUnless(isSceneRectangle(QRectF(a0, a1, a2, a3)), "a scene rectangle must be finite and within 1e9 either way");
   return answerNewObject(new QGraphicsScene(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsScene");
 }
 nlohmann::json QGraphicsScene_SceneRect(GeneratedCall& c) {
@@ -6518,6 +6520,7 @@ nlohmann::json QGraphicsScene_Height(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetSceneRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  refuseUnless(isSceneRectangle(a0), "a scene rectangle must be finite and within 1e9 either way");
   self->setSceneRect(a0);
   return nullptr;
 }
@@ -6527,6 +6530,7 @@ nlohmann::json QGraphicsScene_SetSceneRect2(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  refuseUnless(isSceneRectangle(QRectF(a0, a1, a2, a3)), "a scene rectangle must be finite and within 1e9 either way");
   self->setSceneRect(a0, a1, a2, a3);
   return nullptr;
 }
@@ -8892,6 +8896,7 @@ nlohmann::json QGraphicsView_SceneRect(GeneratedCall& c) {
 nlohmann::json QGraphicsView_SetSceneRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto a0 = readPlain<QRectF>(c.arg(0), "rect");
+  refuseUnless(isSceneRectangle(a0), "a scene rectangle must be finite and within 1e9 either way");
   self->setSceneRect(a0);
   return nullptr;
 }
@@ -8901,6 +8906,7 @@ nlohmann::json QGraphicsView_SetSceneRect2(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  refuseUnless(isSceneRectangle(QRectF(a0, a1, a2, a3)), "a scene rectangle must be finite and within 1e9 either way");
   self->setSceneRect(a0, a1, a2, a3);
   return nullptr;
 }

@@ -10,6 +10,11 @@
 
 namespace vorn::uihost {
 
+bool isSceneRectangle(const QRectF& rect) {
+  const auto within = [](double value) { return std::isfinite(value) && std::fabs(value) <= kMaxPathCoordinate; };
+  return within(rect.left()) && within(rect.right()) && within(rect.top()) && within(rect.bottom());
+}
+
 namespace {
 
 /// False for NaN as well as for anything past the bound.

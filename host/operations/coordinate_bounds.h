@@ -29,6 +29,10 @@ namespace vorn::uihost {
 /// that precision.
 inline constexpr double kMaxPathCoordinate = 1e9;
 
+/// True when every edge of `rect` is finite and within kMaxPathCoordinate:
+/// a graphics view's int scroll ranges over it then stay inside int.
+bool isSceneRectangle(const QRectF& rect);
+
 /// Every element of `path` finite and within kMaxPathCoordinate.
 void checkPathCoordinates(const QPainterPath& path, std::string_view what);
 /// Every point of `polygon` finite and within kMaxPathCoordinate.

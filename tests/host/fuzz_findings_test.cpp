@@ -2155,5 +2155,30 @@ TEST_F(FuzzFindingsTest, PainterPathsAreClippedWithinThePolygonsBound) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AGraphicsViewScrollsOnlyOverASceneRectangleWithinBounds) {
+  // A view's int scroll bars span its scene's rectangle: one reaching int's
+  // limit left a bar that Qt's style divided by zero when it was painted.
+  const std::string S = "widgets.QGraphicsScene", V = "widgets.QGraphicsView";
+  const json tooWide = json::array({-1.0, 2.5, 1e12, 2.5});
+  const auto scene = objectOf(call(staticCall("widgets.NewQGraphicsScene", {nullptr})), S);
+  const auto view = objectOf(call(staticCall("widgets.NewQGraphicsView2", {reference(scene, S), nullptr})), V);
+  const std::vector<json> refused = {
+      staticCall("widgets.NewQGraphicsScene2", {tooWide, nullptr}),
+      staticCall("widgets.NewQGraphicsScene3", {-1.0, 2.5, 1e12, 2.5, nullptr}),
+      methodCall(scene, S, "SetSceneRect", {tooWide}),
+      methodCall(scene, S, "SetSceneRect2", {0.0, 0.0, 10.0, 1e300}),
+      methodCall(view, V, "SetSceneRect", {tooWide}),
+  };
+  for (const json& message : refused) {
+    SCOPED_TRACE(message.dump());
+    EXPECT_NE(expectRefused(message).find("a scene rectangle must be finite and within 1e9"), std::string::npos);
+  }
+  // Within the bound, the widest scene is shown and scrolled.
+  ASSERT_EQ(call(methodCall(scene, S, "SetSceneRect", {json::array({-1e9, 0.0, 2e9, 2.5})})), nullptr);
+  ASSERT_EQ(call(methodCall(view, V, "ShowMaximized")), nullptr);
+  ASSERT_EQ(call(methodCall(view, V, "Repaint")), nullptr);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

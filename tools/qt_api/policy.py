@@ -508,6 +508,18 @@ MEMBER_PRECONDITIONS = {
     ("QFocusFrame", "setWidget"): (
         "a0 == nullptr || !isOnParentChain<QWidget>(a0, self)",
         "the widget is the focus frame itself or one of its descendants"),
+    # A graphics view scrolls over its scene's rectangle with int scroll
+    # bars: a rectangle reaching int's limit left a bar whose range Qt's
+    # style divided by zero when it painted it. Scene rectangles keep to the
+    # coordinates the paths keep to (host/operations/coordinate_bounds.h).
+    **{(cls, member, signature): (condition, "a scene rectangle must be finite and within 1e9 either way")
+       for cls, member in (("QGraphicsScene", "QGraphicsScene"), ("QGraphicsScene", "setSceneRect"),
+                           ("QGraphicsView", "setSceneRect"))
+       for signature, condition in (
+           ("void (const QRectF &)" if member == "setSceneRect" else "void (const QRectF &, QObject *)",
+            "isSceneRectangle(a0)"),
+           ("void (qreal, qreal, qreal, qreal)" if member == "setSceneRect"
+            else "void (qreal, qreal, qreal, qreal, QObject *)", "isSceneRectangle(QRectF(a0, a1, a2, a3))"))},
     # A completer pops its list up beside its widget, which it reads
     # unchecked; and its own completion model as its source model recursed.
     ("QCompleter", "complete"): (
