@@ -2438,6 +2438,7 @@ nlohmann::json QGraphicsItem_SetZValue(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_StackBefore(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "sibling");
+  refuseUnless(a0 == nullptr || (a0->parentItem() == self->parentItem() && a0->scene() == self->scene()), "the sibling must have the item's parent and be in the item's scene");
   self->stackBefore(a0);
   return nullptr;
 }

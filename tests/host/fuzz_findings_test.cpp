@@ -2180,5 +2180,28 @@ TEST_F(FuzzFindingsTest, AGraphicsViewScrollsOnlyOverASceneRectangleWithinBounds
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AnItemIsStackedOnlyBeforeASiblingOfItsOwnScene) {
+  // Top-level items of two scenes have no parent item either, and Qt moved
+  // one scene's list of items by the other item's place in its own.
+  const std::string S = "widgets.QGraphicsScene", T = "widgets.QGraphicsTextItem";
+  const auto first = objectOf(call(staticCall("widgets.NewQGraphicsScene", {nullptr})), S);
+  const auto second = objectOf(call(staticCall("widgets.NewQGraphicsScene", {nullptr})), S);
+  std::vector<std::uint64_t> items;
+  const auto font = objectOf(call(staticCall("gui.NewQFont")), "gui.QFont");
+  for (const auto scene : {first, first, first, second}) {
+    items.push_back(objectOf(call(methodCall(scene, S, "AddText", {"x", reference(font, "gui.QFont")})), T));
+  }
+  EXPECT_NE(expectRefused(methodCall(items[0], T, "StackBefore", {reference(items[3], "widgets.QGraphicsItem")}))
+                .find("the sibling must have the item's parent and be in the item's scene"),
+            std::string::npos);
+  // Siblings of one scene are stacked as Qt stacks them.
+  EXPECT_EQ(call(methodCall(items[2], T, "StackBefore", {reference(items[0], "widgets.QGraphicsItem")})), nullptr);
+  const json stacked = call(methodCall(first, S, "Items", {0}));  // Qt::AscendingOrder: the bottom first
+  ASSERT_EQ(stacked.size(), 3u);
+  EXPECT_EQ(stacked[0]["___pointer"], items[2]);
+  ASSERT_EQ(call(methodCall(second, S, "DeleteLater")), nullptr);
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

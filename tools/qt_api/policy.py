@@ -520,6 +520,13 @@ MEMBER_PRECONDITIONS = {
             "isSceneRectangle(a0)"),
            ("void (qreal, qreal, qreal, qreal)" if member == "setSceneRect"
             else "void (qreal, qreal, qreal, qreal, QObject *)", "isSceneRectangle(QRectF(a0, a1, a2, a3))"))},
+    # Qt stacks an item among its parent's children, or among its scene's
+    # top-level items, by the two items' places in that list: a top-level
+    # sibling of another scene has its place in another list, and Qt moved
+    # the list's entries by it, out of bounds.
+    ("QGraphicsItem", "stackBefore"): (
+        "a0 == nullptr || (a0->parentItem() == self->parentItem() && a0->scene() == self->scene())",
+        "the sibling must have the item's parent and be in the item's scene"),
     # A completer pops its list up beside its widget, which it reads
     # unchecked; and its own completion model as its source model recursed.
     ("QCompleter", "complete"): (
