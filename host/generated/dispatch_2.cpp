@@ -2928,9 +2928,6 @@ extern const GeneratedClass kClass_QDateTimeEdit = {"widgets.QDateTimeEdit", kMe
 void* as_QDesktopWidget(void* receiver) {
   return static_cast<QDesktopWidget*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QDesktopWidget(GeneratedCall& c) {
-  return answerNewObject(new QDesktopWidget(), c.table, "widgets.QDesktopWidget");
-}
 nlohmann::json QDesktopWidget_ScreenNumber(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "widget");

@@ -1253,7 +1253,6 @@ nlohmann::json QDateTimeEdit_SetDate(GeneratedCall& c);
 nlohmann::json QDateTimeEdit_SetTime(GeneratedCall& c);
 extern const GeneratedClass kClass_QDateTimeEdit;
 void* as_QDesktopWidget(void* receiver);
-nlohmann::json new_QDesktopWidget(GeneratedCall& c);
 nlohmann::json QDesktopWidget_ScreenNumber(GeneratedCall& c);
 nlohmann::json QDesktopWidget_ScreenGeometry(GeneratedCall& c);
 nlohmann::json QDesktopWidget_AvailableGeometry(GeneratedCall& c);

@@ -669,7 +669,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.NewQDateTimeEdit2", &new_QDateTimeEdit2, nullptr, 2},
     {"widgets.NewQDateTimeEdit3", &new_QDateTimeEdit3, nullptr, 2},
     {"widgets.NewQDateTimeEdit4", &new_QDateTimeEdit4, nullptr, 2},
-    {"widgets.NewQDesktopWidget", &new_QDesktopWidget, nullptr, 0},
     {"widgets.NewQDial", &new_QDial, nullptr, 1},
     {"widgets.NewQDialog", &new_QDialog, nullptr, 2},
     {"widgets.NewQDialogButtonBox", &new_QDialogButtonBox, nullptr, 1},
@@ -1018,6 +1017,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QWidget_MouseGrabber", &static_QWidget_MouseGrabber, nullptr, 0},
     {"widgets.QWidget_SetTabOrder", &static_QWidget_SetTabOrder, nullptr, 2},
 };
-const std::size_t kGeneratedStaticCount = 727;
+const std::size_t kGeneratedStaticCount = 726;
 
 }  // namespace vorn::uihost

@@ -1465,6 +1465,9 @@ TEST_F(FuzzFindingsTest, OnlyTheDesktopWidgetHasTheDesktopWindowType) {
     EXPECT_NE(expectRefused(message).find("the desktop window type"), std::string::npos);
     expectServing();
   }
+  // Nor does a desktop widget of the program's own: widgets placed in one
+  // crashed when a child of theirs went.
+  expectRefused(staticCall("widgets.NewQDesktopWidget"));
   // The other window types are taken as before.
   EXPECT_EQ(call(methodCall(window, "widgets.QWidget", "SetWindowFlags", {0x0b})), nullptr);  // Tool
   EXPECT_EQ(call(methodCall(window, "widgets.QWidget", "WindowType")), 0x0b);

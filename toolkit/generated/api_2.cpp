@@ -770,9 +770,6 @@ void QDateTimeEdit::setTime(const QTime& time) const {
   remoteSend("SetTime", {valueArgument(time)});
 }
 
-QDesktopWidget QDesktopWidget::create() {
-  return QDesktopWidget(createObject("widgets.NewQDesktopWidget", {}, qt::QDesktopWidget::kindIndex));
-}
 int QDesktopWidget::screenNumber(const QWidget* widget) const {
   return static_cast<int>(answerInteger("ScreenNumber", remoteCall("ScreenNumber", {objectArgument(widget)})));
 }

@@ -419,6 +419,11 @@ REFUSED_MEMBERS = {
     # Obsolete since Qt 4; the dialog's size hint and showExtension read the
     # extension through a plain pointer after the program released it.
     ("QDialog", "setExtension"): "holds a plain pointer to the extension, which the dialog reads after the widget goes",
+    # The desktop's window type is refused wherever window flags are taken;
+    # a desktop widget of the program's own has it too, and widgets placed
+    # in one crashed when a child of theirs went.
+    ("QDesktopWidget", "QDesktopWidget"): "Qt makes the application's one desktop widget "
+                                          "(QApplication::desktop answers it)",
     # Obsolete too (QPropertyAnimation animates items that are objects); the
     # animation moved its item, and answered it, after the item went.
     ("QGraphicsItemAnimation", "setItem"): "holds a plain pointer to the item, which the animation uses after the "

@@ -19,7 +19,6 @@ class QDesktopWidget : public QWidget {
   QDesktopWidget(const Proxy<qt::QDesktopWidget>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QDesktopWidget> typedProxy() const { return Proxy<qt::QDesktopWidget>::wrap(remoteProxy()); }
   operator const QDesktopWidget*() const { return this; }
-  static QDesktopWidget create();
   int screenNumber(const QWidget* widget = nullptr) const;
   QRect screenGeometry(const QWidget* widget) const;
   QRect availableGeometry(const QWidget* widget) const;
