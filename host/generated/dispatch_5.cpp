@@ -6231,7 +6231,7 @@ nlohmann::json QPainterPath_SubtractedInverted(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_Simplified(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  checkPathCoordinates(*self, "the receiver");
+  checkClippedPaths(*self, QPainterPath(), "the receiver");
   return answerValue<QPainterPath>(self->simplified(), c.table, "gui.QPainterPath");
 }
 nlohmann::json QPainterPath_DestroyQPainterPath(GeneratedCall& c) {

@@ -2148,6 +2148,9 @@ TEST_F(FuzzFindingsTest, PainterPathsAreClippedWithinThePolygonsBound) {
     EXPECT_NE(expectRefused(methodCall(turned, P, member, {reference(many, P)})).find("points"), std::string::npos);
     expectServing();
   }
+  // Simplifying clips a path against nothing, through the same clipper.
+  EXPECT_NE(expectRefused(methodCall(turned, P, "Simplified")).find("points"), std::string::npos);
+  expectServing();
   // Paths of a few shapes are clipped as before.
   const auto a = objectOf(call(staticCall("gui.NewQPainterPath")), P);
   const auto b = objectOf(call(staticCall("gui.NewQPainterPath")), P);
@@ -2155,6 +2158,8 @@ TEST_F(FuzzFindingsTest, PainterPathsAreClippedWithinThePolygonsBound) {
   ASSERT_EQ(call(methodCall(b, P, "AddRect", {json::array({50, 50, 100, 100})})), nullptr);
   const auto both = objectOf(call(methodCall(a, P, "United", {reference(b, P)})), P);
   EXPECT_EQ(call(methodCall(both, P, "BoundingRect")), json::array({0.0, 0.0, 150.0, 150.0}));
+  const auto simple = objectOf(call(methodCall(both, P, "Simplified")), P);
+  EXPECT_EQ(call(methodCall(simple, P, "BoundingRect")), json::array({0.0, 0.0, 150.0, 150.0}));
   expectServing();
 }
 

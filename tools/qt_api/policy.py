@@ -894,7 +894,8 @@ COST_BOUNDS = {
        for name in ("united", "intersected", "subtracted", "subtractedInverted")},
     **{("QPainterPath", name, "bool (const QPainterPath &) const"): ['checkClippedPaths(*self, {p}, "p")']
        for name in ("intersects", "contains")},
-    ("QPainterPath", "simplified"): ['checkPathCoordinates(*self, "the receiver")'],
+    # Simplifying clips the path against nothing, through the same clipper.
+    ("QPainterPath", "simplified"): ['checkClippedPaths(*self, QPainterPath(), "the receiver")'],
     # Fill polygons are merged from the subpaths' polygons, every one tested
     # against every other (4096 subpaths took seconds).
     ("QPainterPath", "toFillPolygons"): ['checkFilledSubpaths(*self, "the receiver")'],
