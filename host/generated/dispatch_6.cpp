@@ -3913,15 +3913,18 @@ nlohmann::json static_QScroller_HasScroller(GeneratedCall& c) {
 }
 nlohmann::json static_QScroller_Scroller(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  refuseUnless(a0 == nullptr || a0->isWidgetType() || qobject_cast<const QGraphicsObject*>(a0) != nullptr, "a scroller's target is a widget or a graphics object");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
 }
 nlohmann::json static_QScroller_Scroller2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  refuseUnless(a0 == nullptr || a0->isWidgetType() || qobject_cast<const QGraphicsObject*>(a0) != nullptr, "a scroller's target is a widget or a graphics object");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
 }
 nlohmann::json static_QScroller_GrabGesture(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
   const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum_92ca0597, 4);
+  refuseUnless(a0 == nullptr || a0->isWidgetType() || qobject_cast<const QGraphicsObject*>(a0) != nullptr, "a scroller's target is a widget or a graphics object");
   return answerEnum(QScroller::grabGesture(a0, a1));
 }
 nlohmann::json static_QScroller_GrabbedGesture(GeneratedCall& c) {

@@ -2211,5 +2211,38 @@ TEST_F(FuzzFindingsTest, AnItemIsStackedOnlyBeforeASiblingOfItsOwnScene) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, AScrollerScrollsOnlyAWidgetOrAGraphicsObject) {
+  // Qt takes a scroller's target for a widget or a graphics object: one
+  // made for a graphics effect broke the heap when the effect went with the
+  // item it was given to.
+  const auto effect = objectOf(call(staticCall("widgets.NewQGraphicsDropShadowEffect", {nullptr})),
+                               "widgets.QGraphicsDropShadowEffect");
+  EXPECT_NE(expectRefused(staticCall("widgets.QScroller_Scroller", {reference(effect, "core.QObject")}))
+                .find("a scroller's target is a widget or a graphics object"),
+            std::string::npos);
+  EXPECT_NE(expectRefused(staticCall("widgets.QScroller_GrabGesture", {reference(effect, "core.QObject"), 0}))
+                .find("a scroller's target is a widget or a graphics object"),
+            std::string::npos);
+  const auto item = objectOf(call(staticCall("widgets.NewQGraphicsSimpleTextItem", {nullptr})),
+                             "widgets.QGraphicsSimpleTextItem");
+  ASSERT_EQ(call(methodCall(item, "widgets.QGraphicsSimpleTextItem", "SetGraphicsEffect",
+                            {reference(effect, "widgets.QGraphicsDropShadowEffect")})),
+            nullptr);
+  ASSERT_EQ(call(methodCall(item, "widgets.QGraphicsSimpleTextItem", "DestroyQGraphicsSimpleTextItem")), nullptr);
+  expectServing();
+  // A widget's scroller is the one Qt keeps for it, and goes with it.
+  const auto label = objectOf(call(staticCall("widgets.NewQLabel2", {"scrolled", nullptr, 0})), "widgets.QLabel");
+  const auto scroller = objectOf(call(staticCall("widgets.QScroller_Scroller", {reference(label, "core.QObject")})),
+                                 "widgets.QScroller");
+  EXPECT_EQ(objectOf(call(staticCall("widgets.QScroller_Scroller", {reference(label, "core.QObject")})),
+                     "widgets.QScroller"),
+            scroller);
+  ASSERT_EQ(call(methodCall(scroller, "widgets.QScroller", "InstallEventFilter", {reference(label, "core.QObject")})),
+            nullptr);
+  ASSERT_EQ(call(methodCall(label, "widgets.QLabel", "DeleteLater")), nullptr);
+  waitUntilGone(label, "widgets.QLabel");
+  expectServing();
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -532,6 +532,12 @@ MEMBER_PRECONDITIONS = {
     ("QGraphicsItem", "stackBefore"): (
         "a0 == nullptr || (a0->parentItem() == self->parentItem() && a0->scene() == self->scene())",
         "the sibling must have the item's parent and be in the item's scene"),
+    # A scroller scrolls a widget or a graphics object, and Qt takes its
+    # target for one: a scroller made for another object (an effect) broke
+    # the heap when the target went.
+    **{("QScroller", name): (
+        "a0 == nullptr || a0->isWidgetType() || qobject_cast<const QGraphicsObject*>(a0) != nullptr",
+        "a scroller's target is a widget or a graphics object") for name in ("scroller", "grabGesture")},
     # A completer pops its list up beside its widget, which it reads
     # unchecked; and its own completion model as its source model recursed.
     ("QCompleter", "complete"): (
