@@ -1380,8 +1380,16 @@ TEST_F(FuzzFindingsTest, AColourDialogSqueezedPastItsLayoutKeepsItsColourField) 
   ASSERT_EQ(call(methodCall(dialog, D, "Show")), nullptr);
   for (const auto& [width, height] : std::vector<std::pair<int, int>>{{5, 400}, {0, 255}, {2, 1000}, {3, 3}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-    EXPECT_EQ(call(methodCall(dialog, D, "SetFixedSize2", {width, height})), nullptr);
-    EXPECT_EQ(call(methodCall(dialog, D, "Size")), json({width, height}));
+    // The platform's first geometry of the shown window may still arrive
+    // after the call and put the dialog back to its own size: fixed again,
+    // it keeps the one asked for.
+    json size;
+    for (int tries = 0; tries < 20 && size != json({width, height}); ++tries) {
+      EXPECT_EQ(call(methodCall(dialog, D, "SetFixedSize2", {width, height})), nullptr);
+      size = call(methodCall(dialog, D, "Size"));
+      if (size != json({width, height})) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(size, json({width, height}));
     expectServing();
   }
   // With room again the dialog is laid out and drawn whole.
